@@ -1,0 +1,6 @@
+# Values fixed at build time. Each is a cache setting so a build can point
+# elsewhere without touching code; core/src/build_config.h.in turns them into constants.
+set(HVT_APP_NAME "Halvren Tavilo" CACHE STRING "Product name shown to the user")
+set(HVT_SERVICE_DOMAIN "halvrentavilo.app" CACHE STRING "The service's own registrable domain")
+set(HVT_SERVER_BASE_URL "https://api.halvrentavilo.app" CACHE STRING "Base address of the service's REST API")
+set(HVT_YOUTUBE_HOST "youtube.com" CACHE STRING "Host of the public video site whose channel links parents paste")

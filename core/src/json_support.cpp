@@ -1,0 +1,270 @@
+#include "json_support.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace hvt::json {
+
+namespace {
+
+[[noreturn]] void typeError(const char *key, const char *expected)
+{
+    throw TypeError(std::string("\"") + key + "\" is not " + expected);
+}
+
+QString doubleText(double d)
+{
+    // Integral doubles keep a fraction so that 5.0 and 5 stay distinguishable,
+    // as the peers that wrote them print them.
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
+        return QString::number(d, 'f', 1);
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+QString toQString(const std::string &utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+std::string toStd(const QString &text)
+{
+    const QByteArray b = text.toUtf8();
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+QString textForm(const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::string:
+        return toQString(value.get_ref<const std::string &>());
+    case Json::value_t::number_integer:
+        return QString::number(value.get<qint64>());
+    case Json::value_t::number_unsigned:
+        return QString::number(value.get<quint64>());
+    case Json::value_t::number_float:
+        return doubleText(value.get<double>());
+    case Json::value_t::boolean:
+        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::null:
+        return QStringLiteral("null");
+    default:
+        return toQString(value.dump());
+    }
+}
+
+const Json *asObject(const Json &value)
+{
+    return value.is_object() ? &value : nullptr;
+}
+
+const Json *member(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        return nullptr;
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+QString text(const Json &object, const char *key, const QString &fallback)
+{
+    return optText(object, key).value_or(fallback);
+}
+
+std::optional<QString> optText(const Json &object, const char *key)
+{
+    const Json *v = member(object, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_string())
+        typeError(key, "a text");
+    return toQString(v->get_ref<const std::string &>());
+}
+
+bool flag(const Json &object, const char *key, bool fallback)
+{
+    return optFlag(object, key).value_or(fallback);
+}
+
+std::optional<bool> optFlag(const Json &object, const char *key)
+{
+    const Json *v = member(object, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_boolean())
+        typeError(key, "a flag");
+    return v->get<bool>();
+}
+
+int truncateToInt(const Json &number, const char *what)
+{
+    constexpr auto lo = std::numeric_limits<int>::min();
+    constexpr auto hi = std::numeric_limits<int>::max();
+    switch (number.type()) {
+    case Json::value_t::number_integer: {
+        const auto i = number.get<qint64>();
+        if (i < lo || i > hi)
+            typeError(what, "a number in range");
+        return int(i);
+    }
+    case Json::value_t::number_unsigned: {
+        const auto u = number.get<quint64>();
+        if (u > quint64(hi))
+            typeError(what, "a number in range");
+        return int(u);
+    }
+    case Json::value_t::number_float: {
+        const double t = std::trunc(number.get<double>());
+        // Checked before the conversion: an out-of-range double to int is undefined.
+        if (!(t >= double(lo) && t <= double(hi)))
+            typeError(what, "a number in range");
+        return int(t);
+    }
+    default:
+        typeError(what, "a number");
+    }
+}
+
+int whole(const Json &object, const char *key, int fallback)
+{
+    return optWhole(object, key).value_or(fallback);
+}
+
+std::optional<int> optWhole(const Json &object, const char *key)
+{
+    const Json *v = member(object, key);
+    if (!v)
+        return std::nullopt;
+    return truncateToInt(*v, key);
+}
+
+QStringList strings(const Json *value)
+{
+    QStringList out;
+    if (!value || !value->is_array())
+        return out;
+    out.reserve(qsizetype(value->size()));
+    for (const auto &e : *value)
+        out.append(textForm(e));
+    return out;
+}
+
+QStringList textsOnly(const Json &object, const char *key)
+{
+    QStringList out;
+    const Json *v = member(object, key);
+    if (!v)
+        return out;
+    if (!v->is_array())
+        typeError(key, "a list");
+    for (const auto &e : *v)
+        if (e.is_string())
+            out.append(toQString(e.get_ref<const std::string &>()));
+    return out;
+}
+
+IntMap intMap(const Json *value)
+{
+    IntMap out;
+    if (!value || !value->is_object())
+        return out;
+    for (auto it = value->begin(); it != value->end(); ++it)
+        out.insert(toQString(it.key()), truncateToInt(it.value(), it.key().c_str()));
+    return out;
+}
+
+FlagMap flagMap(const Json *value)
+{
+    FlagMap out;
+    if (!value || !value->is_object())
+        return out;
+    for (auto it = value->begin(); it != value->end(); ++it)
+        if (it.value().is_boolean())
+            out.insert(toQString(it.key()), it.value().get<bool>());
+    return out;
+}
+
+std::vector<int> wholeList(const Json &object, const char *key)
+{
+    std::vector<int> out;
+    const Json *v = member(object, key);
+    if (!v)
+        return out;
+    if (!v->is_array())
+        typeError(key, "a list");
+    out.reserve(v->size());
+    for (const auto &e : *v)
+        out.push_back(truncateToInt(e, key));
+    return out;
+}
+
+Json str(const QString &text)
+{
+    return toStd(text);
+}
+
+Json strings(const QStringList &texts)
+{
+    Json out = Json::array();
+    for (const auto &t : texts)
+        out.push_back(toStd(t));
+    return out;
+}
+
+Json sortedStrings(const TextSet &texts)
+{
+    // std::set<QString> orders by QString::operator<, which compares UTF-16 code units.
+    Json out = Json::array();
+    for (const auto &t : texts)
+        out.push_back(toStd(t));
+    return out;
+}
+
+Json optStr(const std::optional<QString> &text)
+{
+    return text ? Json(toStd(*text)) : Json(nullptr);
+}
+
+Json optInt(const std::optional<int> &value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json intMap(const IntMap &map)
+{
+    Json out = Json::object();
+    for (const auto &[k, v] : map)
+        out[toStd(k)] = v;
+    return out;
+}
+
+Json flagMap(const FlagMap &map)
+{
+    Json out = Json::object();
+    for (const auto &[k, v] : map)
+        out[toStd(k)] = v;
+    return out;
+}
+
+Json parse(const QByteArray &utf8)
+{
+    try {
+        return Json::parse(utf8.constData(), utf8.constData() + utf8.size());
+    } catch (const Json::parse_error &e) {
+        throw FormatError(e.what());
+    }
+}
+
+QByteArray dump(const Json &value)
+{
+    // Replace invalid UTF-8 rather than throwing: text from peers is not trusted.
+    const std::string s = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+} // namespace hvt::json

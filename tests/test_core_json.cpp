@@ -1,0 +1,252 @@
+// The reading helpers and instants every record is built on.
+#include "instant.h"
+#include "json_support.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+using namespace hvt;
+
+namespace {
+
+Json doc(const char *text)
+{
+    return json::parse(QByteArray(text));
+}
+
+} // namespace
+
+class TestCoreJson : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void scalarReads_data();
+    void scalarReads();
+    void wholeNumbersAreRangeChecked_data();
+    void wholeNumbersAreRangeChecked();
+    void textFormOfListElements();
+    void intMapFailsOnNonNumber();
+    void flagMapSkipsOtherEntries();
+    void orderedMapKeepsInsertionOrder();
+    void malformedDocumentIsFormatError();
+    void writerKeepsKeyOrder();
+
+    void instantParse_data();
+    void instantParse();
+    void instantWithoutZoneIsLocal();
+    void instantKeepsZoneButComparesPoints();
+    void instantWritesMicrosOnlyWhenSet();
+    void minutesToTruncates();
+};
+
+void TestCoreJson::scalarReads_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("expected"); // text form of the read, or "TypeError"
+
+    QTest::newRow("text present") << R"({"v": "x"})"
+                                  << "x";
+    QTest::newRow("text missing gives default") << R"({})"
+                                                << "<none>";
+    QTest::newRow("text null gives default") << R"({"v": null})"
+                                             << "<none>";
+    QTest::newRow("number where text expected") << R"({"v": 5})"
+                                                << "TypeError";
+    QTest::newRow("flag where text expected") << R"({"v": true})"
+                                              << "TypeError";
+}
+
+void TestCoreJson::scalarReads()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, expected);
+    const Json d = json::parse(document.toUtf8());
+    try {
+        const auto v = json::optText(d, "v");
+        QCOMPARE(v.value_or(QStringLiteral("<none>")), expected);
+    } catch (const TypeError &) {
+        QCOMPARE(QStringLiteral("TypeError"), expected);
+    }
+}
+
+void TestCoreJson::wholeNumbersAreRangeChecked_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("fails");
+
+    QTest::newRow("integer") << R"({"v": 42})" << 42 << false;
+    QTest::newRow("fraction truncates") << R"({"v": 12.9})" << 12 << false;
+    QTest::newRow("negative fraction truncates toward zero") << R"({"v": -12.9})" << -12 << false;
+    QTest::newRow("int max") << R"({"v": 2147483647})" << 2147483647 << false;
+    QTest::newRow("above int range") << R"({"v": 2147483648})" << 0 << true;
+    QTest::newRow("huge unsigned") << R"({"v": 18446744073709551615})" << 0 << true;
+    QTest::newRow("huge double") << R"({"v": 1e300})" << 0 << true;
+    QTest::newRow("text") << R"({"v": "5"})" << 0 << true;
+    QTest::newRow("flag") << R"({"v": false})" << 0 << true;
+}
+
+void TestCoreJson::wholeNumbersAreRangeChecked()
+{
+    QFETCH(QString, document);
+    QFETCH(int, expected);
+    QFETCH(bool, fails);
+    const Json d = json::parse(document.toUtf8());
+    if (fails) {
+        QVERIFY_THROWS_EXCEPTION(TypeError, json::optWhole(d, "v"));
+    } else {
+        QCOMPARE(json::optWhole(d, "v").value(), expected);
+    }
+}
+
+void TestCoreJson::textFormOfListElements()
+{
+    const Json d = doc(R"({"v": ["a", 5, 5.0, 2.5, null, true, {"k": 1}]})");
+    const QStringList got = json::strings(json::member(d, "v"));
+    QCOMPARE(got, (QStringList { "a", "5", "5.0", "2.5", "null", "true", R"({"k":1})" }));
+    // Anything but a list gives the empty list.
+    QVERIFY(json::strings(json::member(doc(R"({"v": "a"})"), "v")).isEmpty());
+}
+
+void TestCoreJson::intMapFailsOnNonNumber()
+{
+    const IntMap ok = json::intMap(json::member(doc(R"({"m": {"b": 2.7, "a": 1}})"), "m"));
+    QCOMPARE(ok.keys(), (std::vector<QString> { "b", "a" }));
+    QCOMPARE(ok.value(QStringLiteral("b")).value(), 2);
+    QVERIFY(json::intMap(json::member(doc(R"({"m": [1]})"), "m")).isEmpty());
+    QVERIFY_THROWS_EXCEPTION(TypeError, json::intMap(json::member(doc(R"({"m": {"a": "1"}})"), "m")));
+}
+
+void TestCoreJson::flagMapSkipsOtherEntries()
+{
+    const FlagMap m = json::flagMap(json::member(doc(R"({"m": {"a": true, "b": "no", "c": false, "d": 0}})"), "m"));
+    QCOMPARE(m.size(), 2);
+    QCOMPARE(m.value(QStringLiteral("a")), std::optional<bool>(true));
+    QCOMPARE(m.value(QStringLiteral("c")), std::optional<bool>(false));
+}
+
+void TestCoreJson::orderedMapKeepsInsertionOrder()
+{
+    IntMap m;
+    m.insert(QStringLiteral("zalo"), 1);
+    m.insert(QStringLiteral("roblox"), 2);
+    m.insert(QStringLiteral("zalo"), 3); // replaces in place
+    QCOMPARE(json::dump(json::intMap(m)), QByteArray(R"({"zalo":3,"roblox":2})"));
+    IntMap other { { QStringLiteral("roblox"), 2 }, { QStringLiteral("zalo"), 3 } };
+    // Equality follows the encoding: same entries in another order encode differently.
+    QVERIFY(!(m == other));
+}
+
+void TestCoreJson::malformedDocumentIsFormatError()
+{
+    QVERIFY_THROWS_EXCEPTION(FormatError, json::parse("{\"a\": "));
+    QVERIFY_THROWS_EXCEPTION(FormatError, json::parse(""));
+    // Bare scalars and null are valid documents.
+    QVERIFY(json::parse("null").is_null());
+    QCOMPARE(json::parse("42").get<int>(), 42);
+}
+
+void TestCoreJson::writerKeepsKeyOrder()
+{
+    Json o = Json::object();
+    o["z"] = 1;
+    o["a"] = json::optStr(std::nullopt);
+    o["m"] = json::sortedStrings(TextSet { QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("a") });
+    QCOMPARE(json::dump(o), QByteArray(R"({"z":1,"a":null,"m":["B","a","b"]})"));
+}
+
+void TestCoreJson::instantParse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("utc"); // written form, or empty when the text is invalid
+
+    QTest::newRow("wire form") << "2026-03-01T08:30:00.000Z"
+                               << "2026-03-01T08:30:00.000Z";
+    QTest::newRow("no fraction") << "2026-03-01T08:30:00Z"
+                                 << "2026-03-01T08:30:00.000Z";
+    QTest::newRow("micros kept") << "2026-03-01T08:30:00.123456Z"
+                                 << "2026-03-01T08:30:00.123456Z";
+    QTest::newRow("nanos cut to micros") << "2026-03-01T08:30:00.123456789Z"
+                                         << "2026-03-01T08:30:00.123456Z";
+    QTest::newRow("one fraction digit") << "2026-03-01T08:30:00.5Z"
+                                        << "2026-03-01T08:30:00.500Z";
+    QTest::newRow("offset with colon") << "2026-03-01T15:30:00+07:00"
+                                       << "2026-03-01T08:30:00.000Z";
+    QTest::newRow("offset without colon") << "2026-03-01T03:30:00-0500"
+                                          << "2026-03-01T08:30:00.000Z";
+    QTest::newRow("hours-only offset") << "2026-03-01T09:30:00+01"
+                                       << "2026-03-01T08:30:00.000Z";
+    QTest::newRow("lower-case z") << "2026-03-01t08:30:00z"
+                                  << "2026-03-01T08:30:00.000Z";
+    QTest::newRow("day rolls over in UTC") << "2026-03-01T01:00:00+07:00"
+                                           << "2026-02-28T18:00:00.000Z";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("word") << "yesterday"
+                          << "";
+    QTest::newRow("month 13") << "2026-13-01T00:00:00Z"
+                              << "";
+    QTest::newRow("hour 24") << "2026-03-01T24:00:00Z"
+                             << "";
+    QTest::newRow("30 February") << "2026-02-30"
+                                 << "";
+    QTest::newRow("trailing garbage") << "2026-03-01T08:30:00Zx"
+                                      << "";
+}
+
+void TestCoreJson::instantParse()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, utc);
+    const auto parsed = Instant::parse(text);
+    if (utc.isEmpty()) {
+        QVERIFY(!parsed);
+    } else {
+        QVERIFY(parsed);
+        QCOMPARE(parsed->toIso(), utc);
+    }
+}
+
+void TestCoreJson::instantWithoutZoneIsLocal()
+{
+    const auto local = Instant::parse(QStringLiteral("2026-03-01T08:30:00"));
+    QVERIFY(local);
+    QCOMPARE(local->dateTime().timeSpec(), Qt::LocalTime);
+    const QDateTime expected(QDate(2026, 3, 1), QTime(8, 30), Qt::LocalTime);
+    QCOMPARE(local->msecsSinceEpoch(), expected.toMSecsSinceEpoch());
+
+    const auto dateOnly = Instant::parse(QStringLiteral("2026-03-01"));
+    QVERIFY(dateOnly);
+    QCOMPARE(dateOnly->toLocal(), QDateTime(QDate(2026, 3, 1), QTime(0, 0), Qt::LocalTime));
+}
+
+void TestCoreJson::instantKeepsZoneButComparesPoints()
+{
+    const auto a = Instant::parse(QStringLiteral("2026-03-01T15:30:00+07:00"));
+    const auto b = Instant::parse(QStringLiteral("2026-03-01T08:30:00Z"));
+    QVERIFY(a && b);
+    QCOMPARE(a->dateTime().offsetFromUtc(), 7 * 3600);
+    QCOMPARE(a->dateTime().time(), QTime(15, 30));
+    QVERIFY(*a == *b);
+    const auto c = Instant::parse(QStringLiteral("2026-03-01T08:30:00.000001Z"));
+    QVERIFY(*b < *c);
+}
+
+void TestCoreJson::instantWritesMicrosOnlyWhenSet()
+{
+    QCOMPARE(Instant().toIso(), QStringLiteral("1970-01-01T00:00:00.000Z"));
+    QCOMPARE(Instant::fromMsecsSinceEpoch(1).toIso(), QStringLiteral("1970-01-01T00:00:00.001Z"));
+    QCOMPARE(
+        Instant(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), 7).toIso(), QStringLiteral("1970-01-01T00:00:00.000007Z"));
+}
+
+void TestCoreJson::minutesToTruncates()
+{
+    const Instant t0 = Instant::fromMsecsSinceEpoch(1'000'000'000'000);
+    QCOMPARE(t0.minutesTo(t0.addSecs(11 * 60 + 59)), 11);
+    QCOMPARE(t0.minutesTo(t0.addSecs(12 * 60)), 12);
+    QCOMPARE(t0.minutesTo(t0.addSecs(-(60 + 30))), -1); // toward zero, not down
+}
+
+QTEST_GUILESS_MAIN(TestCoreJson)
+#include "test_core_json.moc"

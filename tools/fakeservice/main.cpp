@@ -1,0 +1,28 @@
+// The stand-in service as a program, for the run command: a demo family on 127.0.0.1.
+#include "fake_service.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("fakeservice"));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0 picks one)."),
+        QStringLiteral("port"), QStringLiteral("0"));
+    parser.addOption(portOption);
+    parser.process(app);
+
+    hvt::fake::FakeService service;
+    if (!service.listen(quint16(parser.value(portOption).toUInt()))) {
+        QTextStream(stderr) << "fakeservice: cannot listen on 127.0.0.1:" << parser.value(portOption) << "\n";
+        return 1;
+    }
+    // The run script reads this line to learn the address.
+    QTextStream(stdout) << "listening " << service.baseUrl().toString() << Qt::endl;
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "json_support.h"
+
+#include <QHttpServer>
+
+#include <functional>
+
+namespace hvt::fake {
+
+// The family document and its devices. The demo family is built from the same
+// records the application reads, so the stand-in never drifts from the wire format.
+class FamilyArea {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    explicit FamilyArea(Clock clock = [] { return QDateTime::currentDateTimeUtc(); });
+
+    void registerRoutes(QHttpServer &server);
+
+    // GET /v1/family as the service answers it now.
+    Json familyDocument() const;
+
+    // The devices' documents; tests and later areas edit them in place.
+    Json &devices() { return m_devices; }
+
+private:
+    Json demoDevices() const;
+
+    Clock m_clock;
+    Json m_devices;
+};
+
+} // namespace hvt::fake

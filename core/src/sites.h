@@ -5,6 +5,7 @@
 #include "json_support.h"
 
 #include <QList>
+#include <QSet>
 
 #include <optional>
 #include <utility>
@@ -14,6 +15,9 @@ namespace hvt {
 // The registrable site of a host: trimmed, lower-cased, one trailing dot
 // dropped, then the last two labels (three under a listed second-level suffix).
 QString siteKey(const QString &host);
+
+// The 148 registrable names whose traffic is never shown as a site.
+const QSet<QString> &backgroundDomains();
 
 bool isBackgroundDomain(const QString &domain);
 

@@ -26,7 +26,18 @@ for p in "${packages[@]}"; do
   fi
 done
 
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Assets that are not Debian packages (the brand font) come from the npm registry
+# by package name; the script skips what is already there.
+fetch_assets() {
+  if [ -f "$root/scripts/fetch-assets.sh" ]; then
+    bash "$root/scripts/fetch-assets.sh"
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  fetch_assets
   exit 0
 fi
 
@@ -40,3 +51,4 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fetch_assets

@@ -21,14 +21,10 @@ public:
     // GET /v1/family as the service answers it now.
     Json familyDocument() const;
 
-    // The devices' documents; tests and later areas edit them in place.
-    Json &devices() { return m_devices; }
-
 private:
     Json demoDevices() const;
 
     Clock m_clock;
-    Json m_devices;
 };
 
 } // namespace hvt::fake

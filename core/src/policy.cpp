@@ -1,0 +1,138 @@
+#include "policy.h"
+
+namespace hvt {
+
+namespace {
+
+WeekdayLimits readWeekdayLimits(const Json *value)
+{
+    WeekdayLimits out;
+    for (const auto &[key, minutes] : json::intMap(value))
+        out.insert(wire::parseWhole(key).value_or(0), minutes);
+    // Keys that are not days (and "0" itself) all collapse onto 0.
+    out.remove(0);
+    return out;
+}
+
+Json weekdayLimitsJson(const WeekdayLimits &limits)
+{
+    Json out = Json::object();
+    for (const auto &[day, minutes] : limits)
+        out[std::to_string(day)] = minutes;
+    return out;
+}
+
+QList<Schedule> readSchedules(const Json *value)
+{
+    QList<Schedule> out;
+    if (!value)
+        return out;
+    if (!value->is_array())
+        throw TypeError("\"schedules\" is not a list");
+    for (const auto &e : *value) {
+        if (!e.is_object())
+            throw TypeError("\"schedules\" holds a value that is not a schedule");
+        out.append(Schedule::fromJson(e));
+    }
+    return out;
+}
+
+} // namespace
+
+Policy Policy::fromJson(const Json &value)
+{
+    Policy p;
+    if (!value.is_object())
+        return p;
+    p.dailyLimitMin = json::optWhole(value, "dailyLimitMin");
+    p.bonusMin = json::whole(value, "bonusMin", 0);
+    p.bonusDate = json::optText(value, "bonusDate");
+    p.lockedNow = json::flag(value, "lockedNow", false);
+    p.lockedUntil = wire::optInstant(value, "lockedUntil");
+    p.unlockUntil = wire::optInstant(value, "unlockUntil");
+    p.apps = AppFilter::fromJson(wire::field(value, "apps"));
+    p.web = WebFilter::fromJson(wire::field(value, "web"));
+    p.appLimits = json::intMap(json::member(value, "appLimits"));
+    p.appWindows = wire::readWindowMap(json::member(value, "appWindows"));
+    p.schedules = readSchedules(json::member(value, "schedules"));
+    p.screenshots = ScreenshotSettings::fromJson(wire::field(value, "screenshots"));
+    p.weeklyLimitsMin = readWeekdayLimits(json::member(value, "weeklyLimitsMin"));
+    if (const Json *hash = json::member(value, "pcPassword"); hash && hash->is_object())
+        p.pcPassword = PasswordHash::fromJson(*hash);
+    p.language = json::optText(value, "language");
+    if (const Json *location = json::member(value, "location"); location && location->is_object())
+        p.locationEnabled = json::flag(*location, "enabled", true);
+    if (const Json *notify = json::member(value, "notify"); notify && notify->is_object()) {
+        p.notifyPowerOn = json::flag(*notify, "powerOn", false);
+        p.notifyPowerOff = json::flag(*notify, "powerOff", false);
+    }
+    if (const Json *ios = json::member(value, "ios"); ios && ios->is_object())
+        p.ios = *ios;
+    p.pauseEnd = wire::optInstant(value, "pauseEnd");
+    p.quickBlock = QuickBlock::fromJson(wire::field(value, "quickBlock"));
+    p.internetOkUntil = wire::optInstant(value, "internetOkUntil");
+    p.gamesOkUntil = wire::optInstant(value, "gamesOkUntil");
+    p.install = InstallRule::fromJson(wire::field(value, "install"));
+    return p;
+}
+
+Json Policy::toJson() const
+{
+    Json out = Json::object();
+    out["dailyLimitMin"] = json::optInt(dailyLimitMin);
+    out["bonusMin"] = bonusMin;
+    out["bonusDate"] = json::optStr(bonusDate);
+    out["lockedNow"] = lockedNow;
+    if (lockedUntil)
+        out["lockedUntil"] = json::str(lockedUntil->toIso());
+    if (unlockUntil)
+        out["unlockUntil"] = json::str(unlockUntil->toIso());
+    out["apps"] = apps.toJson();
+    out["web"] = web.toJson();
+    out["appLimits"] = json::intMap(appLimits);
+    if (!appWindows.isEmpty())
+        out["appWindows"] = wire::windowMapToJson(appWindows);
+    out["schedules"] = wire::recordsToJson(schedules);
+    out["screenshots"] = screenshots.toJson();
+    out["weeklyLimitsMin"] = weekdayLimitsJson(weeklyLimitsMin);
+    out["pcPassword"] = pcPassword ? pcPassword->toJson() : Json(nullptr);
+    if (language)
+        out["language"] = json::str(*language);
+    out["location"] = Json { { "enabled", locationEnabled } };
+    out["notify"] = Json { { "powerOn", notifyPowerOn }, { "powerOff", notifyPowerOff } };
+    if (ios)
+        out["ios"] = *ios;
+    if (pauseEnd)
+        out["pauseEnd"] = json::str(pauseEnd->toIso());
+    if (quickBlock)
+        out["quickBlock"] = quickBlock->toJson();
+    if (internetOkUntil)
+        out["internetOkUntil"] = json::str(internetOkUntil->toIso());
+    if (gamesOkUntil)
+        out["gamesOkUntil"] = json::str(gamesOkUntil->toIso());
+    out["install"] = install.toJson();
+    return out;
+}
+
+std::optional<int> Policy::limitFor(const QDateTime &day) const
+{
+    if (const int *minutes = weeklyLimitsMin.find(day.date().dayOfWeek()))
+        return *minutes;
+    return dailyLimitMin;
+}
+
+bool Policy::unlockedAt(const Instant &t) const
+{
+    return unlockUntil && t < *unlockUntil;
+}
+
+bool Policy::parentLockAt(const Instant &t) const
+{
+    if (unlockedAt(t))
+        return false;
+    if (lockedNow)
+        return true;
+    return lockedUntil && t < *lockedUntil;
+}
+
+} // namespace hvt

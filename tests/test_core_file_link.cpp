@@ -188,6 +188,8 @@ private Q_SLOTS:
     void cleanName();
     void receivedNameIsCleaned();
     void droppedLinkAbortsLateSink();
+    void fakeClockFiresInDeadlineOrder();
+    void queuedChannelDelivers();
 };
 
 void TestFileLink::bothDirectionsAtOnce()
@@ -605,6 +607,11 @@ void TestFileLink::acknowledgesWrittenBytes()
     QCOMPARE(gots.at(0).value("bytes", 0), 256 * KiB);
     QCOMPARE(gots.at(1).value("bytes", 0), 512 * KiB);
     QCOMPARE(b.link.pendingWriteBytes(), 0);
+    raw.control("w", "end");
+    pair.deliverAll();
+    b.sinks.at(0)->completeAll();
+    pair.deliverAll();
+    QCOMPARE(raw.ops("ok").size(), 1);
 }
 
 void TestFileLink::senderIgnoringAcknowledgementsIsBounded()
@@ -688,12 +695,12 @@ void TestFileLink::cleanName_data()
                            << "file";
     QTest::newRow("reserved characters") << "a<b>c:d\"e|f?g*h"
                                          << "a_b_c_d_e_f_g_h";
-    QTest::newRow("control characters") << QString("a") + QChar(0) + "b\nc\td" << "a_b_c_d";
+    QTest::newRow("control characters") << QString("a") + QChar(0) + "b\nc\td"
+                                        << "a_b_c_d";
     QTest::newRow("edges trimmed") << "  ..hidden.txt. "
                                    << "hidden.txt";
     QTest::newRow("150 chars .jpeg") << QString(145, 'x') + ".jpeg" << QString(115, 'x') + ".jpeg";
-    QTest::newRow("long extension") << QString(140, 'y') + "." + QString(12, 'z')
-                                    << QString(120, 'y');
+    QTest::newRow("long extension") << QString(140, 'y') + "." + QString(12, 'z') << QString(120, 'y');
     QTest::newRow("300 CJK") << QString(300, QChar(0x6587)) + ".txt" << QString(65, QChar(0x6587)) + ".txt";
     QTest::newRow("emoji at the cut") << QString(119, 'e') + QString::fromUcs4(U"\U0001F600\U0001F600")
                                       << QString(119, 'e');
@@ -741,6 +748,67 @@ void TestFileLink::droppedLinkAbortsLateSink()
     auto sink = std::make_shared<MemorySink>();
     pending(std::make_unique<SharedSink>(sink));
     QVERIFY(sink->aborted());
+}
+
+void TestFileLink::fakeClockFiresInDeadlineOrder()
+{
+    const Instant start = Instant::fromMsecsSinceEpoch(1000);
+    FakeClock clock(start);
+    QStringList fired;
+    auto at = [&](const char *name) {
+        return [&fired, &clock, name, start] {
+            fired << QStringLiteral("%1@%2").arg(name).arg(start.dateTime().msecsTo(clock.now().dateTime()));
+        };
+    };
+    auto late = clock.singleShot(30, at("late"));
+    auto first = clock.singleShot(10, at("first"));
+    auto tie = clock.singleShot(10, at("tie"));
+    auto cancelled = clock.singleShot(5, at("cancelled"));
+    cancelled.reset();
+    auto repeating = clock.createTimer();
+    repeating->setSingleShot(false);
+    int ticks = 0;
+    repeating->setCallback([&] {
+        fired << QStringLiteral("tick@%1").arg(start.dateTime().msecsTo(clock.now().dateTime()));
+        if (++ticks == 2)
+            repeating.reset(); // a callback may destroy its own timer
+    });
+    repeating->start(12);
+    std::unique_ptr<Timer> chained;
+    first->setCallback([&] {
+        fired << "first";
+        chained = clock.singleShot(0, at("chained")); // due at once, within the same advance
+    });
+    clock.advance(40);
+    QCOMPARE(fired, QStringList({ "first", "tie@10", "chained@10", "tick@12", "tick@24", "late@30" }));
+    QCOMPARE(start.dateTime().msecsTo(clock.now().dateTime()), 40);
+    QCOMPARE(clock.activeTimerCount(), 0);
+}
+
+void TestFileLink::queuedChannelDelivers()
+{
+    MemoryChannelPair pair;
+    QStringList got;
+    QObject::connect(pair.second(), &DataChannel::textReceived, pair.second(), [&](const QString &t) { got << t; });
+    QObject::connect(pair.second(), &DataChannel::binaryReceived, pair.second(),
+        [&](const QByteArray &b) { got << QString::number(b.size()); });
+    QVERIFY(pair.first()->sendText(QString::fromUtf8("h\xc3\xa9")));
+    QVERIFY(pair.first()->sendBinary(QByteArray(10, 'x')));
+    QCOMPARE(pair.first()->bufferedAmount(), 3 + 10);
+    QVERIFY(got.isEmpty()); // not before the event loop turns
+    QTRY_COMPARE(got, QStringList({ QString::fromUtf8("h\xc3\xa9"), "10" }));
+    QCOMPARE(pair.first()->bufferedAmount(), 0);
+    pair.first()->setPaused(true);
+    pair.first()->sendText("held");
+    QTest::qWait(20);
+    QCOMPARE(got.size(), 2);
+    pair.first()->setPaused(false);
+    QTRY_COMPARE(got.size(), 3);
+    bool closed = false;
+    QObject::connect(pair.second(), &DataChannel::closed, pair.second(), [&] { closed = true; });
+    pair.first()->close();
+    QVERIFY(closed && !pair.second()->isOpen());
+    QVERIFY(!pair.first()->sendText("late"));
 }
 
 QTEST_GUILESS_MAIN(TestFileLink)

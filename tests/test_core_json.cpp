@@ -141,6 +141,11 @@ void TestCoreJson::malformedDocumentIsFormatError()
 {
     QVERIFY_THROWS_EXCEPTION(FormatError, json::parse("{\"a\": "));
     QVERIFY_THROWS_EXCEPTION(FormatError, json::parse(""));
+    // Nesting is bounded: a peer cannot make destruction or printing recurse without limit.
+    QVERIFY_THROWS_EXCEPTION(FormatError, json::parse(QByteArray(100000, '[')));
+    const QByteArray deep = QByteArray(63, '[') + QByteArray(63, ']');
+    QVERIFY(json::parse(deep).is_array());
+    QVERIFY_THROWS_EXCEPTION(FormatError, json::parse(QByteArray(65, '[') + QByteArray(65, ']')));
     // Bare scalars and null are valid documents.
     QVERIFY(json::parse("null").is_null());
     QCOMPARE(json::parse("42").get<int>(), 42);

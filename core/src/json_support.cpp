@@ -52,7 +52,7 @@ QString textForm(const Json &value)
     case Json::value_t::null:
         return QStringLiteral("null");
     default:
-        return toQString(value.dump());
+        return toQString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
     }
 }
 
@@ -251,10 +251,18 @@ Json flagMap(const FlagMap &map)
     return out;
 }
 
-Json parse(const QByteArray &utf8)
+Json parse(const QByteArray &utf8, int maxDepth)
 {
+    // Peers control the nesting; destroying or printing a very deep value
+    // recurses, so a document deeper than any real message is refused up front.
+    const Json::parser_callback_t limitDepth = [maxDepth](int depth, Json::parse_event_t event, Json &) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
+            && depth >= maxDepth)
+            throw FormatError("JSON nested too deeply");
+        return true;
+    };
     try {
-        return Json::parse(utf8.constData(), utf8.constData() + utf8.size());
+        return Json::parse(utf8.constData(), utf8.constData() + utf8.size(), limitDepth);
     } catch (const Json::parse_error &e) {
         throw FormatError(e.what());
     }

@@ -145,8 +145,10 @@ Json optInt(const std::optional<int> &value);
 Json intMap(const IntMap &map);
 Json flagMap(const FlagMap &map);
 
-// Parses UTF-8 JSON text; throws FormatError for malformed text.
-Json parse(const QByteArray &utf8);
+// Parses UTF-8 JSON text; throws FormatError for malformed text and for
+// containers nested deeper than maxDepth.
+inline constexpr int MaxJsonDepth = 64;
+Json parse(const QByteArray &utf8, int maxDepth = MaxJsonDepth);
 QByteArray dump(const Json &value);
 
 } // namespace json

@@ -11,3 +11,7 @@ set(HVT_DOWNLOAD_HOSTS "download.halvrentavilo.app;dl.halvrentavilo.app;files.ha
 # The download hosts as a C++ initializer list for build_config.h.
 list(JOIN HVT_DOWNLOAD_HOSTS "\", \"" _hvt_hosts_joined)
 set(HVT_DOWNLOAD_HOSTS_CXX "\"${_hvt_hosts_joined}\"")
+# The page where parents download the child apps; the link-code texts show it
+# (with and without its scheme).
+set(HVT_CHILD_DOWNLOAD_URL "https://halvrentavilo.app/tai-ve" CACHE STRING
+  "Address of the child apps' download page shown in the add-device texts")

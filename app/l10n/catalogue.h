@@ -1,0 +1,41 @@
+#pragma once
+
+// The message catalogue in force and the lookup of a catalogue by locale.
+//
+// Screens read every fixed text as l10n::tr().<key>() or l10n::tr().<key>(values…)
+// when they build or retranslate, never caching the text in state, so that a
+// change of language shows on the next retranslation:
+//
+//     m_save->setText(l10n::tr().luu());
+//     showError(l10n::tr().chuaLuuDuoc(error));
+//
+// The accessor is always written qualified, l10n::tr(): inside a QObject class
+// an unqualified tr() would name QObject::tr (Qt's own translation), which the
+// catalogue does not use.
+
+#include "messages.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace hvt {
+
+// A new catalogue of the locale's language ("pt_BR" gives SPt, "in" gives SId).
+// A language outside the thirteen throws std::invalid_argument.
+std::unique_ptr<S> lookupS(const QString &locale);
+
+namespace l10n {
+
+// The catalogue of the interface language in force. Until the language
+// controller first applies a language it is the Vietnamese catalogue. The
+// reference stays valid for the life of the program.
+const S &tr();
+
+// Puts the catalogue of `language` (one of supportedLanguages()) in force; any
+// other code is ignored. Only LocaleController calls it.
+void setCurrentLanguage(const QString &language);
+
+} // namespace l10n
+
+} // namespace hvt

@@ -1,0 +1,247 @@
+// The message catalogue: lookup by locale, the accessor, insertion of values,
+// the locale rules and the feature text tables.
+
+#include "l10n/catalogue.h"
+#include "l10n/feature_texts.h"
+#include "l10n/locale_rules.h"
+
+#include "policy_parts.h"
+
+#include <QTest>
+
+#include <optional>
+
+using namespace hvt;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class TestL10n : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Must run first: nothing has applied a language yet.
+    void accessorStartsVietnameseThenFollowsLanguage();
+    void lookupByLocale_data();
+    void lookupByLocale();
+    void lookupRefusesUnsupportedLocale();
+    void valuesAreInsertedInOnePass();
+    void valueOrderFollowsLanguage();
+    void monthBeforeDayInEastAsianTexts_data();
+    void monthBeforeDayInEastAsianTexts();
+    void buildValuesAreWrittenIn();
+    void languageInForce_data();
+    void languageInForce();
+    void languageNamesAndListOrder();
+    void featureTables();
+};
+
+void TestL10n::accessorStartsVietnameseThenFollowsLanguage()
+{
+    QCOMPARE(l10n::tr().luu(), QStringLiteral("Lưu"));
+    QCOMPARE(l10n::tr().localeName(), QStringLiteral("vi"));
+    const S &before = l10n::tr();
+    l10n::setCurrentLanguage(QStringLiteral("en"));
+    QCOMPARE(l10n::tr().luu(), QStringLiteral("Save"));
+    // A reference taken before the change still reads its own language.
+    QCOMPARE(before.luu(), QStringLiteral("Lưu"));
+    l10n::setCurrentLanguage(QStringLiteral("xx"));
+    QCOMPARE(l10n::tr().localeName(), QStringLiteral("en"));
+}
+
+void TestL10n::lookupByLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("localeName");
+    QTest::newRow("Brazilian Portuguese") << "pt_BR"
+                                          << "pt";
+    QTest::newRow("traditional Chinese") << "zh-Hant"
+                                         << "zh";
+    QTest::newRow("Taiwan Chinese") << "zh-Hant-TW"
+                                    << "zh";
+    QTest::newRow("deprecated Indonesian") << "in"
+                                           << "id";
+    QTest::newRow("POSIX name") << "vi_VN.UTF-8"
+                                << "vi";
+    QTest::newRow("upper-case language") << "AR"
+                                         << "ar";
+    QTest::newRow("English") << "en-US"
+                             << "en";
+}
+
+void TestL10n::lookupByLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, localeName);
+    const auto catalogue = lookupS(locale);
+    QVERIFY(catalogue);
+    QCOMPARE(catalogue->localeName(), localeName);
+    if (localeName == QLatin1String("pt"))
+        QVERIFY(dynamic_cast<const SPt *>(catalogue.get()));
+    if (localeName == QLatin1String("id"))
+        QVERIFY(dynamic_cast<const SId *>(catalogue.get()));
+    QVERIFY(l10n::isSupported(locale));
+}
+
+void TestL10n::lookupRefusesUnsupportedLocale()
+{
+    for (const QString &locale : { QStringLiteral("it_IT"), QStringLiteral("C"), QString() }) {
+        QVERIFY(!l10n::isSupported(locale));
+        try {
+            lookupS(locale);
+            QFAIL("an unsupported locale gave a catalogue");
+        } catch (const std::invalid_argument &e) {
+            const QString expected = QStringLiteral("S.delegate failed to load unsupported locale \"%1\"").arg(locale);
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith(expected), e.what());
+        }
+    }
+}
+
+void TestL10n::valuesAreInsertedInOnePass()
+{
+    const SEn en;
+    QCOMPARE(en.chuaLuuDuoc(QStringLiteral("timeout")), QStringLiteral("Could not save: timeout"));
+    // A value that looks like a placeholder is not filled in again.
+    QCOMPARE(en.chuyenMayHoi(QStringLiteral("{2}"), QStringLiteral("Lan")),
+        QStringLiteral("Move {2} to Lan? The device keeps its own rules."));
+    QCOMPARE(en.chuyenMayHoi(QStringLiteral("PC"), QStringLiteral("{1}")),
+        QStringLiteral("Move PC to {1}? The device keeps its own rules."));
+    QCOMPARE(en.pinWrong(3), QStringLiteral("Wrong PIN. 3 tries left."));
+    QCOMPARE(en.loi(-1), QStringLiteral("Error -1"));
+    QCOMPARE(en.chanGioiHan(1234567, 0), QStringLiteral("1234567 blocked · 0 limited"));
+    QCOMPARE(en.tu(TimeOfDayMin { 7 * 60 + 5 }), QStringLiteral("From 07:05"));
+    QCOMPARE(en.den(TimeOfDayMin { 23 * 60 + 59 }), QStringLiteral("To 23:59"));
+    // An empty second value leaves nothing after the first.
+    QCOMPARE(en.ngayThuong(QStringLiteral("2 h"), QString()), QStringLiteral("• Weekdays: 2 h"));
+    QCOMPARE(en.duoc(QStringLiteral("1 h"), en.coThem(QStringLiteral("15 min"))),
+        QStringLiteral("allowed 1 h (incl. 15 min extra)"));
+    QCOMPARE(SVi().ban(), QStringLiteral(" (bạn)"));
+}
+
+void TestL10n::valueOrderFollowsLanguage()
+{
+    const SEn en;
+    const SVi vi;
+    QCOMPARE(en.ngayKhongCoNhatKy(7, 3, en.truyCapWeb(), QStringLiteral("Laptop")),
+        QStringLiteral("No web log on Laptop for 7/3"));
+    QCOMPARE(vi.ngayKhongCoNhatKy(7, 3, vi.truyCapWeb(), QStringLiteral("Laptop")),
+        QStringLiteral("Ngày 7/3 không có nhật ký truy cập web trên Laptop"));
+    QCOMPARE(en.khongCoAnhNgay(7, 3), QStringLiteral("No screenshots for 7/3"));
+    QCOMPARE(vi.khongCoAnhNgay(7, 3), QStringLiteral("Không có ảnh ngày 7/3"));
+    QCOMPARE(vi.soVoiTuanTruoc(QStringLiteral("▲"), 12), QStringLiteral("▲ 12% so với tuần trước"));
+}
+
+void TestL10n::monthBeforeDayInEastAsianTexts_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("ja") << "ja";
+    QTest::newRow("ko") << "ko";
+    QTest::newRow("zh") << "zh";
+}
+
+void TestL10n::monthBeforeDayInEastAsianTexts()
+{
+    QFETCH(QString, language);
+    const auto catalogue = lookupS(language);
+    const QString log = catalogue->ngayKhongCoNhatKy(7, 3, catalogue->ungDung2(), QStringLiteral("Tab"));
+    const QString shots = catalogue->khongCoAnhNgay(7, 3);
+    if (log == SEn().ngayKhongCoNhatKy(7, 3, SEn().ungDung2(), QStringLiteral("Tab")))
+        QSKIP("this language's texts are still the English ones");
+    QVERIFY2(log.indexOf(QLatin1Char('3')) < log.indexOf(QLatin1Char('7')), qPrintable(log));
+    QVERIFY2(shots.indexOf(QLatin1Char('3')) < shots.indexOf(QLatin1Char('7')), qPrintable(shots));
+    QVERIFY(log.contains(catalogue->ungDung2()));
+    QVERIFY(log.contains(QStringLiteral("Tab")));
+}
+
+void TestL10n::buildValuesAreWrittenIn()
+{
+    const SEn en;
+    QVERIFY(en.viDuYoutubeCom().startsWith(QStringLiteral("e.g. ")));
+    QVERIFY(!en.viDuYoutubeCom().contains(QLatin1Char('{')));
+    const QString message = en.loiNhanMaLienKet(QStringLiteral("12345678"), QStringLiteral("18:30"));
+    QVERIFY(message.startsWith(QStringLiteral("Halvren Tavilo link code: 12345678\n")));
+    QVERIFY(message.contains(QStringLiteral("(expires at 18:30).\nDownload: http")));
+    // The child's-computer steps name the page without its scheme.
+    QVERIFY(!en.n1TrenMayCuaCon().contains(QStringLiteral("://")));
+    QVERIFY(!en.n1TrenMayCuaCon().contains(QLatin1Char('{')));
+}
+
+void TestL10n::languageInForce_data()
+{
+    QTest::addColumn<QStringList>("preferred");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<std::optional<QString>>("chosen");
+    QTest::addColumn<QString>("expected");
+    const std::optional<QString> automatic;
+    const int ict = 7 * 3600;
+    const int cet = 3600;
+    QTest::newRow("English at UTC+7") << QStringList { "en-US" } << ict << automatic << "vi";
+    QTest::newRow("English at UTC+1") << QStringList { "en-US" } << cet << automatic << "en";
+    QTest::newRow("English at UTC+7:30") << QStringList { "en-US" } << ict + 1800 << automatic << "en";
+    QTest::newRow("French at UTC+7") << QStringList { "fr-FR" } << ict << automatic << "fr";
+    QTest::newRow("Italian then German") << QStringList { "it-IT", "de-DE" } << cet << automatic << "de";
+    QTest::newRow("Italian at UTC+7") << QStringList { "it-IT", "de-DE" } << ict << automatic << "vi";
+    // Not Arabic: an unsupported language must not turn the interface right-to-left.
+    QTest::newRow("Italian alone") << QStringList { "it-IT" } << cet << automatic << "en";
+    QTest::newRow("C locale") << QStringList { "C" } << cet << automatic << "en";
+    QTest::newRow("C locale at UTC+7") << QStringList { "C" } << ict << automatic << "vi";
+    QTest::newRow("no locale") << QStringList {} << 0 << automatic << "en";
+    QTest::newRow("English in Vietnam") << QStringList { "de-DE", "en-VN" } << cet << automatic << "vi";
+    QTest::newRow("Vietnamese second") << QStringList { "fr", "vi" } << cet << automatic << "vi";
+    QTest::newRow("Brazilian Portuguese") << QStringList { "pt-BR", "pt" } << cet << automatic << "pt";
+    QTest::newRow("traditional Chinese") << QStringList { "zh-Hant-TW" } << ict << automatic << "zh";
+    QTest::newRow("deprecated Indonesian") << QStringList { "in_ID" } << cet << automatic << "id";
+    QTest::newRow("Arabic asked for") << QStringList { "ar-EG" } << cet << automatic << "ar";
+    QTest::newRow("chosen wins") << QStringList { "vi-VN" } << ict << std::optional<QString>("ja") << "ja";
+    QTest::newRow("chosen deprecated code") << QStringList { "en" } << cet << std::optional<QString>("in") << "id";
+    QTest::newRow("chosen unsupported") << QStringList { "de" } << cet << std::optional<QString>("xx") << "en";
+}
+
+void TestL10n::languageInForce()
+{
+    QFETCH(QStringList, preferred);
+    QFETCH(int, offset);
+    QFETCH(std::optional<QString>, chosen);
+    QFETCH(QString, expected);
+    const auto given = chosen ? chosen : l10n::autoLanguage(preferred, offset);
+    QCOMPARE(l10n::languageInForce(given, preferred), expected);
+}
+
+void TestL10n::languageNamesAndListOrder()
+{
+    QCOMPARE(l10n::languageListOrder(),
+        QStringList({ "vi", "en", "id", "de", "es", "fr", "pt", "ru", "ar", "th", "zh", "ja", "ko" }));
+    QCOMPARE(l10n::nativeName(QStringLiteral("vi")), QStringLiteral("Tiếng Việt"));
+    QCOMPARE(l10n::englishName(QStringLiteral("ar")), QStringLiteral("Arabic"));
+    QCOMPARE(l10n::nativeName(QStringLiteral("it")), QString());
+    // A code without a name sorts by the code itself.
+    QVERIFY(l10n::nativeNameLess(QStringLiteral("en"), QStringLiteral("it")));
+    QVERIFY(l10n::nativeNameLess(QStringLiteral("it"), QStringLiteral("ru")));
+}
+
+void TestL10n::featureTables()
+{
+    const FeatureTable table = {
+        { "en", { { "hi", "Hello {name}" }, { "onlyEn", "English only" }, { "pair", "{a} and {b}" } } },
+        { "vi", { { "hi", "Chào {name}" }, { "pair", "{a} và {b}" } } },
+    };
+    const FeatureArgs name = { { "name", "Lan" } };
+    QCOMPARE(featureText(table, "hi", name, "vi"), QStringLiteral("Chào Lan"));
+    QCOMPARE(featureText(table, "hi", name, "ja"), QStringLiteral("Hello Lan"));
+    QCOMPARE(featureText(table, "hi", {}, "vi"), QStringLiteral("Chào {name}"));
+    QCOMPARE(featureText(table, "missing", name, "vi"), QStringLiteral("missing"));
+    // One pass per entry, in order: an earlier value holding a later placeholder is filled too.
+    QCOMPARE(featureText(table, "pair", { { "a", "{b}" }, { "b", "x" } }, "en"), QStringLiteral("x and x"));
+    // Within one entry's pass the inserted value is not searched again.
+    QCOMPARE(featureText(table, "pair", { { "a", "{a}{a}" } }, "en"), QStringLiteral("{a}{a} and {b}"));
+
+    QCOMPARE(featureTextPlain(table, "onlyEn", "vi"), QStringLiteral("English only"));
+    QCOMPARE(featureTextPlain(table, "onlyEn", "ko"), QStringLiteral("English only"));
+    // The whole-table lookup has no English fallback for a single key.
+    QCOMPARE(featureTextWhole(table, "onlyEn", "vi"), QStringLiteral("onlyEn"));
+    QCOMPARE(featureTextWhole(table, "onlyEn", "ko"), QStringLiteral("English only"));
+
+    QCOMPARE(viOrEn("Gõ chữ", "Type", "vi"), QStringLiteral("Gõ chữ"));
+    QCOMPARE(viOrEn("Gõ chữ", "Type", "th"), QStringLiteral("Type"));
+}
+
+QTEST_GUILESS_MAIN(TestL10n)
+#include "test_l10n.moc"

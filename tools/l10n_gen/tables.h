@@ -1,0 +1,59 @@
+#pragma once
+
+// The message tables as the generator sees them: one schema that fixes every
+// key and the kinds of its values, and one table of texts per language.
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace l10n_gen {
+
+enum class Kind { Text, Int, Time };
+
+struct Param {
+    std::string name;
+    Kind kind;
+};
+
+struct Message {
+    std::string key;
+    std::string section; // the heading the key is listed under, for the generated header
+    std::vector<Param> params;
+};
+
+struct Language {
+    std::string code; // two lower-case letters, from the file name
+    // In schema order. Placeholder {n} is stored as the control character n
+    // (1..4) and build values are already inserted, so that filling in values
+    // later is a single pass that never rescans what it inserted.
+    std::vector<std::string> texts;
+    std::set<std::string> untranslated;
+};
+
+struct Catalogue {
+    std::vector<Message> messages;
+    std::vector<Language> languages; // sorted by code
+};
+
+// Problems found while reading; the generator reports all of them, then fails.
+class Errors {
+public:
+    void add(std::string message) { m_list.push_back(std::move(message)); }
+    bool empty() const { return m_list.empty(); }
+    const std::vector<std::string> &list() const { return m_list; }
+
+private:
+    std::vector<std::string> m_list;
+};
+
+// Build-time values the texts may name as {name} (the download page, for instance).
+using BuildValues = std::map<std::string, std::string>;
+
+// Reads `dir`/schema.json and every `dir`/<code>.json. English ("en") is the
+// reference: every language must have exactly its keys and its placeholders.
+Catalogue readCatalogue(const std::filesystem::path &dir, const BuildValues &values, Errors &errors);
+
+} // namespace l10n_gen

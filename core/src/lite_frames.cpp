@@ -86,23 +86,9 @@ bool LiteFrames::onChunk(const Json &data)
     if (*count < 1 || *count > MaxCount || *index < 0 || *index >= *count)
         return false;
 
-    Pending *entry = entryFor(*id, int(*count));
-    if (!entry)
-        return false;
     const auto &text = chunk->get_ref<const std::string &>();
-    auto &slot = entry->slots[size_t(*index)];
-    const qsizetype replaced = slot ? slot->size() : 0;
-    const qsizetype grow = qsizetype(text.size()) - replaced;
-    if (!makeRoom(*id, grow))
-        return false;
-    entry = &m_pending.at(*id);
-    auto &target = entry->slots[size_t(*index)];
-    if (!target)
-        ++entry->filled;
-    target = QByteArray(text.data(), qsizetype(text.size()));
-    entry->bytes += grow;
-    m_pendingBytes += grow;
-    if (entry->filled < int(entry->slots.size()))
+    const auto size = qsizetype(text.size());
+    if (!m_pending.add(*id, int(*count), int(*index), QByteArray(text.data(), size), size))
         return false;
 
     const QByteArray base64 = takeComplete(*id);
@@ -121,52 +107,14 @@ bool LiteFrames::onChunk(const Json &data)
     return true;
 }
 
-LiteFrames::Pending *LiteFrames::entryFor(qint64 id, int count)
-{
-    if (auto it = m_pending.find(id); it != m_pending.end())
-        return int(it->second.slots.size()) == count ? &it->second : nullptr;
-    if (int(m_pending.size()) >= MaxPendingFrames) {
-        auto oldest = m_pending.begin();
-        if (id < oldest->first)
-            return nullptr;
-        drop(oldest);
-    }
-    Pending &entry = m_pending[id];
-    entry.slots.resize(size_t(count));
-    return &entry;
-}
-
-void LiteFrames::drop(std::map<qint64, Pending>::iterator it)
-{
-    m_pendingBytes -= it->second.bytes;
-    m_pending.erase(it);
-}
-
-bool LiteFrames::makeRoom(qint64 keepId, qsizetype incoming)
-{
-    auto it = m_pending.begin();
-    while (m_pendingBytes + incoming > MaxPendingBytes && it != m_pending.end()) {
-        if (it->first == keepId)
-            ++it;
-        else
-            drop(it++);
-    }
-    if (m_pendingBytes + incoming <= MaxPendingBytes)
-        return true;
-    drop(m_pending.find(keepId));
-    return false;
-}
-
 // Joins the frame's chunks and forgets it together with every older frame.
 QByteArray LiteFrames::takeComplete(qint64 id)
 {
-    const Pending &done = m_pending.at(id);
+    const auto done = m_pending.take(id);
     QByteArray joined;
     joined.reserve(done.bytes);
     for (const auto &slot : done.slots)
-        joined += *slot;
-    for (auto it = m_pending.begin(); it != m_pending.end() && it->first <= id;)
-        drop(it++);
+        joined += slot.payload;
     return joined;
 }
 

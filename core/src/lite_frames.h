@@ -6,14 +6,13 @@
 // parent's messages.
 
 #include "json_support.h"
+#include "pending_frames.h"
 
 #include <QByteArray>
 #include <QSizeF>
 
 #include <functional>
-#include <map>
 #include <optional>
-#include <vector>
 
 namespace hvt {
 
@@ -40,26 +39,16 @@ public:
     const std::optional<QSizeF> &frameSize() const { return m_frameSize; }
     const std::optional<QString> &errorCode() const { return m_errorCode; }
 
-    int pendingCount() const { return int(m_pending.size()); }
-    qsizetype pendingBytes() const { return m_pendingBytes; }
+    int pendingCount() const { return m_pending.count(); }
+    qsizetype pendingBytes() const { return m_pending.bytes(); }
 
 private:
-    struct Pending {
-        std::vector<std::optional<QByteArray>> slots;
-        int filled = 0;
-        qsizetype bytes = 0;
-    };
-
     bool onChunk(const Json &message);
-    Pending *entryFor(qint64 id, int count);
-    void drop(std::map<qint64, Pending>::iterator it);
-    bool makeRoom(qint64 keepId, qsizetype incoming);
     QByteArray takeComplete(qint64 id);
     static Json message(const char *op);
 
     Sender m_sender;
-    std::map<qint64, Pending> m_pending;
-    qsizetype m_pendingBytes = 0;
+    PendingFrames<qint64, QByteArray> m_pending { MaxPendingFrames, MaxPendingBytes };
     std::optional<QByteArray> m_lastFrame;
     std::optional<QSizeF> m_frameSize;
     std::optional<QString> m_errorCode;

@@ -3,10 +3,9 @@
 // Reassembly of the child's screen images, sent as numbered binary chunks on
 // the frames channel when no video track carries the screen.
 
-#include <QByteArray>
+#include "pending_frames.h"
 
-#include <map>
-#include <vector>
+#include <QByteArray>
 
 namespace hvt {
 
@@ -46,27 +45,14 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
 
-    int pendingCount() const { return int(m_pending.size()); }
-    qsizetype pendingBytes() const { return m_pendingBytes; }
+    int pendingCount() const { return m_pending.count(); }
+    qsizetype pendingBytes() const { return m_pending.bytes(); }
 
 private:
-    struct Slot {
-        QByteArray message; // the whole received message; the payload starts at HeaderSize
-        bool filled = false;
-    };
-    struct Pending {
-        std::vector<Slot> slots;
-        int filled = 0;
-        qsizetype bytes = 0;
-    };
+    void complete(const FrameChunk &chunk);
 
-    Pending *entryFor(quint32 frameId, int count);
-    void drop(std::map<quint32, Pending>::iterator it);
-    bool makeRoom(quint32 keepId, qsizetype incoming);
-    void complete(quint32 frameId, const FrameChunk &chunk);
-
-    std::map<quint32, Pending> m_pending;
-    qsizetype m_pendingBytes = 0;
+    // Each slot holds the whole received message; its payload starts at HeaderSize.
+    PendingFrames<quint32, QByteArray> m_pending { MaxPendingFrames, MaxPendingBytes };
     QByteArray m_frame;
     bool m_hasFrame = false;
     int m_width = 0;

@@ -212,7 +212,7 @@ void TestCorePinning::pinnedHandshakeRefusesSystemTrustedPrivateAuthority()
         QSignalSpy encrypted(&socket, &QSslSocket::encrypted);
         QSignalSpy failed(&socket, &QSslSocket::errorOccurred);
         socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.serverPort(), host);
-        QTest::qWaitFor([&] { return !encrypted.isEmpty() || !failed.isEmpty(); }, 10000);
+        (void)QTest::qWaitFor([&] { return !encrypted.isEmpty() || !failed.isEmpty(); }, 10000);
         const auto result = std::make_pair(!encrypted.isEmpty(), socket.error());
         socket.abort();
         return result;

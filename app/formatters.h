@@ -1,0 +1,47 @@
+#pragma once
+
+// The display texts of times, minutes, last-seen instants, limits and filter
+// levels that every screen shares. Stateless: the language is read on each call.
+
+#include "kit/icons.h"
+
+#include "clock.h"
+#include "device.h"
+
+#include <QDateTime>
+#include <QMap>
+
+#include <optional>
+
+namespace hvt {
+
+// "07:05": the instant in local time, hour and minute zero-padded.
+QString hhmm(const QDateTime &time);
+QString hhmm(const Instant &time);
+
+// Weekday 1 (Monday) … 7 (Sunday) to its short name in the interface language
+// ("T2" … "CN" in Vietnamese).
+QMap<int, QString> weekdayShort();
+
+// Compact minutes: "45p", "2g", "1g05" in Vietnamese; "0:45", "1:30" otherwise.
+QString shortMinutes(int minutes);
+
+// "Not connected" without an instant, else how long the device has been off.
+// An instant in the future counts as just now.
+QString lastSeenText(const std::optional<Instant> &lastSeen, const Instant &now = Clock::system().now());
+// iPhones say when they last reported ("Updated 5 min ago"); others as above.
+QString deviceSeenText(const Device &device, const Instant &now = Clock::system().now());
+
+// One line of a policy's screen-time limits for the local day of `day`.
+QString limitSummary(const Policy &policy, const QDateTime &day);
+
+QString webLevelName(WebFilterLevel level);
+QString webLevelShort(WebFilterLevel level);
+
+// Computer, smartphone or television; none for a platform without an icon.
+std::optional<Icon> platformIcon(DevicePlatform platform);
+
+// Whole minutes from `from` to `to`, never below 0.
+qint64 ageMinutes(const Instant &from, const Instant &to);
+
+} // namespace hvt

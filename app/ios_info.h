@@ -1,0 +1,43 @@
+#pragma once
+
+// What the child app can and cannot do on an iPhone or iPad, in Vietnamese and
+// English: the texts, their lookup, the two iOS-only warning codes, and the
+// collapsible card under the header of an iOS device's dashboard.
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace hvt {
+
+class CollapsibleCard;
+class Label;
+
+// The text of `key` in the core language, else English, else the key itself.
+QString ik(const QString &key);
+
+// The keys of the table (the same in both languages).
+QStringList iosTextKeys();
+
+// The text for an iOS status warning code, or none for a code it does not know.
+std::optional<QString> iosWarningText(const QString &code);
+
+class IosLimitsCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit IosLimitsCard(QWidget *parent = nullptr);
+
+    CollapsibleCard *card() const { return m_card; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslate();
+
+    CollapsibleCard *m_card;
+    std::vector<std::pair<Label *, QString>> m_texts; // each label with its key
+};
+
+} // namespace hvt

@@ -1,0 +1,146 @@
+#include "kit/dialog.h"
+
+#include "kit/buttons.h"
+#include "kit/label.h"
+#include "kit/shadow.h"
+#include "kit/surface.h"
+#include "theme.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace hvt {
+
+DialogRoute::DialogRoute(QWidget *content, QWidget *parent)
+    : Route(content, parent)
+    , m_surface(new Surface(this))
+{
+    m_surface->setRadii({ 24, 24, 24, 24 });
+    m_surface->setFill([](const Theme &t) { return t.scheme.surfaceContainerHigh; });
+    auto *layout = new QVBoxLayout(m_surface);
+    layout->setContentsMargins(24, 24, 24, 20);
+    layout->addWidget(content);
+    setBarrierDismissible(true);
+}
+
+void DialogRoute::layoutContent()
+{
+    QWidget *content = page();
+    const int maxW = std::min(560, std::max(280, width() - 80));
+    const int hintW = content ? content->sizeHint().width() + 48 : 280;
+    const int w = std::clamp(hintW, std::min(280, maxW), maxW);
+    int h = 200;
+    if (content) {
+        const int inner = w - 48;
+        h = (content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height()) + 44;
+    }
+    h = std::min(h, std::max(120, height() - 48));
+    m_surface->setGeometry(QRect((width() - w) / 2, (height() - h) / 2, w, h));
+}
+
+QRect DialogRoute::surfaceRect() const
+{
+    return m_surface->geometry();
+}
+
+void DialogRoute::progressChanged()
+{
+    // Fade in and out; the effect is dropped once the dialog stands still.
+    if (progress() >= 1) {
+        m_surface->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_surface->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(m_surface);
+        m_surface->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(progress());
+}
+
+void DialogRoute::paintEvent(QPaintEvent *event)
+{
+    Route::paintEvent(event);
+    QPainter p(this);
+    p.setOpacity(progress());
+    paintElevation(p, QRectF(m_surface->geometry()), 24, 6);
+}
+
+DialogBox::DialogBox(const QString &title, QWidget *parent)
+    : QWidget(parent)
+{
+    const Theme &t = currentTheme();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    if (!title.isEmpty()) {
+        auto *heading = new Label(title, t.headlineSmall, role::onSurface);
+        heading->setWordWrap(true);
+        outer->addWidget(heading);
+        outer->addSpacing(16);
+    }
+    m_body = new QVBoxLayout;
+    m_body->setSpacing(12);
+    outer->addLayout(m_body);
+    outer->addSpacing(20);
+    m_actions = new QHBoxLayout;
+    m_actions->setSpacing(8);
+    m_actions->addStretch(1);
+    outer->addLayout(m_actions);
+}
+
+Label *DialogBox::addMessage(const QString &text)
+{
+    auto *label = new Label(text, currentTheme().bodyMedium, role::onSurfaceVariant);
+    label->setWordWrap(true);
+    m_body->addWidget(label);
+    return label;
+}
+
+void DialogBox::addContent(QWidget *widget)
+{
+    m_body->addWidget(widget);
+}
+
+void DialogBox::addAction(QPushButton *button)
+{
+    m_actions->addWidget(button);
+}
+
+QPushButton *DialogBox::addAction(const QString &text, bool filled)
+{
+    auto *button = makeButton(filled ? ButtonKind::filled : ButtonKind::text, text);
+    addAction(button);
+    return button;
+}
+
+QSize DialogBox::sizeHint() const
+{
+    // Dialogs read best at a steady width; the text wraps inside it.
+    return { 400, QWidget::sizeHint().height() };
+}
+
+Pending<QVariant> showDialog(QWidget *context, QWidget *content, bool dismissible)
+{
+    Navigator *nav = Navigator::of(context);
+    if (!nav) {
+        delete content;
+        return resolved(QVariant());
+    }
+    auto *route = new DialogRoute(content);
+    route->setBarrierDismissible(dismissible);
+    return nav->push(route);
+}
+
+void popRoute(QWidget *inside, const QVariant &result)
+{
+    Navigator *nav = Navigator::of(inside);
+    if (!nav)
+        return;
+    if (Route *route = nav->routeOf(inside))
+        nav->removeRoute(route, result);
+}
+
+} // namespace hvt

@@ -1,0 +1,103 @@
+#include "kit/flow_layout.h"
+
+#include <QStyle>
+#include <QWidget>
+
+namespace hvt {
+
+FlowLayout::FlowLayout(QWidget *parent, int hSpacing, int vSpacing)
+    : QLayout(parent)
+    , m_hSpace(hSpacing)
+    , m_vSpace(vSpacing)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout()
+{
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem *item)
+{
+    m_items.append(item);
+}
+
+QLayoutItem *FlowLayout::itemAt(int index) const
+{
+    return m_items.value(index);
+}
+
+QLayoutItem *FlowLayout::takeAt(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    return m_items.takeAt(index);
+}
+
+int FlowLayout::heightForWidth(int width) const
+{
+    return doLayout(QRect(0, 0, width, 0), false);
+}
+
+QSize FlowLayout::minimumSize() const
+{
+    QSize size;
+    for (const QLayoutItem *item : m_items)
+        size = size.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+QSize FlowLayout::sizeHint() const
+{
+    // One row when there is room for it; heightForWidth gives the real height.
+    int w = 0;
+    int h = 0;
+    for (const QLayoutItem *item : m_items) {
+        if (item->isEmpty())
+            continue;
+        w += item->sizeHint().width() + (w > 0 ? m_hSpace : 0);
+        h = std::max(h, item->sizeHint().height());
+    }
+    const QMargins m = contentsMargins();
+    return { w + m.left() + m.right(), h + m.top() + m.bottom() };
+}
+
+void FlowLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    doLayout(rect, true);
+}
+
+int FlowLayout::doLayout(const QRect &rect, bool apply) const
+{
+    const QMargins m = contentsMargins();
+    const QRect area = rect.marginsRemoved(m);
+    const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
+    int x = area.x();
+    int y = area.y();
+    int rowHeight = 0;
+    for (QLayoutItem *item : m_items) {
+        if (item->isEmpty())
+            continue;
+        const QSize hint = item->sizeHint().boundedTo(QSize(std::max(area.width(), 1), QWIDGETSIZE_MAX));
+        if (x > area.x() && x + hint.width() > area.right() + 1) {
+            x = area.x();
+            y += rowHeight + m_vSpace;
+            rowHeight = 0;
+        }
+        if (apply) {
+            QRect r(QPoint(x, y), hint);
+            if (rtl)
+                r.moveLeft(area.left() + area.right() - r.right());
+            item->setGeometry(r);
+        }
+        x += hint.width() + m_hSpace;
+        rowHeight = std::max(rowHeight, hint.height());
+    }
+    return y + rowHeight - rect.y() + m.bottom();
+}
+
+} // namespace hvt

@@ -1,0 +1,130 @@
+#include "kit/label.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStyle>
+
+namespace hvt {
+
+QColor role::onSurface(const Theme &t)
+{
+    return t.scheme.onSurface;
+}
+
+QColor role::onSurfaceVariant(const Theme &t)
+{
+    return t.scheme.onSurfaceVariant;
+}
+
+QColor role::primary(const Theme &t)
+{
+    return t.scheme.primary;
+}
+
+QColor role::error(const Theme &t)
+{
+    return t.scheme.error;
+}
+
+Label::Label(const QString &text, const TextStyle &style, ThemeColor color, QWidget *parent)
+    : QLabel(parent)
+    , m_color(std::move(color))
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setStyle(style);
+    applyColor();
+    connect(&ThemeController::instance(), &ThemeController::changed, this, &Label::applyColor);
+}
+
+Label::Label(const QString &text, const TextStyle &style, const QColor &color, QWidget *parent)
+    : Label(text, style, ThemeColor([color](const Theme &) { return color; }), parent)
+{
+}
+
+Label::Label(const QString &text, QWidget *parent)
+    : Label(text, currentTheme().bodyMedium, ThemeColor(role::onSurface), parent)
+{
+}
+
+void Label::setStyle(const TextStyle &style)
+{
+    setFont(style.font());
+}
+
+void Label::setColor(ThemeColor color)
+{
+    m_color = std::move(color);
+    applyColor();
+}
+
+void Label::setColor(const QColor &color)
+{
+    setColor(ThemeColor([color](const Theme &) { return color; }));
+}
+
+QColor Label::color() const
+{
+    return m_color ? m_color(currentTheme()) : currentTheme().scheme.onSurface;
+}
+
+void Label::setElided(bool elided)
+{
+    m_elided = elided;
+    setWordWrap(!elided && wordWrap());
+    if (elided)
+        setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+    updateGeometry();
+    update();
+}
+
+QSize Label::minimumSizeHint() const
+{
+    if (!m_elided)
+        return QLabel::minimumSizeHint();
+    const QFontMetrics fm(font());
+    return { fm.horizontalAdvance(QStringLiteral("…")) * 2, fm.height() };
+}
+
+QSize Label::sizeHint() const
+{
+    if (!m_elided)
+        return QLabel::sizeHint();
+    const QFontMetrics fm(font());
+    return { fm.horizontalAdvance(text()) + 1, fm.height() };
+}
+
+void Label::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    // A new theme arrives as a palette change; re-resolve the role then.
+    if (event->type() == QEvent::PaletteChange && !m_applying)
+        applyColor();
+}
+
+void Label::applyColor()
+{
+    m_applying = true;
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, color());
+    p.setColor(QPalette::Text, color());
+    setPalette(p);
+    m_applying = false;
+}
+
+void Label::paintEvent(QPaintEvent *event)
+{
+    if (!m_elided) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const QRect r = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    painter.setPen(color());
+    painter.drawText(r, int(align | Qt::TextSingleLine), shown);
+    setToolTip(shown == text() ? QString() : text());
+}
+
+} // namespace hvt

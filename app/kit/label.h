@@ -1,0 +1,53 @@
+#pragma once
+
+// A text label in a theme text style and colour role. Text is always plain
+// (names, messages and server errors are shown as they are, never as markup).
+// Optionally one line cut with an ellipsis.
+
+#include "kit/icons.h"
+#include "theme.h"
+
+#include <QLabel>
+
+namespace hvt {
+
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    Label(const QString &text, const TextStyle &style, ThemeColor color, QWidget *parent = nullptr);
+    Label(const QString &text, const TextStyle &style, const QColor &color, QWidget *parent = nullptr);
+    explicit Label(const QString &text = {}, QWidget *parent = nullptr);
+
+    void setStyle(const TextStyle &style);
+    void setColor(ThemeColor color);
+    void setColor(const QColor &color);
+    QColor color() const;
+    // One line, cut with "…" where it does not fit; the full text stays the
+    // accessible text and the tool tip.
+    void setElided(bool elided);
+    bool isElided() const { return m_elided; }
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void applyColor();
+
+    ThemeColor m_color;
+    bool m_elided = false;
+    bool m_applying = false;
+};
+
+// Common colour roles.
+namespace role {
+QColor onSurface(const Theme &t);
+QColor onSurfaceVariant(const Theme &t);
+QColor primary(const Theme &t);
+QColor error(const Theme &t);
+} // namespace role
+
+} // namespace hvt

@@ -1,0 +1,42 @@
+#pragma once
+
+// The Material 3 switch: a 52×32 track with a sliding thumb. Checked: white
+// thumb on the primary colour. Mirrored in right-to-left layouts (on = start).
+
+#include "kit/focus_ring.h"
+
+#include <QAbstractButton>
+#include <QVariantAnimation>
+
+namespace hvt {
+
+class Switch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit Switch(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override { return { 52, 32 }; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override
+    {
+        m_ring.focusIn(event);
+        QAbstractButton::focusInEvent(event);
+    }
+    void checkStateSet() override;
+    void nextCheckState() override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void animateTo(bool checked);
+
+    QVariantAnimation m_anim;
+    qreal m_pos = 0; // 0 = off, 1 = on
+    bool m_hover = false;
+    FocusRing m_ring;
+};
+
+} // namespace hvt

@@ -304,6 +304,9 @@ Pending<std::optional<int>> pickCustomMinutes(QWidget *context, int initial)
     minutes->setObjectName(QStringLiteral("minutes"));
     for (int m = 0; m <= 55; m += 5)
         minutes->addItem(QString::number(m), m);
+    // Wide enough for two digits beside the arrow.
+    hours->setMinimumWidth(104);
+    minutes->setMinimumWidth(104);
     const int start = std::max(initial, 0);
     hours->setCurrentIndex(std::clamp(start / 60, 0, 23));
     minutes->setCurrentIndex((start % 60) / 5);

@@ -35,15 +35,13 @@ QWidget *hostFor(const QWidget *context)
 }
 
 // Over a side sheet the snack bar belongs to the sheet; elsewhere to the window.
-QRect areaFor(const QWidget *context, QWidget *host)
+SideSheetRoute *sheetFor(const QWidget *context, QWidget *host)
 {
     for (QWidget *w = const_cast<QWidget *>(context); w && w != host; w = w->parentWidget()) {
-        if (auto *sheet = qobject_cast<SideSheetRoute *>(w)) {
-            const QRect r = sheet->surfaceRect();
-            return QRect(sheet->mapTo(host, r.topLeft()), r.size());
-        }
+        if (auto *sheet = qobject_cast<SideSheetRoute *>(w))
+            return sheet;
     }
-    return host->rect();
+    return nullptr;
 }
 
 } // namespace
@@ -105,19 +103,35 @@ void SnackBar::dismiss()
     deleteLater();
 }
 
-void SnackBar::setArea(const QRect &area)
+void SnackBar::follow(QWidget *host, QWidget *sheet)
 {
-    m_area = area;
+    m_host = host;
+    m_sheet = sheet;
+    host->installEventFilter(this);
     place();
+}
+
+bool SnackBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SnackBar::place()
 {
-    if (m_area.isEmpty())
+    if (!m_host)
         return;
-    const int w = std::min(m_area.width() - 32, maxWidth) + shadowPad * 2;
+    QRect area = m_host->rect();
+    if (auto *sheet = qobject_cast<SideSheetRoute *>(m_sheet.data()); sheet && !sheet->isClosing()) {
+        const QRect r = sheet->surfaceRect();
+        area = QRect(sheet->mapTo(m_host, r.topLeft()), r.size());
+    }
+    if (area.width() < 64)
+        return;
+    const int w = std::min(area.width() - 32, maxWidth) + shadowPad * 2;
     const int h = heightForWidth(w) > 0 ? heightForWidth(w) : sizeHint().height();
-    setGeometry(m_area.left() + (m_area.width() - w) / 2, m_area.bottom() - 16 + shadowPad - h, w, h);
+    setGeometry(area.left() + (area.width() - w) / 2, area.bottom() - 16 + shadowPad - h, w, h);
 }
 
 bool SnackBar::event(QEvent *event)
@@ -150,7 +164,7 @@ void showSnackBar(QWidget *context, const QString &text, const SnackBarOptions &
         nav->addFloating(bar);
     else
         bar->setParent(host);
-    bar->setArea(areaFor(context, host));
+    bar->follow(host, sheetFor(context, host));
     bar->show();
     bar->raise();
 }

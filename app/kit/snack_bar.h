@@ -33,19 +33,21 @@ public:
     QString text() const;
     void dismiss();
     bool isDismissed() const { return m_dismissed; }
-    // Where the snack bar sits: the area of the window (or sheet) it belongs to.
-    void setArea(const QRect &area);
+    // Where the snack bar sits: the window, or the side sheet it belongs to.
+    void follow(QWidget *host, QWidget *sheet);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void place();
 
     Label *m_label;
     QTimer m_timer;
-    QRect m_area;
+    QPointer<QWidget> m_host;
+    QPointer<QWidget> m_sheet;
     bool m_dismissed = false;
 };
 

@@ -15,9 +15,18 @@ int main(int argc, char *argv[])
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0 picks one)."),
         QStringLiteral("port"), QStringLiteral("0"));
     parser.addOption(portOption);
+    QCommandLineOption tokenOption(QStringLiteral("token"), QStringLiteral("The ID token to accept."),
+        QStringLiteral("token"), QString::fromLatin1(hvt::fake::FakeService::demoToken));
+    parser.addOption(tokenOption);
+    QCommandLineOption quietOption(
+        QStringLiteral("still"), QStringLiteral("The demo devices report nothing on their own."));
+    parser.addOption(quietOption);
     parser.process(app);
 
-    hvt::fake::FakeService service;
+    hvt::fake::FakeService::Options options;
+    options.token = parser.value(tokenOption);
+    options.simulate = !parser.isSet(quietOption);
+    hvt::fake::FakeService service(options);
     if (!service.listen(quint16(parser.value(portOption).toUInt()))) {
         QTextStream(stderr) << "fakeservice: cannot listen on 127.0.0.1:" << parser.value(portOption) << "\n";
         return 1;

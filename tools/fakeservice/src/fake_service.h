@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHttpServer>
 #include <QObject>
 #include <QUrl>
 
@@ -8,14 +7,29 @@
 
 namespace hvt::fake {
 
+class Control;
 class FamilyArea;
+class LiveChannel;
+class Router;
+class Simulation;
 
-// The stand-in for the service: REST under /v1 on 127.0.0.1, one area per
-// part of the service, each owning its demo data and its routes.
+// The stand-in for the service: REST under /v1 and the live channel on
+// 127.0.0.1, one area per part of the service, each owning its demo data and
+// its routes, and a control interface for tests.
 class FakeService : public QObject {
     Q_OBJECT
 public:
-    explicit FakeService(QObject *parent = nullptr);
+    // The ID token the stand-in accepts unless told otherwise.
+    static constexpr const char *demoToken = "demo-id-token";
+
+    struct Options {
+        QString token = QString::fromLatin1(demoToken);
+        bool simulate = true; // the demo children's devices report on their own
+        int simulationIntervalMs = 4000;
+    };
+
+    FakeService(QObject *parent = nullptr);
+    explicit FakeService(Options options, QObject *parent = nullptr);
     ~FakeService() override;
 
     // Listens on 127.0.0.1; port 0 picks a free one. False when the port is taken.
@@ -24,10 +38,17 @@ public:
     QUrl baseUrl() const;
 
     FamilyArea &family() { return *m_family; }
+    LiveChannel &live() { return *m_live; }
+    Simulation &simulation() { return *m_simulation; }
+    Control &control() { return *m_control; }
 
 private:
-    QHttpServer m_server;
+    std::unique_ptr<Router> m_router;
     std::unique_ptr<FamilyArea> m_family;
+    std::unique_ptr<LiveChannel> m_live;
+    std::unique_ptr<Simulation> m_simulation;
+    std::unique_ptr<Control> m_control;
+    Options m_options;
     quint16 m_port = 0;
 };
 

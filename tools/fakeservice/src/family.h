@@ -1,30 +1,77 @@
 #pragma once
 
+#include "device_status.h"
 #include "json_support.h"
+#include "policy.h"
 
-#include <QHttpServer>
+#include <QDateTime>
+#include <QList>
 
 #include <functional>
+#include <optional>
 
 namespace hvt::fake {
 
-// The family document and its devices. The demo family is built from the same
-// records the application reads, so the stand-in never drifts from the wire format.
+class Router;
+
+// One device of the stand-in's family, kept as the core records so that what
+// the service sends always reads back with the application's own readers.
+struct DemoDevice {
+    QString id;
+    QString name;
+    QString childName;
+    DevicePlatform platform = DevicePlatform::windows;
+    Policy policy;
+    DeviceStatus status;
+    QString familyId;
+    std::optional<Json> location;
+    bool viewOnly = false; // for a device of a shared family
+    std::optional<QString> sharedBy;
+};
+
+// The family document, the invitations and policy saves. The demo family has
+// two children and four devices; tests may add shared families.
 class FamilyArea {
 public:
     using Clock = std::function<QDateTime()>;
+    // Live messages the area wants sent: the message and the family whose
+    // socket carries it (none: the owner's own family).
+    using LiveSink = std::function<void(const Json &message, const std::optional<QString> &familyId)>;
+
+    static constexpr const char *demoFamilyId = "fam-demo";
 
     explicit FamilyArea(Clock clock = [] { return QDateTime::currentDateTimeUtc(); });
 
-    void registerRoutes(QHttpServer &server);
+    void registerRoutes(Router &router);
+    void setLiveSink(LiveSink sink) { m_live = std::move(sink); }
 
     // GET /v1/family as the service answers it now.
     Json familyDocument() const;
+    Json deviceEntry(const DemoDevice &device) const;
+
+    QList<DemoDevice> &devices() { return m_devices; }
+    DemoDevice *device(const QString &id);
+    Json &pendingRequests() { return m_pendingRequests; }
+    Json &invitations() { return m_invitations; }
+
+    // A family whose owner shares it with the demo user, with one device of its own.
+    void addSharedFamily(const QString &familyId, const QString &ownerName, bool viewOnly);
+    const Json &shared() const { return m_shared; }
+
+    QDateTime now() const { return m_clock(); }
 
 private:
-    Json demoDevices() const;
+    void savePolicy(DemoDevice &device, const Json &body);
 
     Clock m_clock;
+    QList<DemoDevice> m_devices;
+    Json m_shared = Json::array();
+    Json m_pendingRequests = Json::array();
+    Json m_invitations = Json::array();
+    LiveSink m_live;
 };
+
+// A stable signature of an installed-app list, as child agents announce it.
+QString installedSignature(const QList<RunningApp> &apps);
 
 } // namespace hvt::fake

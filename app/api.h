@@ -1,0 +1,132 @@
+#pragma once
+
+// The one REST client of a signed-in session: a method, a path, an optional
+// query and an optional JSON body become a request to the service's server
+// that carries the bearer ID token and the interface language; the reply is
+// the decoded JSON value or an ApiException. It also builds server addresses
+// and opens the family live channel's sockets.
+
+#include "json_support.h"
+#include "net/live_socket.h"
+#include "pinning_io.h"
+
+#include <QCoroTask>
+#include <QNetworkReply>
+#include <QString>
+#include <QUrl>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+
+namespace hvt {
+
+// A server answer of 300 or more, or a live message that could not be sent
+// (status 0). The message is shown to the user as it stands.
+class ApiException : public std::exception {
+public:
+    ApiException(int statusCode, QString message);
+
+    // No live connection could be used.
+    static ApiException noConnection();
+
+    int statusCode() const { return m_statusCode; }
+    const QString &message() const { return m_message; }
+    QString toString() const { return m_message; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    int m_statusCode;
+    QString m_message;
+    QByteArray m_what;
+};
+
+// The request never got an HTTP answer (no network, host not found, refused,
+// TLS not trusted). Carries the HTTP client's own error and text.
+class NetworkError : public std::exception {
+public:
+    NetworkError(QNetworkReply::NetworkError code, QString text);
+
+    QNetworkReply::NetworkError code() const { return m_code; }
+    const QString &text() const { return m_text; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QNetworkReply::NetworkError m_code;
+    QString m_text;
+    QByteArray m_what;
+};
+
+// Query parameters in the order they are sent.
+using Query = QList<std::pair<QString, QString>>;
+using Headers = QList<std::pair<QByteArray, QByteArray>>;
+// Yields the signed-in user's current ID token, or none without a user.
+using IdTokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
+using SocketConnector = std::function<LiveSocketPtr(const QUrl &)>;
+
+// A server-supplied id as one path segment: "/", "?", "#", "%" and every other
+// reserved character percent-encoded, so that no id can reach another path.
+QString pathSegment(const QString &id);
+
+// The HTTP client for the server: its own manager (a connection checked under
+// one trust is never reused under another), redirects off, and the trust that
+// pinning chooses for the base address.
+class ServerHttpClient {
+public:
+    explicit ServerHttpClient(const QUrl &baseUrl);
+    ~ServerHttpClient();
+
+    QNetworkAccessManager &manager() { return *m_manager; }
+    const HttpClient &trust() const { return m_trust; }
+
+private:
+    HttpClient m_trust;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};
+
+std::unique_ptr<ServerHttpClient> serverHttpClient(const QUrl &baseUrl);
+
+class Api {
+public:
+    // `baseUrl`: scheme and host (and port), no path, no trailing slash.
+    Api(QUrl baseUrl, IdTokenProvider idToken, SocketConnector connectSocket = connectServerSocket);
+    ~Api();
+    Api(const Api &) = delete;
+    Api &operator=(const Api &) = delete;
+
+    const QUrl &baseUrl() const { return m_baseUrl; }
+
+    // The base address followed by `path` (which may carry its own query). A
+    // given query replaces the whole query with exactly its parameters.
+    QUrl uri(const QString &path, const std::optional<Query> &query = std::nullopt) const;
+
+    // "authorization", "accept-language" and "content-type", the token awaited afresh.
+    QCoro::Task<Headers> headers() const;
+
+    // The decoded reply; JSON null stands for none (an empty body or a literal null).
+    // Throws ApiException for a status of 300 or more, NetworkError when no
+    // answer came, and FormatError for a good status with a body that is not JSON.
+    QCoro::Task<Json> call(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
+        std::optional<Query> query = std::nullopt) const;
+
+    // The live-channel address: token, caps and, for a shared family, family.
+    QCoro::Task<QUrl> liveChannelUrl(std::optional<QString> family = std::nullopt) const;
+    // A socket to that address, returned at once; it becomes ready or fails later.
+    QCoro::Task<LiveSocketPtr> liveChannel(std::optional<QString> family = std::nullopt) const;
+    LiveSocketPtr connectSocket(const QUrl &url) const { return m_connectSocket(url); }
+
+    // http(s) to ws(s), for sockets built from uri().
+    static QUrl toSocketUrl(QUrl url);
+
+private:
+    QUrl m_baseUrl;
+    IdTokenProvider m_idToken;
+    SocketConnector m_connectSocket;
+    std::unique_ptr<ServerHttpClient> m_client;
+};
+
+} // namespace hvt

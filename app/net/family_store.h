@@ -1,0 +1,247 @@
+#pragma once
+
+// Everything the signed-in parent sees of the family, and the gateway to the
+// server: the store loads the family document, keeps the live channel open and
+// applies its messages. It notifies `changed` on every change of its fields and
+// forwards the messages that one feature consumes on its event streams, which
+// deliver on a later turn of the loop, after the change notification.
+
+#include "api.h"
+#include "clock.h"
+#include "device.h"
+#include "location/device_location.h"
+#include "net/event_stream.h"
+#include "net/family_records.h"
+#include "net/live_socket.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace hvt {
+
+class GroupStore;
+
+// A store the family store owns and disposes with itself (the group store).
+class OwnedStore {
+public:
+    virtual ~OwnedStore() = default;
+    virtual void dispose() = 0;
+};
+
+struct SmartThingsLink {
+    bool linked = false;
+    bool lost = false;
+    bool operator==(const SmartThingsLink &) const = default;
+};
+
+class FamilyStore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 heartbeatMs = 25'000;
+    static constexpr qint64 sleepGapMs = 60'000;
+    static constexpr qint64 silenceMs = 70'000;
+    static constexpr qint64 staleMs = 40'000;
+    static constexpr qint64 readyWaitMs = 8'000;
+    static constexpr int sendAttempts = 2;
+    static constexpr int firstBackoffSeconds = 10;
+    static constexpr int maxBackoffSeconds = 120;
+    static constexpr qint64 sharedRetryMs = 15'000;
+
+    explicit FamilyStore(Api &api, Clock &clock = Clock::system(), QObject *parent = nullptr);
+    ~FamilyStore() override;
+
+    // --- state -------------------------------------------------------------
+    Api &api() const { return m_api; }
+    MemberRole role() const { return m_role; }
+    const Perms &perms() const { return m_perms; }
+    const std::optional<QString> &familyId() const { return m_familyId; }
+    const QList<SharedFamily> &shared() const { return m_shared; }
+    const QList<Device> &devices() const { return m_devices; }
+    const QList<PendingRequest> &pendingRequests() const { return m_pendingRequests; }
+    const QList<FamilyInvitation> &invitations() const { return m_invitations; }
+    int membersVersion() const { return m_membersVersion; }
+    const QList<FamilyInvitation> &sentInvites() const { return m_sentInvites; }
+    const std::optional<QString> &selectedId() const { return m_selectedId; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &loadError() const { return m_loadError; }
+    const QHash<QString, int> &unreadChats() const { return m_unreadChats; }
+    const std::optional<QString> &openChatDeviceId() const { return m_openChatDeviceId; }
+    // Set by the device chat screen while it is shown; its messages do not count as unread.
+    void setOpenChatDeviceId(std::optional<QString> deviceId) { m_openChatDeviceId = std::move(deviceId); }
+    // The latest position of each device; a new report is a new object.
+    const QHash<QString, LocationRef> &locations() const { return m_locations; }
+    const std::optional<QString> &mapTiles() const { return m_mapTiles; }
+    SmartThingsLink smartThings() const { return m_smartThings; }
+    bool smartThingsReady() const { return m_smartThingsReady; }
+    const QHash<QString, Instant> &peekedAt() const { return m_peekedAt; }
+    const QHash<QString, QString> &sessionFamilies() const { return m_sessionFamilies; }
+    // Unexpired pairing codes by child name, kept for the add-device screen.
+    QHash<QString, PairingCode> &pairingCodes() { return m_pairingCodes; }
+    const TextSet &removedIds() const { return m_removedIds; }
+    const QList<SharedFamily> &sharedListed() const { return m_sharedListed; }
+
+    // Live-channel state, for the views that show it and for tests.
+    LiveSocket *liveSocket() const { return m_liveSocket.get(); }
+    LiveSocket *sharedSocket(const QString &familyId) const;
+    QStringList sharedSocketFamilies() const;
+    std::optional<Instant> sharedLastMessageAt(const QString &familyId) const;
+    int backoffSeconds() const { return m_backoffSeconds; }
+    bool reconnectPending() const { return m_reconnectPending; }
+    const Instant &lastMessageAt() const { return m_lastMessageAt; }
+    bool reviving() const { return m_reviving; }
+    bool hasHeartbeat() const { return bool(m_heartbeat); }
+    // Listeners of `changed`; none after disposal, and then the channel stops reconnecting.
+    bool hasListeners() const;
+    bool isDisposed() const { return m_disposed; }
+
+    // --- event streams --------------------------------------------------------
+    EventStream<Json> &remoteEvents() { return m_remoteEvents; } // "rc", "rcLog"
+    EventStream<ChatMessage> &chatEvents() { return m_chatEvents; } // "chat"
+    EventStream<Json> &groupEvents() { return m_groupEvents; } // "gchat", "groups", "gcall"
+    EventStream<Json> &dialEvents() { return m_dialEvents; } // "dial"
+    EventStream<QString> &shotEvents() { return m_shotEvents; } // "shots": a device id
+
+    // The family-groups store, made on first use and disposed with this store.
+    GroupStore &groups();
+
+    // --- load and queries -------------------------------------------------------
+    // Fetches and applies the family document, then brings the live channel up.
+    // Never fails: a failure's message goes to loadError().
+    QCoro::Task<void> load();
+    // The invitations addressed to the user; a failure leaves them as they were.
+    QCoro::Task<void> loadInvitations();
+
+    std::optional<Device> selected() const;
+    void select(std::optional<QString> id);
+    bool isShared(const Device &device) const;
+    QList<Device> ownDevices() const;
+    QList<Device> devicesOf(const QString &childName) const;
+    bool canEdit() const;
+    bool canEditDevice(const Device &device) const;
+    bool has(const Device &device, const QString &key) const;
+    bool can(const Device &device, const QString &key) const;
+
+    // After joining, leaving or accepting a family: closes the channel, shows
+    // the loading state and loads again.
+    QCoro::Task<void> reset();
+    // Releases sockets, timers and the group store and drops every listener.
+    // A second call does nothing.
+    void dispose();
+
+    // --- live channel -----------------------------------------------------------
+    // Called whenever the application is resumed: revives a main socket that has
+    // been silent too long, otherwise reloads.
+    QCoro::Task<void> refreshOnResume();
+    // Sends one message on the socket of the family that owns its device or
+    // session. Throws ApiException with status 0 when no socket could be used.
+    QCoro::Task<void> sendLive(Json message);
+
+    // One received live text, as a socket hands it over; `familyId` for a shared
+    // family's socket. Throws on a malformed message (the socket's listener
+    // reports and drops it).
+    void onLive(const QString &text, const std::optional<QString> &familyId = std::nullopt);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct Heartbeat {
+        std::unique_ptr<Timer> timer;
+        quint64 socketSerial = 0;
+        int ticks = 0;
+        Instant lastTick;
+    };
+    struct SharedLink {
+        LiveSocketPtr socket;
+        std::optional<Instant> lastMessageAt;
+    };
+
+    void notify();
+    void applyFamilyDocument(const Json &document);
+    void applyDevicesList(const Json &devices);
+    void applySmartThings(const Json *value);
+    void startLoad();
+    void startLoadInvitations();
+
+    // Live connections.
+    QCoro::Task<void> connectLive();
+    void startConnectLive();
+    void listenLive(LiveSocket *socket);
+    void dropLive(quint64 socketSerial, bool quick = false);
+    void closeLive();
+    void startHeartbeat(quint64 socketSerial);
+    void heartbeatTick();
+    void pingShared();
+    QCoro::Task<void> reviveNow();
+    void syncSharedLive();
+    QCoro::Task<void> connectShared(QString familyId);
+    void startConnectShared(const QString &familyId);
+    void sharedLost(const QString &familyId, quint64 socketSerial);
+    void dropShared(const QString &familyId);
+    void dropAllShared();
+    QCoro::Task<bool> opened(LiveSocket *socket);
+    QCoro::Task<bool> sendOnMain(QString text);
+    QCoro::Task<bool> sendOnShared(QString familyId, QString text);
+    void receive(const QString &text, const std::optional<QString> &familyId);
+
+    // Live messages.
+    void onRemoved(const Json &message);
+    void onDevice(const Json &message, const std::optional<QString> &familyId);
+    void onStatus(const Json &message);
+    void onLocation(const Json &message);
+    void onChat(const Json &message);
+    void onRemote(const Json &message, const std::optional<QString> &familyId);
+    void replaceDevice(Device device);
+    const SharedFamily *sharedFamily(const QString &familyId) const;
+
+    Api &m_api;
+    Clock &m_clock;
+
+    MemberRole m_role = MemberRole::owner;
+    Perms m_perms;
+    std::optional<QString> m_familyId;
+    QList<SharedFamily> m_shared;
+    QList<Device> m_devices;
+    QList<PendingRequest> m_pendingRequests;
+    QList<FamilyInvitation> m_invitations;
+    int m_membersVersion = 0;
+    QList<FamilyInvitation> m_sentInvites;
+    std::optional<QString> m_selectedId;
+    bool m_loading = true;
+    std::optional<QString> m_loadError;
+    EventStream<Json> m_remoteEvents;
+    EventStream<ChatMessage> m_chatEvents;
+    EventStream<Json> m_groupEvents;
+    EventStream<Json> m_dialEvents;
+    EventStream<QString> m_shotEvents;
+    std::unique_ptr<OwnedStore> m_groups; // a GroupStore, made by groups()
+    QHash<QString, int> m_unreadChats;
+    std::optional<QString> m_openChatDeviceId;
+    QHash<QString, LocationRef> m_locations;
+    std::optional<QString> m_mapTiles;
+    SmartThingsLink m_smartThings;
+    bool m_smartThingsReady = false;
+    QHash<QString, Instant> m_peekedAt;
+    QHash<QString, QString> m_sessionFamilies;
+    QHash<QString, PairingCode> m_pairingCodes;
+    TextSet m_removedIds;
+    QList<SharedFamily> m_sharedListed;
+
+    LiveSocketPtr m_liveSocket;
+    std::map<QString, SharedLink> m_sharedLinks;
+    std::map<QString, std::unique_ptr<Timer>> m_sharedRetries;
+    int m_backoffSeconds = firstBackoffSeconds;
+    bool m_reconnectPending = false;
+    std::unique_ptr<Timer> m_reconnectTimer;
+    Instant m_lastMessageAt;
+    std::unique_ptr<Heartbeat> m_heartbeat;
+    bool m_reviving = false;
+    bool m_disposed = false;
+};
+
+} // namespace hvt

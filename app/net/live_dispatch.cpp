@@ -1,0 +1,203 @@
+// What each live message does to the family store: state messages change its
+// fields and notify; feature messages go on the event streams.
+
+#include "net/family_store.h"
+
+namespace hvt {
+
+namespace {
+
+[[noreturn]] void fail(const char *key, const char *expected)
+{
+    throw TypeError(std::string("\"") + key + "\" is not " + expected);
+}
+
+std::optional<QString> textMember(const Json &object, const char *key)
+{
+    const Json *v = json::member(object, key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return json::toQString(v->get_ref<const std::string &>());
+}
+
+const Json &objectMember(const Json &object, const char *key)
+{
+    const Json *v = json::member(object, key);
+    if (!v || !v->is_object())
+        fail(key, "an object");
+    return *v;
+}
+
+bool sameText(const Json *value, const std::optional<QString> &text)
+{
+    return value && value->is_string() && text && json::toQString(value->get_ref<const std::string &>()) == *text;
+}
+
+} // namespace
+
+void FamilyStore::onLive(const QString &text, const std::optional<QString> &familyId)
+{
+    if (text == QLatin1String("pong"))
+        return;
+    const Json message = json::parse(text.toUtf8());
+    if (!message.is_object())
+        fail("live message", "an object");
+    const Json *typeValue = json::member(message, "t");
+    if (!typeValue || !typeValue->is_string())
+        return;
+    const std::string &t = typeValue->get_ref<const std::string &>();
+
+    if (t == "status") {
+        onStatus(message);
+    } else if (t == "device") {
+        onDevice(message, familyId);
+    } else if (t == "removed") {
+        onRemoved(message);
+    } else if (t == "location") {
+        onLocation(message);
+    } else if (t == "smartThings") {
+        applySmartThings(json::member(message, "smartThings"));
+        notify();
+    } else if (t == "rc" || t == "rcLog") {
+        onRemote(message, familyId);
+    } else if (t == "shots") {
+        if (const auto deviceId = textMember(message, "deviceId"))
+            m_shotEvents.add(*deviceId);
+    } else if (t == "dial") {
+        if (textMember(message, "deviceId"))
+            m_dialEvents.add(message);
+    } else if (t == "gchat" || t == "groups" || t == "gcall") {
+        m_groupEvents.add(message);
+    } else if (t == "chat") {
+        onChat(message);
+    } else if (t == "members" || t == "scope") {
+        ++m_membersVersion;
+        startLoad(); // notifies when it ends
+    } else if (t == "invitation") {
+        startLoadInvitations();
+    } else if (t == "request") {
+        m_pendingRequests.prepend(PendingRequest::fromJson(objectMember(message, "request"), m_clock.now()));
+        notify();
+    }
+}
+
+void FamilyStore::onRemoved(const Json &message)
+{
+    const auto deviceId = textMember(message, "deviceId");
+    if (!deviceId)
+        return;
+    m_removedIds.insert(*deviceId);
+    m_devices.removeIf([&](const Device &d) { return d.id == *deviceId; });
+    m_locations.remove(*deviceId);
+    if (m_selectedId == deviceId)
+        m_selectedId.reset();
+    notify();
+}
+
+void FamilyStore::onDevice(const Json &message, const std::optional<QString> &familyId)
+{
+    const Json &dev = objectMember(message, "device");
+    const Json *idValue = json::member(dev, "id");
+    if (!idValue || !idValue->is_string())
+        fail("id", "a text");
+    const QString id = json::toQString(idValue->get_ref<const std::string &>());
+    if (m_removedIds.contains(id))
+        return;
+    const Json *location = json::member(dev, "location");
+    if (location && location->is_object())
+        m_locations.insert(
+            id, std::make_shared<const DeviceLocation>(DeviceLocation::fromJson(*location, m_clock.now())));
+    else
+        m_locations.remove(id);
+
+    Device device = Device::fromJson(id, dev);
+    const auto known = std::find_if(m_devices.cbegin(), m_devices.cend(), [&](const Device &d) { return d.id == id; });
+    if (known != m_devices.cend()) {
+        // Sharing tags come from the family the device was first seen in.
+        if (known->familyId)
+            device.familyId = known->familyId;
+        device.viewOnly = known->viewOnly;
+        device.sharedBy = known->sharedBy;
+    } else if (!familyId) {
+        if (m_familyId)
+            device.familyId = m_familyId;
+    } else {
+        const SharedFamily *family = sharedFamily(*familyId);
+        device.familyId = familyId;
+        device.viewOnly = family && family->role == MemberRole::view;
+        device.sharedBy = family ? std::optional<QString>(family->ownerLabel()) : std::nullopt;
+    }
+    replaceDevice(std::move(device));
+}
+
+// The hottest message: every device reports every few seconds. The status is
+// read straight from the message and the device changed in place.
+void FamilyStore::onStatus(const Json &message)
+{
+    const auto deviceId = textMember(message, "deviceId");
+    if (!deviceId)
+        return;
+    const auto it
+        = std::find_if(m_devices.begin(), m_devices.end(), [&](const Device &d) { return d.id == *deviceId; });
+    if (it == m_devices.end())
+        return;
+    static const Json emptyStatus = Json::object();
+    const Json *statusValue = json::member(message, "status");
+    const Json &st = statusValue ? *statusValue : emptyStatus;
+    // A device that repeats the signature of the installed apps we hold leaves
+    // the list out; it is the same list, so the one we hold stays.
+    const bool keepInstalled = st.is_object() && !st.contains("installedApps")
+        && sameText(json::member(st, "installedSig"), it->status.installedSig);
+    DeviceStatus status = DeviceStatus::fromJson(st);
+    if (keepInstalled)
+        status.installedApps = it->status.installedApps;
+    it->status = std::move(status);
+    notify();
+}
+
+void FamilyStore::onLocation(const Json &message)
+{
+    const auto deviceId = textMember(message, "deviceId");
+    if (!deviceId)
+        fail("deviceId", "a text");
+    m_locations.insert(*deviceId,
+        std::make_shared<const DeviceLocation>(
+            DeviceLocation::fromJson(objectMember(message, "location"), m_clock.now())));
+    notify();
+}
+
+void FamilyStore::onChat(const Json &message)
+{
+    ChatMessage chat = ChatMessage::fromJson(objectMember(message, "message"), m_clock.now());
+    const bool unread = chat.fromChild && m_openChatDeviceId != chat.deviceId;
+    const QString deviceId = chat.deviceId;
+    m_chatEvents.add(std::move(chat));
+    if (unread) {
+        ++m_unreadChats[deviceId];
+        notify();
+    }
+}
+
+void FamilyStore::onRemote(const Json &message, const std::optional<QString> &familyId)
+{
+    if (familyId) {
+        const auto op = textMember(message, "op");
+        const auto sid = textMember(message, "sid");
+        if (op == QLatin1String("started") && sid)
+            m_sessionFamilies.insert(*sid, *familyId);
+    }
+    m_remoteEvents.add(message);
+}
+
+void FamilyStore::replaceDevice(Device device)
+{
+    const auto it
+        = std::find_if(m_devices.begin(), m_devices.end(), [&](const Device &d) { return d.id == device.id; });
+    if (it != m_devices.end())
+        *it = std::move(device);
+    else
+        m_devices.append(std::move(device));
+    notify();
+}
+
+} // namespace hvt

@@ -1,0 +1,116 @@
+#include "net/live_socket.h"
+
+#include "pinning_io.h"
+
+#include <QTimer>
+#include <QWebSocket>
+
+#include <atomic>
+
+namespace hvt {
+
+namespace {
+
+std::atomic<quint64> nextSerial { 1 };
+
+class WebSocketChannel final : public LiveSocket {
+public:
+    explicit WebSocketChannel(const QUrl &url)
+    {
+        connect(&m_socket, &QWebSocket::connected, this, [this] { markReady(); });
+        connect(&m_socket, &QWebSocket::disconnected, this, [this] { finish(); });
+        connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this] { finish(); });
+        connect(&m_socket, &QWebSocket::textMessageReceived, this, &LiveSocket::textReceived);
+#ifndef QT_NO_SSL
+        if (url.scheme() == QLatin1String("wss"))
+            m_socket.setSslConfiguration(httpClientFor(url).sslConfiguration());
+#endif
+        m_socket.open(url);
+    }
+    ~WebSocketChannel() override
+    {
+        m_socket.disconnect(this);
+        m_socket.abort();
+    }
+
+    bool sendText(const QString &text) override
+    {
+        if (m_socket.state() != QAbstractSocket::ConnectedState)
+            return false;
+        return m_socket.sendTextMessage(text) > 0 || text.isEmpty();
+    }
+    void close() override
+    {
+        if (m_socket.state() == QAbstractSocket::UnconnectedState)
+            finish();
+        else
+            m_socket.close();
+    }
+
+private:
+    // A failed connect reports both an error and a disconnect; the stream ends once.
+    void finish()
+    {
+        if (readiness() == Readiness::pending)
+            markFailed();
+        markEnded();
+    }
+
+    QWebSocket m_socket;
+};
+
+} // namespace
+
+LiveSocket::LiveSocket()
+    : m_serial(nextSerial++)
+{
+}
+
+LiveSocket::~LiveSocket() = default;
+
+void LiveSocket::markReady()
+{
+    if (m_readiness != Readiness::pending)
+        return;
+    m_readiness = Readiness::ready;
+    Q_EMIT readinessChanged();
+}
+
+void LiveSocket::markFailed()
+{
+    if (m_readiness != Readiness::pending)
+        return;
+    m_readiness = Readiness::failed;
+    Q_EMIT readinessChanged();
+}
+
+void LiveSocket::markEnded()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    Q_EMIT ended();
+}
+
+void LiveSocketCloser::operator()(LiveSocket *socket) const
+{
+    if (!socket)
+        return;
+    // Waiters on readiness still learn that the socket is gone; the store's
+    // own listeners were cut before, so no drop or reconnect follows.
+    socket->close();
+    if (socket->isEnded()) {
+        socket->deleteLater();
+        return;
+    }
+    // Give the close frame a moment to leave before the connection is cut.
+    QObject::connect(socket, &LiveSocket::ended, socket, &QObject::deleteLater);
+    QTimer::singleShot(2000, socket, &QObject::deleteLater);
+}
+
+LiveSocketPtr connectServerSocket(const QUrl &url)
+{
+    return LiveSocketPtr(new WebSocketChannel(url));
+}
+
+} // namespace hvt

@@ -1,0 +1,274 @@
+// The REST client against the stand-in service over real HTTP on 127.0.0.1.
+#include "api.h"
+#include "control.h"
+#include "fake_service.h"
+#include "l10n/catalogue.h"
+#include "test_family_store_support.h"
+
+#include <QTcpServer>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace hvt;
+using namespace hvt::testing;
+
+namespace {
+
+const QString demoToken = QString::fromLatin1(fake::FakeService::demoToken);
+
+fake::FakeService::Options still()
+{
+    fake::FakeService::Options o;
+    o.simulate = false;
+    return o;
+}
+
+} // namespace
+
+class TestApi : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { l10n::setCurrentLanguage(QStringLiteral("en")); }
+
+    void replies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("expected"); // the decoded value, "null" for none
+        QTest::addColumn<QString>("message"); // the ApiException's, or empty for a success
+
+        const QString unavailable
+            = QStringLiteral("The server is temporarily unavailable. Please try again in a few minutes.");
+        QTest::newRow("object") << 200 << QByteArray(R"({"b":1,"a":[true]})") << QByteArray(R"({"b":1,"a":[true]})")
+                                << QString();
+        QTest::newRow("empty 200") << 200 << QByteArray() << QByteArray("null") << QString();
+        QTest::newRow("204") << 204 << QByteArray() << QByteArray("null") << QString();
+        QTest::newRow("literal null") << 200 << QByteArray("null") << QByteArray("null") << QString();
+        QTest::newRow("bare number") << 201 << QByteArray("42") << QByteArray("42") << QString();
+        QTest::newRow("bare text") << 200 << QByteArray(R"("ok")") << QByteArray(R"("ok")") << QString();
+        QTest::newRow("list") << 200 << QByteArray("[1,2]") << QByteArray("[1,2]") << QString();
+        QTest::newRow("server text") << 403 << QByteArray(R"({"error":"Not your family"})") << QByteArray()
+                                     << QStringLiteral("Not your family");
+        QTest::newRow("error not a text")
+            << 403 << QByteArray(R"({"error":5})") << QByteArray() << QStringLiteral("Error 403");
+        QTest::newRow("no error key") << 403 << QByteArray("{}") << QByteArray() << QStringLiteral("Error 403");
+        QTest::newRow("html page") << 403 << QByteArray("<html><body>Forbidden</body></html>") << QByteArray()
+                                   << QStringLiteral("Error 403");
+        QTest::newRow("list body") << 400 << QByteArray(R"(["error"])") << QByteArray() << QStringLiteral("Error 400");
+        QTest::newRow("503 empty") << 503 << QByteArray() << QByteArray() << unavailable;
+        QTest::newRow("502") << 502 << QByteArray("Bad gateway") << QByteArray() << unavailable;
+        QTest::newRow("504 with server text")
+            << 504 << QByteArray(R"({"error":"Maintenance"})") << QByteArray() << QStringLiteral("Maintenance");
+        QTest::newRow("500") << 500 << QByteArray() << QByteArray() << QStringLiteral("Error 500");
+        QTest::newRow("505") << 505 << QByteArray() << QByteArray() << QStringLiteral("Error 505");
+        QTest::newRow("304") << 304 << QByteArray() << QByteArray() << QStringLiteral("Error 304");
+    }
+    void replies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, expected);
+        QFETCH(QString, message);
+
+        fake::FakeService service(still());
+        QVERIFY(service.listen());
+        service.control().answer(QStringLiteral("/v1/probe"), status, body);
+        Api api(service.baseUrl(), tokenProvider(demoToken));
+        try {
+            const Json value = run(api.call("GET", QStringLiteral("/v1/probe")));
+            QVERIFY2(message.isEmpty(), "a failure was expected");
+            QCOMPARE(json::dump(value), expected);
+        } catch (const ApiException &e) {
+            QVERIFY2(!message.isEmpty(), e.what());
+            QCOMPARE(e.statusCode(), status);
+            QCOMPARE(e.message(), message);
+            QCOMPARE(e.toString(), message);
+        }
+    }
+
+    void aBodyThatIsNotJsonFailsToDecode()
+    {
+        fake::FakeService service(still());
+        QVERIFY(service.listen());
+        service.control().answer(QStringLiteral("/v1/probe"), 200, "<html>");
+        service.control().answer(QStringLiteral("/v1/latin1"), 200, "\"caf\xe9\"");
+        Api api(service.baseUrl(), tokenProvider(demoToken));
+        QVERIFY_THROWS_EXCEPTION(FormatError, run(api.call("GET", QStringLiteral("/v1/probe"))));
+        QVERIFY_THROWS_EXCEPTION(FormatError, run(api.call("GET", QStringLiteral("/v1/latin1"))));
+    }
+
+    void redirectsAreFailures()
+    {
+        fake::FakeService service(still());
+        QVERIFY(service.listen());
+        service.control().answer(QStringLiteral("/v1/moved"), 302, {}, {}, -1,
+            { { "location", service.baseUrl().toString().toUtf8() + "/v1/family" } });
+        Api api(service.baseUrl(), tokenProvider(demoToken));
+        try {
+            run(api.call("GET", QStringLiteral("/v1/moved")));
+            QFAIL("a redirect must fail");
+        } catch (const ApiException &e) {
+            QCOMPARE(e.statusCode(), 302);
+            QCOMPARE(e.message(), QStringLiteral("Error 302"));
+        }
+        // Not followed: the family document was never asked for.
+        for (const auto &r : service.control().requests())
+            QVERIFY(r.path != QLatin1String("/v1/family"));
+    }
+
+    void headersAndBody()
+    {
+        fake::FakeService service(still());
+        QVERIFY(service.listen());
+        service.control().answer(QStringLiteral("/v1/probe"), 200, "{}");
+        Api api(service.baseUrl(), tokenProvider(demoToken));
+
+        run(api.call("GET", QStringLiteral("/v1/probe")));
+        const Json body { { "z", 1 }, { "a", "é" } };
+        run(api.call("PUT", QStringLiteral("/v1/probe"), body));
+
+        const auto &requests = service.control().requests();
+        QCOMPARE(requests.size(), size_t(2));
+        QCOMPARE(requests[0].method, QByteArray("GET"));
+        QCOMPARE(requests[0].authorization, "Bearer " + demoToken.toUtf8());
+        QCOMPARE(requests[0].acceptLanguage, QByteArray("en"));
+        QVERIFY(requests[0].contentType.isEmpty()); // a content type only goes with a body
+        QVERIFY(requests[0].body.isEmpty());
+        QCOMPARE(requests[1].contentType, QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(requests[1].body, QByteArray("{\"z\":1,\"a\":\"\xc3\xa9\"}"));
+
+        const Headers h = run(api.headers());
+        QCOMPARE(h.size(), 3);
+        QCOMPARE(h[2], (std::pair<QByteArray, QByteArray>("content-type", "application/json")));
+    }
+
+    void vietnameseTexts()
+    {
+        l10n::setCurrentLanguage(QStringLiteral("vi"));
+        fake::FakeService service(still());
+        QVERIFY(service.listen());
+        service.control().answer(QStringLiteral("/v1/none"), 404);
+        Api api(service.baseUrl(), tokenProvider(demoToken));
+        try {
+            run(api.call("GET", QStringLiteral("/v1/none")));
+            QFAIL("404 must fail");
+        } catch (const ApiException &e) {
+            QCOMPARE(e.statusCode(), 404);
+            QCOMPARE(e.message(), QStringLiteral("Lỗi 404"));
+        }
+        QCOMPARE(service.control().requests().back().acceptLanguage, QByteArray("vi"));
+        QVERIFY(ApiException::noConnection().message()
+            != QStringLiteral("No internet connection. Please try again later."));
+        QCOMPARE(ApiException::noConnection().statusCode(), 0);
+    }
+
+    void withoutAUserTheServerRefuses()
+    {
+        fake::FakeService service(still());
+        QVERIFY(service.listen());
+        Api api(service.baseUrl(), tokenProvider(std::nullopt));
+        try {
+            run(api.call("GET", QStringLiteral("/v1/family")));
+            QFAIL("no token must be refused");
+        } catch (const ApiException &e) {
+            QCOMPARE(e.statusCode(), 401);
+        }
+        // "Bearer " and nothing after it (HTTP drops the trailing blank on the way).
+        QCOMPARE(service.control().requests().back().authorization, QByteArray("Bearer"));
+    }
+
+    void transportFailuresKeepTheirKind()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+        Api api(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)), tokenProvider(demoToken));
+        try {
+            run(api.call("GET", QStringLiteral("/v1/family")));
+            QFAIL("nothing listens there");
+        } catch (const NetworkError &e) {
+            QCOMPARE(e.code(), QNetworkReply::ConnectionRefusedError);
+            QVERIFY(!e.text().isEmpty());
+        }
+    }
+
+    void uris()
+    {
+        Api api(QUrl(QStringLiteral("https://api.example.test")), tokenProvider(demoToken));
+        QCOMPARE(api.uri(QStringLiteral("/v1/history?day=2026-01-01&x=1")).toString(),
+            QStringLiteral("https://api.example.test/v1/history?day=2026-01-01&x=1"));
+        const QUrl replaced
+            = api.uri(QStringLiteral("/v1/history?day=old"), Query { { "q", "a&b=c+d é" }, { "day", "2026-01-02" } });
+        QCOMPARE(replaced.path(), QStringLiteral("/v1/history"));
+        const QUrlQuery q(replaced);
+        QCOMPARE(q.queryItems(QUrl::FullyDecoded).size(), 2);
+        QCOMPARE(q.queryItemValue("q", QUrl::FullyDecoded), QStringLiteral("a&b=c+d é"));
+        QCOMPARE(q.queryItemValue("day"), QStringLiteral("2026-01-02"));
+        QVERIFY(!replaced.toString(QUrl::FullyEncoded).contains(QLatin1Char('+')));
+    }
+
+    void idsAreOneSegment_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("slash") << QStringLiteral("a/../../v1/account");
+        QTest::newRow("query and fragment") << QStringLiteral("d?x=1#y");
+        QTest::newRow("percent and space") << QStringLiteral("50% off");
+        QTest::newRow("unicode") << QStringLiteral("máy-của-An");
+    }
+    void idsAreOneSegment()
+    {
+        QFETCH(QString, id);
+        fake::FakeService service(still());
+        QVERIFY(service.listen());
+        Api api(service.baseUrl(), tokenProvider(demoToken));
+        const QString path = QStringLiteral("/v1/devices/") + pathSegment(id) + QStringLiteral("/policy");
+        QVERIFY_THROWS_EXCEPTION(ApiException, run(api.call("PUT", path, Json::object())));
+        const auto &sent = service.control().requests().back();
+        const QStringList segments = sent.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        QCOMPARE(segments.size(), 4);
+        QCOMPARE(QUrl::fromPercentEncoding(segments[2].toLatin1()), id);
+        QCOMPARE(segments[3], QStringLiteral("policy"));
+    }
+
+    void liveChannelAddress_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("https own") << "https://api.example.test" << QString()
+                                   << "wss://api.example.test/v1/family/ws?token=tok.en-1&caps=installedSig";
+        QTest::newRow("https shared")
+            << "https://api.example.test"
+            << "fam/2"
+            << "wss://api.example.test/v1/family/ws?token=tok.en-1&caps=installedSig&family=fam%2F2";
+        QTest::newRow("http") << "http://127.0.0.1:8080" << QString()
+                              << "ws://127.0.0.1:8080/v1/family/ws?token=tok.en-1&caps=installedSig";
+    }
+    void liveChannelAddress()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, family);
+        QFETCH(QString, expected);
+        Api api(QUrl(base), tokenProvider(QStringLiteral("tok.en-1")));
+        const auto f = family.isEmpty() ? std::nullopt : std::optional<QString>(family);
+        QCOMPARE(run(api.liveChannelUrl(f)).toString(QUrl::FullyEncoded), expected);
+    }
+
+    void liveChannelWithoutAUser()
+    {
+        FakeSockets sockets;
+        Api api(QUrl(QStringLiteral("https://api.example.test")), tokenProvider(std::nullopt), sockets.connector());
+        LiveSocketPtr socket = run(api.liveChannel());
+        QVERIFY(socket);
+        QCOMPARE(sockets.urls.size(), size_t(1));
+        const QUrlQuery q(sockets.urls[0]);
+        QVERIFY(q.hasQueryItem("token"));
+        QCOMPARE(q.queryItemValue("token"), QString());
+        QCOMPARE(q.queryItems().first().first, QStringLiteral("token"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApi)
+#include "test_api.moc"

@@ -1,0 +1,631 @@
+// The family store: loading the family document, its queries, and what each
+// inbound live message does. REST goes to the stand-in service over real HTTP;
+// the live sockets are scripted fakes and time is a fake clock.
+#include "family.h"
+#include "test_family_store_support.h"
+
+#include <QTest>
+
+using namespace hvt;
+using namespace hvt::testing;
+
+namespace {
+
+QStringList ids(const QList<Device> &devices)
+{
+    QStringList out;
+    for (const auto &d : devices)
+        out.append(d.id);
+    return out;
+}
+
+Json msg(const char *text)
+{
+    return Json::parse(text);
+}
+
+} // namespace
+
+class TestFamilyStore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startsEmptyAndLoading()
+    {
+        Harness h;
+        QVERIFY(h.store->loading());
+        QCOMPARE(h.store->role(), MemberRole::owner);
+        QVERIFY(!h.store->perms());
+        QVERIFY(!h.store->selected());
+        QCOMPARE(h.store->backoffSeconds(), 10);
+        QVERIFY(h.store->canEdit());
+        QVERIFY(!h.store->liveSocket()); // the session starts the load
+    }
+
+    void loadsTheWholeDocument()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+
+        QVERIFY(!h.store->loading());
+        QVERIFY(!h.store->loadError());
+        QCOMPARE(h.store->role(), MemberRole::view);
+        QCOMPARE(*h.store->perms(), (TextSet { "lock", "location" }));
+        QCOMPARE(h.store->familyId(), QStringLiteral("fam-own"));
+        QCOMPARE(h.store->shared().size(), 2);
+        QCOMPARE(h.store->shared()[0].ownerLabel(), QStringLiteral("Lan"));
+        QCOMPARE(h.store->shared()[1].ownerLabel(), QStringLiteral("binh@example.test"));
+        QCOMPARE(h.store->mapTiles(), QStringLiteral("http://127.0.0.1:1/tiles/{z}/{x}/{y}.png"));
+        QCOMPARE(h.store->smartThings(), (SmartThingsLink { true, false }));
+        QVERIFY(h.store->smartThingsReady());
+        QCOMPARE(ids(h.store->devices()), (QStringList { "d-pc", "d-tab", "a-pc", "b-phone", "c-mac" }));
+        QCOMPARE(h.device("a-pc")->sharedBy, QStringLiteral("Lan"));
+        QVERIFY(h.device("a-pc")->viewOnly);
+        QCOMPARE(h.device("d-pc")->status.installedApps.size(), 1);
+        // Only an object is a position.
+        QCOMPARE(h.store->locations().size(), 1);
+        QCOMPARE(h.store->locations().value("d-pc")->src, QStringLiteral("gps"));
+        QCOMPARE(h.store->pendingRequests().size(), 2);
+        QVERIFY(h.store->pendingRequests()[1].isInternet());
+        QTRY_COMPARE(h.notifications, 2); // the load, then the invitations
+
+        // The load ends by bringing the channel up: the main socket and one per shared family.
+        QVERIFY(h.store->liveSocket());
+        QCOMPARE(h.store->sharedSocketFamilies(), (QStringList { "fam-a", "fam-b" }));
+        QCOMPARE(h.service->control().bodies("GET", "/v1/family/invitations").size(), 1);
+    }
+
+    void minimalDocument()
+    {
+        Harness h;
+        h.serveBody(R"({"role":"admin","perms":"lock","devices":[],"pendingRequests":[],"smartThings":true})");
+        h.load();
+        QVERIFY(!h.store->loadError());
+        QCOMPARE(h.store->role(), MemberRole::owner);
+        QVERIFY(!h.store->perms());
+        QVERIFY(!h.store->familyId());
+        QVERIFY(h.store->shared().isEmpty());
+        QCOMPARE(h.store->smartThings(), SmartThingsLink {});
+        QVERIFY(!h.store->smartThingsReady());
+        QVERIFY(!h.store->selected());
+    }
+
+    void aDocumentWithoutDevicesFailsPartway()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        const int before = h.notifications;
+
+        h.serve("no_devices.json");
+        h.load();
+        QVERIFY(h.store->loadError());
+        QVERIFY(h.store->loadError()->contains(QStringLiteral("devices")));
+        QVERIFY(!h.store->loading());
+        QVERIFY(h.notifications > before);
+        // Read before the failure: taken.
+        QCOMPARE(h.store->role(), MemberRole::full);
+        QCOMPARE(*h.store->perms(), TextSet {});
+        QCOMPARE(h.store->familyId(), QStringLiteral("fam-two"));
+        QCOMPARE(h.store->shared().size(), 1);
+        QCOMPARE(h.store->smartThings(), (SmartThingsLink { true, true }));
+        // Not read: kept.
+        QCOMPARE(h.store->devices().size(), 5);
+        QCOMPARE(h.store->pendingRequests().size(), 2);
+        QVERIFY(h.store->locations().isEmpty());
+        // The channel still comes up, for the shared family now listed.
+        QVERIFY(h.store->liveSocket());
+        QCOMPARE(h.store->sharedSocketFamilies(), QStringList { "fam-z" });
+    }
+
+    void aDocumentWithoutRequestsKeepsTheOldOnes()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        h.serve("no_pending.json");
+        h.load();
+        QVERIFY(h.store->loadError());
+        QCOMPARE(ids(h.store->devices()), QStringList { "n-1" });
+        QCOMPARE(h.store->locations().keys(), QStringList { "n-1" });
+        QCOMPARE(h.store->pendingRequests().size(), 2);
+        // "role" absent reads as owner; "shared" absent as none.
+        QCOMPARE(h.store->role(), MemberRole::owner);
+        QVERIFY(h.store->shared().isEmpty());
+    }
+
+    void aBadDeviceEntryKeepsTheDevices()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        h.serve("bad_device.json");
+        h.load();
+        QVERIFY(h.store->loadError());
+        QCOMPARE(h.store->devices().size(), 5);
+        QCOMPARE(h.store->locations().keys(), QStringList { "g-1" });
+    }
+
+    void failedRequests_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("server text") << 500 << QByteArray(R"({"error":"Database is down"})") << "Database is down";
+        QTest::newRow("unavailable") << 503 << QByteArray()
+                                     << "The server is temporarily unavailable. Please try again in a few minutes.";
+        QTest::newRow("not an object") << 200 << QByteArray("[]") << QString();
+        QTest::newRow("role of the wrong type")
+            << 200 << QByteArray(R"({"role":3,"devices":[],"pendingRequests":[]})") << QString();
+        QTest::newRow("shared as an object")
+            << 200 << QByteArray(R"({"shared":{},"devices":[],"pendingRequests":[]})") << QString();
+    }
+    void failedRequests()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        Harness h;
+        h.service->control().answer(QStringLiteral("/v1/family"), status, body, "GET");
+        h.load();
+        QVERIFY(h.store->loadError());
+        if (!error.isEmpty())
+            QCOMPARE(*h.store->loadError(), error);
+        QVERIFY(!h.store->loading());
+        QVERIFY(h.store->liveSocket()); // live messages and the next load can repair the state
+
+        // The next good load clears the error.
+        h.serve("full.json");
+        h.load();
+        QVERIFY(!h.store->loadError());
+    }
+
+    void queries()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        const FamilyStore &s = *h.store;
+        QCOMPARE(ids(s.ownDevices()), (QStringList { "d-pc", "d-tab" }));
+        QCOMPARE(ids(s.devicesOf("An")), QStringList { "d-pc" });
+        QCOMPARE(ids(s.devicesOf("an")), QStringList { "d-tab" });
+        QCOMPARE(ids(s.devicesOf("Khang")), (QStringList { "a-pc", "b-phone" }));
+        QVERIFY(s.devicesOf(" An").isEmpty());
+        QVERIFY(!s.isShared(*h.device("d-pc")));
+        QVERIFY(s.isShared(*h.device("c-mac")));
+        Device loose;
+        QVERIFY(!s.isShared(loose));
+
+        QCOMPARE(s.selected()->id, QStringLiteral("d-pc"));
+        h.store->select(QStringLiteral("nothing"));
+        QCOMPARE(s.selected()->id, QStringLiteral("d-pc"));
+        h.store->select(QStringLiteral("b-phone"));
+        QCOMPARE(s.selected()->id, QStringLiteral("b-phone"));
+        QVERIFY(s.canEdit()); // a full family's device, though the user only views their own
+        h.store->select(QStringLiteral("d-tab"));
+        QVERIFY(!s.canEdit());
+    }
+
+    void permissions_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("has");
+        QTest::addColumn<bool>("can");
+        // Own devices of a view member: perms decide what is seen, nothing is changed.
+        QTest::newRow("own, granted") << "d-pc"
+                                      << "lock" << true << false;
+        QTest::newRow("own, not granted") << "d-pc"
+                                          << "chat" << false << false;
+        // fam-a: view-only, chat and remote.
+        QTest::newRow("view family, granted") << "a-pc"
+                                              << "chat" << true << false;
+        QTest::newRow("view family, not granted") << "a-pc"
+                                                  << "lock" << false << false;
+        // fam-b: full, every permission.
+        QTest::newRow("full family, any key") << "b-phone"
+                                              << "power" << true << true;
+        // fam-c is not listed: every permission, editable unless view-only.
+        QTest::newRow("unlisted family") << "c-mac"
+                                         << "shots" << true << true;
+    }
+    void permissions()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, key);
+        QFETCH(bool, has);
+        QFETCH(bool, can);
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        const Device &d = *h.device(device);
+        QCOMPARE(h.store->has(d, key), has);
+        QCOMPARE(h.store->can(d, key), can);
+    }
+
+    void withoutDevicesTheRoleDecides()
+    {
+        Harness h;
+        h.serveBody(R"({"role":"view","devices":[],"pendingRequests":[]})");
+        h.load();
+        QVERIFY(!h.store->canEdit());
+        h.serveBody(R"({"role":"full","perms":[],"devices":[{"id":"x","familyId":"f"}],"pendingRequests":[],
+                        "familyId":"f"})");
+        h.load();
+        QVERIFY(h.store->canEdit());
+        QVERIFY(!h.store->has(h.store->devices()[0], QStringLiteral("lock"))); // [] grants nothing
+    }
+
+    // --- live messages -------------------------------------------------------------
+
+    void streams_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("stream"); // which stream gets it, or empty
+        QTest::addColumn<int>("notified");
+        QTest::newRow("rc") << QByteArray(R"({"t":"rc","op":"signal","sid":"s1"})") << "remote" << 0;
+        QTest::newRow("rcLog") << QByteArray(R"({"t":"rcLog","deviceId":"d-pc"})") << "remote" << 0;
+        QTest::newRow("chat from a parent")
+            << QByteArray(R"({"t":"chat","message":{"id":1,"deviceId":"d-pc","from":"parent","text":"hi"}})") << "chat"
+            << 0;
+        QTest::newRow("chat from the child")
+            << QByteArray(R"({"t":"chat","message":{"id":2,"deviceId":"d-pc","from":"child","text":"hi"}})") << "chat"
+            << 1;
+        QTest::newRow("gchat") << QByteArray(R"({"t":"gchat","groupId":"g"})") << "group" << 0;
+        QTest::newRow("groups") << QByteArray(R"({"t":"groups"})") << "group" << 0;
+        QTest::newRow("gcall") << QByteArray(R"({"t":"gcall","op":"ring"})") << "group" << 0;
+        QTest::newRow("dial") << QByteArray(R"({"t":"dial","deviceId":"d-pc","id":"c1"})") << "dial" << 0;
+        QTest::newRow("dial without device") << QByteArray(R"({"t":"dial","id":"c1"})") << "" << 0;
+        QTest::newRow("shots") << QByteArray(R"({"t":"shots","deviceId":"d-pc"})") << "shots" << 0;
+        QTest::newRow("shots without device") << QByteArray(R"({"t":"shots","deviceId":5})") << "" << 0;
+        QTest::newRow("unknown type") << QByteArray(R"({"t":"weather"})") << "" << 0;
+        QTest::newRow("no type") << QByteArray(R"({"deviceId":"d-pc"})") << "" << 0;
+    }
+    void streams()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QString, stream);
+        QFETCH(int, notified);
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        QObject context;
+        QMap<QString, int> got;
+        QString shotDevice;
+        auto a = h.store->remoteEvents().listen(&context, [&](const Json &) { ++got["remote"]; });
+        auto b = h.store->chatEvents().listen(&context, [&](const ChatMessage &) { ++got["chat"]; });
+        auto c = h.store->groupEvents().listen(&context, [&](const Json &) { ++got["group"]; });
+        auto d = h.store->dialEvents().listen(&context, [&](const Json &) { ++got["dial"]; });
+        auto e = h.store->shotEvents().listen(&context, [&](const QString &id) {
+            ++got["shots"];
+            shotDevice = id;
+        });
+        const int before = h.notifications;
+        h.store->onLive(QString::fromUtf8(message));
+        QVERIFY(got.isEmpty()); // delivered on a later turn
+        QCOMPARE(h.notifications - before, notified);
+        settle();
+        if (stream.isEmpty()) {
+            QVERIFY(got.isEmpty());
+        } else {
+            QCOMPARE(got.size(), 1);
+            QCOMPARE(got.value(stream), 1);
+        }
+        if (stream == QLatin1String("shots"))
+            QCOMPARE(shotDevice, QStringLiteral("d-pc"));
+    }
+
+    void eventsArriveAfterTheChangeAndOnlyToCurrentListeners()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        QObject context;
+        int seenUnread = -1, seenNotifications = -1, late = 0;
+        auto sub = h.store->chatEvents().listen(&context, [&](const ChatMessage &m) {
+            seenUnread = h.store->unreadChats().value(m.deviceId);
+            seenNotifications = h.notifications;
+        });
+        const int before = h.notifications;
+        h.live(msg(R"({"t":"chat","message":{"id":3,"deviceId":"d-tab","from":"child","text":"ơi"}})"));
+        // Subscribed after the message arrived but before delivery: gets it too.
+        auto lateSub = h.store->chatEvents().listen(&context, [&](const ChatMessage &) { ++late; });
+        settle();
+        QCOMPARE(seenUnread, 1);
+        QCOMPARE(seenNotifications, before + 1);
+        QCOMPARE(late, 1);
+
+        // A cancelled subscription and a destroyed context get nothing.
+        sub.cancel();
+        {
+            QObject shortLived;
+            auto gone = h.store->chatEvents().listen(&shortLived, [&](const ChatMessage &) { QFAIL("dead context"); });
+            h.live(msg(R"({"t":"chat","message":{"id":4,"deviceId":"d-tab","from":"child"}})"));
+            gone.cancel();
+        }
+        settle();
+        QCOMPARE(late, 2);
+        QCOMPARE(seenUnread, 1);
+    }
+
+    void anOpenChatCountsNothing()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        h.store->setOpenChatDeviceId(QStringLiteral("d-pc"));
+        int events = 0;
+        QObject context;
+        auto sub = h.store->chatEvents().listen(&context, [&](const ChatMessage &) { ++events; });
+        const int before = h.notifications;
+        h.live(msg(R"({"t":"chat","message":{"id":5,"deviceId":"d-pc","from":"child","text":"x"}})"));
+        settle();
+        QCOMPARE(h.notifications, before);
+        QVERIFY(h.store->unreadChats().isEmpty());
+        QCOMPARE(events, 1);
+    }
+
+    void removedDevicesStayRemoved()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        h.store->select(QStringLiteral("d-pc"));
+        h.live(msg(R"({"t":"removed","deviceId":"d-pc"})"));
+        QVERIFY(!h.store->selectedId());
+        QCOMPARE(h.store->selected()->id, QStringLiteral("d-tab"));
+        QVERIFY(!h.store->locations().contains("d-pc"));
+
+        h.live(msg(R"({"t":"device","device":{"id":"d-pc","name":"back"}})"));
+        h.live(msg(R"({"t":"status","deviceId":"d-pc","status":{}})"));
+        QVERIFY(!h.device("d-pc"));
+        h.load();
+        QVERIFY(!h.device("d-pc"));
+        QCOMPARE(h.store->devices().size(), 4);
+        QVERIFY(h.store->removedIds().contains("d-pc"));
+    }
+
+    void deviceMessagesKeepSharingTags()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        // Known device: its tags stay whatever the message says.
+        h.live(msg(R"({"t":"device","device":{"id":"a-pc","name":"Renamed","familyId":"fam-x","access":"full"}})"));
+        QCOMPARE(h.device("a-pc")->name, QStringLiteral("Renamed"));
+        QCOMPARE(h.device("a-pc")->familyId, QStringLiteral("fam-a"));
+        QVERIFY(h.device("a-pc")->viewOnly);
+        QCOMPARE(h.device("a-pc")->sharedBy, QStringLiteral("Lan"));
+        QCOMPARE(h.store->devices().indexOf(*h.device("a-pc")), 2); // in place
+
+        // New on the main socket: the user's own family.
+        h.live(msg(R"({"t":"device","device":{"id":"new-1","familyId":"elsewhere"}})"));
+        QCOMPARE(h.device("new-1")->familyId, QStringLiteral("fam-own"));
+        QCOMPARE(h.store->devices().last().id, QStringLiteral("new-1"));
+
+        // New on a shared socket: that family's tags.
+        h.live(msg(R"({"t":"device","device":{"id":"new-2"}})"), QStringLiteral("fam-a"));
+        QCOMPARE(h.device("new-2")->familyId, QStringLiteral("fam-a"));
+        QVERIFY(h.device("new-2")->viewOnly);
+        QCOMPARE(h.device("new-2")->sharedBy, QStringLiteral("Lan"));
+        h.live(msg(R"({"t":"device","device":{"id":"new-3","sharedBy":"x"}})"), QStringLiteral("fam-q"));
+        QCOMPARE(h.device("new-3")->familyId, QStringLiteral("fam-q"));
+        QVERIFY(!h.device("new-3")->viewOnly);
+        QVERIFY(!h.device("new-3")->sharedBy);
+    }
+
+    void deviceMessagesCarryThePosition()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        const LocationRef before = h.store->locations().value("d-pc");
+        h.live(msg(R"({"t":"device","device":{"id":"d-pc","location":{"lat":1,"lon":2}}})"));
+        const LocationRef after = h.store->locations().value("d-pc");
+        QVERIFY(after && after != before);
+        QCOMPARE(after->lat, 1.0);
+        h.live(msg(R"({"t":"device","device":{"id":"d-pc"}})"));
+        QVERIFY(!h.store->locations().contains("d-pc"));
+        // A position for a device nobody knows is kept all the same.
+        h.live(msg(R"({"t":"location","deviceId":"ghost","location":{"lat":3,"lon":4,"src":"ip"}})"));
+        QCOMPARE(h.store->locations().value("ghost")->src, QStringLiteral("ip"));
+        QVERIFY_THROWS_EXCEPTION(TypeError, h.live(msg(R"({"t":"location","deviceId":"d-pc","location":{"lon":4}})")));
+    }
+
+    void statusAndTheInstalledSignature_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<int>("installed");
+        QTest::newRow("same signature, no list") << QByteArray(R"({"installedSig":"sig-1","connected":false})") << 1;
+        QTest::newRow("other signature") << QByteArray(R"({"installedSig":"sig-2"})") << 0;
+        QTest::newRow("no signature") << QByteArray(R"({"connected":true})") << 0;
+        QTest::newRow("null signature") << QByteArray(R"({"installedSig":null})") << 0;
+        QTest::newRow("list sent") << QByteArray(
+            R"({"installedSig":"sig-1","installedApps":[{"id":"a","name":"A","process":"a"},{"id":"b"}]})")
+                                   << 2;
+        QTest::newRow("not an object") << QByteArray("7") << 0;
+    }
+    void statusAndTheInstalledSignature()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(int, installed);
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        const Device before = *h.device("d-pc");
+        const int notifications = h.notifications;
+        h.live(Json { { "t", "status" }, { "deviceId", "d-pc" }, { "status", json::parse(status) } });
+        const Device &after = *h.device("d-pc");
+        QCOMPARE(after.status.installedApps.size(), installed);
+        if (installed == 1)
+            QCOMPARE(after.status.installedApps, before.status.installedApps);
+        QCOMPARE(after.name, before.name);
+        QCOMPARE(after.policy, before.policy);
+        QCOMPARE(after.familyId, before.familyId);
+        QCOMPARE(h.notifications, notifications + 1);
+    }
+
+    void keepingTheListEqualsReadingItAgain()
+    {
+        // The shortcut keeps the list instead of writing it into the message and
+        // reading it back: both must give the same status.
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        const Device &d = *h.device("d-pc");
+        Json st = Json::parse(R"({"installedSig":"sig-1","connected":true,"todayMin":12})");
+        h.live(Json { { "t", "status" }, { "deviceId", "d-pc" }, { "status", st } });
+        Json written = st;
+        written["installedApps"] = Json::array();
+        for (const auto &app : d.status.installedApps)
+            written["installedApps"].push_back(app.toJson());
+        QCOMPARE(h.device("d-pc")->status, DeviceStatus::fromJson(written));
+    }
+
+    void statusForAnUnknownDeviceIsIgnored()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        const int before = h.notifications;
+        h.live(msg(R"({"t":"status","deviceId":"nobody","status":{"connected":true}})"));
+        QCOMPARE(h.store->devices().size(), 5);
+        QCOMPARE(h.notifications, before);
+    }
+
+    void requestsGoFirst()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        h.live(msg(R"({"t":"request","request":{"id":"n1","device_id":"d-pc","minutes":10}})"));
+        h.live(msg(R"({"t":"request","request":{"id":"n2","device_id":"d-pc","minutes":20,"kind":"internet"}})"));
+        QCOMPARE(h.store->pendingRequests()[0].id, QStringLiteral("n2"));
+        QCOMPARE(h.store->pendingRequests()[1].id, QStringLiteral("n1"));
+        QCOMPARE(h.store->pendingRequests().size(), 4);
+    }
+
+    void membersReloadBeforeNotifying()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        const int before = h.notifications;
+        const int gets = h.service->control().bodies("GET", "/v1/family").size();
+        h.live(msg(R"({"t":"members"})"));
+        QCOMPARE(h.store->membersVersion(), 1);
+        QCOMPARE(h.notifications, before);
+        QTRY_COMPARE(h.service->control().bodies("GET", "/v1/family").size(), gets + 1);
+        QTRY_VERIFY(h.notifications > before);
+        h.live(msg(R"({"t":"scope"})"));
+        QCOMPARE(h.store->membersVersion(), 2);
+    }
+
+    void invitationMessagesReloadTheInvitations()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        QVERIFY(h.store->invitations().isEmpty());
+        h.service->family().invitations().push_back(
+            Json::parse(R"({"id":"inv-1","role":"view","fromName":"Lan","fromEmail":"lan@example.test"})"));
+        h.live(msg(R"({"t":"invitation"})"));
+        QTRY_COMPARE(h.store->invitations().size(), 1);
+        QCOMPARE(h.store->invitations()[0].from(), QStringLiteral("Lan (lan@example.test)"));
+
+        // A failed reload leaves the list as it was.
+        h.service->control().answer(QStringLiteral("/v1/family/invitations"), 500);
+        run(h.store->loadInvitations());
+        QCOMPARE(h.store->invitations().size(), 1);
+    }
+
+    void smartThingsMessages()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        h.live(msg(R"({"t":"smartThings","smartThings":{"linked":false,"lost":true,"available":false}})"));
+        QCOMPARE(h.store->smartThings(), (SmartThingsLink { false, true }));
+        QVERIFY(!h.store->smartThingsReady());
+        h.live(msg(R"({"t":"smartThings","smartThings":"gone"})"));
+        QCOMPARE(h.store->smartThings(), SmartThingsLink {});
+    }
+
+    void sessionsStartedOnASharedSocketAreRemembered()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        h.live(msg(R"({"t":"rc","op":"started","sid":"main-1"})"));
+        QVERIFY(h.store->sessionFamilies().isEmpty());
+        h.live(msg(R"({"t":"rc","op":"started","sid":"s-9"})"), QStringLiteral("fam-b"));
+        h.live(msg(R"({"t":"rc","op":"signal","sid":"s-10"})"), QStringLiteral("fam-b"));
+        QCOMPARE(h.store->sessionFamilies().size(), 1);
+        QCOMPARE(h.store->sessionFamilies().value("s-9"), QStringLiteral("fam-b"));
+    }
+
+    void malformedMessagesAreDroppedAndCountAsTraffic()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        FakeLiveSocket *socket = h.mainSocket();
+        QVERIFY(socket);
+        h.clock.advance(30'000);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a live message was dropped"));
+        socket->deliver(QStringLiteral("{not json"));
+        QCOMPARE(h.store->lastMessageAt(), h.clock.now());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a live message was dropped"));
+        socket->deliver(QStringLiteral(R"({"t":"chat","message":"text"})"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a live message was dropped"));
+        socket->deliver(QStringLiteral("[1]"));
+        socket->deliver(QStringLiteral("pong"));
+        // The socket keeps listening.
+        socket->deliver(QStringLiteral(R"({"t":"removed","deviceId":"d-tab"})"));
+        QVERIFY(!h.device("d-tab"));
+        QCOMPARE(h.store->liveSocket(), socket);
+    }
+
+    void disposeTwice()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        QPointer<FakeLiveSocket> main = h.mainSocket();
+        QVERIFY(h.store->hasListeners());
+        h.store->dispose();
+        h.store->dispose();
+        QVERIFY(h.store->isDisposed());
+        QVERIFY(!h.store->hasListeners());
+        QVERIFY(!h.store->liveSocket());
+        QVERIFY(h.store->sharedSocketFamilies().isEmpty());
+        QVERIFY(!main || main->closed);
+        // Work in flight may finish; it notifies nobody.
+        const int before = h.notifications;
+        run(h.store->load());
+        QCOMPARE(h.notifications, before);
+        QVERIFY(!h.store->liveSocket());
+    }
+
+    void resetShowsLoadingAndReopens()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        h.store->select(QStringLiteral("b-phone"));
+        const quint64 old = h.mainSocket()->serial();
+        bool sawLoading = false;
+        QObject::connect(h.store.get(), &FamilyStore::changed, [&] { sawLoading |= h.store->loading(); });
+        run(h.store->reset());
+        settle();
+        QVERIFY(sawLoading);
+        QVERIFY(!h.store->loading());
+        QVERIFY(!h.store->selectedId());
+        QVERIFY(h.store->liveSocket() && h.store->liveSocket()->serial() != old);
+        QCOMPARE(h.store->sharedSocketFamilies().size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFamilyStore)
+#include "test_family_store.moc"

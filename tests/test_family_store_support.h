@@ -1,0 +1,251 @@
+#pragma once
+
+// Shared by the session's network tests: running a coroutine to its end with a
+// time limit, a scripted live socket, and a token provider.
+
+#include "api.h"
+#include "clock.h"
+#include "control.h"
+#include "fake_service.h"
+#include "l10n/catalogue.h"
+#include "net/family_store.h"
+#include "net/live_socket.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace hvt::testing {
+
+// Lets every queued call and coroutine resumption run.
+inline void settle(int turns = 20)
+{
+    for (int i = 0; i < turns; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+template <class T> struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+// The outcome is shared: a task may still end after a failed test gave up on it.
+template <class T> QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
+{
+    try {
+        out->value.emplace(co_await std::move(task));
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->done = true;
+}
+
+struct Nothing { };
+
+inline QCoro::Task<Nothing> asValue(QCoro::Task<void> task)
+{
+    co_await std::move(task);
+    co_return Nothing {};
+}
+
+// Runs the task on the event loop until it ends; rethrows its failure. A task
+// that does not end in time fails the calling test by throwing.
+template <class T> T run(QCoro::Task<T> task, int timeoutMs = 10000)
+{
+    auto out = std::make_shared<Outcome<T>>();
+    capture(std::move(task), out);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!out->done && elapsed.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    if (!out->done)
+        throw std::runtime_error("the task did not end in time");
+    if (out->error)
+        std::rethrow_exception(out->error);
+    return std::move(*out->value);
+}
+
+inline void run(QCoro::Task<void> task, int timeoutMs = 10000)
+{
+    run(asValue(std::move(task)), timeoutMs);
+}
+
+// Starts a task without waiting; its outcome fills in later.
+inline std::shared_ptr<Outcome<Nothing>> start(QCoro::Task<void> task)
+{
+    auto out = std::make_shared<Outcome<Nothing>>();
+    capture(asValue(std::move(task)), out);
+    return out;
+}
+
+inline QCoro::Task<std::optional<QString>> yieldToken(std::optional<QString> token)
+{
+    co_return token;
+}
+
+// Not a coroutine lambda: its captures would live in the closure, not the frame.
+inline IdTokenProvider tokenProvider(std::optional<QString> token)
+{
+    return [token] { return yieldToken(token); };
+}
+
+// A live socket whose life the test scripts.
+class FakeLiveSocket final : public LiveSocket {
+public:
+    explicit FakeLiveSocket(QUrl url)
+        : url(std::move(url))
+    {
+    }
+
+    bool sendText(const QString &text) override
+    {
+        if (closed || readiness() != Readiness::ready || refuseSends)
+            return false;
+        sent.append(text);
+        return true;
+    }
+    void close() override
+    {
+        if (!closed && closeCounter)
+            ++*closeCounter;
+        closed = true;
+        markFailed();
+        markEnded();
+    }
+
+    void open() { markReady(); }
+    void fail()
+    {
+        markFailed();
+        markEnded();
+    }
+    void deliver(const QString &text) { Q_EMIT textReceived(text); }
+    void end() { markEnded(); }
+
+    QUrl url;
+    QStringList sent;
+    bool closed = false;
+    bool refuseSends = false;
+    int *closeCounter = nullptr;
+};
+
+// Makes the fake sockets; by default each becomes ready on the next loop turn.
+class FakeSockets {
+public:
+    enum class Mode { open, fail, hang };
+
+    SocketConnector connector()
+    {
+        return [this](const QUrl &url) {
+            auto *socket = new FakeLiveSocket(url);
+            socket->closeCounter = &closes;
+            made.push_back(socket);
+            urls.push_back(url);
+            QPointer<FakeLiveSocket> guard(socket);
+            if (mode == Mode::open)
+                QTimer::singleShot(0, socket, [guard] { guard->open(); });
+            else if (mode == Mode::fail)
+                QTimer::singleShot(0, socket, [guard] { guard->fail(); });
+            return LiveSocketPtr(socket);
+        };
+    }
+
+    // The sockets made for a family (none: the main socket), oldest first.
+    std::vector<QPointer<FakeLiveSocket>> of(const std::optional<QString> &family = std::nullopt) const
+    {
+        std::vector<QPointer<FakeLiveSocket>> out;
+        for (const auto &s : made) {
+            if (!s)
+                continue;
+            const QString f = QUrlQuery(s->url).queryItemValue(QStringLiteral("family"), QUrl::FullyDecoded);
+            if ((family && f == *family) || (!family && f.isEmpty()))
+                out.push_back(s);
+        }
+        return out;
+    }
+    // Open (not closed) sockets of the family.
+    int openCount(const std::optional<QString> &family = std::nullopt) const
+    {
+        int n = 0;
+        for (const auto &s : of(family))
+            n += s->closed ? 0 : 1;
+        return n;
+    }
+
+    Mode mode = Mode::open;
+    std::vector<QPointer<FakeLiveSocket>> made; // null once the store deleted them
+    std::vector<QUrl> urls; // of every socket made
+    int closes = 0; // sockets the store closed
+};
+
+inline QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(HVT_FIXTURES_DIR "/family/%1").arg(QString::fromLatin1(name)));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return f.readAll();
+}
+
+// A store on a fake clock with scripted sockets; REST goes to the stand-in
+// service over real HTTP.
+struct Harness {
+    Harness()
+    {
+        l10n::setCurrentLanguage(QStringLiteral("en")); // the texts tests compare
+        fake::FakeService::Options options;
+        options.simulate = false;
+        service = std::make_unique<fake::FakeService>(options);
+        if (!service->listen())
+            qFatal("the stand-in service cannot listen");
+        api = std::make_unique<Api>(
+            service->baseUrl(), tokenProvider(QString::fromLatin1(fake::FakeService::demoToken)), sockets.connector());
+        store = std::make_unique<FamilyStore>(*api, clock);
+        QObject::connect(store.get(), &FamilyStore::changed, [this] { ++notifications; });
+    }
+
+    void serve(const char *name) { serveBody(fixture(name)); }
+    void serveBody(const QByteArray &body)
+    {
+        service->control().clearAnswers();
+        service->control().answer(QStringLiteral("/v1/family"), 200, body, "GET");
+    }
+    void load()
+    {
+        run(store->load());
+        settle();
+    }
+    const Device *device(const QString &id) const
+    {
+        for (const auto &d : store->devices())
+            if (d.id == id)
+                return &d;
+        return nullptr;
+    }
+    FakeLiveSocket *mainSocket() const { return dynamic_cast<FakeLiveSocket *>(store->liveSocket()); }
+    void live(const Json &message, const std::optional<QString> &family = std::nullopt)
+    {
+        store->onLive(QString::fromUtf8(json::dump(message)), family);
+    }
+
+    std::unique_ptr<fake::FakeService> service;
+    FakeClock clock;
+    FakeSockets sockets;
+    std::unique_ptr<Api> api;
+    std::unique_ptr<FamilyStore> store;
+    int notifications = 0;
+};
+
+} // namespace hvt::testing

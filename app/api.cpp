@@ -12,7 +12,10 @@ namespace hvt {
 namespace {
 
 // The interface language in force: the catalogue's, which also gives the texts.
-QString interfaceLanguage() { return l10n::tr().localeName(); }
+QString interfaceLanguage()
+{
+    return l10n::tr().localeName();
+}
 
 QString fallbackMessage(int status)
 {
@@ -33,6 +36,14 @@ std::optional<QString> serverErrorText(const QByteArray &body)
         // Not JSON: the fallback text stands.
     }
     return std::nullopt;
+}
+
+// QUrl decodes "%2E", so an id of "." or ".." cannot be made one segment: a
+// path holding one would address another resource once a server resolves it.
+bool hasDotSegment(const QString &path)
+{
+    const QStringList segments = path.split(QLatin1Char('/'));
+    return segments.contains(QStringLiteral(".")) || segments.contains(QStringLiteral(".."));
 }
 
 QString encodeQuery(const Query &query)
@@ -120,7 +131,10 @@ QCoro::Task<Headers> Api::headers() const
 
 QCoro::Task<Json> Api::call(QByteArray method, QString path, std::optional<Json> body, std::optional<Query> query) const
 {
-    QNetworkRequest request = m_client->trust().request(uri(path, query));
+    const QUrl url = uri(path, query);
+    if (hasDotSegment(url.path(QUrl::FullyEncoded)))
+        throw FormatError("a path segment is \".\" or \"..\"");
+    QNetworkRequest request = m_client->trust().request(url);
     const Headers sent = co_await headers();
     for (const auto &[name, value] : sent) {
         // A content type only goes with a body.

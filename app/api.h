@@ -70,6 +70,7 @@ using SocketConnector = std::function<LiveSocketPtr(const QUrl &)>;
 
 // A server-supplied id as one path segment: "/", "?", "#", "%" and every other
 // reserved character percent-encoded, so that no id can reach another path.
+// ("." and ".." cannot be encoded past QUrl; call() refuses such paths.)
 QString pathSegment(const QString &id);
 
 // The HTTP client for the server: its own manager (a connection checked under
@@ -109,7 +110,8 @@ public:
 
     // The decoded reply; JSON null stands for none (an empty body or a literal null).
     // Throws ApiException for a status of 300 or more, NetworkError when no
-    // answer came, and FormatError for a good status with a body that is not JSON.
+    // answer came, and FormatError for a good status with a body that is not
+    // JSON or for a path with a "." or ".." segment (nothing is sent then).
     QCoro::Task<Json> call(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
         std::optional<Query> query = std::nullopt) const;
 

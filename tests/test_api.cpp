@@ -232,6 +232,25 @@ private Q_SLOTS:
         QCOMPARE(segments[3], QStringLiteral("policy"));
     }
 
+    void dotSegmentsAreRefused_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("dot") << QStringLiteral(".");
+        QTest::newRow("dot dot") << QStringLiteral("..");
+    }
+    void dotSegmentsAreRefused()
+    {
+        QFETCH(QString, id);
+        fake::FakeService service(still());
+        QVERIFY(service.listen());
+        Api api(service.baseUrl(), tokenProvider(demoToken));
+        const QString path = QStringLiteral("/v1/devices/") + pathSegment(id) + QStringLiteral("/policy");
+        QVERIFY_THROWS_EXCEPTION(FormatError, run(api.call("PUT", path, Json::object())));
+        QVERIFY(service.control().requests().empty());
+        // ".." inside an id is an ordinary character sequence.
+        QCOMPARE(pathSegment(QStringLiteral("a..b")), QStringLiteral("a..b"));
+    }
+
     void liveChannelAddress_data()
     {
         QTest::addColumn<QString>("base");

@@ -374,8 +374,11 @@ void FamilyStore::receive(const QString &text, const std::optional<QString> &fam
     // A malformed message is dropped; the socket keeps listening.
     try {
         onLive(text, familyId);
-    } catch (const std::exception &e) {
-        qCWarning(lcStore, "a live message was dropped: %s", e.what());
+    } catch (const TypeError &e) {
+        qCWarning(lcStore, "a live message was dropped: %s", e.what()); // names a field, never its value
+    } catch (const std::exception &) {
+        // A parser's text quotes the message: not for the log.
+        qCWarning(lcStore, "a live message was dropped: not a JSON object");
     }
 }
 

@@ -10,6 +10,18 @@
 
 using namespace hvt;
 
+namespace {
+
+// The stand-in checks the bearer token as the service does.
+QNetworkRequest authorized(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("authorization", "Bearer " + QByteArray(fake::FakeService::demoToken));
+    return request;
+}
+
+} // namespace
+
 class TestFakeService : public QObject {
     Q_OBJECT
 
@@ -21,7 +33,7 @@ private Q_SLOTS:
         QVERIFY(service.port() != 0);
 
         QNetworkAccessManager net;
-        std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(service.baseUrl().resolved(QUrl("/v1/family")))));
+        std::unique_ptr<QNetworkReply> reply(net.get(authorized(service.baseUrl().resolved(QUrl("/v1/family")))));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
         QVERIFY(finished.wait(5000));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
@@ -49,12 +61,23 @@ private Q_SLOTS:
         QVERIFY(doc.at("pendingRequests").is_array());
     }
 
+    void missingTokenIsRefused()
+    {
+        fake::FakeService service;
+        QVERIFY(service.listen());
+        QNetworkAccessManager net;
+        std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(service.baseUrl().resolved(QUrl("/v1/family")))));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+    }
+
     void unknownPathIsNotFound()
     {
         fake::FakeService service;
         QVERIFY(service.listen());
         QNetworkAccessManager net;
-        std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(service.baseUrl().resolved(QUrl("/v1/nothing")))));
+        std::unique_ptr<QNetworkReply> reply(net.get(authorized(service.baseUrl().resolved(QUrl("/v1/nothing")))));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
         QVERIFY(finished.wait(5000));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);

@@ -224,7 +224,14 @@ struct Harness {
     }
     void load()
     {
+        const int before = notifications;
         run(store->load());
+        // The invitations follow the document on their own request: wait for
+        // their notification so that a test's counts start after both.
+        QElapsedTimer waited;
+        waited.start();
+        while (notifications < before + 2 && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
         settle();
     }
     const Device *device(const QString &id) const

@@ -22,6 +22,7 @@ for _ in $(seq 1 100); do
 done
 [ -n "$url" ] || { echo "The stand-in service did not start." >&2; cat "$log" >&2; exit 1; }
 echo "Stand-in service at $url"
+grep -E "^(demo parent|unverified parent|Google sign-in):" "$log" || true
 
 app=("$build/shell/Halvren_Tavilo_Parent" --server "$url" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

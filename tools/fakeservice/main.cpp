@@ -1,5 +1,6 @@
 // The stand-in service as a program, for the run command: a demo family on 127.0.0.1.
 #include "fake_service.h"
+#include "identity.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,6 +33,13 @@ int main(int argc, char *argv[])
         return 1;
     }
     // The run script reads this line to learn the address.
-    QTextStream(stdout) << "listening " << service.baseUrl().toString() << Qt::endl;
+    QTextStream out(stdout);
+    out << "listening " << service.baseUrl().toString() << Qt::endl;
+    // Stand-in accounts only: they exist in this process and nowhere else.
+    using hvt::fake::IdentityArea;
+    out << "demo parent: " << IdentityArea::demoParentEmail << " / " << IdentityArea::demoParentPassword << Qt::endl;
+    out << "unverified parent: " << IdentityArea::unverifiedEmail << " / " << IdentityArea::unverifiedPassword
+        << Qt::endl;
+    out << "Google sign-in: the consent page signs in " << IdentityArea::demoGoogleEmail << Qt::endl;
     return QCoreApplication::exec();
 }

@@ -1,8 +1,11 @@
 #include "fake_service.h"
 
+#include "account.h"
 #include "control.h"
 #include "family.h"
+#include "identity.h"
 #include "live_channel.h"
+#include "operations.h"
 #include "router.h"
 #include "simulation.h"
 
@@ -28,6 +31,18 @@ FakeService::FakeService(Options options, QObject *parent)
     m_family->setLiveSink(
         [this](const Json &message, const std::optional<QString> &family) { m_live->push(message, family); });
     m_family->registerRoutes(*m_router);
+
+    // Signed-in users carry ID tokens of the identity area; the fixed demo
+    // token stays accepted for tests that skip signing in.
+    m_identity = std::make_unique<IdentityArea>();
+    m_identity->registerRoutes(*m_router);
+    m_identity->registerAccountRoute(*m_router);
+    m_router->setTokenCheck([this](const QString &token) { return m_identity->verifyIdToken(token).has_value(); });
+
+    m_operations = std::make_unique<OperationsArea>(*m_family, *m_live);
+    m_operations->registerRoutes(*m_router);
+    m_account = std::make_unique<AccountArea>();
+    m_account->registerRoutes(*m_router);
 }
 
 FakeService::~FakeService() = default;
@@ -36,6 +51,8 @@ bool FakeService::listen(quint16 port)
 {
     // Loopback only: nothing in the project listens on or talks to another address.
     m_port = m_router->listen(QHostAddress::LocalHost, port);
+    if (m_port != 0)
+        m_identity->setBaseUrl(identityUrl());
     if (m_port != 0 && m_options.simulate)
         m_simulation->start(m_options.simulationIntervalMs);
     return m_port != 0;
@@ -44,6 +61,11 @@ bool FakeService::listen(quint16 port)
 QUrl FakeService::baseUrl() const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+}
+
+QUrl FakeService::identityUrl() const
+{
+    return QUrl(baseUrl().toString() + QStringLiteral("/identity"));
 }
 
 } // namespace hvt::fake

@@ -7,9 +7,12 @@
 
 namespace hvt::fake {
 
+class AccountArea;
 class Control;
 class FamilyArea;
+class IdentityArea;
 class LiveChannel;
+class OperationsArea;
 class Router;
 class Simulation;
 
@@ -41,6 +44,11 @@ public:
     LiveChannel &live() { return *m_live; }
     Simulation &simulation() { return *m_simulation; }
     Control &control() { return *m_control; }
+    IdentityArea &identity() { return *m_identity; }
+    OperationsArea &operations() { return *m_operations; }
+    AccountArea &account() { return *m_account; }
+    // Where the identity service and the OAuth endpoints answer (--identity).
+    QUrl identityUrl() const;
 
 private:
     std::unique_ptr<Router> m_router;
@@ -48,6 +56,9 @@ private:
     std::unique_ptr<LiveChannel> m_live;
     std::unique_ptr<Simulation> m_simulation;
     std::unique_ptr<Control> m_control;
+    std::unique_ptr<IdentityArea> m_identity;
+    std::unique_ptr<OperationsArea> m_operations;
+    std::unique_ptr<AccountArea> m_account;
     Options m_options;
     quint16 m_port = 0;
 };

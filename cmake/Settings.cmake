@@ -15,3 +15,24 @@ set(HVT_DOWNLOAD_HOSTS_CXX "\"${_hvt_hosts_joined}\"")
 # (with and without its scheme).
 set(HVT_CHILD_DOWNLOAD_URL "https://halvrentavilo.app/tai-ve" CACHE STRING
   "Address of the child apps' download page shown in the add-device texts")
+# The hosted identity service's project (its cloud options), its REST hosts, and
+# the desktop OAuth client of the browser-based Google sign-in. The defaults are
+# placeholders of the right form: a release build passes the project's values
+# with -D. A desktop client's secret is not a secret, but it stays out of the code.
+set(HVT_FIREBASE_API_KEY "AIzaSyHalvrenTaviloPlaceholderApiKey001" CACHE STRING "Identity project's API key (39 characters)")
+set(HVT_FIREBASE_APP_ID "1:000000000000:ios:0000000000000000000000" CACHE STRING "Identity project's application id")
+set(HVT_FIREBASE_MESSAGING_SENDER_ID "000000000000" CACHE STRING "Identity project's messaging sender id")
+set(HVT_FIREBASE_PROJECT_ID "halvren-tavilo" CACHE STRING "Identity project's id")
+set(HVT_FIREBASE_STORAGE_BUCKET "halvren-tavilo.appspot.com" CACHE STRING "Identity project's storage bucket")
+set(HVT_BUNDLE_ID "vn.orbinet.halvrentavilo.parent" CACHE STRING
+  "The application's bundle identifier; also names the single-instance socket")
+set(HVT_IDENTITY_TOOLKIT_URL "https://identitytoolkit.googleapis.com" CACHE STRING
+  "Origin of the identity service's account REST interface (/v1/accounts:…)")
+set(HVT_SECURE_TOKEN_URL "https://securetoken.googleapis.com" CACHE STRING
+  "Origin of the identity service's token refresh endpoint (/v1/token)")
+set(HVT_OAUTH_AUTH_URL "https://accounts.google.com/o/oauth2/v2/auth" CACHE STRING "Google's OAuth 2.0 authorization endpoint")
+set(HVT_OAUTH_TOKEN_URL "https://oauth2.googleapis.com/token" CACHE STRING "Google's OAuth 2.0 token endpoint")
+set(HVT_OAUTH_CLIENT_ID "000000000000-halvrentavilodesktop.apps.googleusercontent.com" CACHE STRING
+  "Client id of the project's desktop OAuth client")
+set(HVT_OAUTH_CLIENT_SECRET "GOCSPX-HalvrenTaviloPlaceholder0000" CACHE STRING
+  "Secret of the project's desktop OAuth client (35 characters)")

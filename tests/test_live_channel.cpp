@@ -93,9 +93,10 @@ private Q_SLOTS:
         const int loads = familyLoads(h);
         h.clock.advance(10'000);
         QTRY_COMPARE(familyLoads(h), loads + 1);
+        // The reload's reply and the failed socket come a few loop turns later.
+        QTRY_COMPARE(h.store->backoffSeconds(), 40);
         settle();
         QCOMPARE(familyLoads(h), loads + 1);
-        QCOMPARE(h.store->backoffSeconds(), 40);
     }
 
     void silenceRevives()

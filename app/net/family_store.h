@@ -13,6 +13,7 @@
 #include "net/event_stream.h"
 #include "net/family_records.h"
 #include "net/live_socket.h"
+#include "usage_day.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -32,6 +33,25 @@ public:
     virtual ~OwnedStore() = default;
     virtual void dispose() = 0;
 };
+
+// Results of single device operations.
+struct LocateResult {
+    bool online = false;
+    Instant requestedAt; // local
+};
+struct UpdateRequestResult {
+    bool online = true;
+    std::optional<QString> requestedAt; // as the server sent it
+};
+// Day keys with screenshots (local days) and with usage (the device's days).
+struct HistoryDays {
+    TextSet shots;
+    TextSet usage;
+};
+
+// The one or two UTC day keys that the local calendar day of `date` overlaps,
+// the start's first.
+QStringList utcDaysFor(const QDate &date);
 
 struct SmartThingsLink {
     bool linked = false;
@@ -57,6 +77,7 @@ public:
 
     // --- state -------------------------------------------------------------
     Api &api() const { return m_api; }
+    Clock &clock() const { return m_clock; }
     MemberRole role() const { return m_role; }
     const Perms &perms() const { return m_perms; }
     const std::optional<QString> &familyId() const { return m_familyId; }
@@ -125,6 +146,83 @@ public:
     bool canEditDevice(const Device &device) const;
     bool has(const Device &device, const QString &key) const;
     bool can(const Device &device, const QString &key) const;
+
+    // --- policy changes and request answers (family_ops_policy.cpp) ------------
+    // Each replaces the device locally at once and keeps the new policy when
+    // the request fails.
+    QCoro::Task<void> savePolicy(Device device, Policy policy);
+    QCoro::Task<void> grantMinutes(Device device, int minutes);
+    QCoro::Task<void> grantInternet(Device device, int minutes);
+    // Every device of the child in one family (none: the user's own) that the
+    // member may lock; a same-named child of another family is left alone.
+    QCoro::Task<void> lockChild(QString childName, bool lock, std::optional<QString> familyId = std::nullopt);
+    QCoro::Task<void> lockUntil(Device device, std::optional<Instant> until);
+    QCoro::Task<void> endPause(Device device);
+    QCoro::Task<void> blockApp(Device device, RunningApp app);
+    // Grants locally, then tells the server. A request being answered cannot be
+    // answered again meanwhile (the call does nothing); a request granted
+    // locally whose answer failed is not granted a second time on retry.
+    QCoro::Task<void> answer(PendingRequest request, bool approve, std::optional<int> minutes = std::nullopt);
+    bool isAnswering(const QString &requestId) const { return m_answering.contains(requestId); }
+
+    // --- members, invitations and shared families (family_ops_members.cpp) -----
+    QCoro::Task<QList<FamilyMember>> members();
+    QCoro::Task<InviteCode> invite(MemberRole role, std::optional<QString> email = std::nullopt,
+        std::optional<QString> name = std::nullopt, Perms perms = std::nullopt,
+        std::optional<MemberScope> scope = std::nullopt);
+    QCoro::Task<void> cancelInvite(FamilyInvitation invitation);
+    QCoro::Task<void> setMemberRole(FamilyMember member, MemberRole role);
+    QCoro::Task<void> setMemberPerms(FamilyMember member, Perms perms);
+    QCoro::Task<void> setMemberScope(FamilyMember member, std::optional<MemberScope> scope);
+    QCoro::Task<void> setMemberName(FamilyMember member, QString name);
+    QCoro::Task<void> removeMember(FamilyMember member);
+    QCoro::Task<void> leave(FamilyMember member);
+    QCoro::Task<void> leaveShared(SharedFamily family);
+    QCoro::Task<void> join(QString code);
+    QCoro::Task<void> answerInvitation(FamilyInvitation invitation, bool accept);
+
+    // --- history, reports and chat (family_ops_history.cpp) ---------------------
+    // Never fails: a failure gives two empty sets.
+    QCoro::Task<HistoryDays> historyDays(Device device);
+    QCoro::Task<QList<UsageDay>> usage(Device device, QString from, QString to);
+    QCoro::Task<QList<ScreenshotRef>> screenshots(Device device, QString utcDay);
+    QCoro::Task<QList<ScreenshotRef>> screenshotsOn(Device device, QDate date);
+    QCoro::Task<void> deleteScreenshots(Device device);
+    QCoro::Task<QList<DeviceLocation>> locationHistory(Device device, Instant from, Instant to);
+    QCoro::Task<QList<RemoteSessionLog>> remoteSessions(Device device);
+    QCoro::Task<QList<ChatMessage>> chatHistory(Device device);
+    QCoro::Task<ChatMessage> sendChat(Device device, QString text);
+    void markChatRead(const QString &deviceId);
+    // Never fails.
+    QCoro::Task<void> declineDial(QString deviceId, QString callId);
+
+    // --- smart TVs (family_ops_tv.cpp) --------------------------------------------
+    QCoro::Task<QString> smartThingsStart();
+    QCoro::Task<QList<SmartTv>> smartThingsTvs();
+    QCoro::Task<Device> addTv(SmartTv tv, QString childName, Policy policy);
+    QCoro::Task<Json> tvPower(Device device, bool on);
+    // The zone sent with a new TV: the computer's IANA zone id when it has one,
+    // else a name made from its current offset.
+    static QString tvZoneName();
+    // The zone name for an offset from UTC in whole minutes.
+    static QString ianaOffsetZone(int offsetMinutes);
+
+    // --- device management and commands (family_ops_devices.cpp) -----------------
+    QCoro::Task<Json> command(Device device, DeviceCommandType type);
+    QCoro::Task<Json> askPermission(Device device, QString target);
+    QCoro::Task<Json> closeApp(Device device, RunningApp app);
+    QCoro::Task<void> renameDevice(Device device, QString name);
+    QCoro::Task<void> renameChild(QString childName, QString newName);
+    QCoro::Task<void> moveDevice(Device device, QString childName);
+    QCoro::Task<void> removeDevice(Device device);
+    QCoro::Task<QString> replaceDeviceCode(Device device);
+    QCoro::Task<UninstallCode> uninstallCode(Device device);
+    QCoro::Task<PairingCode> createPairing(QString childName, Policy policy);
+    QCoro::Task<UpdateRequestResult> requestChildUpdate(Device device);
+    QCoro::Task<LocateResult> locate(Device device);
+    QCoro::Task<bool> ring(Device device);
+    // Asks the server to wake a quiet iPhone, at most every five minutes; returns at once.
+    void peekIfStale(const Device &device);
 
     // After joining, leaving or accepting a family: closes the channel, shows
     // the loading state and loads again.
@@ -231,6 +329,8 @@ private:
     QHash<QString, PairingCode> m_pairingCodes;
     TextSet m_removedIds;
     QList<SharedFamily> m_sharedListed;
+    TextSet m_answering; // requests whose answer is in flight
+    TextSet m_grantedRequests; // granted locally; the server has not taken the answer yet
 
     LiveSocketPtr m_liveSocket;
     std::map<QString, SharedLink> m_sharedLinks;

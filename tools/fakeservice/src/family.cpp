@@ -222,11 +222,23 @@ void FamilyArea::registerRoutes(Router &router)
 void FamilyArea::savePolicy(DemoDevice &device, const Json &body)
 {
     device.policy = Policy::fromJson(body);
-    if (!m_live)
-        return;
-    const std::optional<QString> family
-        = device.familyId == QLatin1String(demoFamilyId) ? std::nullopt : std::optional<QString>(device.familyId);
-    m_live(Json { { "t", "device" }, { "device", deviceEntry(device) } }, family);
+    announceDevice(device);
+}
+
+std::optional<QString> FamilyArea::liveFamilyOf(const DemoDevice &device)
+{
+    return device.familyId == QLatin1String(demoFamilyId) ? std::nullopt : std::optional<QString>(device.familyId);
+}
+
+void FamilyArea::announceDevice(const DemoDevice &device)
+{
+    pushLive(Json { { "t", "device" }, { "device", deviceEntry(device) } }, liveFamilyOf(device));
+}
+
+void FamilyArea::pushLive(const Json &message, const std::optional<QString> &familyId)
+{
+    if (m_live)
+        m_live(message, familyId);
 }
 
 DemoDevice *FamilyArea::device(const QString &id)

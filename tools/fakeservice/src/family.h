@@ -57,8 +57,16 @@ public:
     // A family whose owner shares it with the demo user, with one device of its own.
     void addSharedFamily(const QString &familyId, const QString &ownerName, bool viewOnly);
     const Json &shared() const { return m_shared; }
+    Json &shared() { return m_shared; }
 
     QDateTime now() const { return m_clock(); }
+
+    // Tells every parent of the device's family about its new state.
+    void announceDevice(const DemoDevice &device);
+    // Sends a live message to the family's parents (none: the owner's own family).
+    void pushLive(const Json &message, const std::optional<QString> &familyId = std::nullopt);
+    // None for the owner's own family, else the device's family id.
+    static std::optional<QString> liveFamilyOf(const DemoDevice &device);
 
 private:
     void savePolicy(DemoDevice &device, const Json &body);

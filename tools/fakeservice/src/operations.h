@@ -1,28 +1,94 @@
 #pragma once
 
 // The family's operations beyond the family document: policy changes and
-// request answers, members and sharing, history and chat, smart TVs, member
-// permissions, device management and family groups.
+// request answers, members and sharing, history and chat, smart TVs, device
+// management and family groups. Each answers with believable behaviour on the
+// demo family, and every request it handles is noted with its query so that
+// tests can check what was sent.
 
+#include "json_support.h"
+#include "router.h"
+
+#include <QDateTime>
 #include <QObject>
+
+#include <map>
 
 namespace hvt::fake {
 
 class FamilyArea;
 class LiveChannel;
-class Router;
+struct DemoDevice;
 
 class OperationsArea : public QObject {
     Q_OBJECT
 public:
+    // The demo user's account id, as the members list and the groups know it.
+    static constexpr const char *demoUid = "uid-demo";
+
     OperationsArea(FamilyArea &family, LiveChannel &live, QObject *parent = nullptr);
     ~OperationsArea() override;
 
     void registerRoutes(Router &router);
 
+    struct Seen {
+        QByteArray method;
+        QString path; // percent-encoded, without the query
+        QString query; // percent-encoded, as sent
+        QByteArray body;
+    };
+    // The requests this area answered, oldest first.
+    const QList<Seen> &seen() const { return m_seen; }
+    void clearSeen() { m_seen.clear(); }
+
+    // Demo data, open to tests.
+    Json &members() { return m_members; }
+    Json &sentInvites() { return m_sentInvites; }
+    Json &smartTvs() { return m_tvs; }
+    Json &groups(const QString &familyId);
+    Json &chat(const QString &deviceId);
+    Json &groupChat(const QString &groupId);
+    // Screenshots of a device as {"id", "takenAt"} objects, in place of the
+    // made-up ones (which need the device's screenshots switched on).
+    Json &screenshots(const QString &deviceId);
+    bool smartThingsConfigured = true;
+    bool groupsEditable = true;
+    // The next own-family group lists fail with 500 (a service having a moment).
+    int failOwnGroupLists = 0;
+
 private:
+    using Body = std::function<QHttpServerResponse(const Request &)>;
+    void route(Router &router, const QByteArray &method, const QString &pattern, Body handler);
+    DemoDevice *deviceOf(const Request &request);
+    QDateTime now() const;
+    QString nextCode(int digits);
+    qint64 nextId() { return ++m_lastId; }
+
+    void registerRequestRoutes(Router &router);
+    void registerMemberRoutes(Router &router);
+    void registerDeviceRoutes(Router &router);
+    void registerCommandRoutes(Router &router);
+    void registerHistoryRoutes(Router &router);
+    void registerTvRoutes(Router &router);
+    void registerGroupRoutes(Router &router);
+    void registerGroupCallRoutes(Router &router);
+    void seedDemo();
+
     FamilyArea &m_family;
     LiveChannel &m_live;
+    QList<Seen> m_seen;
+    Json m_members = Json::array();
+    Json m_sentInvites = Json::array();
+    Json m_tvs = Json::array();
+    std::map<QString, Json> m_groups; // by family id ("" for the demo family)
+    std::map<QString, Json> m_chats; // by device id
+    std::map<QString, Json> m_groupChats; // by group id
+    std::map<QString, QString> m_joinCodes; // invitation code to invitation id
+    TextSet m_shotsDeleted; // device ids
+    std::map<QString, Json> m_shots; // by device id, when a test set them
+    std::map<QString, QString> m_groupCalls; // group id to its running call
+    qint64 m_lastId = 1000;
+    quint32 m_codeSeed = 424242;
 };
 
 } // namespace hvt::fake

@@ -1,0 +1,151 @@
+// Members, invitations and shared families.
+#include "net/family_ops_support.h"
+#include "net/family_store.h"
+
+#include <QPointer>
+
+namespace hvt {
+
+namespace {
+
+using namespace ops;
+
+QString memberPath(const FamilyMember &member)
+{
+    return QStringLiteral("/v1/family/members/") + pathSegment(member.uid);
+}
+
+Json permsJson(const Perms &perms)
+{
+    return perms ? json::sortedStrings(*perms) : Json(nullptr);
+}
+
+template <class T> QList<T> optionalObjects(const Json &reply, const char *key)
+{
+    QList<T> out;
+    if (const Json *list = json::member(reply, key))
+        for (const auto &entry : requireList(*list, key))
+            out.append(T::fromJson(requireObject(entry, key)));
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<QList<FamilyMember>> FamilyStore::members()
+{
+    QPointer<FamilyStore> self(this);
+    const Json reply = co_await m_api.call("GET", QStringLiteral("/v1/family/members"));
+    if (!self)
+        co_return {};
+    requireObject(reply, "members reply");
+    m_sentInvites = optionalObjects<FamilyInvitation>(reply, "pending");
+    m_sharedListed = optionalObjects<SharedFamily>(reply, "shared");
+    const Json *list = json::member(reply, "members");
+    if (!list)
+        fail("members", "a list");
+    QList<FamilyMember> out;
+    for (const auto &entry : requireList(*list, "members"))
+        out.append(FamilyMember::fromJson(requireObject(entry, "members")));
+    co_return out;
+}
+
+QCoro::Task<InviteCode> FamilyStore::invite(MemberRole role, std::optional<QString> email, std::optional<QString> name,
+    Perms perms, std::optional<MemberScope> scope)
+{
+    Json body { { "role", roleWireName(role) } };
+    if (email)
+        body["email"] = json::str(*email);
+    if (name && !name->trimmed().isEmpty())
+        body["name"] = json::str(name->trimmed());
+    if (scope)
+        body["scope"] = scope->toJson();
+    if (perms)
+        body["perms"] = json::sortedStrings(*perms);
+    const Json reply = co_await m_api.call("POST", QStringLiteral("/v1/family/invites"), std::move(body));
+    requireObject(reply, "invite reply");
+    co_return InviteCode { requiredText(reply, "code"), strictInstant(reply, "expiresAt"),
+        isTrue(reply, "hasAccount") };
+}
+
+QCoro::Task<void> FamilyStore::cancelInvite(FamilyInvitation invitation)
+{
+    co_await m_api.call("DELETE", QStringLiteral("/v1/family/invites/") + pathSegment(invitation.id));
+}
+
+QCoro::Task<void> FamilyStore::setMemberRole(FamilyMember member, MemberRole role)
+{
+    co_await m_api.call("PUT", memberPath(member), body("role", roleWireName(role)));
+}
+
+QCoro::Task<void> FamilyStore::setMemberPerms(FamilyMember member, Perms perms)
+{
+    co_await m_api.call("PUT", memberPath(member), body("perms", permsJson(perms)));
+}
+
+QCoro::Task<void> FamilyStore::setMemberScope(FamilyMember member, std::optional<MemberScope> scope)
+{
+    // Worked out before the await: GCC 12 mis-evaluates a conditional inside one.
+    Json value = scope ? scope->toJson() : Json(nullptr);
+    co_await m_api.call("PUT", memberPath(member), body("scope", std::move(value)));
+}
+
+QCoro::Task<void> FamilyStore::setMemberName(FamilyMember member, QString name)
+{
+    co_await m_api.call("PUT", memberPath(member), body("name", json::str(name.trimmed())));
+}
+
+QCoro::Task<void> FamilyStore::removeMember(FamilyMember member)
+{
+    co_await m_api.call("DELETE", memberPath(member));
+}
+
+QCoro::Task<void> FamilyStore::leave(FamilyMember member)
+{
+    QPointer<FamilyStore> self(this);
+    co_await removeMember(std::move(member));
+    if (self && !m_disposed)
+        co_await reset();
+}
+
+QCoro::Task<void> FamilyStore::leaveShared(SharedFamily family)
+{
+    QPointer<FamilyStore> self(this);
+    const QString id = family.familyId;
+    co_await m_api.call("DELETE", QStringLiteral("/v1/family/shared/") + pathSegment(id));
+    if (!self || m_disposed)
+        co_return;
+    m_sharedListed.removeIf([&](const SharedFamily &f) { return f.familyId == id; });
+    co_await load();
+}
+
+QCoro::Task<void> FamilyStore::join(QString code)
+{
+    QPointer<FamilyStore> self(this);
+    co_await m_api.call("POST", QStringLiteral("/v1/family/join"), body("code", json::str(code)));
+    if (self && !m_disposed)
+        co_await reset();
+}
+
+QCoro::Task<void> FamilyStore::answerInvitation(FamilyInvitation invitation, bool accept)
+{
+    QPointer<FamilyStore> self(this);
+    const QString path = QStringLiteral("/v1/family/invitations/") + pathSegment(invitation.id)
+        + (accept ? QStringLiteral("/accept") : QStringLiteral("/decline"));
+    std::exception_ptr failure;
+    try {
+        co_await m_api.call("POST", path);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    // An invitation the server no longer knows must leave the banner too.
+    m_invitations.removeIf([&](const FamilyInvitation &i) { return i.id == invitation.id; });
+    notify();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (accept && !m_disposed)
+        co_await reset();
+}
+
+} // namespace hvt

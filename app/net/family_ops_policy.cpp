@@ -1,0 +1,185 @@
+// Policy changes and the answers to children's requests.
+#include "net/family_ops_support.h"
+#include "net/family_store.h"
+
+#include <QPointer>
+
+namespace hvt {
+
+namespace {
+
+using ops::devicePath;
+
+QString today(const Instant &now)
+{
+    return dayKey(now.toLocal());
+}
+
+// A custom entry for a program the catalogue does not know, listed where the
+// device reports it: macOS bundles by their ".app" name, everything else as a
+// Windows process.
+KnownApp customEntryFor(const RunningApp &app)
+{
+    KnownApp entry;
+    entry.id = app.id;
+    entry.storedName = app.name;
+    entry.isGame = false;
+    entry.isUnfilteredBrowser = false;
+    if (app.process.toLower().endsWith(QLatin1String(".app")))
+        entry.macApps = { app.process };
+    else
+        entry.windowsProcesses = { app.process };
+    return entry;
+}
+
+const Device *findDevice(const QList<Device> &devices, const QString &id)
+{
+    for (const auto &d : devices)
+        if (d.id == id)
+            return &d;
+    return nullptr;
+}
+
+} // namespace
+
+QCoro::Task<void> FamilyStore::savePolicy(Device device, Policy policy)
+{
+    const QString id = device.id;
+    const bool locationOff = !policy.locationEnabled;
+    Json body = policy.toJson();
+    replaceDevice(device.copyWith([&](Device &d) { d.policy = std::move(policy); }));
+    if (locationOff)
+        m_locations.remove(id);
+    co_await m_api.call("PUT", devicePath(id, "/policy"), std::move(body));
+}
+
+QCoro::Task<void> FamilyStore::grantMinutes(Device device, int minutes)
+{
+    const Instant now = m_clock.now();
+    const QString day = today(now);
+    const Policy &p = device.policy;
+    const int earlier = p.bonusDate == day ? p.bonusMin : 0;
+    const Instant start = p.unlockUntil && now < *p.unlockUntil ? *p.unlockUntil : now;
+    Policy next = p.copyWith([&](Policy &q) {
+        q.bonusMin = minutes + earlier;
+        q.bonusDate = day;
+        q.unlockUntil = start.addSecs(qint64(minutes) * 60).toUtcInstant();
+    });
+    co_await savePolicy(std::move(device), std::move(next));
+}
+
+QCoro::Task<void> FamilyStore::grantInternet(Device device, int minutes)
+{
+    const Instant now = m_clock.now();
+    const Policy &p = device.policy;
+    const Instant start = p.internetOkUntil && now < *p.internetOkUntil ? *p.internetOkUntil : now;
+    Policy next
+        = p.copyWith([&](Policy &q) { q.internetOkUntil = start.addSecs(qint64(minutes) * 60).toUtcInstant(); });
+    co_await savePolicy(std::move(device), std::move(next));
+}
+
+QCoro::Task<void> FamilyStore::lockChild(QString childName, bool lock, std::optional<QString> familyId)
+{
+    // Children of different families may share a name: only the chosen family's
+    // devices, and only those the member may lock.
+    std::vector<QCoro::Task<void>> saves;
+    for (const Device &d : devicesOf(childName)) {
+        const std::optional<QString> family = isShared(d) ? d.familyId : std::nullopt;
+        if (family != familyId || !can(d, QStringLiteral("lock")))
+            continue;
+        Policy next = d.policy.copyWith([&](Policy &q) {
+            q.lockedNow = lock;
+            q.lockedUntil.reset();
+            q.unlockUntil.reset();
+        });
+        saves.push_back(savePolicy(d, std::move(next)));
+    }
+    std::exception_ptr first;
+    for (auto &save : saves) {
+        try {
+            co_await std::move(save);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+QCoro::Task<void> FamilyStore::lockUntil(Device device, std::optional<Instant> until)
+{
+    Policy next = device.policy.copyWith([&](Policy &q) {
+        q.lockedNow = false;
+        q.lockedUntil = until ? std::optional<Instant>(until->toUtcInstant()) : std::nullopt;
+        q.unlockUntil.reset();
+    });
+    co_await savePolicy(std::move(device), std::move(next));
+}
+
+QCoro::Task<void> FamilyStore::endPause(Device device)
+{
+    const Instant now = m_clock.now().toUtcInstant();
+    Policy next = device.policy.copyWith([&](Policy &q) { q.pauseEnd = now; });
+    co_await savePolicy(std::move(device), std::move(next));
+}
+
+QCoro::Task<void> FamilyStore::blockApp(Device device, RunningApp app)
+{
+    QList<KnownApp> custom = device.policy.apps.customApps;
+    const bool listed = std::any_of(custom.begin(), custom.end(), [&](const KnownApp &k) { return k.id == app.id; });
+    if (!app.known() && !listed)
+        custom.append(customEntryFor(app));
+    TextSet blocked = device.policy.apps.blockedApps;
+    blocked.insert(app.id);
+    Policy next = device.policy.copyWith([&](Policy &q) {
+        q.apps = AppFilter { true, std::move(blocked), std::move(custom) };
+    });
+    co_await savePolicy(std::move(device), std::move(next));
+}
+
+QCoro::Task<void> FamilyStore::answer(PendingRequest request, bool approve, std::optional<int> minutes)
+{
+    const QString id = request.id;
+    // A second tap while the first answer travels would grant twice.
+    if (m_answering.contains(id))
+        co_return;
+    m_answering.insert(id);
+    QPointer<FamilyStore> self(this);
+    auto release = [self, id] {
+        if (self)
+            self->m_answering.erase(id);
+    };
+    try {
+        const int m = minutes.value_or(request.minutes);
+        const Device *known = findDevice(m_devices, request.deviceId);
+        bool grantedHere = m_grantedRequests.contains(id);
+        if (approve && known && !grantedHere) {
+            const Device device = *known;
+            if (request.isInternet())
+                co_await grantInternet(device, m);
+            else
+                co_await grantMinutes(device, m);
+            if (!self)
+                co_return;
+            m_grantedRequests.insert(id);
+            grantedHere = true;
+        }
+        // Granted here: the server must not grant a second time.
+        const bool sendMinutes = !(approve && grantedHere);
+        Json body { { "approve", approve }, { "minutes", sendMinutes ? m : 0 },
+            { "day", json::str(today(m_clock.now())) } };
+        co_await m_api.call("POST", QStringLiteral("/v1/requests/") + pathSegment(id), std::move(body));
+        if (!self)
+            co_return;
+        m_grantedRequests.erase(id);
+        m_pendingRequests.removeIf([&](const PendingRequest &r) { return r.id == id; });
+        notify();
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+}
+
+} // namespace hvt

@@ -1,0 +1,98 @@
+#pragma once
+
+// Reading helpers shared by the family store's operations: their replies have
+// required keys, and a missing one or one of the wrong kind fails the read.
+
+#include "api.h"
+#include "instant.h"
+#include "json_support.h"
+
+#include <functional>
+
+namespace hvt::ops {
+
+[[noreturn]] inline void fail(const char *key, const char *expected)
+{
+    throw TypeError(std::string("\"") + key + "\" is not " + expected);
+}
+
+inline const Json &requireObject(const Json &value, const char *what)
+{
+    if (!value.is_object())
+        fail(what, "an object");
+    return value;
+}
+
+inline const Json &requireList(const Json &value, const char *what)
+{
+    if (!value.is_array())
+        fail(what, "a list");
+    return value;
+}
+
+inline QString requiredText(const Json &object, const char *key)
+{
+    const Json *v = json::member(object, key);
+    if (!v || !v->is_string())
+        fail(key, "a text");
+    return json::toQString(v->get_ref<const std::string &>());
+}
+
+// An instant that must parse; the result keeps the zone it was written in.
+inline Instant strictInstant(const Json &object, const char *key)
+{
+    const auto parsed = Instant::parse(requiredText(object, key));
+    if (!parsed)
+        throw FormatError(std::string("\"") + key + "\" is not a time");
+    return *parsed;
+}
+
+inline bool isTrue(const Json &object, const char *key)
+{
+    const Json *v = json::member(object, key);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+inline QString devicePath(const QString &id, const char *tail = "")
+{
+    return QStringLiteral("/v1/devices/") + pathSegment(id) + QString::fromLatin1(tail);
+}
+
+// Every entry of a required list of objects, read in order.
+template <class T> QList<T> readObjects(const Json &reply, const char *what, const std::function<T(const Json &)> &read)
+{
+    QList<T> out;
+    for (const auto &entry : requireList(reply, what))
+        out.append(read(requireObject(entry, what)));
+    return out;
+}
+
+// JSON bodies and queries made outside the coroutines: GCC 12 cannot keep the
+// array behind a braced list that appears in an awaited expression.
+inline void addEntries(Json &) { }
+template <class... Rest> void addEntries(Json &object, const char *key, Json value, Rest &&...rest)
+{
+    object[key] = std::move(value);
+    addEntries(object, std::forward<Rest>(rest)...);
+}
+template <class... Entries> Json body(Entries &&...entries)
+{
+    Json object = Json::object();
+    addEntries(object, std::forward<Entries>(entries)...);
+    return object;
+}
+
+inline void addItems(Query &) { }
+template <class... Rest> void addItems(Query &query, const char *key, QString value, Rest &&...rest)
+{
+    query.append({ QString::fromLatin1(key), std::move(value) });
+    addItems(query, std::forward<Rest>(rest)...);
+}
+template <class... Items> Query query(Items &&...items)
+{
+    Query q;
+    addItems(q, std::forward<Items>(items)...);
+    return q;
+}
+
+} // namespace hvt::ops

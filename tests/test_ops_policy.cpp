@@ -1,0 +1,353 @@
+// Policy changes and request answers against the stand-in's demo family: the
+// requests sent, the local changes made before the reply, and what stays
+// after a failure.
+#include "test_ops_support.h"
+
+#include <QTest>
+
+using namespace hvt;
+using namespace hvt::testing;
+
+Q_DECLARE_METATYPE(hvt::RunningApp)
+
+namespace {
+
+const QString anPc = QStringLiteral("dev-an-pc");
+const QString anPhone = QStringLiteral("dev-an-phone");
+
+Json request(const char *id, const char *device, int minutes, const char *kind)
+{
+    return Json { { "id", id }, { "device_id", device }, { "minutes", minutes }, { "kind", kind },
+        { "created_at", "2026-01-01T00:00:00Z" } };
+}
+
+QString today(const Instant &now)
+{
+    return dayKey(now.toLocal());
+}
+
+} // namespace
+
+class TestOpsPolicy : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void saveReplacesAtOnceAndKeepsThePolicyOnFailure()
+    {
+        OpsHarness h;
+        h.loadDemo();
+        QVERIFY(h.store->locations().contains(anPhone));
+        Device phone = *h.device(anPhone);
+        const Policy next = phone.policy.copyWith([](Policy &p) {
+            p.dailyLimitMin = 45;
+            p.locationEnabled = false;
+        });
+        int seen = h.notifications;
+        auto pending = start(h.store->savePolicy(phone, next));
+        // Before the server has answered.
+        QCOMPARE(h.device(anPhone)->policy, next);
+        QCOMPARE(h.notifications, seen + 1);
+        QVERIFY(!h.store->locations().contains(anPhone));
+        QTRY_VERIFY(pending->done);
+        QVERIFY(!pending->error);
+        const auto bodies = h.control().bodies("PUT", "/v1/devices/dev-an-phone/policy");
+        QCOMPARE(bodies.size(), 1);
+        QCOMPARE(compact(bodies[0]), QString::fromUtf8(json::dump(next.toJson())));
+        QCOMPARE(h.service->family().device(anPhone)->policy.dailyLimitMin, 45);
+
+        h.control().answer("/v1/devices/dev-an-phone/policy", 500, R"({"error":"Disk full"})", "PUT");
+        const Policy later = next.copyWith([](Policy &p) { p.dailyLimitMin = 30; });
+        QCOMPARE(failureText([&] { run(h.store->savePolicy(phone, later)); }), QStringLiteral("Disk full"));
+        QCOMPARE(h.device(anPhone)->policy.dailyLimitMin, 30); // no rollback
+    }
+
+    void grantMinutes_data()
+    {
+        QTest::addColumn<int>("bonusMin");
+        QTest::addColumn<int>("bonusDayOffset"); // days before today; -1: no bonus day
+        QTest::addColumn<int>("unlockedForMin"); // minutes left unlocked; 0 none, <0 ran out
+        QTest::addColumn<int>("expectedBonus");
+        QTest::addColumn<int>("expectedUnlockMin"); // from now
+
+        QTest::newRow("first grant") << 0 << -1 << 0 << 15 << 15;
+        QTest::newRow("second grant on the same day adds up") << 15 << 0 << 0 << 30 << 15;
+        QTest::newRow("a new day starts again") << 40 << 1 << 0 << 15 << 15;
+        QTest::newRow("still unlocked: extends") << 15 << 0 << 20 << 30 << 35;
+        QTest::newRow("unlock ran out: from now") << 15 << 0 << -5 << 30 << 15;
+    }
+    void grantMinutes()
+    {
+        QFETCH(int, bonusMin);
+        QFETCH(int, bonusDayOffset);
+        QFETCH(int, unlockedForMin);
+        QFETCH(int, expectedBonus);
+        QFETCH(int, expectedUnlockMin);
+        OpsHarness h;
+        h.loadDemo();
+        const Instant now = h.clock.now();
+        Device pc = h.device(anPc)->copyWith([&](Device &d) {
+            d.policy.bonusMin = bonusMin;
+            if (bonusDayOffset >= 0)
+                d.policy.bonusDate = dayKey(now.toLocal().addDays(-bonusDayOffset));
+            if (unlockedForMin != 0)
+                d.policy.unlockUntil = now.addSecs(unlockedForMin * 60);
+        });
+        run(h.store->grantMinutes(pc, 15));
+        const Policy saved = h.savedPolicies(anPc).last();
+        QCOMPARE(saved.bonusMin, expectedBonus);
+        QCOMPARE(saved.bonusDate, today(now));
+        QCOMPARE(*saved.unlockUntil, now.addSecs(expectedUnlockMin * 60));
+        QCOMPARE(h.device(anPc)->policy, saved);
+        // Sent in UTC.
+        const Json body = json::parse(h.control().bodies("PUT", "/v1/devices/dev-an-pc/policy").last());
+        QVERIFY(QString::fromStdString(body.at("unlockUntil").get<std::string>()).endsWith(u'Z'));
+    }
+
+    void grantInternetExtendsARunningGrant_data()
+    {
+        QTest::addColumn<int>("leftMin");
+        QTest::addColumn<int>("expectedMin");
+        QTest::newRow("none") << 0 << 30;
+        QTest::newRow("running") << 10 << 40;
+        QTest::newRow("ran out") << -10 << 30;
+    }
+    void grantInternetExtendsARunningGrant()
+    {
+        QFETCH(int, leftMin);
+        QFETCH(int, expectedMin);
+        OpsHarness h;
+        h.loadDemo();
+        const Instant now = h.clock.now();
+        Device phone = h.device(anPhone)->copyWith([&](Device &d) {
+            if (leftMin != 0)
+                d.policy.internetOkUntil = now.addSecs(leftMin * 60);
+        });
+        run(h.store->grantInternet(phone, 30));
+        const Policy saved = h.savedPolicies(anPhone).last();
+        QCOMPARE(*saved.internetOkUntil, now.addSecs(expectedMin * 60));
+        QCOMPARE(saved.bonusMin, phone.policy.bonusMin);
+    }
+
+    void lockChildLocksOnlyThatFamilysLockableDevices()
+    {
+        OpsHarness h;
+        // Another family shares a child of the same name, and a view-only family one more.
+        h.service->family().addSharedFamily("fam-lan", "Lan", false);
+        h.service->family().devices().last().childName = QStringLiteral("Minh An");
+        h.service->family().addSharedFamily("fam-view", "Binh", true);
+        h.service->family().devices().last().childName = QStringLiteral("Minh An");
+        h.loadDemo();
+        Device pc = h.device(anPc)->copyWith([&](Device &d) {
+            d.policy.lockedUntil = h.clock.now().addSecs(600);
+            d.policy.unlockUntil = h.clock.now().addSecs(60);
+        });
+        run(h.store->savePolicy(pc, pc.policy));
+        h.control().clearRequests();
+
+        auto pending = start(h.store->lockChild(QStringLiteral("Minh An"), true));
+        // Both replaced locally before any reply.
+        QVERIFY(h.device(anPc)->policy.lockedNow);
+        QVERIFY(h.device(anPhone)->policy.lockedNow);
+        QVERIFY(!h.device(anPc)->policy.lockedUntil && !h.device(anPc)->policy.unlockUntil);
+        QTRY_VERIFY(pending->done);
+        QVERIFY(!pending->error);
+        QStringList puts;
+        for (const auto &r : h.control().requests())
+            if (r.method == "PUT")
+                puts.append(r.path);
+        QCOMPARE(puts, (QStringList { "/v1/devices/dev-an-pc/policy", "/v1/devices/dev-an-phone/policy" }));
+        QVERIFY(!h.device(QStringLiteral("dev-fam-lan-pc"))->policy.lockedNow);
+
+        // The other family's child, by its family; a view-only family's child is never locked.
+        h.control().clearRequests();
+        run(h.store->lockChild(QStringLiteral("Minh An"), true, QStringLiteral("fam-lan")));
+        run(h.store->lockChild(QStringLiteral("Minh An"), true, QStringLiteral("fam-view")));
+        QCOMPARE(h.control().requests().size(), size_t(1));
+        QCOMPARE(h.control().requests()[0].path, QStringLiteral("/v1/devices/dev-fam-lan-pc/policy"));
+        QVERIFY(!h.device(QStringLiteral("dev-fam-view-pc"))->policy.lockedNow);
+    }
+
+    void lockChildUnlocksAllAndReportsOneFailure()
+    {
+        OpsHarness h;
+        h.loadDemo();
+        run(h.store->lockChild(QStringLiteral("Bảo Ngọc"), true));
+        h.control().clearRequests();
+        h.control().answer("/v1/devices/dev-ngoc-iphone/policy", 503, {}, "PUT");
+        const QString error = failureText([&] { run(h.store->lockChild(QStringLiteral("Bảo Ngọc"), false)); });
+        QCOMPARE(error, QStringLiteral("The server is temporarily unavailable. Please try again in a few minutes."));
+        QCOMPARE(h.control().bodies("PUT", "/v1/devices/dev-ngoc-mac/policy").size(), 1);
+        QVERIFY(!h.service->family().device("dev-ngoc-mac")->policy.lockedNow);
+        QVERIFY(!h.device("dev-ngoc-iphone")->policy.lockedNow); // kept locally all the same
+        // A child without devices: nothing to do.
+        h.control().clearRequests();
+        run(h.store->lockChild(QStringLiteral("Nobody"), true));
+        QVERIFY(h.control().requests().empty());
+    }
+
+    void lockUntilAndEndPause()
+    {
+        OpsHarness h;
+        h.loadDemo();
+        const Instant now = h.clock.now();
+        Device pc = h.device(anPc)->copyWith([&](Device &d) {
+            d.policy.lockedNow = true;
+            d.policy.unlockUntil = now.addSecs(60);
+        });
+        const Instant until(QDateTime(QDate(2026, 1, 1), QTime(21, 0), Qt::OffsetFromUTC, 7 * 3600));
+        run(h.store->lockUntil(pc, until));
+        Policy saved = h.savedPolicies(anPc).last();
+        QVERIFY(!saved.lockedNow && !saved.unlockUntil);
+        QCOMPARE(*saved.lockedUntil, until);
+        const Json body = json::parse(h.control().bodies("PUT", "/v1/devices/dev-an-pc/policy").last());
+        QCOMPARE(body.at("lockedUntil").get<std::string>(), std::string("2026-01-01T14:00:00.000Z"));
+
+        run(h.store->lockUntil(*h.device(anPc), std::nullopt));
+        QVERIFY(!h.savedPolicies(anPc).last().lockedUntil);
+
+        run(h.store->endPause(*h.device(anPc)));
+        QCOMPARE(*h.savedPolicies(anPc).last().pauseEnd, now);
+    }
+
+    void blockApp_data()
+    {
+        QTest::addColumn<RunningApp>("app");
+        QTest::addColumn<QStringList>("windows");
+        QTest::addColumn<QStringList>("mac");
+        QTest::newRow("catalogue app: id only")
+            << RunningApp { "roblox", "Roblox", "RobloxPlayerBeta.exe" } << QStringList() << QStringList();
+        QTest::newRow("unknown Windows program")
+            << RunningApp { "krunker.exe", "Krunker", "Krunker.EXE" } << QStringList { "Krunker.EXE" } << QStringList();
+        QTest::newRow("unknown Mac app, any case")
+            << RunningApp { "steam.app", "Steam", "Steam.APP" } << QStringList() << QStringList { "Steam.APP" };
+    }
+    void blockApp()
+    {
+        QFETCH(RunningApp, app);
+        QFETCH(QStringList, windows);
+        QFETCH(QStringList, mac);
+        OpsHarness h;
+        h.loadDemo();
+        Device phone = h.device(anPhone)->copyWith([](Device &d) { d.policy.apps.enabled = false; });
+        const auto customBefore = phone.policy.apps.customApps.size();
+        run(h.store->blockApp(phone, app));
+        run(h.store->blockApp(*h.device(anPhone), app)); // twice: one custom entry
+        const Policy saved = h.savedPolicies(anPhone).last();
+        QVERIFY(saved.apps.enabled);
+        QVERIFY(saved.apps.blockedApps.contains(app.id));
+        QVERIFY(saved.apps.blockedApps.contains("tiktok"));
+        const bool custom = !windows.isEmpty() || !mac.isEmpty();
+        QCOMPARE(saved.apps.customApps.size(), customBefore + (custom ? 1 : 0));
+        if (custom) {
+            const KnownApp entry = saved.apps.customApps.last();
+            QCOMPARE(entry.id, app.id);
+            QCOMPARE(entry.storedName, app.name);
+            QCOMPARE(entry.windowsProcesses, windows);
+            QCOMPARE(entry.macApps, mac);
+            QVERIFY(!entry.isGame && !entry.isUnfilteredBrowser && entry.androidPackages.isEmpty());
+        }
+    }
+
+    void answer_data()
+    {
+        QTest::addColumn<QByteArray>("requestJson");
+        QTest::addColumn<bool>("approve");
+        QTest::addColumn<int>("minutes"); // 0: the requested number
+        QTest::addColumn<QString>("sentBody"); // {day} stands for today
+        QTest::addColumn<int>("policySaves");
+
+        QTest::newRow("approve internet")
+            << QByteArray("internet") << true << 0 << R"({"approve":true,"minutes":0,"day":"{day}"})" << 1;
+        QTest::newRow("approve time, parent's minutes")
+            << QByteArray("time") << true << 45 << R"({"approve":true,"minutes":0,"day":"{day}"})" << 1;
+        QTest::newRow("decline") << QByteArray("time") << false << 0
+                                 << R"({"approve":false,"minutes":20,"day":"{day}"})" << 0;
+        QTest::newRow("device not in the store")
+            << QByteArray("unknown") << true << 0 << R"({"approve":true,"minutes":20,"day":"{day}"})" << 0;
+    }
+    void answer()
+    {
+        QFETCH(QByteArray, requestJson);
+        QFETCH(bool, approve);
+        QFETCH(int, minutes);
+        QFETCH(QString, sentBody);
+        QFETCH(int, policySaves);
+        OpsHarness h;
+        const bool unknown = requestJson == "unknown";
+        h.service->family().pendingRequests().push_back(request(
+            "req-1", unknown ? "dev-gone" : "dev-an-phone", 20, requestJson == "internet" ? "internet" : "time"));
+        h.service->family().pendingRequests().push_back(request("req-2", "dev-an-pc", 10, "time"));
+        h.loadDemo();
+        const PendingRequest req = h.store->pendingRequests().first();
+        const Policy before = h.device(anPhone)->policy;
+
+        run(h.store->answer(req, approve, minutes ? std::optional<int>(minutes) : std::nullopt));
+        QCOMPARE(h.lines(), QStringList { "POST /v1/requests/req-1" });
+        QCOMPARE(h.sent().first().body, QString(sentBody).replace("{day}", today(h.clock.now())));
+        QCOMPARE(h.savedPolicies(anPhone).size(), policySaves);
+        const Policy after = h.device(anPhone)->policy;
+        if (requestJson == "internet")
+            QCOMPARE(*after.internetOkUntil, h.clock.now().addSecs(20 * 60));
+        else if (policySaves)
+            QCOMPARE(after.bonusMin, before.bonusMin + minutes);
+        else
+            QCOMPARE(after, before);
+        QCOMPARE(h.store->pendingRequests().size(), 1);
+        QCOMPARE(h.store->pendingRequests().first().id, QStringLiteral("req-2"));
+    }
+
+    void answerNeverGrantsTwice()
+    {
+        OpsHarness h;
+        h.service->family().pendingRequests().push_back(request("req-1", "dev-an-pc", 15, "time"));
+        h.loadDemo();
+        const PendingRequest req = h.store->pendingRequests().first();
+
+        // A second tap while the first answer travels does nothing.
+        auto first = start(h.store->answer(req, true));
+        QVERIFY(h.store->isAnswering("req-1"));
+        run(h.store->answer(req, true));
+        QTRY_VERIFY(first->done);
+        QVERIFY(!first->error);
+        QVERIFY(!h.store->isAnswering("req-1"));
+        QCOMPARE(h.savedPolicies(anPc).size(), 1);
+        QCOMPARE(h.lines(), QStringList { "POST /v1/requests/req-1" });
+        QCOMPARE(h.device(anPc)->policy.bonusMin, 15);
+
+        // The answer fails after the local grant: a retry sends only the answer.
+        h.service->family().pendingRequests().push_back(request("req-3", "dev-an-pc", 15, "time"));
+        h.loadDemo();
+        h.control().clearRequests();
+        const PendingRequest again = h.store->pendingRequests().first();
+        h.control().answer("/v1/requests/req-3", 502, {}, "POST", 1);
+        QVERIFY(!failureText([&] { run(h.store->answer(again, true)); }).isEmpty());
+        QCOMPARE(h.store->pendingRequests().size(), 1); // stays, to be answered again
+        QVERIFY(!h.store->isAnswering("req-3"));
+        run(h.store->answer(again, true));
+        QCOMPARE(h.savedPolicies(anPc).size(), 1);
+        QCOMPARE(h.device(anPc)->policy.bonusMin, 30);
+        const auto posts = h.control().bodies("POST", "/v1/requests/req-3");
+        QCOMPARE(posts.size(), 2);
+        QCOMPARE(json::parse(posts[1]).at("minutes").get<int>(), 0);
+        QVERIFY(h.store->pendingRequests().isEmpty());
+    }
+
+    void answerWhoseGrantFailsSendsNothing()
+    {
+        OpsHarness h;
+        h.service->family().pendingRequests().push_back(request("req-1", "dev-an-pc", 15, "time"));
+        h.loadDemo();
+        h.control().answer("/v1/devices/dev-an-pc/policy", 500, R"({"error":"No"})", "PUT");
+        QCOMPARE(
+            failureText([&] { run(h.store->answer(h.store->pendingRequests().first(), true)); }), QStringLiteral("No"));
+        QVERIFY(h.lines().filter("/v1/requests").isEmpty());
+        QCOMPARE(h.store->pendingRequests().size(), 1);
+        // The grant never reached the server, so a retry grants again.
+        h.control().clearAnswers();
+        run(h.store->answer(h.store->pendingRequests().first(), true));
+        QCOMPARE(h.savedPolicies(anPc).size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOpsPolicy)
+#include "test_ops_policy.moc"

@@ -1,0 +1,207 @@
+// Reports, screenshots, location history, remote-session logs and chat of the
+// demo family, made up from the clock so that every day of the last two weeks
+// has something to show.
+#include "family.h"
+#include "http_util.h"
+#include "operations.h"
+
+#include <QUrlQuery>
+
+#include <cmath>
+
+namespace hvt::fake {
+
+namespace {
+
+using Status = QHttpServerResponse::StatusCode;
+
+constexpr int historyDays = 14;
+
+QString queryValue(const Request &r, const char *key)
+{
+    return QUrlQuery(r.http.url()).queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
+}
+
+QString utcDayKey(const QDateTime &t)
+{
+    return t.toUTC().date().toString(Qt::ISODate);
+}
+
+bool reportsUsage(const DemoDevice &d)
+{
+    return d.platform != DevicePlatform::samsungTv;
+}
+
+// A day of use that differs from day to day but is the same on every run.
+Json usageDay(const DemoDevice &d, const QDate &day)
+{
+    const int seed = int(day.toJulianDay() % 7);
+    IntMap apps;
+    if (!d.status.todayTopApps.isEmpty()) {
+        int k = 0;
+        for (const auto &[id, minutes] : d.status.todayTopApps)
+            apps.insert(id, std::max(5, minutes + (seed * 7 + k++ * 11) % 40 - 15));
+    } else {
+        apps.insert(QStringLiteral("youtube"), 20 + seed * 6);
+    }
+    int total = 0;
+    for (const auto &[id, minutes] : apps)
+        total += minutes;
+    Json hours = Json::array();
+    for (int h = 0; h < 24; ++h)
+        hours.push_back(h >= 15 && h < 21 ? total / 6 : 0);
+    return Json { { "day", json::str(day.toString(Qt::ISODate)) }, { "totalMin", total },
+        { "apps", json::intMap(apps) },
+        { "domains", Json { { "youtube.com", 12 + seed }, { "wikipedia.org", 4 + seed } } }, { "hourMin", hours } };
+}
+
+} // namespace
+
+Json &OperationsArea::screenshots(const QString &deviceId)
+{
+    auto it = m_shots.find(deviceId);
+    if (it == m_shots.end())
+        it = m_shots.emplace(deviceId, Json::array()).first;
+    return it->second;
+}
+
+void OperationsArea::registerHistoryRoutes(Router &router)
+{
+    // Screenshots every twenty minutes from 08:00 to 11:00 UTC on each of the
+    // last three days, for devices that take them; deleting clears them for good.
+    auto shotsOf = [this](const DemoDevice &d) {
+        QList<std::pair<qint64, QDateTime>> shots;
+        if (m_shotsDeleted.contains(d.id))
+            return shots;
+        if (const auto given = m_shots.find(d.id); given != m_shots.end()) {
+            for (const auto &s : given->second)
+                shots.append({ s.at("id").get<qint64>(),
+                    Instant::parse(json::toQString(s.at("takenAt").get<std::string>()))->toUtc() });
+            return shots;
+        }
+        if (!d.policy.screenshots.enabled)
+            return shots;
+        const QDate today = now().toUTC().date();
+        qint64 id = std::abs(qint64(qHash(d.id)) % 100000) * 1000;
+        for (int back = 2; back >= 0; --back)
+            for (int minute = 8 * 60; minute < 11 * 60; minute += 20)
+                shots.append({ ++id, QDateTime(today.addDays(-back), QTime(minute / 60, minute % 60), Qt::UTC) });
+        return shots;
+    };
+
+    route(router, "GET", QStringLiteral("/v1/devices/{id}/days"), [this, shotsOf](const Request &r) {
+        DemoDevice *d = deviceOf(r);
+        if (!d)
+            return errorReply(Status::NotFound, QStringLiteral("No such device."));
+        TextSet hours;
+        for (const auto &[id, at] : shotsOf(*d))
+            hours.insert(at.toString(QStringLiteral("yyyy-MM-dd'T'HH")));
+        Json usage = Json::array();
+        if (reportsUsage(*d))
+            for (int back = historyDays - 1; back >= 0; --back)
+                usage.push_back(json::str(now().toLocalTime().date().addDays(-back).toString(Qt::ISODate)));
+        return jsonReply(Json { { "shots", json::sortedStrings(hours) }, { "usage", usage } });
+    });
+    route(router, "GET", QStringLiteral("/v1/devices/{id}/usage"), [this](const Request &r) {
+        DemoDevice *d = deviceOf(r);
+        if (!d)
+            return errorReply(Status::NotFound, QStringLiteral("No such device."));
+        const QDate from = QDate::fromString(queryValue(r, "from"), Qt::ISODate);
+        const QDate to = QDate::fromString(queryValue(r, "to"), Qt::ISODate);
+        if (!from.isValid() || !to.isValid() || from > to || from.daysTo(to) > 62)
+            return errorReply(Status::BadRequest, QStringLiteral("Choose a range of days."));
+        const QDate first = now().toLocalTime().date().addDays(-(historyDays - 1));
+        Json days = Json::array();
+        for (QDate day = std::max(from, first); day <= to && day <= now().toLocalTime().date(); day = day.addDays(1))
+            if (reportsUsage(*d))
+                days.push_back(usageDay(*d, day));
+        return jsonReply(days);
+    });
+    route(router, "GET", QStringLiteral("/v1/devices/{id}/screenshots"), [this, shotsOf](const Request &r) {
+        DemoDevice *d = deviceOf(r);
+        if (!d)
+            return errorReply(Status::NotFound, QStringLiteral("No such device."));
+        const QString day = queryValue(r, "day");
+        Json out = Json::array();
+        for (const auto &[id, at] : shotsOf(*d))
+            if (utcDayKey(at) == day)
+                out.push_back(Json { { "id", id }, { "takenAt", json::str(Instant(at).toIso()) } });
+        return jsonReply(out);
+    });
+    route(router, "DELETE", QStringLiteral("/v1/devices/{id}/screenshots"), [this](const Request &r) {
+        DemoDevice *d = deviceOf(r);
+        if (!d)
+            return errorReply(Status::NotFound, QStringLiteral("No such device."));
+        if (d->viewOnly)
+            return errorReply(Status::Forbidden, QStringLiteral("You can only view this device."));
+        m_shotsDeleted.insert(d->id);
+        return jsonReply(Json { { "ok", true } });
+    });
+    route(router, "GET", QStringLiteral("/v1/devices/{id}/locations"), [this](const Request &r) {
+        DemoDevice *d = deviceOf(r);
+        if (!d)
+            return errorReply(Status::NotFound, QStringLiteral("No such device."));
+        const auto from = Instant::parse(queryValue(r, "from"));
+        const auto to = Instant::parse(queryValue(r, "to"));
+        if (!from || !to)
+            return errorReply(Status::BadRequest, QStringLiteral("Choose a range of time."));
+        Json out = Json::array();
+        if (!d->location)
+            return jsonReply(out);
+        // A walk around the last known spot, one fix every quarter of an hour.
+        const double lat = (*d->location)["lat"].get<double>();
+        const double lon = (*d->location)["lon"].get<double>();
+        const qint64 step = 15 * 60 * 1000;
+        const qint64 end = std::min(to->msecsSinceEpoch(), Instant(now()).msecsSinceEpoch());
+        qint64 t = std::max(from->msecsSinceEpoch(), end - 7LL * 24 * 3600 * 1000);
+        t -= t % step;
+        for (; t <= end && out.size() < 700; t += step) {
+            const double phase = double(t / step % 96) / 96.0 * 2 * M_PI;
+            const Instant at = Instant::fromMsecsSinceEpoch(t);
+            out.push_back(Json { { "lat", lat + 0.004 * std::sin(phase) }, { "lon", lon + 0.004 * std::cos(phase) },
+                { "acc", 20 + int(t / step % 5) * 10 }, { "src", t / step % 3 == 0 ? "gps" : "wifi" },
+                { "at", json::str(at.toIso()) }, { "until", json::str(at.addSecs(10 * 60).toIso()) } });
+        }
+        return jsonReply(out);
+    });
+    route(router, "GET", QStringLiteral("/v1/devices/{id}/remote-sessions"), [this](const Request &r) {
+        DemoDevice *d = deviceOf(r);
+        if (!d)
+            return errorReply(Status::NotFound, QStringLiteral("No such device."));
+        Json out = Json::array();
+        if (d->platform == DevicePlatform::ios || d->platform == DevicePlatform::samsungTv)
+            return jsonReply(out);
+        const Instant start(now().addDays(-1));
+        out.push_back(Json { { "id", "rs-" + json::toStd(d->id) + "-2" }, { "parentName", "Demo parent" },
+            { "startedAt", json::str(start.addSecs(3 * 3600).toIso()) }, { "kind", "files" },
+            { "files",
+                Json::array({ Json { { "dir", "toParent" }, { "name", "homework.pdf" }, { "size", 482133 } } }) } });
+        out.push_back(Json { { "id", "rs-" + json::toStd(d->id) + "-1" }, { "parentName", "Lan" },
+            { "startedAt", json::str(start.toIso()) }, { "connectedAt", json::str(start.addSecs(4).toIso()) },
+            { "endedAt", json::str(start.addSecs(12 * 60).toIso()) }, { "kind", "control" },
+            { "files",
+                Json::array({ Json { { "dir", "toChild" }, { "name", "reading-list.txt" }, { "size", 1204 } } }) } });
+        return jsonReply(out);
+    });
+    route(router, "GET", QStringLiteral("/v1/devices/{id}/chat"), [this](const Request &r) {
+        if (!deviceOf(r))
+            return errorReply(Status::NotFound, QStringLiteral("No such device."));
+        return jsonReply(chat(r.captures.at(0)));
+    });
+    route(router, "POST", QStringLiteral("/v1/devices/{id}/chat"), [this](const Request &r) {
+        DemoDevice *d = deviceOf(r);
+        if (!d)
+            return errorReply(Status::NotFound, QStringLiteral("No such device."));
+        const Json body = r.json();
+        const Json *text = body.is_object() ? json::member(body, "text") : nullptr;
+        if (!text || !text->is_string() || text->get_ref<const std::string &>().empty())
+            return errorReply(Status::BadRequest, QStringLiteral("Write a message."));
+        Json message { { "id", nextId() }, { "deviceId", json::str(d->id) }, { "from", "parent" },
+            { "by", "Demo parent" }, { "text", *text }, { "at", json::str(Instant(now()).toIso()) } };
+        chat(d->id).push_back(message);
+        m_family.pushLive(Json { { "t", "chat" }, { "message", message } }, FamilyArea::liveFamilyOf(*d));
+        return jsonReply(message);
+    });
+}
+
+} // namespace hvt::fake

@@ -42,11 +42,12 @@ struct GroupsHarness : OpsHarness {
         live(message);
         settle();
     }
+    // Own-family group lists requested.
     int groupLists() const
     {
         int n = 0;
         for (const auto &s : sent())
-            n += s.method == "GET" && s.path == "/v1/groups";
+            n += s.method == "GET" && s.path == "/v1/groups" && s.query.isEmpty();
         return n;
     }
     int groupNotifications = 0;
@@ -106,7 +107,7 @@ private Q_SLOTS:
     {
         GroupsHarness h;
         // Many shared families make the first load long.
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 20; ++i)
             h.service->family().addSharedFamily(QStringLiteral("fam-%1").arg(i), "Owner", false);
         h.loadDemo();
         run(h.groups().load());

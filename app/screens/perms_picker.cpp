@@ -39,6 +39,12 @@ Icon iconFor(const QString &key)
     return icons.value(key, Icon::info);
 }
 
+// Lines of the table's (English) text still start on the layout's start side.
+Qt::Alignment startAlignment(const QWidget *widget)
+{
+    return Qt::AlignAbsolute | Qt::AlignVCenter | (widget->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+}
+
 // A mode card: the chosen one has a 2-unit brand border, the other a clear one.
 class ModeCard final : public Tappable {
 public:
@@ -142,6 +148,7 @@ PermsPicker::PermsPicker(Perms value, OnChange onChange, bool showError, QWidget
     column->addWidget(rows(showError));
     m_note = new Label(permText(QStringLiteral("note")), TextStyle { 12 }, role::onSurfaceVariant);
     m_note->setWordWrap(true);
+    m_note->setAlignment(startAlignment(this));
     column->addWidget(m_note);
 }
 
@@ -206,6 +213,7 @@ QWidget *PermsPicker::rows(bool showError)
     if (showError) {
         m_error = new Label(permText(QStringLiteral("none")), TextStyle { 12.5, 600 }, role::error);
         m_error->setWordWrap(true);
+        m_error->setAlignment(startAlignment(this));
         column->addSpacing(4);
         column->addWidget(m_error);
     }

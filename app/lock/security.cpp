@@ -1,0 +1,483 @@
+#include "lock/security.h"
+
+#include "api.h"
+#include "build_config.h"
+#include "kit/navigator.h"
+#include "kit/pending.h"
+#include "l10n/catalogue.h"
+#include "lock/biometric_gate.h"
+#include "lock/pin_screens.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <stdexcept>
+
+// Every client of the service that checks these hashes uses the same label.
+#ifndef HVT_PIN_LABEL
+#define HVT_PIN_LABEL "hvt-pin:"
+#endif
+
+namespace hvt {
+
+namespace {
+
+static_assert(sizeof(HVT_PIN_LABEL) == 9, "the PIN label is 8 ASCII characters");
+
+QPointer<Navigator> &rootNavigator()
+{
+    static QPointer<Navigator> navigator;
+    return navigator;
+}
+
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The file exists with owner-only rights before the first byte is written,
+// so the PIN hash is never readable by others, not even for a moment.
+void prepareOwnerOnly(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.exists())
+        file.open(QIODevice::WriteOnly, ownerOnly);
+    else
+        file.setPermissions(ownerOnly);
+}
+
+QString defaultPreferencesPath()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return base + QLatin1Char('/') + QString::fromUtf8(config::appName) + QStringLiteral("/security.conf");
+}
+
+std::optional<Instant> instantFromMs(const QVariant &value)
+{
+    bool ok = false;
+    const qint64 ms = value.toLongLong(&ok);
+    if (!value.isValid() || !ok)
+        return std::nullopt;
+    return Instant::fromMsecsSinceEpoch(ms, Qt::LocalTime);
+}
+
+// Runs `task` to its end and hands the result on, or none when it fails; a
+// time limit may have answered already, and then the result is dropped.
+template <class T> QCoro::Task<void> runInto(QCoro::Task<T> task, Completer<std::optional<T>> done)
+{
+    try {
+        T value = co_await std::move(task);
+        done.complete(std::move(value));
+    } catch (...) {
+        done.complete(std::nullopt);
+    }
+}
+
+// The task's result, or none when it failed or took longer than `ms`.
+template <class T> QCoro::Task<std::optional<T>> withinLimit(Clock &clock, qint64 ms, QCoro::Task<T> task)
+{
+    Completer<std::optional<T>> done;
+    auto timer = clock.singleShot(ms, [done] { done.complete(std::nullopt); });
+    runInto(std::move(task), done);
+    // No temporaries inside co_await expressions: GCC 12 may destroy them twice.
+    Pending<std::optional<T>> answer = done.pending();
+    std::optional<T> result = co_await answer;
+    co_return result;
+}
+
+QCoro::Task<bool> saved(std::shared_ptr<PinSync> sync, SyncedPin record)
+{
+    QCoro::Task<void> call = sync->save(std::move(record));
+    co_await call;
+    co_return true;
+}
+
+QCoro::Task<bool> cleared(std::shared_ptr<PinSync> sync)
+{
+    QCoro::Task<void> call = sync->clear();
+    co_await call;
+    co_return true;
+}
+
+QCoro::Task<std::optional<SyncedPin>> fetched(std::shared_ptr<PinSync> sync)
+{
+    QCoro::Task<std::optional<SyncedPin>> call = sync->fetch();
+    std::optional<SyncedPin> record = co_await call;
+    co_return record;
+}
+
+} // namespace
+
+// ApiPinSync ------------------------------------------------------------------
+
+ApiPinSync::ApiPinSync(Api &api)
+    : m_api(api)
+{
+}
+
+QCoro::Task<void> ApiPinSync::save(SyncedPin record)
+{
+    Json body = Json::object();
+    body["hash"] = json::toStd(record.hash);
+    body["salt"] = json::toStd(record.salt);
+    body["at"] = json::toStd(record.at.toIso());
+    QCoro::Task<Json> call = m_api.call("PUT", QStringLiteral("/v1/me/pin"), body);
+    co_await call;
+}
+
+QCoro::Task<std::optional<SyncedPin>> ApiPinSync::fetch()
+{
+    QCoro::Task<Json> call = m_api.call("GET", QStringLiteral("/v1/me/pin"));
+    const Json reply = co_await call;
+    co_return readReply(reply);
+}
+
+QCoro::Task<void> ApiPinSync::clear()
+{
+    QCoro::Task<Json> call = m_api.call("DELETE", QStringLiteral("/v1/me/pin"));
+    co_await call;
+}
+
+std::optional<SyncedPin> ApiPinSync::readReply(const Json &reply)
+{
+    if (!reply.is_object())
+        throw FormatError("the PIN reply is not an object");
+    const auto pin = reply.find("pin");
+    if (pin == reply.end() || !pin->is_object())
+        return std::nullopt;
+    const auto hash = pin->find("hash");
+    const auto salt = pin->find("salt");
+    if (hash == pin->end() || salt == pin->end() || !hash->is_string() || !salt->is_string())
+        throw FormatError("the PIN record lacks its hash or salt");
+    SyncedPin record;
+    record.hash = json::toQString(hash->get<std::string>());
+    record.salt = json::toQString(salt->get<std::string>());
+    const auto at = pin->find("at");
+    if (at != pin->end() && at->is_string()) {
+        if (auto parsed = Instant::parse(json::toQString(at->get<std::string>())))
+            record.at = *parsed;
+    }
+    return record;
+}
+
+// Navigator -------------------------------------------------------------------
+
+void setAppNavigator(Navigator *navigator)
+{
+    rootNavigator() = navigator;
+}
+
+Navigator *appNavigator()
+{
+    return rootNavigator();
+}
+
+// Security --------------------------------------------------------------------
+
+Security::Security(Options options, QObject *parent)
+    : QObject(parent)
+    , m_path(options.preferencesPath.isEmpty() ? defaultPreferencesPath() : options.preferencesPath)
+    , m_clock(options.clock ? options.clock : &Clock::system())
+    , m_biometrics(options.biometrics ? std::move(options.biometrics) : platformBiometricGate())
+{
+}
+
+Security::~Security() = default;
+
+Security &Security::instance()
+{
+    static Security *security = new Security(Options {});
+    return *security;
+}
+
+QString Security::preferenceKey(const QString &name, const QString &uid)
+{
+    return QStringLiteral("hvt.") + name + QLatin1Char('.') + uid;
+}
+
+bool Security::validPin(const QString &text)
+{
+    if (text.size() < 4 || text.size() > 6)
+        return false;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+QString Security::pinHashOf(const QString &salt, const QString &pin)
+{
+    const QByteArray text = QByteArray(HVT_PIN_LABEL) + salt.toUtf8() + ':' + pin.toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+void Security::read()
+{
+    QSettings prefs(m_path, QSettings::IniFormat);
+    auto key = [this](const char *name) { return preferenceKey(QString::fromLatin1(name), m_uid); };
+    const QVariant hash = prefs.value(key("pinHash"));
+    const QVariant salt = prefs.value(key("pinSalt"));
+    // Hash and salt only make sense together.
+    if (hash.isValid() && salt.isValid()) {
+        m_pinHash = hash.toString();
+        m_pinSalt = salt.toString();
+    } else {
+        m_pinHash.reset();
+        m_pinSalt.reset();
+    }
+    m_pinAt = instantFromMs(prefs.value(key("pinAt")));
+    m_useBiometric = prefs.value(key("useBio"), false).toBool();
+    m_confirmSensitive = prefs.value(key("confirmSensitive"), true).toBool();
+    m_lockEnabled = prefs.value(key("lockEnabled"), true).toBool();
+    m_lockOnLeave = prefs.value(key("lockOnLeave"), true).toBool();
+    const QVariant idle = prefs.value(key("idleMin"));
+    if (idle.isValid())
+        m_idleMinutes = std::clamp(idle.toInt(), 0, maxIdleMinutes);
+    m_pinFails = std::max(0, prefs.value(key("pinFails"), 0).toInt());
+    m_pinLockedUntil = instantFromMs(prefs.value(key("pinLockedUntil")));
+}
+
+void Security::save()
+{
+    prepareOwnerOnly(m_path);
+    {
+        QSettings prefs(m_path, QSettings::IniFormat);
+        auto key = [this](const char *name) { return preferenceKey(QString::fromLatin1(name), m_uid); };
+        auto putOptional = [&](const char *name, const std::optional<QVariant> &value) {
+            if (value)
+                prefs.setValue(key(name), *value);
+            else
+                prefs.remove(key(name));
+        };
+        putOptional("pinHash", m_pinHash ? std::optional<QVariant>(*m_pinHash) : std::nullopt);
+        putOptional("pinSalt", m_pinSalt ? std::optional<QVariant>(*m_pinSalt) : std::nullopt);
+        putOptional("pinAt", m_pinAt ? std::optional<QVariant>(m_pinAt->msecsSinceEpoch()) : std::nullopt);
+        prefs.setValue(key("useBio"), m_useBiometric);
+        prefs.setValue(key("confirmSensitive"), m_confirmSensitive);
+        prefs.setValue(key("lockEnabled"), m_lockEnabled);
+        prefs.setValue(key("lockOnLeave"), m_lockOnLeave);
+        prefs.setValue(key("idleMin"), m_idleMinutes);
+        prefs.setValue(key("pinFails"), m_pinFails);
+        putOptional("pinLockedUntil",
+            m_pinLockedUntil ? std::optional<QVariant>(m_pinLockedUntil->msecsSinceEpoch()) : std::nullopt);
+        prefs.sync();
+    }
+    // The settings writer replaces the file; keep the replacement owner-only too.
+    QFile::setPermissions(m_path, ownerOnly);
+    Q_EMIT changed();
+}
+
+void Security::resetLockout()
+{
+    m_pinFails = 0;
+    m_pinLockedUntil.reset();
+}
+
+QCoro::Task<void> Security::load(std::optional<QString> uid)
+{
+    QPointer<Security> self(this);
+    if (uid)
+        m_uid = *uid;
+    read();
+    auto awaited1 = syncPin();
+    co_await awaited1;
+    if (!self)
+        co_return;
+    m_loaded = true;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> Security::syncPin()
+{
+    std::shared_ptr<PinSync> sync = m_sync;
+    if (!sync)
+        co_return;
+    QPointer<Security> self(this);
+    const QString uid = m_uid;
+    QCoro::Task<std::optional<std::optional<SyncedPin>>> fetch = withinLimit(*m_clock, serverLimitMs, fetched(sync));
+    const std::optional<std::optional<SyncedPin>> answer = co_await fetch;
+    // A failed fetch, or a user change while it ran, leaves everything as it is.
+    if (!self || !answer || m_uid != uid)
+        co_return;
+    const std::optional<SyncedPin> &server = *answer;
+    const Instant local = m_pinAt.value_or(Instant::epoch());
+    if (server && (!hasPin() || server->at > local)) {
+        if (server->hash != m_pinHash)
+            resetLockout();
+        m_pinHash = server->hash;
+        m_pinSalt = server->salt;
+        m_pinAt = server->at.toLocalInstant();
+        save();
+        co_return;
+    }
+    if (hasPin() && (!server || local > server->at)) {
+        if (!m_pinAt)
+            m_pinAt = m_clock->now().toLocalInstant();
+        save();
+        const SyncedPin record { *m_pinHash, *m_pinSalt, *m_pinAt };
+        QCoro::Task<std::optional<bool>> upload = withinLimit(*m_clock, serverLimitMs, saved(sync, record));
+        co_await upload;
+    }
+}
+
+QCoro::Task<void> Security::setPin(QString pin)
+{
+    if (!validPin(pin))
+        throw std::invalid_argument("pin: a PIN is 4 to 6 digits");
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), 4);
+    m_pinSalt = QString::fromLatin1(salt.toBase64(QByteArray::Base64UrlEncoding));
+    m_pinHash = pinHashOf(*m_pinSalt, pin);
+    m_pinAt = m_clock->now().toLocalInstant();
+    resetLockout();
+    save();
+    if (std::shared_ptr<PinSync> sync = m_sync) {
+        const SyncedPin record { *m_pinHash, *m_pinSalt, *m_pinAt };
+        QCoro::Task<std::optional<bool>> upload = withinLimit(*m_clock, serverLimitMs, saved(sync, record));
+        co_await upload;
+    }
+}
+
+PinCheck Security::checkPin(const QString &pin)
+{
+    if (!hasPin())
+        return PinCheck::ok;
+    if (lockRemainingMs())
+        return PinCheck::locked;
+    if (pinHashOf(*m_pinSalt, pin) == *m_pinHash) {
+        resetLockout();
+        save();
+        return PinCheck::ok;
+    }
+    ++m_pinFails;
+    PinCheck result = PinCheck::wrong;
+    if (m_pinFails % 5 == 0) {
+        const int n = m_pinFails / 5;
+        const qint64 minutes = n >= 5 ? 60 : std::min<qint64>(60, 5LL << (n - 1));
+        m_pinLockedUntil = m_clock->now().addMSecs(minutes * 60 * 1000).toLocalInstant();
+        result = PinCheck::locked;
+    }
+    save();
+    return result;
+}
+
+std::optional<qint64> Security::lockRemainingMs() const
+{
+    return lockRemainingMs(m_clock->now());
+}
+
+std::optional<qint64> Security::lockRemainingMs(const Instant &now) const
+{
+    if (!m_pinLockedUntil || !(*m_pinLockedUntil > now))
+        return std::nullopt;
+    return m_pinLockedUntil->msecsSinceEpoch() - now.msecsSinceEpoch();
+}
+
+int Security::waitMinutes(std::optional<qint64> remainingMs)
+{
+    const qint64 seconds = remainingMs.value_or(0) / 1000;
+    return int(std::clamp<qint64>((seconds + 59) / 60, 1, maxIdleMinutes));
+}
+
+QCoro::Task<void> Security::clearPin()
+{
+    QPointer<Security> self(this);
+    if (std::shared_ptr<PinSync> sync = m_sync) {
+        QCoro::Task<std::optional<bool>> removal = withinLimit(*m_clock, serverLimitMs, cleared(sync));
+        co_await removal;
+    }
+    if (!self)
+        co_return;
+    m_pinHash.reset();
+    m_pinSalt.reset();
+    m_pinAt.reset();
+    m_useBiometric = false;
+    resetLockout();
+    save();
+}
+
+QCoro::Task<bool> Security::confirm(QString reason, QPointer<QWidget> context)
+{
+    if (!hasPin() || !m_confirmSensitive)
+        co_return true;
+    if (!context) {
+        Navigator *navigator = appNavigator();
+        if (navigator && navigator->topRoute())
+            context = navigator->topRoute()->page() ? navigator->topRoute()->page() : navigator->topRoute();
+    }
+    QCoro::Task<bool> ask = askPin(std::move(reason), context);
+    const bool allowed = co_await ask;
+    co_return allowed;
+}
+
+QCoro::Task<bool> Security::requirePin(QString reason, QPointer<QWidget> context)
+{
+    if (!hasPin())
+        co_return true;
+    QCoro::Task<bool> ask = askPin(std::move(reason), context);
+    const bool allowed = co_await ask;
+    co_return allowed;
+}
+
+QCoro::Task<bool> Security::askPin(QString reason, QPointer<QWidget> context)
+{
+    QPointer<Security> self(this);
+    if (m_useBiometric) {
+        QCoro::Task<bool> prompt = m_biometrics->authenticate(reason);
+        const bool passed = co_await prompt;
+        if (passed)
+            co_return true;
+        if (!self)
+            co_return false;
+    }
+    if (!context || !Navigator::of(context))
+        co_return false;
+    Pending<bool> answer = showPinDialog(context, *this, reason);
+    const bool correct = co_await answer;
+    co_return correct;
+}
+
+void Security::setLockEnabled(bool on)
+{
+    m_lockEnabled = on;
+    save();
+}
+
+void Security::setLockOnLeave(bool on)
+{
+    m_lockOnLeave = on;
+    save();
+}
+
+void Security::setConfirmSensitive(bool on)
+{
+    m_confirmSensitive = on;
+    save();
+}
+
+void Security::setIdleMinutes(int minutes)
+{
+    m_idleMinutes = std::clamp(minutes, 0, maxIdleMinutes);
+    save();
+}
+
+QCoro::Task<bool> Security::setUseBiometric(bool on)
+{
+    QPointer<Security> self(this);
+    if (on) {
+        QCoro::Task<bool> prompt = m_biometrics->authenticate(l10n::tr().xacNhanDeBatKhoa());
+        const bool passed = co_await prompt;
+        if (!passed || !self)
+            co_return false;
+    }
+    m_useBiometric = on;
+    save();
+    co_return true;
+}
+
+} // namespace hvt

@@ -1,0 +1,174 @@
+#pragma once
+
+// The app lock's settings and the PIN of the signed-in parent. The PIN belongs
+// to the account and is kept in step with the server (/v1/me/pin); every other
+// setting belongs to this computer and user, stored in a preferences file that
+// only the user can read (it holds the PIN's hash and the lockout state).
+// `confirm` is the gate every screen passes before a sensitive action.
+
+#include "clock.h"
+#include "instant.h"
+#include "json_support.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace hvt {
+
+class Api;
+class DeviceBiometricGate;
+class Navigator;
+
+enum class PinCheck { ok, wrong, locked };
+
+// The server's PIN record.
+struct SyncedPin {
+    QString hash;
+    QString salt;
+    Instant at;
+};
+
+// The server side of the PIN record. ApiPinSync is the real one.
+class PinSync {
+public:
+    virtual ~PinSync() = default;
+    virtual QCoro::Task<void> save(SyncedPin record) = 0;
+    // None when the server keeps no record. Throws on any failure.
+    virtual QCoro::Task<std::optional<SyncedPin>> fetch() = 0;
+    virtual QCoro::Task<void> clear() = 0;
+};
+
+class ApiPinSync final : public PinSync {
+public:
+    explicit ApiPinSync(Api &api);
+    QCoro::Task<void> save(SyncedPin record) override;
+    QCoro::Task<std::optional<SyncedPin>> fetch() override;
+    QCoro::Task<void> clear() override;
+
+    // The reply of GET /v1/me/pin read as a record; a reply that is not an
+    // object, or a record whose hash or salt is not a text, throws FormatError.
+    static std::optional<SyncedPin> readReply(const Json &reply);
+
+private:
+    Api &m_api;
+};
+
+// The root navigator of the window: the gate shows its PIN dialog there when
+// the caller names no view, and the app lock closes the pages above its own.
+void setAppNavigator(Navigator *navigator);
+Navigator *appNavigator();
+
+class Security : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int defaultIdleMinutes = 5;
+    static constexpr int maxIdleMinutes = 600;
+    static constexpr qint64 leaveGraceMs = 30 * 1000;
+    static constexpr qint64 serverLimitMs = 6 * 1000;
+
+    struct Options {
+        // The preferences file; empty: "security.conf" in the user's config folder.
+        QString preferencesPath;
+        Clock *clock = nullptr; // the system clock when none
+        std::unique_ptr<DeviceBiometricGate> biometrics; // the platform's when none
+    };
+
+    explicit Security(Options options, QObject *parent = nullptr);
+    ~Security() override;
+
+    // The process-wide object, made on first use.
+    static Security &instance();
+
+    // Keys are "hvt." + name + "." + uid.
+    static QString preferenceKey(const QString &name, const QString &uid);
+    static bool validPin(const QString &text);
+    // Lower-case hex SHA-256 of label + salt + ":" + pin.
+    static QString pinHashOf(const QString &salt, const QString &pin);
+
+    const QString &uid() const { return m_uid; }
+    const std::optional<QString> &pinHash() const { return m_pinHash; }
+    const std::optional<QString> &pinSalt() const { return m_pinSalt; }
+    const std::optional<Instant> &pinAt() const { return m_pinAt; }
+    bool hasPin() const { return m_pinHash.has_value(); }
+    bool useBiometric() const { return m_useBiometric; }
+    bool confirmSensitive() const { return m_confirmSensitive; }
+    bool lockEnabled() const { return m_lockEnabled; }
+    bool lockOnLeave() const { return m_lockOnLeave; }
+    int idleMinutes() const { return m_idleMinutes; }
+    qint64 idleLimitMs() const { return qint64(m_idleMinutes) * 60 * 1000; }
+    int pinFails() const { return m_pinFails; }
+    const std::optional<Instant> &pinLockedUntil() const { return m_pinLockedUntil; }
+    bool loaded() const { return m_loaded; }
+    bool autoLock() const { return hasPin() && m_lockEnabled; }
+    DeviceBiometricGate &biometrics() const { return *m_biometrics; }
+    Clock &clock() const { return *m_clock; }
+    const QString &preferencesPath() const { return m_path; }
+
+    // The session's server link; the session keeps it alive while it is set.
+    void setPinSync(std::shared_ptr<PinSync> sync) { m_sync = std::move(sync); }
+    const std::shared_ptr<PinSync> &pinSync() const { return m_sync; }
+
+    // Reads the user's settings (the current user when `uid` is none), then
+    // brings the PIN in step with the server; completes when that is done.
+    QCoro::Task<void> load(std::optional<QString> uid = std::nullopt);
+    // Throws std::invalid_argument naming "pin" for a text that is not 4–6 digits.
+    QCoro::Task<void> setPin(QString pin);
+    PinCheck checkPin(const QString &pin);
+    std::optional<qint64> lockRemainingMs() const;
+    std::optional<qint64> lockRemainingMs(const Instant &now) const;
+    QCoro::Task<void> clearPin();
+
+    // True when the action may go on: no PIN, "ask again" off, biometrics, or
+    // the right PIN in the dialog shown over `context` (the root navigator's
+    // top page when none).
+    QCoro::Task<bool> confirm(QString reason, QPointer<QWidget> context = nullptr);
+    // The same without the "ask again" escape, for weakening the lock itself.
+    QCoro::Task<bool> requirePin(QString reason, QPointer<QWidget> context);
+
+    void setLockEnabled(bool on);
+    void setLockOnLeave(bool on);
+    void setConfirmSensitive(bool on);
+    void setIdleMinutes(int minutes);
+    QCoro::Task<bool> setUseBiometric(bool on);
+
+    // The minutes to show for a lockout: whole seconds left, rounded up to
+    // minutes, 1 to 600.
+    static int waitMinutes(std::optional<qint64> remainingMs);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void read();
+    void save();
+    void resetLockout();
+    QCoro::Task<void> syncPin();
+    QCoro::Task<bool> askPin(QString reason, QPointer<QWidget> context);
+
+    QString m_path;
+    Clock *m_clock;
+    std::unique_ptr<DeviceBiometricGate> m_biometrics;
+    std::shared_ptr<PinSync> m_sync;
+
+    QString m_uid;
+    std::optional<QString> m_pinHash;
+    std::optional<QString> m_pinSalt;
+    std::optional<Instant> m_pinAt;
+    bool m_useBiometric = false;
+    bool m_confirmSensitive = true;
+    bool m_lockEnabled = true;
+    bool m_lockOnLeave = true;
+    int m_idleMinutes = defaultIdleMinutes;
+    int m_pinFails = 0;
+    std::optional<Instant> m_pinLockedUntil;
+    bool m_loaded = false;
+};
+
+} // namespace hvt

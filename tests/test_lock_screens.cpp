@@ -662,6 +662,9 @@ private Q_SLOTS:
         change.show();
         settle();
         QVERIFY(change.grab().toImage().save(dir.filePath(name + QStringLiteral("-change.png"))));
+        // Nothing in the column is squeezed below what it needs.
+        for (QWidget *w : change.findChildren<PinField *>())
+            QVERIFY(w->height() >= w->minimumSizeHint().height());
     }
 };
 

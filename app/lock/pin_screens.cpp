@@ -27,13 +27,34 @@ namespace {
 constexpr int columnWidth = 420;
 constexpr int mainButtonHeight = 52;
 
-// A column at most 420 wide, centred both ways, scrolling when the window is short.
+// A column at most 420 wide, centred both ways, scrolling when the window is
+// short. Wrapped texts need more height on a narrow window than the layout's
+// own minimum says, so the column's height is worked out for its real width.
+class CentredScroll : public QScrollArea {
+public:
+    CentredScroll(QWidget *inner, QWidget *column)
+        : m_inner(inner)
+        , m_column(column)
+    {
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        const int width = std::min(columnWidth, viewport()->width());
+        if (QLayout *layout = m_column->layout()) {
+            m_column->setMinimumHeight(layout->totalHeightForWidth(width));
+        }
+    }
+
+private:
+    QWidget *m_inner;
+    QWidget *m_column;
+};
+
 QScrollArea *centredColumn(QVBoxLayout *&column)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *columnWidget = new QWidget;
     columnWidget->setMaximumWidth(columnWidth);
     column = new QVBoxLayout(columnWidget);
@@ -44,11 +65,19 @@ QScrollArea *centredColumn(QVBoxLayout *&column)
     auto *rows = new QVBoxLayout(inner);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->addStretch(1);
+    // The column takes the whole width up to its maximum; the stretches share
+    // what is left, which centres it.
     auto *row = new QHBoxLayout;
-    row->addWidget(columnWidget, 1);
-    row->setAlignment(columnWidget, Qt::AlignHCenter);
+    row->addStretch(1);
+    row->addWidget(columnWidget, 1000);
+    row->addStretch(1);
     rows->addLayout(row);
     rows->addStretch(1);
+
+    auto *scroll = new CentredScroll(inner, columnWidget);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(inner);
     // The page's own background shows through.
     scroll->viewport()->setAutoFillBackground(false);
@@ -100,7 +129,9 @@ PinField::PinField(QWidget *parent)
     m_edit->setAlignment(Qt::AlignCenter);
     m_edit->setMaxLength(maxDigits);
     m_edit->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    m_edit->setMinimumHeight(60);
+    // A fixed height: the style sheet's font size is applied only when the field is
+    // polished, after the layout has taken its size.
+    m_edit->setFixedHeight(60);
     QFont font = m_edit->font();
     font.setPixelSize(24);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 12);

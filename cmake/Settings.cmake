@@ -36,3 +36,6 @@ set(HVT_OAUTH_CLIENT_ID "000000000000-halvrentavilodesktop.apps.googleuserconten
   "Client id of the project's desktop OAuth client")
 set(HVT_OAUTH_CLIENT_SECRET "GOCSPX-HalvrenTaviloPlaceholder0000" CACHE STRING
   "Secret of the project's desktop OAuth client (35 characters)")
+# The label every client of the service puts before the salt when it hashes an
+# app-lock PIN (8 ASCII characters); hashes verify only with the same label.
+set(HVT_PIN_LABEL "hvt-pin:" CACHE STRING "Label of the app-lock PIN hash (8 ASCII characters)")

@@ -18,17 +18,14 @@
 
 #include <algorithm>
 #include <stdexcept>
-
-// Every client of the service that checks these hashes uses the same label.
-#ifndef HVT_PIN_LABEL
-#define HVT_PIN_LABEL "hvt-pin:"
-#endif
+#include <string_view>
 
 namespace hvt {
 
 namespace {
 
-static_assert(sizeof(HVT_PIN_LABEL) == 9, "the PIN label is 8 ASCII characters");
+// Every client of the service that checks these hashes uses the same label.
+static_assert(std::string_view(config::pinLabel).size() == 8, "the PIN label is 8 ASCII characters");
 
 QPointer<Navigator> &rootNavigator()
 {
@@ -212,7 +209,7 @@ bool Security::validPin(const QString &text)
 
 QString Security::pinHashOf(const QString &salt, const QString &pin)
 {
-    const QByteArray text = QByteArray(HVT_PIN_LABEL) + salt.toUtf8() + ':' + pin.toUtf8();
+    const QByteArray text = QByteArray(config::pinLabel) + salt.toUtf8() + ':' + pin.toUtf8();
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
 }
 

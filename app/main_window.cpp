@@ -1,16 +1,46 @@
 #include "main_window.h"
 
 #include "build_config.h"
+#include "kit/navigator.h"
+#include "session/auth_root.h"
+#include "window_focus.h"
+
+#include <QPointer>
 
 namespace hvt {
 
-MainWindow::MainWindow(const LaunchOptions &options, QWidget *parent)
+MainWindow::MainWindow(IdentityClient &identity, QWidget *parent)
     : QMainWindow(parent)
-    , m_options(options)
+    , m_navigator(new Navigator(this))
+    , m_authRoot(new AuthRoot(identity))
 {
     setWindowTitle(QString::fromUtf8(config::appName));
-    setMinimumSize(360, 480);
+    setMinimumSize(minimumWidth, minimumHeight);
     resize(1100, 720);
+    setCentralWidget(m_navigator);
+    m_navigator->setRootPage(m_authRoot);
+
+    // The window channel holds the window weakly: after it is gone a call does nothing.
+    QPointer<MainWindow> window(this);
+    setWindowChannelHandler([window](const QString &method) {
+        if (method != QLatin1String("bringToFront"))
+            return MethodResult::notImplemented;
+        if (window)
+            window->bringToFront();
+        return MethodResult::done;
+    });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    if (!isVisible())
+        show();
+    raise();
+    activateWindow();
 }
 
 } // namespace hvt

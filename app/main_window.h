@@ -1,21 +1,34 @@
 #pragma once
 
-#include "app_main.h"
-
 #include <QMainWindow>
 
 namespace hvt {
 
-// The one application window; the signed-in session's screens live inside it.
+class AuthRoot;
+class IdentityClient;
+class Navigator;
+
+// The one application window: the page stack with the authentication root as
+// its first page. It answers the window channel's "bringToFront".
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(const LaunchOptions &options, QWidget *parent = nullptr);
+    static constexpr int minimumWidth = 380;
+    static constexpr int minimumHeight = 560;
 
-    const LaunchOptions &options() const { return m_options; }
+    explicit MainWindow(IdentityClient &identity, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    Navigator *navigator() const { return m_navigator; }
+    AuthRoot *authRoot() const { return m_authRoot; }
+
+    // Shows the window again when it is minimised or hidden, raises it and asks
+    // for the focus.
+    void bringToFront();
 
 private:
-    LaunchOptions m_options;
+    Navigator *m_navigator;
+    AuthRoot *m_authRoot;
 };
 
 } // namespace hvt

@@ -219,7 +219,7 @@ Json IdentityArea::sessionReply(Account &account, const QString &provider)
 
 void IdentityArea::registerRoutes(Router &router, const QString &prefix)
 {
-    router.addPublicPrefix(prefix + QLatin1Char('/'));
+    router.addPublicPrefix(prefix);
     const auto accounts = [&](const char *operation, QHttpServerResponse (IdentityArea::*handler)(const Request &)) {
         router.route("POST", prefix + QStringLiteral("/v1/accounts:") + QString::fromLatin1(operation),
             [this, handler](const Request &r) {

@@ -1,0 +1,92 @@
+#include "session/auth_root.h"
+
+#include "auth/identity_client.h"
+#include "kit/navigator.h"
+#include "screens/login.h"
+#include "screens/verify_email.h"
+#include "session/session.h"
+#include "session/splash.h"
+
+#include <QStackedLayout>
+
+namespace hvt {
+
+AuthRoot::AuthRoot(IdentityClient &identity, QWidget *parent)
+    : QWidget(parent)
+    , m_identity(&identity)
+    , m_stack(new QStackedLayout(this))
+{
+    setObjectName(QStringLiteral("authRoot"));
+    // Queued: a screen that signs in finishes its own step before it is replaced.
+    connect(&identity, &IdentityClient::authStateChanged, this, &AuthRoot::follow, Qt::QueuedConnection);
+    follow();
+}
+
+AuthRoot::~AuthRoot() = default;
+
+Session *AuthRoot::session() const
+{
+    auto *gate = qobject_cast<EmailGate *>(m_current.data());
+    return gate ? qobject_cast<Session *>(gate->content()) : nullptr;
+}
+
+void AuthRoot::follow()
+{
+    if (!m_identity)
+        return;
+    if (!m_identity->isInitialized()) {
+        if (m_shows != Shows::splash) {
+            m_shows = Shows::splash;
+            show(new Splash, {});
+        }
+        return;
+    }
+    const auto &user = m_identity->currentUser();
+    if (!user) {
+        if (m_shows != Shows::signIn) {
+            m_shows = Shows::signIn;
+            show(new LoginScreen(*m_identity), {});
+        }
+        return;
+    }
+    if (m_shows == Shows::user && m_uid == user->uid)
+        return;
+    m_shows = Shows::user;
+    QPointer<IdentityClient> identity = m_identity;
+    const QString uid = user->uid;
+    show(new EmailGate(*m_identity, *user,
+             [identity, uid]() -> QWidget * { return identity ? new Session(*identity, uid) : nullptr; }),
+        uid);
+}
+
+void AuthRoot::show(QWidget *page, const QString &uid)
+{
+    // Pages above this one may hold the old session's store: they go first.
+    closePagesAbove();
+    QPointer<QWidget> old = m_current;
+    m_current = page;
+    m_uid = uid;
+    m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
+    if (old) {
+        m_stack->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+void AuthRoot::closePagesAbove()
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        return;
+    const QList<Route *> routes = navigator->routes();
+    for (qsizetype i = routes.size() - 1; i >= 1; --i) {
+        Route *route = routes[i];
+        navigator->removeRoute(route);
+        // No closing animation: the page must not outlive the session it shows.
+        delete route;
+    }
+}
+
+} // namespace hvt

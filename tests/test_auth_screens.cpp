@@ -1,0 +1,444 @@
+// The sign-in screen's error tables and actions, the verification screen, and
+// the order of an account deletion, against the stand-in identity service.
+#include "api.h"
+#include "auth/auth_error.h"
+#include "kit/navigator.h"
+#include "kit/snack_bar.h"
+#include "l10n/catalogue.h"
+#include "screens/delete_account.h"
+#include "screens/login.h"
+#include "screens/verify_email.h"
+#include "test_auth_support.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace hvt;
+using namespace hvt::authtest;
+
+namespace {
+
+QString demoEmail()
+{
+    return QString::fromLatin1(fake::IdentityArea::demoParentEmail);
+}
+QString demoPassword()
+{
+    return QString::fromLatin1(fake::IdentityArea::demoParentPassword);
+}
+
+int requestsTo(const fake::Router &router, const QByteArray &method, const QString &path)
+{
+    int n = 0;
+    for (const auto &r : router.recorded())
+        n += r.method == method && r.path == path;
+    return n;
+}
+
+// Waits until the screen is idle again.
+template <class Screen> bool idle(Screen &screen)
+{
+    settle();
+    return QTest::qWaitFor([&] { return !screen.isBusy(); }, 10000);
+}
+
+} // namespace
+
+class TestAuthScreens : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { l10n::setCurrentLanguage(QStringLiteral("en")); }
+
+    void signInTable_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("signingIn");
+        QTest::addColumn<QString>("creating");
+        const QString wrong = "Wrong email or password, or this account doesn't exist yet.";
+        QTest::newRow("invalid-credential") << "invalid-credential" << wrong << wrong;
+        QTest::newRow("wrong-password") << "wrong-password" << wrong << wrong;
+        QTest::newRow("user-not-found") << "user-not-found" << wrong << wrong;
+        QTest::newRow("invalid-login-credentials") << "invalid-login-credentials" << wrong << wrong;
+        QTest::newRow("internal-error") << "internal-error" << wrong << "Could not sign in (internal-error).";
+        QTest::newRow("unknown-error") << "unknown-error" << wrong << "Could not sign in (unknown-error).";
+        QTest::newRow("email-already-in-use") << "email-already-in-use"
+                                              << "This email already has an account."
+                                              << "This email already has an account.";
+        QTest::newRow("weak-password") << "weak-password"
+                                       << "The password needs at least 6 characters."
+                                       << "The password needs at least 6 characters.";
+        QTest::newRow("invalid-email") << "invalid-email"
+                                       << "Invalid email."
+                                       << "Invalid email.";
+        QTest::newRow("other") << "too-many-requests"
+                               << "Could not sign in (too-many-requests)."
+                               << "Could not sign in (too-many-requests).";
+    }
+
+    void signInTable()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, signingIn);
+        QFETCH(QString, creating);
+        QCOMPARE(loginErrorText(code, false), signingIn);
+        QCOMPARE(loginErrorText(code, true), creating);
+    }
+
+    void providerTable_data()
+    {
+        QTest::addColumn<QString>("code"); // "-": not the identity service's
+        QTest::addColumn<QString>("message"); // "-": nothing shown
+        QTest::newRow("canceled") << "canceled"
+                                  << "-";
+        QTest::newRow("web-context-canceled") << "web-context-canceled"
+                                              << "-";
+        QTest::newRow("popup-closed-by-user") << "popup-closed-by-user"
+                                              << "-";
+        QTest::newRow("cancelled-popup-request") << "cancelled-popup-request"
+                                                 << "-";
+        QTest::newRow("other method") << "account-exists-with-different-credential"
+                                      << "This email was registered with another sign-in method. Please sign in with "
+                                         "email and password.";
+        QTest::newRow("network") << "network-request-failed"
+                                 << "No internet connection. Please try again later.";
+        QTest::newRow("other code") << "invalid-credential"
+                                    << "Could not sign in (invalid-credential).";
+        QTest::newRow("ordinary failure") << "-"
+                                          << "Could not sign in. Please try again later.";
+    }
+
+    void providerTable()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        const auto text = socialErrorText(code == "-" ? std::nullopt : std::optional(code));
+        QCOMPARE(text.value_or("-"), message);
+    }
+
+    void signInThroughTheScreen()
+    {
+        IdentityFixture service;
+        auto identity = service.client();
+        LoginScreen screen(*identity);
+        screen.emailField()->setText("  " + demoEmail() + " ");
+        screen.passwordField()->setText("not it");
+        screen.submit();
+        QVERIFY(screen.isBusy());
+        QVERIFY(!screen.primaryButton()->isEnabled() && !screen.googleButton()->isEnabled());
+        QVERIFY(screen.forgotButton()->isEnabled() && screen.modeButton()->isEnabled());
+        QVERIFY(idle(screen));
+        QCOMPARE(screen.error().value_or(""), loginErrorText("invalid-credential", false));
+        QVERIFY(screen.primaryButton()->isEnabled());
+
+        // The address is trimmed; the password goes as typed.
+        screen.passwordField()->setText(demoPassword());
+        QTest::keyClick(screen.passwordField(), Qt::Key_Return);
+        QVERIFY(idle(screen));
+        QVERIFY(!screen.error());
+        QVERIFY(identity->currentUser());
+        QCOMPARE(identity->currentUser()->email, demoEmail());
+        bool sentPassword = false;
+        for (const auto &r : service.router.recorded()) {
+            if (r.path.endsWith("accounts:signInWithPassword"))
+                sentPassword
+                    |= r.body.contains(demoPassword().toUtf8()) && r.body.contains("\"" + demoEmail().toUtf8() + "\"");
+        }
+        QVERIFY(sentPassword);
+
+        // A password with spaces is not trimmed.
+        run(identity->signOut());
+        screen.passwordField()->setText(" " + demoPassword());
+        screen.submit();
+        QVERIFY(idle(screen));
+        QCOMPARE(screen.error().value_or(""), loginErrorText("invalid-credential", false));
+    }
+
+    void internalErrorDependsOnTheMode()
+    {
+        IdentityFixture service;
+        auto identity = service.client();
+        service.router.answer("/identity/v1/accounts:signInWithPassword", 500, "");
+        service.router.answer("/identity/v1/accounts:signUp", 500, "");
+        LoginScreen screen(*identity);
+        screen.emailField()->setText("someone@example.com");
+        screen.passwordField()->setText("secret1");
+        screen.submit();
+        QVERIFY(idle(screen));
+        QCOMPARE(screen.error().value_or(""), "Wrong email or password, or this account doesn't exist yet.");
+
+        // Switching modes keeps the fields and the error; the labels follow at once.
+        screen.modeButton()->click();
+        QVERIFY(screen.isCreating());
+        QCOMPARE(screen.primaryButton()->text(), "Create account");
+        QVERIFY(screen.forgotButton()->isHidden());
+        QCOMPARE(screen.emailField()->text(), "someone@example.com");
+        QVERIFY(screen.error());
+        screen.submit();
+        QVERIFY(idle(screen));
+        QCOMPARE(screen.error().value_or(""), "Could not sign in (internal-error).");
+    }
+
+    void creatingSendsTheVerificationMail()
+    {
+        IdentityFixture service;
+        auto identity = service.client();
+        LoginScreen screen(*identity);
+        screen.modeButton()->click();
+        screen.emailField()->setText(" new.family@example.com ");
+        screen.passwordField()->setText("secret1");
+        screen.submit();
+        QVERIFY(idle(screen));
+        QVERIFY(!screen.error());
+        QCOMPARE(identity->currentUser()->email, "new.family@example.com");
+        QCOMPARE(service.area.outbox().size(), 1);
+        QCOMPARE(service.area.outbox().first().kind, "VERIFY_EMAIL");
+
+        screen.emailField()->setText(demoEmail());
+        screen.submit();
+        QVERIFY(idle(screen));
+        QCOMPARE(screen.error().value_or(""), "This email already has an account.");
+    }
+
+    void forgotPassword()
+    {
+        IdentityFixture service;
+        auto identity = service.client();
+        Navigator navigator;
+        navigator.resize(400, 700);
+        auto *screen = new LoginScreen(*identity);
+        navigator.setRootPage(screen);
+        navigator.show();
+
+        screen->emailField()->setText("   ");
+        run(screen->forgot());
+        QCOMPARE(screen->error().value_or(""), "Enter your email to receive a password reset link.");
+        QCOMPARE(requestsTo(service.router, "POST", "/identity/v1/accounts:sendOobCode"), 0);
+
+        screen->emailField()->setText(" " + demoEmail() + "  ");
+        run(screen->forgot());
+        settle();
+        QCOMPARE(service.area.outbox().size(), 1);
+        QCOMPARE(service.area.outbox().first().to, demoEmail());
+        QVERIFY(currentSnackBar(screen));
+        QCOMPARE(currentSnackBar(screen)->text(), "Password reset email sent to " + demoEmail() + ".");
+        // The earlier error stays.
+        QCOMPARE(screen->error().value_or(""), "Enter your email to receive a password reset link.");
+
+        screen->emailField()->setText("not-an-address");
+        run(screen->forgot());
+        QCOMPARE(screen->error().value_or(""), "Could not send the email. Check the email address and try again.");
+    }
+
+    void providers()
+    {
+        IdentityFixture service;
+        auto identity = service.client();
+        // The test plays the browser: it follows the consent page to the loopback server.
+        QNetworkAccessManager browser;
+        GoogleSignInOptions google;
+        google.bringToFront = [] {};
+        google.openBrowser = [&browser](const QUrl &consent) {
+            QNetworkRequest request(consent);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+            QNetworkReply *reply = browser.get(request);
+            QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+            return true;
+        };
+        LoginScreen screen(*identity, google);
+        screen.appleButton()->click();
+        QVERIFY(idle(screen));
+        QCOMPARE(screen.error().value_or(""), "Could not sign in (operation-not-supported-in-this-environment).");
+
+        screen.googleButton()->click();
+        QVERIFY(screen.isBusy());
+        QVERIFY(!screen.error()); // cleared when a provider starts
+        QVERIFY(idle(screen));
+        QVERIFY(!screen.error());
+        QCOMPARE(identity->currentUser()->email, QString::fromLatin1(fake::IdentityArea::demoGoogleEmail));
+
+        // Declining at Google ends the busy state with no message.
+        run(identity->signOut());
+        service.area.setGoogleConsent(false);
+        screen.googleButton()->click();
+        QVERIFY(idle(screen));
+        QVERIFY(!screen.error());
+        QVERIFY(!identity->currentUser());
+    }
+
+    void pageTextsFollowTheLanguage()
+    {
+        l10n::setCurrentLanguage("ar");
+        DesktopSignInTexts texts = desktopSignInTexts();
+        QCOMPARE(texts.lang, "ar");
+        QVERIFY(texts.rtl);
+        l10n::setCurrentLanguage("vi");
+        texts = desktopSignInTexts();
+        QCOMPARE(texts.lang, "vi");
+        QVERIFY(!texts.rtl);
+        QCOMPARE(texts.okTitle, l10n::tr().dangNhapThanhCong());
+        l10n::setCurrentLanguage("en");
+    }
+
+    void verificationScreen()
+    {
+        IdentityFixture service;
+        auto identity = service.client();
+        const AuthUser user = run(identity->signInWithPassword(QString::fromLatin1(fake::IdentityArea::unverifiedEmail),
+            QString::fromLatin1(fake::IdentityArea::unverifiedPassword)));
+        int verified = 0;
+        VerifyEmailScreen screen(*identity, user, [&] { ++verified; });
+
+        screen.doneButton()->click();
+        QVERIFY(screen.isBusy() && !screen.resendButton()->isEnabled());
+        QVERIFY(idle(screen));
+        QCOMPARE(
+            screen.message().value_or(""), "Your email isn't confirmed yet. Tap the link in the email and try again.");
+        QVERIFY(screen.messageIsError());
+        QCOMPARE(verified, 0);
+
+        run(screen.resend());
+        QCOMPARE(screen.message().value_or(""), "Sent again. Check your Spam or Promotions folder too.");
+        QVERIFY(!screen.messageIsError());
+        // Too often: the same words, not an error.
+        run(screen.resend());
+        QCOMPARE(screen.message().value_or(""), "Sent again. Check your Spam or Promotions folder too.");
+        QVERIFY(!screen.messageIsError());
+        QCOMPARE(service.area.outbox().size(), 1);
+
+        // Another failure of the service shows its code as an error.
+        service.router.answer(
+            "/identity/v1/accounts:sendOobCode", 400, R"({"error":{"message":"QUOTA_EXCEEDED"}})", "POST", 1);
+        run(screen.resend());
+        QCOMPARE(screen.message().value_or(""), "Could not sign in (quota-exceeded).");
+        QVERIFY(screen.messageIsError());
+
+        service.area.account(QString::fromLatin1(fake::IdentityArea::unverifiedEmail))->emailVerified = true;
+        run(screen.check());
+        QCOMPARE(verified, 1);
+
+        screen.signOutButton()->click();
+        QVERIFY(!identity->currentUser());
+    }
+
+    void deletionNeedsTheBoxAndBothConfirmations()
+    {
+        IdentityFixture service;
+        auto identity = service.client();
+        run(identity->signInWithPassword(demoEmail(), demoPassword()));
+        Api api(service.base,
+            [&identity]() -> QCoro::Task<std::optional<QString>> { co_return co_await identity->idToken(); });
+        int typedAsked = 0;
+        int lockAsked = 0;
+        bool typedAnswer = false;
+        bool lockAnswer = false;
+        DeleteAccountScreen::Confirmations confirmations;
+        QStringList typedQuestion;
+        confirmations.typed = [&](QWidget *, const QString &title, const QString &message) {
+            ++typedAsked;
+            typedQuestion = { title, message };
+            return resolved(typedAnswer);
+        };
+        confirmations.appLock = [&](QWidget *, const QString &) -> QCoro::Task<bool> {
+            ++lockAsked;
+            co_return lockAnswer;
+        };
+        DeleteAccountScreen screen(api, true, *identity, confirmations);
+        QVERIFY(!screen.deleteButton()->isEnabled());
+        screen.understoodBox()->setChecked(true);
+        QVERIFY(screen.deleteButton()->isEnabled());
+        screen.understoodBox()->setChecked(false);
+        QVERIFY(!screen.deleteButton()->isEnabled());
+        screen.understoodBox()->setChecked(true);
+
+        // The typed word refused: nothing is asked further, nothing sent.
+        run(screen.deleteAccount());
+        QCOMPARE(typedAsked, 1);
+        QCOMPARE(lockAsked, 0);
+        QCOMPARE(typedQuestion.value(0), "Delete account");
+        QVERIFY(typedQuestion.value(1).startsWith("The whole family will be permanently deleted"));
+        // The app lock refused.
+        typedAnswer = true;
+        run(screen.deleteAccount());
+        QCOMPARE(lockAsked, 1);
+        QCOMPARE(requestsTo(service.router, "DELETE", "/v1/account"), 0);
+        QCOMPARE(requestsTo(service.router, "POST", "/identity/v1/accounts:delete"), 0);
+        QVERIFY(screen.deleteButton()->isEnabled());
+        QVERIFY(!screen.error());
+        QVERIFY(identity->currentUser());
+    }
+
+    void aServerFailureKeepsTheUserSignedIn()
+    {
+        IdentityFixture service;
+        auto identity = service.client();
+        run(identity->signInWithPassword(demoEmail(), demoPassword()));
+        Api api(service.base,
+            [&identity]() -> QCoro::Task<std::optional<QString>> { co_return co_await identity->idToken(); });
+        DeleteAccountScreen::Confirmations yes;
+        yes.typed = [](QWidget *, const QString &, const QString &) { return resolved(true); };
+        yes.appLock = [](QWidget *, const QString &) -> QCoro::Task<bool> { co_return true; };
+        DeleteAccountScreen screen(api, false, *identity, yes);
+        screen.understoodBox()->setChecked(true);
+        service.router.answer(
+            "/v1/account", 500, R"({"error":"The family could not be deleted right now."})", "DELETE", 1);
+        run(screen.deleteAccount());
+        QCOMPARE(screen.error().value_or(""), "The family could not be deleted right now.");
+        QVERIFY(identity->currentUser());
+        QVERIFY(service.area.account(demoEmail()));
+        QCOMPARE(requestsTo(service.router, "POST", "/identity/v1/accounts:delete"), 0);
+        QVERIFY(screen.understoodBox()->isChecked());
+        QVERIFY(screen.deleteButton()->isEnabled());
+
+        // Pressing again repeats the whole sequence, and this time it goes through.
+        run(screen.deleteAccount());
+        QVERIFY(!identity->currentUser());
+        QVERIFY(!service.area.account(demoEmail()));
+        QCOMPARE(service.area.deletedAccounts().size(), 1);
+    }
+
+    void deletionOrderAndTheWayBack()
+    {
+        IdentityFixture service;
+        auto identity = service.client();
+        run(identity->signInWithPassword(demoEmail(), demoPassword()));
+        Api api(service.base,
+            [&identity]() -> QCoro::Task<std::optional<QString>> { co_return co_await identity->idToken(); });
+        Navigator navigator;
+        navigator.resize(1000, 700);
+        navigator.setRootPage(new QWidget);
+        navigator.show();
+        DeleteAccountScreen::Confirmations yes;
+        yes.typed = [](QWidget *, const QString &, const QString &) { return resolved(true); };
+        yes.appLock = [](QWidget *, const QString &) -> QCoro::Task<bool> { co_return true; };
+        auto *screen = new DeleteAccountScreen(api, true, *identity, yes);
+        navigator.pushPage(new QWidget);
+        navigator.pushPage(screen);
+        settle();
+        QCOMPARE(navigator.depth(), 3);
+        // The identity service refusing its own deletion does not stop the sign-out.
+        service.router.answer("/identity/v1/accounts:delete", 400,
+            R"({"error":{"message":"CREDENTIAL_TOO_OLD_LOGIN_AGAIN"}})", "POST", 1);
+        service.router.clearRecorded();
+        screen->understoodBox()->setChecked(true);
+        run(screen->deleteAccount());
+        settle();
+
+        QStringList order;
+        for (const auto &r : service.router.recorded()) {
+            if (r.path == "/v1/account" || r.path.endsWith("accounts:delete"))
+                order << r.method + " " + r.path;
+        }
+        QCOMPARE(order, (QStringList { "DELETE /v1/account", "POST /identity/v1/accounts:delete" }));
+        QVERIFY(!identity->currentUser());
+        QCOMPARE(navigator.depth(), 1);
+        QVERIFY(currentSnackBar(&navigator));
+        QCOMPARE(currentSnackBar(&navigator)->text(), "Your account and data have been deleted.");
+    }
+};
+
+QTEST_MAIN(TestAuthScreens)
+#include "test_auth_screens.moc"

@@ -1,0 +1,147 @@
+#pragma once
+
+// Shared by the sign-in tests: the stand-in identity service on its own router
+// (no bearer check), an identity client pointed at it, and running a coroutine
+// to its end with a time limit.
+
+#include "app_main.h"
+#include "auth/auth_error.h"
+#include "auth/identity_client.h"
+#include "auth/secret_store.h"
+#include "identity.h"
+#include "router.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QHostAddress>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace hvt::authtest {
+
+inline void settle(int turns = 20)
+{
+    for (int i = 0; i < turns; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+template <class T> struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+template <class T> QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
+{
+    try {
+        out->value.emplace(co_await std::move(task));
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->done = true;
+}
+
+struct Nothing { };
+
+inline QCoro::Task<Nothing> asValue(QCoro::Task<void> task)
+{
+    co_await std::move(task);
+    co_return Nothing {};
+}
+
+// Starts a task; its outcome fills in as the loop runs.
+template <class T> std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task)
+{
+    auto out = std::make_shared<Outcome<T>>();
+    capture(std::move(task), out);
+    return out;
+}
+
+inline std::shared_ptr<Outcome<Nothing>> start(QCoro::Task<void> task)
+{
+    return start(asValue(std::move(task)));
+}
+
+template <class T> bool waitFor(const std::shared_ptr<Outcome<T>> &out, int timeoutMs = 10000)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!out->done && elapsed.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return out->done;
+}
+
+template <class T> T run(QCoro::Task<T> task, int timeoutMs = 10000)
+{
+    auto out = start(std::move(task));
+    if (!waitFor(out, timeoutMs))
+        throw std::runtime_error("the task did not end in time");
+    if (out->error)
+        std::rethrow_exception(out->error);
+    return std::move(*out->value);
+}
+
+inline void run(QCoro::Task<void> task, int timeoutMs = 10000)
+{
+    run(asValue(std::move(task)), timeoutMs);
+}
+
+// The code of the AuthException a task failed with; empty for success or another failure.
+template <class T> QString authCode(const std::shared_ptr<Outcome<T>> &out)
+{
+    if (!out->error)
+        return {};
+    try {
+        std::rethrow_exception(out->error);
+    } catch (const AuthException &e) {
+        return e.code();
+    } catch (...) {
+        return QStringLiteral("<other>");
+    }
+}
+
+template <class T> QString failureOf(QCoro::Task<T> task)
+{
+    auto out = start(std::move(task));
+    if (!waitFor(out))
+        return QStringLiteral("<timeout>");
+    return authCode(out);
+}
+
+// The stand-in identity service on 127.0.0.1.
+struct IdentityFixture {
+    explicit IdentityFixture(Clock &clock = Clock::system())
+        : area(clock)
+    {
+        router.setToken({});
+        area.registerRoutes(router);
+        area.registerAccountRoute(router);
+        port = router.listen(QHostAddress::LocalHost, 0);
+        base = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        area.setBaseUrl(identityBase());
+    }
+
+    QUrl identityBase() const { return QUrl(base.toString() + QStringLiteral("/identity")); }
+    IdentitySettings settings() const { return IdentitySettings::under(identityBase()); }
+
+    std::unique_ptr<IdentityClient> client(MemorySecretStore **storeOut = nullptr, Clock &clock = Clock::system())
+    {
+        auto store = std::make_unique<MemorySecretStore>();
+        if (storeOut)
+            *storeOut = store.get();
+        auto identity = std::make_unique<IdentityClient>(settings(), std::move(store), clock);
+        run(identity->initialize());
+        return identity;
+    }
+
+    fake::Router router;
+    fake::IdentityArea area;
+    quint16 port = 0;
+    QUrl base;
+};
+
+} // namespace hvt::authtest

@@ -1,0 +1,232 @@
+// From start-up to the home screen: the authentication root following the
+// sign-in state through the e-mail gate to a session (and back out), against
+// the stand-in service.
+#include "app_main.h"
+#include "control.h"
+#include "fake_service.h"
+#include "kit/navigator.h"
+#include "l10n/catalogue.h"
+#include "net/family_store.h"
+#include "screens/home.h"
+#include "screens/login.h"
+#include "screens/verify_email.h"
+#include "session/auth_root.h"
+#include "session/session.h"
+#include "session/splash.h"
+#include "test_auth_support.h"
+
+#include <QAbstractButton> // widgets.h uses it without including it
+
+#include "widgets.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace hvt;
+using namespace hvt::authtest;
+
+namespace {
+
+QString demoEmail()
+{
+    return QString::fromLatin1(fake::IdentityArea::demoParentEmail);
+}
+QString demoPassword()
+{
+    return QString::fromLatin1(fake::IdentityArea::demoParentPassword);
+}
+
+// The stand-in service with its own identity area, whose ID tokens it accepts.
+struct Stage {
+    Stage()
+        : family(fake::FakeService::Options { QString::fromLatin1(fake::FakeService::demoToken), false, 4000 })
+    {
+        family.listen(0);
+        family.identity().setBaseUrl(family.identityUrl());
+        LaunchOptions options;
+        options.serverBaseUrl = family.baseUrl();
+        options.identity = settings();
+        setLaunchOptions(options);
+    }
+
+    IdentitySettings settings() const { return IdentitySettings::under(family.identityUrl()); }
+    fake::IdentityArea &area() { return family.identity(); }
+
+    std::unique_ptr<IdentityClient> client(MemorySecretStore **storeOut = nullptr)
+    {
+        auto store = std::make_unique<MemorySecretStore>();
+        if (storeOut)
+            *storeOut = store.get();
+        auto identity = std::make_unique<IdentityClient>(settings(), std::move(store));
+        run(identity->initialize());
+        return identity;
+    }
+
+    fake::FakeService family;
+};
+
+template <class T> T *shown(AuthRoot &root)
+{
+    return qobject_cast<T *>(root.current());
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { l10n::setCurrentLanguage(QStringLiteral("en")); }
+
+    void rootFollowsTheSignInState()
+    {
+        Stage stage;
+        MemorySecretStore *store = nullptr;
+        auto store0 = std::make_unique<MemorySecretStore>();
+        store = store0.get();
+        IdentityClient identity(stage.settings(), std::move(store0));
+        Navigator navigator;
+        navigator.resize(1000, 700);
+        auto *root = new AuthRoot(identity);
+        navigator.setRootPage(root);
+        navigator.show();
+
+        // Not initialised yet: the splash.
+        QVERIFY(shown<Splash>(*root));
+        run(identity.initialize());
+        settle();
+        QVERIFY(shown<LoginScreen>(*root));
+
+        // A verified user passes the gate at once and the session's home screen loads the family.
+        run(identity.signInWithPassword(demoEmail(), demoPassword()));
+        settle();
+        auto *gate = shown<EmailGate>(*root);
+        QVERIFY(gate);
+        QCOMPARE(gate->blocked(), std::optional(false));
+        QPointer<Session> first = root->session();
+        QVERIFY(first);
+        QVERIFY(first->home());
+        QTRY_COMPARE_WITH_TIMEOUT(first->home()->body(), HomeScreen::Body::devices, 10000);
+        QVERIFY(!first->store().devices().isEmpty());
+        // The session's requests carry the identity service's token.
+        const auto &requests = stage.family.control().requests();
+        QVERIFY(!requests.empty());
+        QVERIFY(stage.area().verifyIdToken(QString::fromLatin1(requests.back().authorization.mid(7))));
+
+        // A language change rebuilds the views; the session stays.
+        QApplication::postEvent(root, new QEvent(QEvent::LanguageChange));
+        settle();
+        QCOMPARE(root->session(), first.data());
+
+        // A page above the root must not outlive the session.
+        navigator.pushPage(new QWidget);
+        settle();
+        QCOMPARE(navigator.depth(), 2);
+
+        // Signing out: the sign-in screen, and the session with its store is gone.
+        QPointer<FamilyStore> store1 = &first->store();
+        run(first->signOut());
+        settle();
+        QVERIFY(shown<LoginScreen>(*root));
+        QCOMPARE(navigator.depth(), 1);
+        QTRY_VERIFY(!first);
+        QVERIFY(!store1);
+
+        // The same user again: a new session.
+        run(identity.signInWithPassword(demoEmail(), demoPassword()));
+        settle();
+        QPointer<Session> second = root->session();
+        QVERIFY(second);
+        QTRY_COMPARE_WITH_TIMEOUT(second->home()->body(), HomeScreen::Body::devices, 10000);
+
+        // Another user without a sign-out: the old session goes, the gate holds the new one.
+        run(identity.signInWithPassword(QString::fromLatin1(fake::IdentityArea::unverifiedEmail),
+            QString::fromLatin1(fake::IdentityArea::unverifiedPassword)));
+        settle();
+        QTRY_VERIFY(!second);
+        QVERIFY(shown<EmailGate>(*root));
+        QTRY_COMPARE_WITH_TIMEOUT(shown<EmailGate>(*root)->blocked(), std::optional(true), 10000);
+        QVERIFY(qobject_cast<VerifyEmailScreen *>(shown<EmailGate>(*root)->content()));
+        QVERIFY(!root->session());
+
+        // Once confirmed, "I've confirmed" opens the session.
+        stage.area().account(QString::fromLatin1(fake::IdentityArea::unverifiedEmail))->emailVerified = true;
+        run(qobject_cast<VerifyEmailScreen *>(shown<EmailGate>(*root)->content())->check());
+        settle();
+        QVERIFY(root->session());
+    }
+
+    void aSavedSignInReachesTheHomeScreen()
+    {
+        Stage stage;
+        MemorySecretStore *saved = nullptr;
+        auto first = stage.client(&saved);
+        run(first->signInWithPassword(demoEmail(), demoPassword()));
+        settle();
+
+        IdentityClient identity(stage.settings(), std::make_unique<MemorySecretStore>(*saved));
+        Navigator navigator;
+        navigator.resize(420, 700);
+        auto *root = new AuthRoot(identity);
+        navigator.setRootPage(root);
+        navigator.show();
+        QVERIFY(shown<Splash>(*root));
+        run(identity.initialize());
+        settle();
+        QVERIFY(root->session());
+        QTRY_COMPARE_WITH_TIMEOUT(root->session()->home()->body(), HomeScreen::Body::devices, 10000);
+    }
+
+    void homeShowsTheFamilyStates()
+    {
+        Stage stage;
+        auto identity = stage.client();
+        run(identity->signInWithPassword(demoEmail(), demoPassword()));
+        stage.family.control().answer("/v1/family", 500, R"({"error":"The family is resting."})", "GET", 1);
+        Session session(*identity, identity->currentUser()->uid);
+        session.resize(420, 700);
+        session.show();
+        QCOMPARE(session.home()->body(), HomeScreen::Body::loading);
+        QTRY_COMPARE_WITH_TIMEOUT(session.home()->body(), HomeScreen::Body::error, 10000);
+        QVERIFY(session.home()->findChild<ErrorView *>());
+        QCOMPARE(session.store().loadError().value_or(""), "The family is resting.");
+
+        // Retry loads again and the devices appear.
+        run(session.store().load());
+        settle();
+        QTRY_COMPARE_WITH_TIMEOUT(session.home()->body(), HomeScreen::Body::devices, 10000);
+
+        // A family without devices.
+        stage.family.control().answer("/v1/family", 200,
+            R"({"role":"owner","perms":null,"familyId":"f1","shared":[],"devices":[],"pendingRequests":[]})", "GET");
+        run(session.store().load());
+        settle();
+        QTRY_COMPARE_WITH_TIMEOUT(session.home()->body(), HomeScreen::Body::empty, 10000);
+    }
+
+    void homeMenuSignsOut()
+    {
+        Stage stage;
+        auto identity = stage.client();
+        IdentityClient::setInstance(identity.get());
+        Navigator navigator;
+        navigator.resize(1000, 700);
+        auto *root = new AuthRoot(*identity);
+        navigator.setRootPage(root);
+        navigator.show();
+        run(identity->signInWithPassword(demoEmail(), demoPassword()));
+        settle();
+        QVERIFY(root->session());
+        root->session()->home()->runMenuAction("deleteAccount");
+        settle();
+        QCOMPARE(navigator.depth(), 2);
+        root->session()->home()->runMenuAction("logout");
+        settle();
+        QVERIFY(shown<LoginScreen>(*root));
+        QCOMPARE(navigator.depth(), 1);
+        IdentityClient::setInstance(nullptr);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"

@@ -14,6 +14,9 @@ PageColumn::PageColumn(int maxWidth, int padding, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_columnWidget->setMaximumWidth(maxWidth);
+    // A long word (an e-mail address beside Arabic text) must not widen the
+    // column past a narrow window: it would push the page off its edge.
+    m_columnWidget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_column->setContentsMargins(padding, padding, padding, padding);
     m_column->setSpacing(0);
 

@@ -8,6 +8,7 @@
 #include "main_window.h"
 #include "single_instance.h"
 #include "theme.h"
+#include "updates/app_updates.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -73,6 +74,10 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments)
         // A service on this computer is the stand-in: its identity endpoints live beside it.
         options.identity
             = IdentitySettings::under(QUrl(serverUrl->toString(QUrl::FullyEncoded) + QStringLiteral("/identity")));
+    if (serverUrl && isLoopback(*serverUrl))
+        // The stand-in also serves the update manifest at the download host's path.
+        options.updateManifestUrl = QUrl(serverUrl->toString(QUrl::FullyEncoded | QUrl::StripTrailingSlash)
+            + QStringLiteral("/tai-ve/kids/latest.json"));
     return options;
 }
 
@@ -94,6 +99,8 @@ int appMain(const LaunchOptions &options)
         return 0;
 
     setLaunchOptions(options);
+    if (options.updateManifestUrl)
+        AppUpdates::instance().setManifestUrl(*options.updateManifestUrl);
     registerLicenceNotices();
 
     // The identity client exists before the first frame; the saved sign-in

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 namespace hvt {
 
 struct LaunchOptions {
@@ -12,6 +14,8 @@ struct LaunchOptions {
     // The identity service and Google's OAuth endpoints: the build settings,
     // --identity URL, or, for a stand-in service on this computer, its "/identity".
     IdentitySettings identity;
+    // The update manifest, when not the build setting (a stand-in service on this computer).
+    std::optional<QUrl> updateManifestUrl;
 };
 
 // Reads the command line (--server URL, --identity URL). Unknown arguments are left for Qt.

@@ -2,6 +2,7 @@
 
 #include "build_config.h"
 #include "kit/navigator.h"
+#include "lock/security.h"
 #include "session/auth_root.h"
 #include "window_focus.h"
 
@@ -19,6 +20,8 @@ MainWindow::MainWindow(IdentityClient &identity, QWidget *parent)
     resize(1100, 720);
     setCentralWidget(m_navigator);
     m_navigator->setRootPage(m_authRoot);
+    // The app lock returns to this first page and shows its dialogs here.
+    setAppNavigator(m_navigator);
 
     // The window channel holds the window weakly: after it is gone a call does nothing.
     QPointer<MainWindow> window(this);

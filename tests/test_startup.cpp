@@ -2,10 +2,13 @@
 // sign-in state through the e-mail gate to a session (and back out), against
 // the stand-in service.
 #include "app_main.h"
+#include "build_config.h"
 #include "control.h"
 #include "fake_service.h"
 #include "kit/navigator.h"
 #include "l10n/catalogue.h"
+#include "lock/app_lock.h"
+#include "lock/pin_screens.h"
 #include "net/family_store.h"
 #include "screens/home.h"
 #include "screens/login.h"
@@ -20,6 +23,9 @@
 #include "widgets.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace hvt;
@@ -72,11 +78,50 @@ template <class T> T *shown(AuthRoot &root)
 
 } // namespace
 
+// The app lock stands before the home screen: a first PIN for a new parent,
+// the same PIN again afterwards.
+void passLock(Session *session)
+{
+    QVERIFY(session);
+    AppLock *lock = session->lock();
+    QVERIFY(lock);
+    QTRY_VERIFY_WITH_TIMEOUT(lock->shows() != AppLock::Shows::loading, 10000);
+    if (lock->shows() == AppLock::Shows::setup) {
+        auto *setup = qobject_cast<PinSetupScreen *>(lock->current());
+        QVERIFY(setup);
+        setup->firstField()->setText(QStringLiteral("1234"));
+        setup->repeatField()->setText(QStringLiteral("1234"));
+        setup->saveButton()->click();
+    } else if (lock->shows() == AppLock::Shows::locked) {
+        auto *screen = qobject_cast<PinLockScreen *>(lock->current());
+        QVERIFY(screen);
+        screen->field()->setText(QStringLiteral("1234"));
+        screen->unlockButton()->click();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(lock->shows(), AppLock::Shows::child, 10000);
+    QVERIFY(session->home());
+}
+
+#define PASS_LOCK(session)                                                                                             \
+    do {                                                                                                               \
+        passLock(session);                                                                                             \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
 class TestStartup : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { l10n::setCurrentLanguage(QStringLiteral("en")); }
+    void initTestCase()
+    {
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+        // The app lock keeps its PIN in the user's config folder: a private one here.
+        QStandardPaths::setTestModeEnabled(true);
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+            + QString::fromUtf8(config::appName))
+            .removeRecursively();
+    }
 
     void rootFollowsTheSignInState()
     {
@@ -105,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(gate->blocked(), std::optional(false));
         QPointer<Session> first = root->session();
         QVERIFY(first);
-        QVERIFY(first->home());
+        PASS_LOCK(first);
         QTRY_COMPARE_WITH_TIMEOUT(first->home()->body(), HomeScreen::Body::devices, 10000);
         QVERIFY(!first->store().devices().isEmpty());
         // The session's requests carry the identity service's token.
@@ -137,6 +182,7 @@ private Q_SLOTS:
         settle();
         QPointer<Session> second = root->session();
         QVERIFY(second);
+        PASS_LOCK(second);
         QTRY_COMPARE_WITH_TIMEOUT(second->home()->body(), HomeScreen::Body::devices, 10000);
 
         // Another user without a sign-out: the old session goes, the gate holds the new one.
@@ -174,6 +220,7 @@ private Q_SLOTS:
         run(identity.initialize());
         settle();
         QVERIFY(root->session());
+        PASS_LOCK(root->session());
         QTRY_COMPARE_WITH_TIMEOUT(root->session()->home()->body(), HomeScreen::Body::devices, 10000);
     }
 
@@ -186,7 +233,7 @@ private Q_SLOTS:
         Session session(*identity, identity->currentUser()->uid);
         session.resize(420, 700);
         session.show();
-        QCOMPARE(session.home()->body(), HomeScreen::Body::loading);
+        PASS_LOCK(&session);
         QTRY_COMPARE_WITH_TIMEOUT(session.home()->body(), HomeScreen::Body::error, 10000);
         QVERIFY(session.home()->findChild<ErrorView *>());
         QCOMPARE(session.store().loadError().value_or(""), "The family is resting.");
@@ -217,6 +264,7 @@ private Q_SLOTS:
         run(identity->signInWithPassword(demoEmail(), demoPassword()));
         settle();
         QVERIFY(root->session());
+        PASS_LOCK(root->session());
         root->session()->home()->runMenuAction("deleteAccount");
         settle();
         QCOMPARE(navigator.depth(), 2);

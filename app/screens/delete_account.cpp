@@ -15,6 +15,7 @@
 #include "kit/spinner.h"
 #include "l10n/catalogue.h"
 #include "legal.h"
+#include "lock/security.h"
 #include "theme.h"
 
 #include <QCheckBox>
@@ -178,11 +179,21 @@ QCoro::Task<void> DeleteAccountScreen::deleteAccount()
 {
     QPointer<DeleteAccountScreen> self(this);
     const S &tr = l10n::tr();
-    const bool typed = m_confirm.typed ? co_await m_confirm.typed(this, tr.xoaTaiKhoan(), consequence())
-                                       : co_await confirmTyped(this, tr.xoaTaiKhoan(), consequence());
+    // Awaited from locals: GCC 12 mishandles co_await inside a conditional expression.
+    auto typedAnswer = m_confirm.typed ? m_confirm.typed(this, tr.xoaTaiKhoan(), consequence())
+                                       : confirmTyped(this, tr.xoaTaiKhoan(), consequence());
+    const bool typed = co_await std::move(typedAnswer);
     if (!typed || !self)
         co_return;
-    const bool unlocked = m_confirm.appLock ? co_await m_confirm.appLock(this, l10n::tr().xoaTaiKhoan()) : true;
+    // The app lock asks for the PIN (or passes when the parent turned the question off).
+    bool unlocked = false;
+    if (m_confirm.appLock) {
+        auto asked = m_confirm.appLock(this, l10n::tr().xoaTaiKhoan());
+        unlocked = co_await std::move(asked);
+    } else {
+        auto asked = Security::instance().confirm(l10n::tr().xoaTaiKhoan(), this);
+        unlocked = co_await std::move(asked);
+    }
     if (!unlocked || !self)
         co_return;
 

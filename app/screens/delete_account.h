@@ -27,8 +27,8 @@ class Spinner;
 class DeleteAccountScreen : public QWidget {
     Q_OBJECT
 public:
-    // The questions the deletion asks; empty members use the shared dialogs and,
-    // for the app lock (until it exists), a confirmation that passes at once.
+    // The questions the deletion asks; empty members use the shared dialogs and
+    // the app lock's confirmation.
     struct Confirmations {
         std::function<Pending<bool>(QWidget *context, const QString &title, const QString &message)> typed;
         std::function<QCoro::Task<bool>(QWidget *context, const QString &reason)> appLock;

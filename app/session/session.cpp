@@ -3,6 +3,8 @@
 #include "api.h"
 #include "app_main.h"
 #include "auth/identity_client.h"
+#include "lock/app_lock.h"
+#include "lock/security.h"
 #include "net/family_store.h"
 #include "push.h"
 #include "screens/home.h"
@@ -22,6 +24,14 @@ QCoro::Task<std::optional<QString>> currentIdToken(QPointer<IdentityClient> iden
     co_return co_await identity->idToken();
 }
 
+// Not a coroutine lambda: the lock that holds the callback goes with the
+// session while the sign-out is still running.
+QCoro::Task<void> signOutOf(QPointer<Session> session)
+{
+    if (session)
+        co_await session->signOut();
+}
+
 } // namespace
 
 Session::Session(IdentityClient &identity, QString uid, QWidget *parent)
@@ -33,25 +43,34 @@ Session::Session(IdentityClient &identity, QString uid, QWidget *parent)
     QPointer<IdentityClient> guard(&identity);
     m_api = std::make_unique<Api>(launchOptions().serverBaseUrl, [guard] { return currentIdToken(guard); });
 
+    // PIN changes of this user go to the server.
+    m_pinSync = std::make_shared<ApiPinSync>(*m_api);
+    Security::instance().setPinSync(m_pinSync);
+
     // Push registration runs once per user id, without waiting.
     if (pushRegisteredUid() != m_uid) {
         pushRegisteredUid() = m_uid;
         registerPush(*m_api);
     }
 
-    // Until the app lock exists the home screen shows directly.
+    // The store starts loading now, under the lock, so the family is there on unlock.
+    store();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_home = new HomeScreen(store());
-    layout->addWidget(m_home);
+    QPointer<Session> self(this);
+    m_lock = new AppLock(
+        m_uid, [this] { return m_home = new HomeScreen(store()); }, [self] { return signOutOf(self); });
+    layout->addWidget(m_lock);
 }
 
 Session::~Session()
 {
-    // The home screen goes first: it listens to the store.
-    delete m_home;
+    // The lock and the home view go first: the home view listens to the store.
+    delete m_lock;
     if (m_store)
         m_store->dispose();
+    if (Security::instance().pinSync() == m_pinSync)
+        Security::instance().setPinSync(nullptr);
 }
 
 FamilyStore &Session::store()

@@ -1,7 +1,8 @@
 #pragma once
 
 // One signed-in session, keyed by the user id: it owns the user's Api and
-// FamilyStore, starts the store's first load, and shows the home screen. When
+// FamilyStore, starts the store's first load, and shows the home screen inside
+// the app lock. When
 // it goes, the store goes with it (sockets and timers included).
 
 #include <QCoroTask>
@@ -13,7 +14,9 @@
 namespace hvt {
 
 class Api;
+class AppLock;
 class FamilyStore;
+class PinSync;
 class HomeScreen;
 class IdentityClient;
 
@@ -26,7 +29,9 @@ public:
     const QString &uid() const { return m_uid; }
     Api &api() const { return *m_api; }
     FamilyStore &store();
+    // Null until the first unlock; kept while locked.
     HomeScreen *home() const { return m_home; }
+    AppLock *lock() const { return m_lock; }
 
     // Forgets the push registration, releases push, then signs out of the
     // identity service; the authentication root then ends this session.
@@ -37,7 +42,9 @@ private:
     QString m_uid;
     std::unique_ptr<Api> m_api;
     std::unique_ptr<FamilyStore> m_store;
-    HomeScreen *m_home = nullptr;
+    std::shared_ptr<PinSync> m_pinSync;
+    AppLock *m_lock = nullptr;
+    HomeScreen *m_home = nullptr; // owned by the lock
 };
 
 } // namespace hvt

@@ -48,7 +48,10 @@ QWidget *deviceRow(const Device &device, bool selected, const Instant &now)
         selected ? role::primary : role::onSurface);
     name->setElided(true);
     texts->addWidget(name);
-    auto *seen = new Label(deviceSeenText(device, now), currentTheme().bodySmall, role::onSurfaceVariant);
+    // An online computer or Android phone is simply active; the others say when they were last heard from.
+    const QString seenText
+        = online && device.platform != DevicePlatform::ios ? l10n::tr().dangBat() : deviceSeenText(device, now);
+    auto *seen = new Label(seenText, currentTheme().bodySmall, role::onSurfaceVariant);
     seen->setElided(true);
     texts->addWidget(seen);
     layout->addLayout(texts, 1);

@@ -3,10 +3,13 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace hvt {
 
 PageColumn::PageColumn(int maxWidth, int padding, QWidget *parent)
     : QScrollArea(parent)
+    , m_maxWidth(maxWidth)
     , m_columnWidget(new QWidget)
     , m_column(new QVBoxLayout(m_columnWidget))
 {
@@ -24,15 +27,24 @@ PageColumn::PageColumn(int maxWidth, int padding, QWidget *parent)
     auto *rows = new QVBoxLayout(inner);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->addStretch(1);
+    // The column takes the whole width up to its maximum; the stretches share
+    // what is left, which centres it.
     auto *row = new QHBoxLayout;
-    row->addStretch(0);
-    row->addWidget(m_columnWidget, 1);
-    row->addStretch(0);
+    row->addStretch(1);
+    row->addWidget(m_columnWidget, 1000);
+    row->addStretch(1);
     rows->addLayout(row);
     rows->addStretch(1);
-    // Centred: the stretches share the room on either side once the column is at its widest.
-    row->setAlignment(m_columnWidget, Qt::AlignHCenter);
     setWidget(inner);
+}
+
+void PageColumn::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    // Wrapped texts need more height on a narrow window than the layout's own
+    // minimum says; without it the rows are squeezed over one another.
+    const int width = std::min(m_maxWidth, viewport()->width());
+    m_columnWidget->setMinimumHeight(m_column->totalHeightForWidth(width));
 }
 
 } // namespace hvt

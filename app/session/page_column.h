@@ -19,7 +19,11 @@ public:
     QVBoxLayout *column() const { return m_column; }
     QWidget *columnWidget() const { return m_columnWidget; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    int m_maxWidth;
     QWidget *m_columnWidget;
     QVBoxLayout *m_column;
 };

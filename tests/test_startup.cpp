@@ -9,6 +9,7 @@
 #include "l10n/catalogue.h"
 #include "lock/app_lock.h"
 #include "lock/pin_screens.h"
+#include "lock/security_screen.h"
 #include "net/family_store.h"
 #include "screens/home.h"
 #include "screens/login.h"
@@ -265,6 +266,13 @@ private Q_SLOTS:
         settle();
         QVERIFY(root->session());
         PASS_LOCK(root->session());
+        root->session()->home()->runMenuAction("security");
+        settle();
+        QCOMPARE(navigator.depth(), 2);
+        QVERIFY(navigator.findChild<SecurityScreen *>());
+        navigator.pop();
+        settle();
+        QCOMPARE(navigator.depth(), 1);
         root->session()->home()->runMenuAction("deleteAccount");
         settle();
         QCOMPARE(navigator.depth(), 2);

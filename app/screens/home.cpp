@@ -11,6 +11,8 @@
 #include "kit/spinner.h"
 #include "kit/tappable.h"
 #include "l10n/catalogue.h"
+#include "lock/security.h"
+#include "lock/security_screen.h"
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
 #include "push.h"
@@ -239,6 +241,8 @@ void HomeScreen::openMenu()
     const S &tr = l10n::tr();
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *security = menu->addAction(makeIcon(Icon::lock, currentTheme().scheme.onSurface, 20), tr.baoMat());
+    security->setData(QStringLiteral("security"));
     QAction *logout
         = menu->addAction(makeAuthIcon(AuthIcon::logout, currentTheme().scheme.onSurface, 20), tr.dangXuat());
     logout->setData(QStringLiteral("logout"));
@@ -262,6 +266,8 @@ void HomeScreen::runMenuAction(const QString &value)
         signOut();
     else if (value == QLatin1String("deleteAccount"))
         deleteAccount();
+    else if (value == QLatin1String("security"))
+        openPage(this, new SecurityScreen(IdentityClient::instance(), &Security::instance()));
 }
 
 void HomeScreen::signOut()

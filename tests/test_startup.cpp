@@ -18,6 +18,7 @@
 #include "session/session.h"
 #include "session/splash.h"
 #include "test_auth_support.h"
+#include "updates/app_updates.h"
 
 #include <QAbstractButton> // widgets.h uses it without including it
 
@@ -270,6 +271,16 @@ private Q_SLOTS:
         settle();
         QCOMPARE(navigator.depth(), 2);
         QVERIFY(navigator.findChild<SecurityScreen *>());
+        navigator.pop();
+        settle();
+        QCOMPARE(navigator.depth(), 1);
+        // The update check answers from the stand-in's manifest in a dialog.
+        AppUpdates::instance().setManifestUrl(
+            QUrl(stage.family.baseUrl().toString() + QStringLiteral("/tai-ve/kids/latest.json")));
+        root->session()->home()->runMenuAction("updates");
+        QTRY_COMPARE_WITH_TIMEOUT(navigator.depth(), 2, 10000);
+        QTRY_VERIFY(std::any_of(stage.family.control().requests().begin(), stage.family.control().requests().end(),
+            [](const auto &r) { return r.path == QLatin1String("/tai-ve/kids/latest.json"); }));
         navigator.pop();
         settle();
         QCOMPARE(navigator.depth(), 1);

@@ -19,6 +19,7 @@
 #include "screens/delete_account.h"
 #include "screens/language.h"
 #include "theme.h"
+#include "updates/app_updates.h"
 #include "widgets.h"
 
 #include <QEvent>
@@ -243,6 +244,8 @@ void HomeScreen::openMenu()
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *security = menu->addAction(makeIcon(Icon::lock, currentTheme().scheme.onSurface, 20), tr.baoMat());
     security->setData(QStringLiteral("security"));
+    QAction *updates = menu->addAction(makeIcon(Icon::info, currentTheme().scheme.onSurface, 20), tr.kiemTraCapNhat());
+    updates->setData(QStringLiteral("updates"));
     QAction *logout
         = menu->addAction(makeAuthIcon(AuthIcon::logout, currentTheme().scheme.onSurface, 20), tr.dangXuat());
     logout->setData(QStringLiteral("logout"));
@@ -268,6 +271,8 @@ void HomeScreen::runMenuAction(const QString &value)
         deleteAccount();
     else if (value == QLatin1String("security"))
         openPage(this, new SecurityScreen(IdentityClient::instance(), &Security::instance()));
+    else if (value == QLatin1String("updates"))
+        showUpdateCheck(this);
 }
 
 void HomeScreen::signOut()

@@ -11,9 +11,9 @@ Instant::Instant(const QDateTime &dateTime, int extraMicros)
 {
 }
 
-Instant Instant::fromMsecsSinceEpoch(qint64 ms, Qt::TimeSpec spec)
+Instant Instant::fromMsecsSinceEpoch(qint64 ms, Qt::TimeSpec zone)
 {
-    return Instant(QDateTime::fromMSecsSinceEpoch(ms, spec));
+    return Instant(QDateTime::fromMSecsSinceEpoch(ms, zone));
 }
 
 std::optional<Instant> Instant::parse(const QString &text)

@@ -16,7 +16,7 @@ public:
     Instant() = default; // the epoch, in UTC
     explicit Instant(const QDateTime &dateTime, int extraMicros = 0);
 
-    static Instant fromMsecsSinceEpoch(qint64 ms, Qt::TimeSpec spec = Qt::UTC);
+    static Instant fromMsecsSinceEpoch(qint64 ms, Qt::TimeSpec zone = Qt::UTC);
     static Instant epoch() { return Instant(); }
 
     // ISO 8601: "2026-03-01T08:30:00.000Z", without fraction, with any number

@@ -108,17 +108,7 @@ void paintAuthIcon(QPainter &painter, AuthIcon icon, const QRectF &rect, const Q
 
 QIcon makeAuthIcon(AuthIcon icon, const QColor &color, int size)
 {
-    QIcon result;
-    for (qreal dpr : { 1.0, 2.0 }) {
-        QPixmap pixmap(QSize(size, size) * dpr);
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paintAuthIcon(painter, icon, QRectF(0, 0, size, size), color);
-        painter.end();
-        result.addPixmap(pixmap);
-    }
-    return result;
+    return paintedIcon(size, [&](QPainter &painter, const QRectF &rect) { paintAuthIcon(painter, icon, rect, color); });
 }
 
 AuthIconView::AuthIconView(AuthIcon icon, int size, ThemeColor color, QWidget *parent)

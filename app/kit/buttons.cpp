@@ -71,10 +71,7 @@ private:
     void apply()
     {
         const bool mirrored = isDirectional(m_icon) && m_button->layoutDirection() == Qt::RightToLeft;
-        QIcon icon;
-        for (qreal dpr : { 1.0, 2.0 })
-            icon.addPixmap(iconPixmap(m_icon, m_size, labelColor(m_button), dpr, mirrored));
-        m_button->setIcon(icon);
+        m_button->setIcon(makeIcon(m_icon, labelColor(m_button), m_size, mirrored));
         m_button->setIconSize(QSize(m_size, m_size));
     }
 

@@ -177,22 +177,25 @@ void paintIcon(QPainter &painter, Icon icon, const QRectF &rect, const QColor &c
     painter.restore();
 }
 
-QPixmap iconPixmap(Icon icon, int size, const QColor &color, qreal devicePixelRatio, bool mirrored)
-{
-    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paintIcon(painter, icon, QRectF(0, 0, size, size), color, mirrored);
-    return pixmap;
-}
-
-QIcon makeIcon(Icon icon, const QColor &color, int size)
+QIcon paintedIcon(int size, const std::function<void(QPainter &painter, const QRectF &rect)> &paint)
 {
     QIcon result;
-    for (qreal dpr : { 1.0, 2.0 })
-        result.addPixmap(iconPixmap(icon, size, color, dpr));
+    for (qreal dpr : { 1.0, 2.0 }) {
+        QPixmap pixmap(QSize(size, size) * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(painter, QRectF(0, 0, size, size));
+        painter.end();
+        result.addPixmap(pixmap);
+    }
     return result;
+}
+
+QIcon makeIcon(Icon icon, const QColor &color, int size, bool mirrored)
+{
+    return paintedIcon(
+        size, [&](QPainter &painter, const QRectF &rect) { paintIcon(painter, icon, rect, color, mirrored); });
 }
 
 IconView::IconView(Icon icon, int size, ThemeColor color, QWidget *parent)

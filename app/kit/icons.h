@@ -60,9 +60,10 @@ bool isDirectional(Icon icon);
 // Draws the icon into `rect`; `mirrored` flips it horizontally.
 void paintIcon(QPainter &painter, Icon icon, const QRectF &rect, const QColor &color, bool mirrored = false);
 
-// A pixmap of the icon for Qt's own widgets (device-pixel-ratio aware).
-QPixmap iconPixmap(Icon icon, int size, const QColor &color, qreal devicePixelRatio = 1.0, bool mirrored = false);
-QIcon makeIcon(Icon icon, const QColor &color, int size = 24);
+// An icon for Qt's own widgets at 1× and 2× pixel density, drawn by `paint`
+// into a `size`-square rect on a transparent ground.
+QIcon paintedIcon(int size, const std::function<void(QPainter &painter, const QRectF &rect)> &paint);
+QIcon makeIcon(Icon icon, const QColor &color, int size = 24, bool mirrored = false);
 
 using ThemeColor = std::function<QColor(const Theme &)>;
 

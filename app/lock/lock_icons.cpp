@@ -98,17 +98,7 @@ void paintLockIcon(QPainter &painter, LockIcon icon, const QRectF &rect, const Q
 
 QIcon makeLockIcon(LockIcon icon, const QColor &color, int size)
 {
-    QIcon result;
-    for (qreal dpr : { 1.0, 2.0 }) {
-        QPixmap pixmap(QSize(size, size) * dpr);
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paintLockIcon(painter, icon, QRectF(0, 0, size, size), color);
-        painter.end();
-        result.addPixmap(pixmap);
-    }
-    return result;
+    return paintedIcon(size, [&](QPainter &painter, const QRectF &rect) { paintLockIcon(painter, icon, rect, color); });
 }
 
 LockIconView::LockIconView(LockIcon icon, int size, ThemeColor color, QWidget *parent)

@@ -32,12 +32,7 @@ namespace {
 // The Google mark: a bold "G" painted with a sweep through Google's colours.
 QIcon googleMark(int size)
 {
-    QIcon icon;
-    for (qreal dpr : { 1.0, 2.0 }) {
-        QPixmap pixmap(QSize(size, size) * dpr);
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
+    return paintedIcon(size, [size](QPainter &painter, const QRectF &) {
         painter.setRenderHint(QPainter::Antialiasing);
         QFont font(Hvt::fontFamily());
         font.setPixelSize(size);
@@ -54,10 +49,7 @@ QIcon googleMark(int size)
         sweep.setColorAt(0.75, QColor::fromRgba(0xFFFBBC05));
         sweep.setColorAt(1.0, QColor::fromRgba(0xFFEA4335));
         painter.fillPath(glyph, sweep);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }
 
 // An outlined, full-width provider button: light (surface colours) or dark (black).

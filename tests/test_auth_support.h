@@ -10,6 +10,7 @@
 #include "auth/secret_store.h"
 #include "identity.h"
 #include "router.h"
+#include "test_tasks.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -29,66 +30,12 @@ inline void settle(int turns = 20)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-template <class T> struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-};
-
-template <class T> QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
-{
-    try {
-        out->value.emplace(co_await std::move(task));
-    } catch (...) {
-        out->error = std::current_exception();
-    }
-    out->done = true;
-}
-
-struct Nothing { };
-
-inline QCoro::Task<Nothing> asValue(QCoro::Task<void> task)
-{
-    co_await std::move(task);
-    co_return Nothing {};
-}
-
-// Starts a task; its outcome fills in as the loop runs.
-template <class T> std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task)
-{
-    auto out = std::make_shared<Outcome<T>>();
-    capture(std::move(task), out);
-    return out;
-}
-
-inline std::shared_ptr<Outcome<Nothing>> start(QCoro::Task<void> task)
-{
-    return start(asValue(std::move(task)));
-}
-
-template <class T> bool waitFor(const std::shared_ptr<Outcome<T>> &out, int timeoutMs = 10000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!out->done && elapsed.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return out->done;
-}
-
-template <class T> T run(QCoro::Task<T> task, int timeoutMs = 10000)
-{
-    auto out = start(std::move(task));
-    if (!waitFor(out, timeoutMs))
-        throw std::runtime_error("the task did not end in time");
-    if (out->error)
-        std::rethrow_exception(out->error);
-    return std::move(*out->value);
-}
-
-inline void run(QCoro::Task<void> task, int timeoutMs = 10000)
-{
-    run(asValue(std::move(task)), timeoutMs);
-}
+using testing::asValue;
+using testing::Nothing;
+using testing::Outcome;
+using testing::run;
+using testing::start;
+using testing::waitFor;
 
 // The code of the AuthException a task failed with; empty for success or another failure.
 template <class T> QString authCode(const std::shared_ptr<Outcome<T>> &out)

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the session's network tests: running a coroutine to its end with a
-// time limit, a scripted live socket, and a token provider.
+// Shared by the session's network tests: a scripted live socket, a token
+// provider and a store on a fake clock (running coroutines: test_tasks.h).
 
 #include "api.h"
 #include "clock.h"
@@ -10,6 +10,7 @@
 #include "l10n/catalogue.h"
 #include "net/family_store.h"
 #include "net/live_socket.h"
+#include "test_tasks.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -34,61 +35,6 @@ inline void settle(int turns = 20)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-}
-
-template <class T> struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-};
-
-// The outcome is shared: a task may still end after a failed test gave up on it.
-template <class T> QCoro::Task<void> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
-{
-    try {
-        out->value.emplace(co_await std::move(task));
-    } catch (...) {
-        out->error = std::current_exception();
-    }
-    out->done = true;
-}
-
-struct Nothing { };
-
-inline QCoro::Task<Nothing> asValue(QCoro::Task<void> task)
-{
-    co_await std::move(task);
-    co_return Nothing {};
-}
-
-// Runs the task on the event loop until it ends; rethrows its failure. A task
-// that does not end in time fails the calling test by throwing.
-template <class T> T run(QCoro::Task<T> task, int timeoutMs = 10000)
-{
-    auto out = std::make_shared<Outcome<T>>();
-    capture(std::move(task), out);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!out->done && elapsed.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    if (!out->done)
-        throw std::runtime_error("the task did not end in time");
-    if (out->error)
-        std::rethrow_exception(out->error);
-    return std::move(*out->value);
-}
-
-inline void run(QCoro::Task<void> task, int timeoutMs = 10000)
-{
-    run(asValue(std::move(task)), timeoutMs);
-}
-
-// Starts a task without waiting; its outcome fills in later.
-inline std::shared_ptr<Outcome<Nothing>> start(QCoro::Task<void> task)
-{
-    auto out = std::make_shared<Outcome<Nothing>>();
-    capture(asValue(std::move(task)), out);
-    return out;
 }
 
 inline QCoro::Task<std::optional<QString>> yieldToken(std::optional<QString> token)

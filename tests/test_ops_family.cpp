@@ -383,8 +383,11 @@ private Q_SLOTS:
         h.clock.jump(1000);
         h.store->peekIfStale(iphone);
         QTRY_COMPARE(h.lines().size(), 3);
-        QCOMPARE(h.lines(),
-            (QStringList { "POST /v1/devices/dev-ngoc-iphone/peek", "POST /v1/devices/dev-an-phone/peek",
+        // Fire-and-forget requests travel on parallel connections: their arrival order is not theirs to keep.
+        QStringList arrived = h.lines();
+        arrived.sort();
+        QCOMPARE(arrived,
+            (QStringList { "POST /v1/devices/dev-an-phone/peek", "POST /v1/devices/dev-ngoc-iphone/peek",
                 "POST /v1/devices/dev-ngoc-iphone/peek" }));
     }
 

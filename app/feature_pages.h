@@ -1,0 +1,70 @@
+#pragma once
+
+// The screens of other features that the home screen, its menu and the device
+// dashboard open. Each feature registers its makers once at start-up; while a
+// maker is empty, the tab, menu entry, tile action or button that would open
+// it is left out, so the parent never meets a page that does nothing.
+
+#include "device.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace hvt {
+
+class FamilyStore;
+
+struct FeaturePages {
+    using DevicePage = std::function<QWidget *(FamilyStore &, const Device &)>;
+    using StorePage = std::function<QWidget *(FamilyStore &)>;
+    using DeviceFlow = std::function<QCoro::Task<void>(QWidget *context, FamilyStore &, Device)>;
+
+    // Tabs of the selected device on the home screen.
+    DevicePage reportTab;
+    DevicePage screenshotsTab;
+    StorePage requestsTab;
+    // Above the home screen's body while invitations wait for an answer.
+    StorePage invitationBanner;
+
+    // Pages of the home screen and its menu.
+    std::function<QWidget *(FamilyStore &, std::optional<QString> childName)> addDevice;
+    StorePage joinFamily;
+    StorePage groups;
+    StorePage members;
+    DevicePage chat;
+    std::function<QWidget *(FamilyStore &, QString groupId)> groupChat;
+    std::function<QWidget *()> help;
+    std::function<QString()> helpMenuLabel;
+    // Shows the help page the first time the home screen appears.
+    std::function<void(QWidget *context)> helpShowOnce;
+    DevicePage pcPassword;
+    DevicePage remoteHistory;
+    // Asks whether to add another device for the child or replace this one, and runs the choice.
+    DeviceFlow addOrReplace;
+
+    // The device dashboard's pages and cards.
+    DevicePage tvDashboard;
+    DevicePage timeLimit;
+    DevicePage webFilter;
+    DevicePage appFilter;
+    DevicePage iosControls;
+    DevicePage schedules;
+    DevicePage screenshotSettings;
+    DevicePage locationCard;
+    DevicePage iosUsageCard;
+
+    // Full-window pages and flows of the header card's buttons.
+    DevicePage camera;
+    DevicePage remote;
+    DevicePage files;
+    DeviceFlow findPhone;
+
+    static FeaturePages &instance();
+};
+
+} // namespace hvt

@@ -7,9 +7,9 @@
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "l10n/catalogue.h"
-#include "l10n/feature_texts.h"
 #include "net/family_records.h"
 #include "net/family_store.h"
+#include "talk/talk_texts.h"
 #include "theme.h"
 
 #include "usage_day.h"
@@ -25,20 +25,6 @@ namespace {
 
 constexpr qint64 minuteMs = 60 * 1000;
 constexpr qint64 dayMs = 24 * 60 * minuteMs;
-
-// The internet-request title belongs to the talk and quick-block texts; until
-// that table is shared, its one entry lives here.
-QString internetRequestTitle(const QString &child, const QString &minutes)
-{
-    static const FeatureTable table = {
-        { QStringLiteral("en"),
-            { { QStringLiteral("qb.req"), QStringLiteral("{child} asks for Internet for {minutes}") } } },
-        { QStringLiteral("vi"),
-            { { QStringLiteral("qb.req"), QStringLiteral("{child} xin dùng Internet {minutes}") } } },
-    };
-    return featureText(table, QStringLiteral("qb.req"),
-        { { QStringLiteral("child"), child }, { QStringLiteral("minutes"), minutes } });
-}
 
 QString warningBody(const QString &code)
 {
@@ -180,8 +166,10 @@ QList<DeviceAlert> deviceAlerts(const QList<PendingRequest> &pendingRequests, co
         if (request.deviceId != device.id)
             continue;
         const QString minutes = formatMinutes(request.minutes);
-        const QString title = request.isInternet() ? internetRequestTitle(device.childName, minutes)
-                                                   : tr.dangXinThem(device.childName, minutes);
+        const QString title = request.isInternet()
+            ? pk(QStringLiteral("qb.req"),
+                { { QStringLiteral("child"), device.childName }, { QStringLiteral("minutes"), minutes } })
+            : tr.dangXinThem(device.childName, minutes);
         const QString body
             = request.message.isEmpty() ? tr.chamDeTraLoi() : QLatin1Char('"') + request.message + QLatin1Char('"');
         alerts.append({ AlertKind::request, title, body });

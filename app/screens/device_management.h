@@ -1,0 +1,54 @@
+#pragma once
+
+// The device-management flows of the home screen and its menu: renaming a
+// device or a child, moving a device to another child, removing a device and
+// installing the application's own update, with the rename and move dialogs.
+//
+// Each flow checks after every dialog that the home screen is still shown and
+// stops quietly when it is not; a change is built on the device as the store
+// holds it after the dialog (a device gone meanwhile ends the flow). Every
+// failure is caught and shown: a rename or move failure in a 4-second snack
+// bar on the window (even when the home screen closed meanwhile), a removal
+// failure in a dialog while the home screen is shown.
+
+#include "kit/pending.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+namespace hvt {
+
+class FamilyStore;
+
+struct RenameRequest {
+    QString title;
+    QString label;
+    QString initial;
+    int maxLength = 60;
+    std::optional<QString> note;
+};
+
+// The field as typed when saved (Save or Enter), none when cancelled.
+Pending<std::optional<QString>> showRenameDialog(QWidget *context, const RenameRequest &request);
+
+// The chosen candidate or the typed name (trimmed), none when cancelled.
+Pending<std::optional<QString>> showMoveDialog(QWidget *context, const QStringList &candidates);
+
+// Capitalises a letter typed at the start of a word, as a phone's keyboard
+// does for names; pasted and earlier text stay as they are.
+QString capitaliseTyped(const QString &before, const QString &after);
+
+// Runs a flow that nobody awaits; a failure that escaped it is logged, never left to the loop.
+QCoro::Task<void> guarded(QCoro::Task<void> flow);
+
+QCoro::Task<void> renameDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString deviceId);
+QCoro::Task<void> renameChildFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString childName);
+QCoro::Task<void> moveDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString deviceId);
+QCoro::Task<void> removeDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString deviceId);
+QCoro::Task<void> installUpdateFlow(QPointer<QWidget> home);
+
+} // namespace hvt

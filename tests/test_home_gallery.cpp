@@ -1,0 +1,154 @@
+// Pictures of the home screen on the stand-in's demo family, saved as PNG under
+// the build folder: wide and narrow, light and dark, English, Vietnamese and
+// Arabic, with its lists and dialogs open. Each picture must have its size and
+// show more than one colour.
+#include "i18n.h"
+#include "l10n/catalogue.h"
+#include "screens/home_popup.h"
+#include "screens/home_title.h"
+#include "test_home_support.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+
+using namespace hvt;
+using namespace hvt::testing;
+
+namespace {
+
+struct Look {
+    Brightness brightness;
+    QString language;
+    int width;
+};
+
+QString lookName(const Look &look)
+{
+    return QStringLiteral("home_%1_%2_%3")
+        .arg(look.width)
+        .arg(look.brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light"))
+        .arg(look.language);
+}
+
+} // namespace
+
+class TestHomeGallery : public QObject {
+    Q_OBJECT
+
+private:
+    QDir m_dir;
+
+    void save(QWidget *widget, const QString &name)
+    {
+        settle();
+        const QImage image = widget->grab().toImage();
+        QVERIFY(image.save(m_dir.filePath(name + QStringLiteral(".png"))));
+        QCOMPARE(image.size() / image.devicePixelRatio(), widget->size());
+        // Something was drawn: the first row alone is not the whole picture.
+        const QRgb first = image.pixel(0, 0);
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; y += 7)
+            for (int x = 0; x < image.width() && !varied; x += 7)
+                varied = image.pixel(x, y) != first;
+        QVERIFY(varied);
+    }
+
+    void apply(const Look &look)
+    {
+        ThemeController::instance().setBrightness(look.brightness);
+        l10n::setCurrentLanguage(look.language);
+        setCoreLanguage(look.language);
+        QApplication::setLayoutDirection(look.language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+
+    // The demo family seen at the real time, so that its devices read online.
+    static void demoNow(HomeRig &rig)
+    {
+        rig.demo();
+        rig.h.clock.jump(QDateTime::currentMSecsSinceEpoch() - rig.h.clock.now().msecsSinceEpoch());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        setAnimationsEnabled(false);
+        m_dir = QDir(QStringLiteral(HVT_HOME_GALLERY_DIR));
+        QVERIFY(m_dir.mkpath(QStringLiteral(".")));
+    }
+    void cleanup() { apply({ Brightness::light, QStringLiteral("en"), 0 }); }
+
+    void layouts_data()
+    {
+        QTest::addColumn<int>("brightness");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (int b : { int(Brightness::light), int(Brightness::dark) })
+            for (const char *language : { "en", "vi", "ar" })
+                for (int width : { 400, 1100 })
+                    QTest::newRow(qPrintable(lookName({ Brightness(b), QString::fromLatin1(language), width })))
+                        << b << QString::fromLatin1(language) << width;
+    }
+    void layouts()
+    {
+        QFETCH(int, brightness);
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        const Look look { Brightness(brightness), language, width };
+        StandInPages pages;
+        HomeRig rig(width, 760);
+        // After the rig: its store harness starts in English.
+        apply(look);
+        demoNow(rig);
+        HomeScreen *home = rig.open();
+        save(&rig.nav, lookName(look));
+
+        home->openMenu();
+        QVERIFY(home->menuList());
+        save(home->menuList(), lookName(look) + QStringLiteral("_menu"));
+        home->menuList()->close();
+        if (width < 900) {
+            home->picker()->open();
+            save(home->picker()->openList(), lookName(look) + QStringLiteral("_picker"));
+            home->picker()->openList()->close();
+        }
+    }
+
+    void dialogsAndPages()
+    {
+        for (const QString &language : { QStringLiteral("en"), QStringLiteral("ar") }) {
+            StandInPages pages;
+            HomeRig rig(1100, 760);
+            apply({ Brightness::light, language, 0 });
+            demoNow(rig);
+            HomeScreen *home = rig.open();
+            home->runMenuAction(QStringLiteral("renameChild"));
+            save(&rig.nav, QStringLiteral("home_rename_child_") + language);
+            rig.nav.pop();
+            home->runMenuAction(QStringLiteral("move"));
+            save(&rig.nav, QStringLiteral("home_move_") + language);
+            rig.nav.pop();
+            home->runMenuAction(QStringLiteral("oss"));
+            save(&rig.nav, QStringLiteral("home_licences_") + language);
+            rig.nav.pop();
+            settle();
+        }
+    }
+
+    void emptyFamily()
+    {
+        for (int width : { 400, 1100 }) {
+            StandInPages pages;
+            HomeRig rig(width, 700);
+            apply({ Brightness::light, QStringLiteral("en"), width });
+            rig.serve(familyJson("owner", "null", {}));
+            rig.open();
+            save(&rig.nav, QStringLiteral("home_empty_%1").arg(width));
+        }
+    }
+};
+
+QTEST_MAIN(TestHomeGallery)
+#include "test_home_gallery.moc"

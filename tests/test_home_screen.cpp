@@ -1,0 +1,635 @@
+// The home screen on the stand-in service: its bodies by role, both layouts,
+// the tabs by platform and permission, the picker's "lock all", the chat and
+// group-chat snack bars, the menu's pages, and live updates that leave open
+// lists, focus and the dashboard in place.
+#include "brand/nav_bar.h"
+#include "dashboard/dashboard.h"
+#include "legal.h"
+#include "net/group_store.h"
+#include "net/perms.h"
+#include "screens/home_model.h"
+#include "screens/home_popup.h"
+#include "screens/home_sidebar.h"
+#include "screens/home_title.h"
+#include "screens/licences_page.h"
+#include "test_home_support.h"
+#include "theme.h"
+
+#include <QAbstractButton> // widgets.h uses it without including it
+
+#include "widgets.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+using namespace hvt;
+using namespace hvt::testing;
+
+namespace {
+
+const QByteArray twoChildren = familyJson("owner", "null",
+    { deviceJson("pc", "An PC", "An", "windows", "fam-own", seenStatus(2)),
+        deviceJson("iphone", "An iPhone", "An", "ios", "fam-own", seenStatus(30)),
+        deviceJson("tab", "Binh tablet", "Binh", "android") });
+
+Json chat(const char *deviceId, const char *from, const char *text)
+{
+    return Json { { "t", "chat" },
+        { "message", Json { { "id", 1 }, { "deviceId", deviceId }, { "from", from }, { "text", text } } } };
+}
+
+Json status(const char *deviceId, int todayMin)
+{
+    return Json { { "t", "status" }, { "deviceId", deviceId },
+        { "status",
+            Json { { "connected", true }, { "lastSeen", "2026-01-01T00:00:00Z" }, { "todayMin", todayMin } } } };
+}
+
+bool shown(const QWidget *w)
+{
+    return w && w->isVisible();
+}
+
+template <class T> T *findNamed(QWidget *root, const char *name)
+{
+    return root ? root->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+}
+
+} // namespace
+
+class TestHomeScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        setAnimationsEnabled(false);
+    }
+
+    void bodyByRole_data()
+    {
+        QTest::addColumn<QByteArray>("role");
+        QTest::addColumn<bool>("devices");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("add");
+        QTest::addColumn<bool>("join");
+        for (int width : { 400, 1100 }) {
+            const QByteArray w = width < 900 ? " narrow" : " wide";
+            QTest::newRow("owner, empty" + w) << QByteArray("owner") << false << width << true << true;
+            QTest::newRow("full, empty" + w) << QByteArray("full") << false << width << true << false;
+            QTest::newRow("view, empty" + w) << QByteArray("view") << false << width << false << false;
+            QTest::newRow("owner, devices" + w) << QByteArray("owner") << true << width << true << false;
+            QTest::newRow("view, devices" + w) << QByteArray("view") << true << width << false << false;
+        }
+    }
+    void bodyByRole()
+    {
+        QFETCH(QByteArray, role);
+        QFETCH(bool, devices);
+        QFETCH(int, width);
+        QFETCH(bool, add);
+        QFETCH(bool, join);
+        StandInPages pages;
+        HomeRig rig(width);
+        QList<QByteArray> list;
+        if (devices)
+            list << deviceJson("pc", "PC", "An", "windows");
+        rig.serve(familyJson(role.constData(), "null", list));
+        HomeScreen *home = rig.open();
+        const bool wide = width >= 900;
+        QCOMPARE(home->isWideLayout(), wide);
+        QCOMPARE(shown(home->sideBar()), wide);
+        if (!devices) {
+            QCOMPARE(home->body(), HomeScreen::Body::empty);
+            QCOMPARE(shown(findNamed<QPushButton>(home, "emptyAddDevice")), add);
+            QCOMPARE(shown(findNamed<QAbstractButton>(home, "emptyJoin")), join);
+            // No device: no tabs anywhere.
+            QVERIFY(!shown(home->navBar()));
+            QVERIFY(!shown(home->picker()));
+            if (wide)
+                QVERIFY(home->sideBar()->tabTiles().isEmpty());
+            if (join) {
+                findNamed<QAbstractButton>(home, "emptyJoin")->click();
+                settle();
+                QCOMPARE(rig.top()->objectName(), "joinFamily");
+            }
+        } else {
+            QCOMPARE(home->body(), HomeScreen::Body::devices);
+            QVERIFY(qobject_cast<Dashboard *>(home->content()));
+            QCOMPARE(shown(home->navBar()), !wide);
+            QCOMPARE(shown(home->picker()), !wide);
+            QCOMPARE(shown(home->wideTitle()), wide);
+            if (wide)
+                QCOMPARE(shown(home->sideBar()->addButton()), add);
+        }
+    }
+
+    void errorShowsRetry()
+    {
+        HomeRig rig(400);
+        rig.h.control().answer("/v1/family", 500, R"({"error":"The family is resting."})", "GET", 1);
+        run(rig.h.store->load());
+        HomeScreen *home = rig.open();
+        QCOMPARE(home->body(), HomeScreen::Body::error);
+        auto *error = home->findChild<ErrorView *>();
+        QVERIFY(error && error->isVisible());
+        error->retryButton()->click();
+        QTRY_COMPARE(home->body(), HomeScreen::Body::devices);
+    }
+
+    void tabsFollowPlatformAndPermission_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 400;
+        QTest::newRow("wide") << 1100;
+    }
+    void tabsFollowPlatformAndPermission()
+    {
+        QFETCH(int, width);
+        StandInPages pages;
+        HomeRig rig(width);
+        rig.serve(twoChildren);
+        HomeScreen *home = rig.open();
+        rig.h.store->select(QStringLiteral("pc"));
+        home->setSelectedTab(home_tab::screenshots);
+        settle();
+        QCOMPARE(home->content()->objectName(), "screenshotsTab");
+        QCOMPARE(home->navPosition(), 2);
+
+        // An iPhone has no screenshots tab: its overview shows and is marked.
+        rig.h.store->select(QStringLiteral("iphone"));
+        settle();
+        QCOMPARE(home->tabs(), (QList<int> { 0, 1, 3 }));
+        QVERIFY(qobject_cast<Dashboard *>(home->content()));
+        QCOMPARE(home->navPosition(), 0);
+        if (width < 900) {
+            QCOMPARE(home->navBar()->items().size(), 3);
+            QCOMPARE(home->navBar()->selected(), 0);
+        } else {
+            QCOMPARE(home->sideBar()->tabTiles().size(), 3);
+            QVERIFY(home->sideBar()->tabTiles().at(0)->isSelected());
+        }
+        // Back on the computer the chosen tab is still the screenshots one.
+        rig.h.store->select(QStringLiteral("pc"));
+        settle();
+        QCOMPARE(home->content()->objectName(), "screenshotsTab");
+        QCOMPARE(home->content()->property("text").toString(), "screenshotsTab:pc");
+
+        // Choosing an entry chooses the tab at its position.
+        if (width < 900)
+            home->navBar()->cell(1)->click();
+        else
+            home->sideBar()->tabTiles().at(1)->click();
+        settle();
+        QCOMPARE(home->selectedTab(), home_tab::reports);
+        QCOMPARE(home->content()->objectName(), "reportTab");
+    }
+
+    void screenshotsNeedThePermission_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 400;
+        QTest::newRow("wide") << 1100;
+    }
+    void screenshotsNeedThePermission()
+    {
+        QFETCH(int, width);
+        StandInPages pages;
+        HomeRig rig(width);
+        rig.serve(familyJson("full", R"(["lock","rules"])", { deviceJson("pc", "PC", "An", "windows") }));
+        HomeScreen *home = rig.open();
+        home->setSelectedTab(home_tab::screenshots);
+        settle();
+        QCOMPARE(home->content()->objectName(), "permDenied");
+        auto *label = home->content()->findChild<QLabel *>();
+        QVERIFY(label);
+        QCOMPARE(label->text(), permDenied());
+    }
+
+    void requestsBadgeCountsTheWholeFamily()
+    {
+        StandInPages pages;
+        HomeRig rig(1100);
+        const QByteArray pending
+            = R"([{"id":"r1","device_id":"pc","minutes":30},{"id":"r2","device_id":"tab","minutes":15}])";
+        rig.serve(familyJson("owner", "null",
+            { deviceJson("pc", "PC", "An", "windows"), deviceJson("tab", "Tab", "Binh", "android") }, {}, pending));
+        HomeScreen *home = rig.open();
+        QCOMPARE(home->sideBar()->tabTiles().last()->badge(), 2);
+        QCOMPARE(home->sideBar()->tabTiles().first()->badge(), 0);
+        rig.nav.resize(400, 760);
+        settle();
+        QVERIFY(!home->isWideLayout());
+        QCOMPARE(home->navBar()->items().last().badge, 2);
+
+        HomeRig none(400);
+        none.serve(familyJson("owner", "null", { deviceJson("pc", "PC", "An", "windows") }));
+        none.open();
+        QCOMPARE(none.home->navBar()->items().last().badge, 0);
+        QVERIFY(!none.home->navBar()->cell(3)->showsBadge());
+    }
+
+    void pickerLocksOnlyTheChosenChildsFamily()
+    {
+        HomeRig rig(400);
+        rig.serve(familyJson("owner", "null",
+            { deviceJson("a1", "A1", "An", "windows"), deviceJson("a2", "A2", "An", "android"),
+                deviceJson("b1", "B1", "Binh", "windows"), deviceJson("s1", "S1", "An", "windows", "fam-sh") },
+            { sharedJson("fam-sh", "full") }));
+        for (const char *id : { "a1", "a2", "s1" })
+            rig.h.control().answer(QStringLiteral("/v1/devices/%1/policy").arg(QLatin1String(id)), 200, "{}", "PUT");
+        HomeScreen *home = rig.open();
+        home->picker()->open();
+        QPointer<PopupList> list = home->picker()->openList();
+        QVERIFY(list && list->isVisible());
+        QCOMPARE(list->entries(), (QStringList { "a1", "a2", "s1", "lockall:An", "divider", "b1", "divider" }));
+        // No question, no message: the devices show locked at once.
+        QVERIFY(list->choose(QStringLiteral("lockall:An")));
+        QTRY_COMPARE(rig.h.control().bodies("PUT", "/v1/devices/a2/policy").size(), 1);
+        settle();
+        QCOMPARE(rig.h.control().bodies("PUT", "/v1/devices/a1/policy").size(), 1);
+        QVERIFY(rig.h.control().bodies("PUT", "/v1/devices/s1/policy").isEmpty());
+        QVERIFY(rig.h.device("a1")->policy.lockedNow);
+        QVERIFY(!rig.h.device("s1")->policy.lockedNow);
+        // Choosing closed the list.
+        QVERIFY(!list || !list->isVisible());
+        QCOMPARE(rig.snackText(), QString());
+    }
+
+    void lockAllShowsAFailure()
+    {
+        HomeRig rig(400);
+        rig.serve(familyJson(
+            "owner", "null", { deviceJson("a1", "A1", "An", "windows"), deviceJson("a2", "A2", "An", "android") }));
+        rig.h.control().answer("/v1/devices/a1/policy", 200, "{}", "PUT");
+        rig.h.control().answer("/v1/devices/a2/policy", 403, R"({"error":"Locking is paused"})", "PUT");
+        HomeScreen *home = rig.open();
+        home->choosePickerValue(QStringLiteral("lockall:An"));
+        QTRY_COMPARE(rig.snackText(), "Locking is paused");
+    }
+
+    void chatSnackBar_data()
+    {
+        QTest::addColumn<QByteArray>("perms");
+        QTest::addColumn<QByteArray>("deviceId");
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<bool>("chatOpen");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a child's message")
+            << QByteArray("null") << QByteArray("pc") << QByteArray("child") << false << "An: see you";
+        QTest::newRow("the parent's own message")
+            << QByteArray("null") << QByteArray("pc") << QByteArray("parent") << false << "";
+        QTest::newRow("that chat is open")
+            << QByteArray("null") << QByteArray("pc") << QByteArray("child") << true << "";
+        QTest::newRow("no child name: the device's name")
+            << QByteArray("null") << QByteArray("nameless") << QByteArray("child") << false << "Tablet: see you";
+        QTest::newRow("a device the store does not hold")
+            << QByteArray("null") << QByteArray("gone") << QByteArray("child") << false << "";
+        QTest::newRow("no chat permission")
+            << QByteArray(R"(["lock"])") << QByteArray("pc") << QByteArray("child") << false << "";
+    }
+    void chatSnackBar()
+    {
+        QFETCH(QByteArray, perms);
+        QFETCH(QByteArray, deviceId);
+        QFETCH(QByteArray, from);
+        QFETCH(bool, chatOpen);
+        QFETCH(QString, expected);
+        StandInPages pages;
+        HomeRig rig(1100);
+        rig.serve(familyJson("full", perms.constData(),
+            { deviceJson("pc", "PC", "An", "windows"), deviceJson("nameless", "Tablet", "", "android") }));
+        HomeScreen *home = rig.open();
+        if (chatOpen)
+            rig.h.store->setOpenChatDeviceId(QString::fromLatin1(deviceId));
+        rig.h.live(chat(deviceId.constData(), from.constData(), "see you"));
+        settle();
+        QCOMPARE(rig.snackText(), expected);
+        if (expected.isEmpty())
+            return;
+        // The action opens the chat as a full-window page.
+        SnackBar *bar = currentSnackBar(home);
+        auto *action = bar->findChild<QPushButton *>();
+        QVERIFY(action);
+        QCOMPARE(action->text(), "Message");
+        action->click();
+        settle();
+        QCOMPARE(rig.top()->objectName(), "chat");
+        QVERIFY(qobject_cast<PageRoute *>(rig.nav.topRoute()));
+    }
+
+    void chatWithoutTheChatPageHasNoAction()
+    {
+        HomeRig rig(1100);
+        rig.serve(familyJson("owner", "null", { deviceJson("pc", "PC", "An", "windows") }));
+        rig.open();
+        rig.h.live(chat("pc", "child", "hi"));
+        settle();
+        QCOMPARE(rig.snackText(), "An: hi");
+        QVERIFY(!currentSnackBar(&rig.nav)->findChild<QPushButton *>());
+    }
+
+    void aSecondChatMessageReplacesTheFirst()
+    {
+        StandInPages pages;
+        HomeRig rig(400);
+        rig.serve(familyJson(
+            "owner", "null", { deviceJson("pc", "PC", "An", "windows"), deviceJson("tab", "Tab", "Binh", "android") }));
+        rig.open();
+        rig.h.live(chat("pc", "child", "first"));
+        settle();
+        rig.h.live(chat("tab", "child", "second"));
+        settle();
+        QCOMPARE(rig.snackText(), "Binh: second");
+        int live = 0;
+        for (auto *bar : rig.nav.findChildren<SnackBar *>())
+            live += bar->isDismissed() ? 0 : 1;
+        QCOMPARE(live, 1);
+    }
+
+    void groupChatSnackBar()
+    {
+        StandInPages pages;
+        HomeRig rig(1100);
+        rig.demo();
+        rig.open();
+        GroupStore &groups = rig.h.store->groups();
+        QTRY_VERIFY(groups.loaded());
+        QVERIFY(groups.me());
+        const auto gchat = [](const Json &message) { return Json { { "t", "gchat" }, { "message", message } }; };
+        // The user's own message: nothing.
+        rig.h.live(gchat(Json { { "id", 7 }, { "groupId", "g-unknown" }, { "uid", json::str(*groups.me()) },
+            { "by", "Me" }, { "text", "mine" } }));
+        settle();
+        QCOMPARE(rig.snackText(), QString());
+        // A child's message to a group the store does not know.
+        rig.h.live(gchat(Json { { "id", 8 }, { "groupId", "g-unknown" }, { "from", "child" },
+            { "uid", json::str(*groups.me()) }, { "by", "An" }, { "text", "hello" } }));
+        settle();
+        QCOMPARE(rig.snackText(), "Family groups · An: hello");
+        auto *action = currentSnackBar(&rig.nav)->findChild<QPushButton *>();
+        QVERIFY(action);
+        action->click();
+        settle();
+        QCOMPARE(rig.top()->objectName(), "groupChat");
+        QCOMPARE(rig.top()->property("text").toString(), "groupChat:g-unknown");
+        // Its chat is open: nothing.
+        rig.nav.pop();
+        settle();
+        groups.setOpenGroupId(QStringLiteral("g-unknown"));
+        rig.h.live(gchat(Json {
+            { "id", 9 }, { "groupId", "g-unknown" }, { "from", "child" }, { "by", "An" }, { "text", "again" } }));
+        settle();
+        QCOMPARE(rig.snackText(), QString());
+    }
+
+    void liveStatusKeepsOpenListsAndFocus()
+    {
+        StandInPages pages;
+        HomeRig rig(400);
+        rig.serve(twoChildren);
+        HomeScreen *home = rig.open();
+        rig.h.store->select(QStringLiteral("pc"));
+        settle();
+        ChildPicker *picker = home->picker();
+        picker->open();
+        QPointer<PopupList> list = picker->openList();
+        QVERIFY(list && list->isVisible());
+        auto *dashboard = qobject_cast<Dashboard *>(home->content());
+        QVERIFY(dashboard);
+        const qsizetype widgets = home->findChildren<QWidget *>().size();
+        for (int i = 0; i < 30; ++i) {
+            rig.h.live(status("pc", i));
+            settle(2);
+        }
+        settle();
+        QVERIFY(list && list->isVisible());
+        QCOMPARE(home->picker(), picker);
+        // The dashboard follows the new copy in place.
+        QCOMPARE(home->content(), dashboard);
+        QCOMPARE(dashboard->device().status.todayMin.value_or(-1), 29);
+        QCOMPARE(home->findChildren<QWidget *>().size(), widgets);
+        list->close();
+
+        // The menu stays open too.
+        home->openMenu();
+        QPointer<PopupList> menu = home->menuList();
+        QVERIFY(menu && menu->isVisible());
+        rig.h.live(status("pc", 40));
+        settle();
+        QVERIFY(menu && menu->isVisible());
+        menu->close();
+
+        // Another device gets a dashboard of its own.
+        rig.h.store->select(QStringLiteral("tab"));
+        settle();
+        QVERIFY(home->content() != dashboard);
+        QCOMPARE(qobject_cast<Dashboard *>(home->content())->device().id, "tab");
+    }
+
+    void liveStatusKeepsTheSideBarRows()
+    {
+        HomeRig rig(1100);
+        rig.serve(twoChildren);
+        HomeScreen *home = rig.open();
+        SideTile *tile = home->sideBar()->deviceTile(QStringLiteral("tab"));
+        QVERIFY(tile);
+        // Offline until the device reports.
+        QCOMPARE(tile->dot().value_or(QColor()), currentTheme().scheme.outlineVariant);
+        tile->setFocus(Qt::TabFocusReason);
+        rig.h.live(status("tab", 5));
+        settle();
+        QCOMPARE(home->sideBar()->deviceTile(QStringLiteral("tab")), tile);
+        QVERIFY(tile->hasFocus());
+        QVERIFY(tile->dot().value_or(QColor()) != currentTheme().scheme.outlineVariant);
+        // A device name change updates the row, still the same row.
+        tile->click();
+        settle();
+        QVERIFY(tile->isSelected());
+        QCOMPARE(rig.h.store->selected()->id, "tab");
+    }
+
+    void wideningKeepsDeviceAndTab()
+    {
+        StandInPages pages;
+        HomeRig rig(400);
+        rig.serve(twoChildren);
+        HomeScreen *home = rig.open();
+        rig.h.store->select(QStringLiteral("tab"));
+        home->setSelectedTab(home_tab::reports);
+        settle();
+        QVERIFY(!home->isWideLayout());
+        rig.nav.resize(1100, 760);
+        settle();
+        QVERIFY(home->isWideLayout());
+        QVERIFY(shown(home->sideBar()));
+        QVERIFY(!shown(home->picker()));
+        QVERIFY(!shown(home->navBar()));
+        QCOMPARE(home->selectedTab(), home_tab::reports);
+        QCOMPARE(rig.h.store->selected()->id, "tab");
+        QVERIFY(home->sideBar()->deviceTile("tab")->isSelected());
+        QCOMPARE(home->wideTitle()->nameLabel()->text(), "Binh");
+    }
+
+    void childrenAreExactNames()
+    {
+        HomeRig rig(1100);
+        rig.serve(familyJson("owner", "null",
+            { deviceJson("a", "A", "An", "windows"), deviceJson("b", "B", "an", "android"),
+                deviceJson("c", "C", "An ", "android") }));
+        HomeScreen *home = rig.open();
+        QCOMPARE(home->sideBar()->childNames(), (QStringList { "An", "an", "An " }));
+        QVERIFY(home->sideBar()->childRenameButton("An"));
+    }
+
+    void sideBarOffersRenameOnlyWhereAllowed()
+    {
+        HomeRig rig(1100);
+        rig.serve(familyJson("full", R"(["lock"])",
+            { deviceJson("a", "A", "An", "windows"), deviceJson("s", "S", "Mai", "windows", "fam-sh") },
+            { sharedJson("fam-sh", "full") }));
+        HomeScreen *home = rig.open();
+        QVERIFY(!home->sideBar()->childRenameButton("An"));
+        QVERIFY(!home->sideBar()->deviceTile("a")->hasSecondary());
+        QVERIFY(!home->sideBar()->deviceTile("s")->hasSecondary());
+        QVERIFY(!home->sideBar()->addButton()->isVisible());
+        QVERIFY(!home->wideTitle()->renameButton()->isVisible());
+    }
+
+    void menuListsItsEntriesAndOpensPages()
+    {
+        StandInPages pages;
+        HomeRig rig(1100);
+        rig.serve(familyJson("owner", "null", { deviceJson("pc", "PC", "An", "windows") }));
+        HomeScreen *home = rig.open();
+        home->menuButton()->click();
+        PopupList *menu = home->menuList();
+        QVERIFY(menu && menu->isVisible());
+        QCOMPARE(menu->entries(), home->menuEntries());
+        QVERIFY(menu->entries().contains("members"));
+        QVERIFY(menu->choose(QStringLiteral("members")));
+        settle();
+        QCOMPARE(rig.top()->objectName(), "members");
+        rig.nav.pop();
+        settle();
+
+        home->runMenuAction(QStringLiteral("linkCode"));
+        settle();
+        QCOMPARE(pages.addOrReplaceFor, QStringList { "pc" });
+
+        home->runMenuAction(QStringLiteral("oss"));
+        settle();
+        auto *licences = qobject_cast<LicencesPage *>(rig.top());
+        QVERIFY(licences);
+        bool listsQt = false;
+        for (auto *label : licences->findChildren<QLabel *>())
+            listsQt = listsQt || label->text() == QLatin1String("Qt 6");
+        QVERIFY(listsQt);
+        rig.nav.pop();
+        settle();
+
+        QList<QUrl> opened;
+        setUrlOpener([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        home->runMenuAction(QStringLiteral("privacy"));
+        setUrlOpener({});
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().path(), "/privacy");
+    }
+
+    void menuRefusesWhatItDoesNotOffer()
+    {
+        HomeRig rig(1100);
+        rig.serve(familyJson("view", "null", { deviceJson("pc", "PC", "An", "windows") }));
+        HomeScreen *home = rig.open();
+        QVERIFY(!home->menuEntries().contains("remove"));
+        home->runMenuAction(QStringLiteral("remove"));
+        home->runMenuAction(QStringLiteral("renameDevice"));
+        settle();
+        QCOMPARE(rig.nav.depth(), 1);
+    }
+
+    void invitationBannerStandsAboveTheBody()
+    {
+        StandInPages pages;
+        HomeRig rig(1100);
+        rig.demo();
+        HomeScreen *home = rig.open();
+        QVERIFY(!home->banner());
+        rig.h.service->family().invitations().push_back(Json { { "id", "inv-1" }, { "role", "full" } });
+        rig.h.load();
+        settle();
+        QVERIFY(home->banner());
+        QCOMPARE(home->banner()->objectName(), "invitationBanner");
+        QVERIFY(home->banner()->isVisible());
+        QVERIFY(home->banner()->mapTo(home, QPoint(0, 0)).y() < home->content()->mapTo(home, QPoint(0, 0)).y());
+        QPointer<QWidget> banner = home->banner();
+        rig.h.live(status("dev-an-pc", 3));
+        settle();
+        QCOMPARE(home->banner(), banner.data());
+        rig.h.service->family().invitations() = Json::array();
+        rig.h.load();
+        settle();
+        QVERIFY(!home->banner());
+    }
+
+    void resumingRefreshesTheFamily()
+    {
+        HomeRig rig(1100);
+        rig.demo();
+        rig.open();
+        rig.h.control().clearRequests();
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+        QTRY_VERIFY(std::any_of(rig.h.control().requests().begin(), rig.h.control().requests().end(),
+            [](const auto &r) { return r.path == QLatin1String("/v1/family"); }));
+    }
+
+    void helpIsOfferedOnceAfterTheFirstFrame()
+    {
+        StandInPages pages;
+        int offered = 0;
+        FeaturePages::instance().helpShowOnce = [&offered](QWidget *context) {
+            QVERIFY(context && context->isVisible());
+            ++offered;
+        };
+        HomeRig rig(1100);
+        rig.demo();
+        HomeScreen *home = rig.open();
+        QCOMPARE(offered, 1);
+        home->hide();
+        home->show();
+        settle();
+        QCOMPARE(offered, 1);
+    }
+
+    void groupsButtonFollowsTheUnreadCount()
+    {
+        HomeRig bare(1100);
+        bare.demo();
+        bare.open();
+        QVERIFY(!shown(bare.home->groupsButton()));
+
+        StandInPages pages;
+        HomeRig rig(1100);
+        rig.demo();
+        HomeScreen *home = rig.open();
+        QVERIFY(shown(home->groupsButton()));
+        QTRY_VERIFY(rig.h.store->groups().loaded());
+        const int before = rig.h.store->groups().unreadTotal();
+        rig.h.live(Json { { "t", "gchat" },
+            { "message",
+                Json { { "id", 11 }, { "groupId", "g-x" }, { "from", "child" }, { "by", "An" }, { "text", "hi" } } } });
+        settle();
+        QCOMPARE(rig.h.store->groups().unreadTotal(), before + 1);
+        QCOMPARE(home->groupsButton()->property("badge").toInt(), before + 1);
+        home->groupsButton()->click();
+        settle();
+        QCOMPARE(rig.top()->objectName(), "groups");
+    }
+};
+
+QTEST_MAIN(TestHomeScreen)
+#include "test_home_screen.moc"

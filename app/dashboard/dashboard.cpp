@@ -1,8 +1,82 @@
 #include "dashboard/dashboard.h"
 
+#include "dashboard/child_update_card.h"
+#include "dashboard/dashboard_actions.h"
+#include "dashboard/dashboard_icons.h"
+#include "dashboard/dashboard_sections.h"
+#include "dashboard/hero_card.h"
+#include "dashboard/keyed_slot.h"
+#include "dashboard/missing_perms.h"
+#include "dashboard/most_used.h"
+#include "dashboard/quick_modes.h"
+#include "dashboard/rule_grid.h"
+#include "dashboard/running_apps.h"
+#include "device_alerts.h"
+#include "feature_pages.h"
+#include "ios_info.h"
+#include "kit/label.h"
+#include "l10n/catalogue.h"
+#include "net/change_coalescer.h"
 #include "net/family_store.h"
+#include "theme.h"
+
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 namespace hvt {
+
+namespace {
+
+// The live timed values (the online pill, timed locks, the quick modes' times)
+// follow the clock even while no status arrives.
+constexpr qint64 tickMs = 60'000;
+
+QString alertsKey(const QList<DeviceAlert> &alerts)
+{
+    QStringList parts;
+    for (const DeviceAlert &a : alerts)
+        parts.append(QString::number(int(a.kind)) + u'\t' + a.title + u'\t' + a.body);
+    return parts.join(u'\n');
+}
+
+QList<DeviceAlert> alertsOf(const QList<DeviceAlert> &all, bool protection)
+{
+    QList<DeviceAlert> out;
+    for (const DeviceAlert &a : all)
+        if ((a.kind == AlertKind::protection) == protection)
+            out.append(a);
+    return out;
+}
+
+QWidget *alertColumn(const QList<DeviceAlert> &alerts, const std::function<void()> &onOpenRequests)
+{
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    for (const DeviceAlert &alert : alerts) {
+        std::function<void()> onTap;
+        if (alert.kind == AlertKind::request)
+            onTap = [onOpenRequests] {
+                if (onOpenRequests)
+                    onOpenRequests();
+            };
+        auto *card = new AlertCard(alert, onTap);
+        letShrink(card->surface());
+        layout->addWidget(card);
+    }
+    return column;
+}
+
+// A card made once by another feature for this device; it follows the store itself.
+QWidget *featureCard(const FeaturePages::DevicePage &maker, FamilyStore &store, const Device &device)
+{
+    return maker ? maker(store, device) : new QWidget;
+}
+
+} // namespace
 
 Dashboard::Dashboard(FamilyStore &store, const Device &device, std::function<void()> onOpenRequests, QWidget *parent)
     : QWidget(parent)
@@ -11,13 +85,221 @@ Dashboard::Dashboard(FamilyStore &store, const Device &device, std::function<voi
     , m_onOpenRequests(std::move(onOpenRequests))
 {
     setObjectName(QStringLiteral("dashboard"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_column = new QWidget;
+    m_column->setObjectName(QStringLiteral("dashboardColumn"));
+    m_column->setAutoFillBackground(false);
+    m_layout = new QVBoxLayout(m_column);
+    m_layout->setContentsMargins(16, 4, 16, 24);
+    m_layout->setSpacing(12);
+    m_layout->addStretch(1);
+    m_scroll->setWidget(m_column);
+    outer->addWidget(m_scroll);
+
+    m_coalescer = new ChangeCoalescer(&m_store, this);
+    connect(m_coalescer, &ChangeCoalescer::refresh, this, &Dashboard::followStore);
+    m_tick = m_store.clock().createTimer();
+    m_tick->setSingleShot(false);
+    m_tick->setCallback([this] { refresh(); });
+    m_tick->start(tickMs);
+    refresh();
 }
 
 Dashboard::~Dashboard() = default;
 
 void Dashboard::setDevice(const Device &device)
 {
+    if (device.id != m_device.id) {
+        // Another device: nothing of the old one's cards carries over.
+        dropAll();
+        m_scroll->verticalScrollBar()->setValue(0);
+    }
     m_device = device;
+    refresh();
+}
+
+void Dashboard::followStore()
+{
+    if (const std::optional<Device> current = currentDevice(m_store, m_device.id))
+        m_device = *current;
+    refresh();
+}
+
+QWidget *Dashboard::card(DashCard kind) const
+{
+    const auto it = m_parts.find(kind);
+    return it == m_parts.end() ? nullptr : it->second.widget;
+}
+
+void Dashboard::open(const std::function<QWidget *(FamilyStore &, const Device &)> &maker)
+{
+    openRuleScreen(this, m_store, m_device, maker);
+}
+
+void Dashboard::refresh()
+{
+    const Instant now = m_store.clock().now();
+    const QList<DashCard> order = drawableCards(dashboardCards(m_store, m_device, now), FeaturePages::instance());
+    for (auto it = m_parts.begin(); it != m_parts.end();) {
+        if (!order.contains(it->first)) {
+            m_layout->removeWidget(it->second.widget);
+            retireWidget(it->second.widget);
+            it = m_parts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (DashCard kind : order) {
+        auto it = m_parts.find(kind);
+        if (it == m_parts.end())
+            it = m_parts.emplace(kind, makePart(kind)).first;
+        if (it->second.update)
+            it->second.update(m_device, now);
+    }
+    place(order);
+}
+
+void Dashboard::place(const QList<DashCard> &order)
+{
+    if (order == m_order)
+        return;
+    for (DashCard kind : order)
+        m_layout->removeWidget(m_parts.at(kind).widget);
+    int index = 0;
+    for (DashCard kind : order) {
+        QWidget *widget = m_parts.at(kind).widget;
+        m_layout->insertWidget(index++, widget);
+        widget->show();
+    }
+    m_order = order;
+}
+
+void Dashboard::dropAll()
+{
+    for (auto &[kind, part] : m_parts) {
+        m_layout->removeWidget(part.widget);
+        retireWidget(part.widget);
+    }
+    m_parts.clear();
+    m_order.clear();
+}
+
+Dashboard::Part Dashboard::makePart(DashCard kind)
+{
+    FamilyStore &store = m_store;
+    switch (kind) {
+    case DashCard::tvDashboard:
+        return { featureCard(FeaturePages::instance().tvDashboard, store, m_device), {} };
+    case DashCard::iosProtectionChip:
+    case DashCard::protectionChip: {
+        auto *slot = new KeyedSlot;
+        const bool ios = kind == DashCard::iosProtectionChip;
+        return { slot, [slot, ios, &store](const Device &d, const Instant &now) {
+                    if (ios) {
+                        const IosProtection report = d.status.iosProtect.value_or(IosProtection {});
+                        slot->setContent(QString::fromUtf8(json::dump(report.toJson())),
+                            [&] { return new IosProtectionChip(report); });
+                        return;
+                    }
+                    const QList<DeviceAlert> alerts = alertsOf(deviceAlerts(store, d, now), true);
+                    slot->setContent(alertsKey(alerts), [&] { return new ProtectionChip(alerts); });
+                } };
+    }
+    case DashCard::alerts: {
+        auto *slot = new KeyedSlot;
+        return { slot, [this, slot, &store](const Device &d, const Instant &now) {
+                    const QList<DeviceAlert> alerts = alertsOf(deviceAlerts(store, d, now), false);
+                    slot->setContent(alertsKey(alerts), [&] { return alertColumn(alerts, m_onOpenRequests); });
+                } };
+    }
+    case DashCard::sharedNote: {
+        auto *note = new NoteCard(new GlyphIcon(DashIcon::share, 20, role::onSurfaceVariant));
+        note->setObjectName(QStringLiteral("sharedNote"));
+        return { note, [note](const Device &d, const Instant &) {
+                    const QString label = d.sharedBy.value_or(QString());
+                    note->setText(l10n::tr().mayDuocChiaSe(label.isEmpty() ? QStringLiteral("?") : label));
+                } };
+    }
+    case DashCard::viewOnlyNote: {
+        auto *note = new NoteCard(new GlyphIcon(DashIcon::visibility, 20, role::onSurfaceVariant));
+        note->setObjectName(QStringLiteral("viewOnlyNote"));
+        return { note, [note](const Device &, const Instant &) { note->setText(l10n::tr().banDangXemVoiQuyen()); } };
+    }
+    case DashCard::hero: {
+        auto *hero = new Hero(store);
+        return { hero, [hero](const Device &d, const Instant &now) { hero->setDevice(d, now); } };
+    }
+    case DashCard::iosLimits:
+        return { new IosLimitsCard, {} };
+    case DashCard::iosUsage:
+        return { featureCard(FeaturePages::instance().iosUsageCard, store, m_device), {} };
+    case DashCard::childUpdate: {
+        auto *card = new ChildUpdateCard(store, m_device);
+        return { card, [card](const Device &d, const Instant &) { card->setDevice(d); } };
+    }
+    case DashCard::missingPerms: {
+        auto *card = new MissingPerms(store, m_device);
+        return { card, [card](const Device &d, const Instant &) { card->setDevice(d); } };
+    }
+    case DashCard::addDevice: {
+        auto *link = new AddDeviceLink(store);
+        return { link, [link](const Device &d, const Instant &) { link->setDevice(d); } };
+    }
+    case DashCard::childRow: {
+        auto *row = new ChildRow(store);
+        return { row, [row](const Device &d, const Instant &) { row->setDevice(d); } };
+    }
+    case DashCard::location: {
+        auto *section = new DashSection(featureCard(FeaturePages::instance().locationCard, store, m_device));
+        return { section, [section](const Device &, const Instant &) { section->setTitle(l10n::tr().quyenViTri()); } };
+    }
+    case DashCard::runningApps: {
+        auto *apps = new RunningApps(store, m_device, m_device.isOnline(store.clock().now()));
+        auto *section = new DashSection(apps);
+        return { section, [section, apps](const Device &d, const Instant &now) {
+                    section->setTitle(l10n::tr().dangMoTrenMay());
+                    apps->setDevice(d, d.isOnline(now));
+                } };
+    }
+    case DashCard::quickModes: {
+        auto *modes = new QuickModes(store);
+        auto *section = new DashSection(modes);
+        return { section, [section, modes](const Device &d, const Instant &now) {
+                    section->setTitle(l10n::tr().cheDoNhanh());
+                    modes->setDevice(d, now);
+                } };
+    }
+    case DashCard::rules: {
+        auto *grid = new RuleGrid(store);
+        auto *section = new DashSection(grid);
+        return { section, [section, grid](const Device &d, const Instant &now) {
+                    section->setTitle(l10n::tr().quyTac());
+                    grid->setDevice(d, now);
+                } };
+    }
+    case DashCard::mostUsed: {
+        auto *card = new MostUsedCard(store);
+        auto *section = new DashSection(card);
+        return { section, [section, card](const Device &d, const Instant &) {
+                    section->setTitle(l10n::tr().homNayDungNhieuNhat());
+                    card->setDevice(d);
+                } };
+    }
+    }
+    return { new QWidget, {} };
+}
+
+void Dashboard::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
 }
 
 } // namespace hvt

@@ -5,15 +5,24 @@
 // of the device; the cards update in place, so a live status keeps the scroll
 // position, focus, open sheets and half-typed text.
 
+#include "dashboard/dashboard_model.h"
+
 #include "device.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <memory>
+
+class QScrollArea;
+class QVBoxLayout;
 
 namespace hvt {
 
+class ChangeCoalescer;
 class FamilyStore;
+class Timer;
 
 class Dashboard : public QWidget {
     Q_OBJECT
@@ -26,10 +35,38 @@ public:
     // Draws the device again (same id) as the store holds it now.
     void setDevice(const Device &device);
 
+    // The cards shown, top to bottom, and the widget of one of them.
+    QList<DashCard> cards() const { return m_order; }
+    QWidget *card(DashCard kind) const;
+    QScrollArea *scrollArea() const { return m_scroll; }
+    // Opens a rule screen of this device, or tells a view-only member why not.
+    void open(const std::function<QWidget *(FamilyStore &, const Device &)> &maker);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    struct Part {
+        QWidget *widget = nullptr;
+        std::function<void(const Device &, const Instant &)> update;
+    };
+
+    void refresh();
+    void followStore();
+    Part makePart(DashCard kind);
+    void place(const QList<DashCard> &order);
+    void dropAll();
+
     FamilyStore &m_store;
     Device m_device;
     std::function<void()> m_onOpenRequests;
+    QScrollArea *m_scroll;
+    QWidget *m_column;
+    QVBoxLayout *m_layout;
+    std::map<DashCard, Part> m_parts;
+    QList<DashCard> m_order;
+    ChangeCoalescer *m_coalescer;
+    std::unique_ptr<Timer> m_tick;
 };
 
 } // namespace hvt

@@ -1,0 +1,77 @@
+#include "dashboard/dashboard_actions.h"
+
+#include "adaptive.h"
+#include "dialogs.h"
+#include "kit/navigator.h"
+#include "kit/snack_bar.h"
+#include "l10n/catalogue.h"
+#include "net/family_store.h"
+
+namespace hvt {
+
+std::optional<Device> currentDevice(const FamilyStore &store, const QString &id)
+{
+    for (const Device &d : store.devices())
+        if (d.id == id)
+            return d;
+    return std::nullopt;
+}
+
+void showNotice(QWidget *context, const QString &text)
+{
+    if (context)
+        showSnackBar(context, text, SnackBarOptions { 4000 });
+}
+
+void showViewOnly(QWidget *context)
+{
+    showNotice(context, l10n::tr().banChiCoQuyenXem());
+}
+
+void openRuleScreen(QWidget *context, FamilyStore &store, const Device &device, const FeaturePages::DevicePage &maker)
+{
+    if (!store.canEditDevice(device)) {
+        showViewOnly(context);
+        return;
+    }
+    if (maker)
+        openPage(context, maker(store, device));
+}
+
+void openFullPage(QWidget *context, QWidget *page)
+{
+    Navigator *nav = Navigator::of(context);
+    if (!nav) {
+        delete page;
+        return;
+    }
+    nav->pushPage(page);
+}
+
+QCoro::Task<bool> oneTap(QPointer<QWidget> context, QCoro::Task<void> action)
+{
+    try {
+        co_await std::move(action);
+        co_return true;
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (context)
+            showNotice(context, text);
+    }
+    co_return false;
+}
+
+void oneTapOnCurrent(QWidget *context, FamilyStore &store, const QString &deviceId,
+    std::function<QCoro::Task<void>(FamilyStore &, const Device &)> save)
+{
+    const std::optional<Device> device = currentDevice(store, deviceId);
+    if (!device)
+        return;
+    try {
+        oneTap(context, save(store, *device));
+    } catch (...) {
+        showNotice(context, errorText(std::current_exception()));
+    }
+}
+
+} // namespace hvt

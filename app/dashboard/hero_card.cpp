@@ -1,0 +1,702 @@
+#include "dashboard/hero_card.h"
+
+#include "brand/bamboo_pattern.h"
+#include "brand/time_ring.h"
+#include "dashboard/dashboard_actions.h"
+#include "dashboard/hero_labels.h"
+#include "dashboard/keyed_slot.h"
+#include "dialogs.h"
+#include "feature_pages.h"
+#include "formatters.h"
+#include "kit/buttons.h"
+#include "kit/label.h"
+#include "l10n/catalogue.h"
+#include "net/family_store.h"
+#include "talk/talk_texts.h"
+#include "theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+namespace hvt {
+
+namespace {
+
+const QColor white = Qt::white;
+const QColor onlineDot = QColor::fromRgb(0x8F, 0xE3, 0xA8);
+const QColor offlineDot = QColor::fromRgb(0xB4, 0xB4, 0xB4);
+const QColor warningYellow = QColor::fromRgb(0xFF, 0xE3, 0x8F);
+const QColor pauseAmber = QColor::fromRgba(Hvt::amber);
+
+// Up to two lines of `text` in `width`, the second cut with an ellipsis.
+QStringList twoLines(const QString &text, const QFont &font, int width)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QStringList lines;
+    int consumed = 0;
+    while (lines.size() < 1) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        consumed = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    const QString rest = text.mid(consumed).trimmed();
+    if (!rest.isEmpty())
+        lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
+    return lines;
+}
+
+TextStyle roundLabelStyle()
+{
+    return TextStyle { 11.5, 600 };
+}
+
+// A save built on the store's copy of the device at the time of the tap.
+void saveOnCurrent(QWidget *context, FamilyStore &store, const QString &id, std::function<Policy(const Policy &)> edit)
+{
+    oneTapOnCurrent(
+        context, store, id, [edit](FamilyStore &s, const Device &d) { return s.savePolicy(d, edit(d.policy)); });
+}
+
+QCoro::Task<void> runFlow(QPointer<QWidget> context, FeaturePages::DeviceFlow flow, FamilyStore *store, Device device)
+{
+    try {
+        co_await flow(context.data(), *store, device);
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (context)
+            showNotice(context, text);
+    }
+}
+
+QCoro::Task<void> bonusFlow(QPointer<QWidget> context, FamilyStore *store, Device device)
+{
+    const QString title = l10n::tr().choThemGioHomNay(device.childName.trimmed());
+    const std::optional<int> minutes = co_await pickMinutes(context.data(), title);
+    if (!minutes || !context)
+        co_return;
+    const std::optional<Device> current = currentDevice(*store, device.id);
+    if (!current)
+        co_return;
+    co_await oneTap(context, store->grantMinutes(*current, *minutes));
+}
+
+QCoro::Task<void> powerFlow(QPointer<QWidget> context, FamilyStore *store, Device device, bool screenOff)
+{
+    const QString name = device.name;
+    QString title = l10n::tr().tatMay2(name);
+    QString body = l10n::tr().maySeBaoChoCon();
+    if (screenOff) {
+        title = pk(QStringLiteral("scr.offTitle"), { { QStringLiteral("name"), name } });
+        body = pk(QStringLiteral("scr.offBody"));
+    }
+    const bool yes = co_await confirm(context.data(), title, body);
+    if (!yes || !context)
+        co_return;
+    const std::optional<Device> current = currentDevice(*store, device.id);
+    if (!current)
+        co_return;
+    try {
+        co_await store->command(*current, DeviceCommandType::shutdown);
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (context)
+            showNotice(context, text);
+    }
+}
+
+QCoro::Task<void> resumeFlow(QPointer<QWidget> context, FamilyStore *store, Device device)
+{
+    try {
+        co_await store->endPause(device);
+        if (context)
+            showNotice(context, l10n::tr().daGuiBatLaiQuanLy());
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (context)
+            showNotice(context, text);
+    }
+}
+
+} // namespace
+
+// ---- RoundAction ----
+
+RoundAction::RoundAction(Glyph glyph, const QString &label, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_glyph(glyph)
+{
+    setText(label);
+    setAccessibleName(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAttribute(Qt::WA_Hover);
+    setFixedWidth(columnWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void RoundAction::setGlyph(Glyph glyph)
+{
+    m_glyph = glyph;
+    update();
+}
+
+void RoundAction::setLabel(const QString &label)
+{
+    if (label == text())
+        return;
+    setText(label);
+    setAccessibleName(label);
+    update();
+}
+
+QSize RoundAction::sizeHint() const
+{
+    const QFontMetrics fm(roundLabelStyle().font());
+    return { columnWidth, 4 + circle + 6 + 2 * fm.lineSpacing() + 4 };
+}
+
+void RoundAction::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason r = event->reason();
+    m_keyboardFocus = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void RoundAction::enterEvent(QEnterEvent *event)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void RoundAction::leaveEvent(QEvent *event)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void RoundAction::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (isDown() || m_hover) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, isDown() ? 46 : 26));
+        p.drawRoundedRect(box, 14, 14);
+    }
+    if (m_keyboardFocus && hasFocus()) {
+        p.setPen(QPen(white, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box, 14, 14);
+    }
+    const QRectF ring((width() - circle) / 2.0, 4, circle, circle);
+    p.setPen(QPen(QColor(255, 255, 255, 110), 1));
+    p.setBrush(QColor(255, 255, 255, 46));
+    p.drawEllipse(ring.adjusted(0.5, 0.5, -0.5, -0.5));
+    const QRectF glyph(ring.center() - QPointF(12, 12), QSizeF(24, 24));
+    if (const Icon *icon = std::get_if<Icon>(&m_glyph))
+        paintIcon(p, *icon, glyph, white, isDirectional(*icon) && layoutDirection() == Qt::RightToLeft);
+    else
+        paintDashIcon(p, std::get<DashIcon>(m_glyph), glyph, white);
+    const QFont font = roundLabelStyle().font();
+    p.setFont(font);
+    p.setPen(white);
+    const QFontMetrics fm(font);
+    const int textWidth = width() - 4;
+    qreal y = ring.bottom() + 6;
+    for (const QString &line : twoLines(text(), font, textWidth)) {
+        p.drawText(QRectF(2, y, textWidth, fm.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop, line);
+        y += fm.lineSpacing();
+    }
+}
+
+// ---- Pill ----
+
+Pill::Pill(QWidget *parent)
+    : QWidget(parent)
+    , m_dot(offlineDot)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(9, 4, 10, 4);
+    row->setSpacing(6);
+    auto *dot = new QWidget;
+    dot->setFixedSize(7, 7);
+    row->addWidget(dot, 0, Qt::AlignVCenter);
+    m_label = new Label(QString(), TextStyle { 12, 500 }, white);
+    row->addWidget(m_label);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+void Pill::setText(const QString &text)
+{
+    m_label->setText(text);
+}
+
+QString Pill::text() const
+{
+    return m_label->text();
+}
+
+void Pill::setDotColor(const QColor &color)
+{
+    if (color == m_dot)
+        return;
+    m_dot = color;
+    update();
+}
+
+void Pill::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 46));
+    const QRectF box(rect());
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    const qreal x = layoutDirection() == Qt::RightToLeft ? width() - 9 - 7 : 9;
+    p.setBrush(m_dot);
+    p.drawEllipse(QRectF(x, (height() - 7) / 2.0, 7, 7));
+}
+
+// ---- SpreadLayout ----
+
+SpreadLayout::SpreadLayout(int itemWidth, int rowSpacing, QWidget *parent)
+    : QLayout(parent)
+    , m_itemWidth(itemWidth)
+    , m_rowSpacing(rowSpacing)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+SpreadLayout::~SpreadLayout()
+{
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void SpreadLayout::addItem(QLayoutItem *item)
+{
+    m_items.append(item);
+}
+
+QLayoutItem *SpreadLayout::itemAt(int index) const
+{
+    return m_items.value(index);
+}
+
+QLayoutItem *SpreadLayout::takeAt(int index)
+{
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+int SpreadLayout::heightForWidth(int width) const
+{
+    return place(QRect(0, 0, width, 0), false);
+}
+
+QSize SpreadLayout::minimumSize() const
+{
+    return { m_itemWidth, m_items.isEmpty() ? 0 : place(QRect(0, 0, m_itemWidth, 0), false) };
+}
+
+QSize SpreadLayout::sizeHint() const
+{
+    const int width = m_itemWidth * std::max<int>(1, int(m_items.size()));
+    return { width, place(QRect(0, 0, width, 0), false) };
+}
+
+void SpreadLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    place(rect, true);
+}
+
+int SpreadLayout::place(const QRect &rect, bool apply) const
+{
+    QList<QLayoutItem *> items;
+    for (QLayoutItem *item : m_items)
+        if (!item->isEmpty())
+            items.append(item);
+    if (items.isEmpty())
+        return 0;
+    const int perRow = std::max(1, rect.width() / m_itemWidth);
+    const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
+    int y = rect.y();
+    for (int first = 0; first < items.size(); first += perRow) {
+        const int count = std::min<int>(perRow, int(items.size()) - first);
+        const qreal gap = std::max(0.0, qreal(rect.width() - count * m_itemWidth) / (count + 1));
+        int rowHeight = 0;
+        for (int i = 0; i < count; ++i)
+            rowHeight = std::max(rowHeight, items.at(first + i)->sizeHint().height());
+        if (apply) {
+            for (int i = 0; i < count; ++i) {
+                const int offset = qRound(gap + i * (m_itemWidth + gap));
+                const int x = rtl ? rect.right() + 1 - offset - m_itemWidth : rect.x() + offset;
+                items.at(first + i)->setGeometry(QRect(x, y, m_itemWidth, rowHeight));
+            }
+        }
+        y += rowHeight + m_rowSpacing;
+    }
+    return y - m_rowSpacing - rect.y();
+}
+
+// ---- Hero ----
+
+Hero::Hero(FamilyStore &store, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+{
+    setObjectName(QStringLiteral("hero"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 16, 18, 18);
+    column->setSpacing(14);
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+    buildTitleRow(column);
+    buildBody(column);
+    m_actionRow = new QWidget;
+    m_actionLayout = new SpreadLayout(RoundAction::columnWidth, 10, m_actionRow);
+    column->addWidget(m_actionRow);
+    m_actionRow->hide();
+}
+
+void Hero::buildTitleRow(QVBoxLayout *column)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_platform = new IconView(Icon::computer, 20, white);
+    row->addWidget(m_platform, 0, Qt::AlignVCenter);
+    m_name = new Label(QString(), TextStyle { 16, 700 }, white);
+    m_name->setElided(true);
+    row->addWidget(m_name, 1, Qt::AlignVCenter);
+    m_pill = new Pill;
+    row->addWidget(m_pill, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+}
+
+void Hero::buildBody(QVBoxLayout *column)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(16);
+    auto *centre = new QWidget;
+    auto *centreColumn = new QVBoxLayout(centre);
+    centreColumn->setContentsMargins(0, 0, 0, 0);
+    centreColumn->setSpacing(0);
+    m_lockGlyph = new GlyphIcon(Icon::lock, 34, fixedColor(white));
+    centreColumn->addWidget(m_lockGlyph, 0, Qt::AlignHCenter);
+    m_centreTexts = new QWidget;
+    auto *texts = new QVBoxLayout(m_centreTexts);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(0);
+    m_centreValue = new Label(QString(), TextStyle { 24, 800 }, white);
+    m_centreValue->setAlignment(Qt::AlignHCenter);
+    m_centreLabel = new Label(QString(), TextStyle { 12, 500 }, QColor(255, 255, 255, 220));
+    m_centreLabel->setAlignment(Qt::AlignHCenter);
+    texts->addWidget(m_centreValue);
+    texts->addWidget(m_centreLabel);
+    centreColumn->addWidget(m_centreTexts, 0, Qt::AlignHCenter);
+    m_ring = new TimeRing(centre);
+    m_ring->setFixedSize(TimeRing::boxSize, TimeRing::boxSize);
+    row->addWidget(m_ring, 0, Qt::AlignVCenter);
+
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(4);
+    lines->addStretch(1);
+    auto line = [&](const TextStyle &style, const QColor &color) {
+        auto *label = new Label(QString(), style, color);
+        label->setWordWrap(true);
+        lines->addWidget(label);
+        return label;
+    };
+    m_main = line(TextStyle { 20, 700 }, white);
+    m_usage = line(TextStyle { 13 }, QColor(255, 255, 255, 222));
+    m_warning = line(TextStyle { 12.5, 500 }, warningYellow);
+    m_pause = line(TextStyle { 12.5, 600 }, pauseAmber);
+    m_resume = new QPushButton;
+    m_resume->setObjectName(QStringLiteral("resumeManagement"));
+    m_resume->setCursor(Qt::PointingHandCursor);
+    m_resume->setIcon(makeDashIcon(DashIcon::play, white, 18));
+    m_resume->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid rgba(255,255,255,180);"
+                       " border-radius: 17px; padding: 6px 14px; font-weight: 600; }"
+                       "QPushButton:hover { background: rgba(255,255,255,30); }"
+                       "QPushButton:focus { border: 2px solid white; padding: 5px 13px; }"));
+    connect(m_resume, &QPushButton::clicked, this, &Hero::resume);
+    lines->addSpacing(2);
+    lines->addWidget(m_resume, 0, Qt::AlignLeading);
+    lines->addStretch(1);
+    m_lines = lines;
+    row->addLayout(lines, 1);
+    column->addLayout(row);
+    // Where the lines beside the ring are too narrow for it, the button goes under them.
+    m_resumeRow = new QHBoxLayout;
+    m_resumeRow->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_resumeRow);
+}
+
+void Hero::placeResume()
+{
+    const QMargins m = layout()->contentsMargins();
+    const int beside = width() - m.left() - m.right() - TimeRing::boxSize - 16;
+    const bool fits = m_resume->sizeHint().width() <= beside;
+    if (fits == m_resumeBeside)
+        return;
+    m_resumeBeside = fits;
+    if (fits) {
+        m_resumeRow->removeWidget(m_resume);
+        m_lines->insertWidget(m_lines->count() - 1, m_resume, 0, Qt::AlignLeading);
+    } else {
+        m_lines->removeWidget(m_resume);
+        m_resumeRow->addWidget(m_resume, 0, Qt::AlignLeading);
+    }
+}
+
+QSize Hero::minimumSizeHint() const
+{
+    // The resume button moves under the lines rather than widen the card.
+    QSize size = QWidget::minimumSizeHint();
+    const QMargins m = layout()->contentsMargins();
+    size.setWidth(std::min(size.width(), m.left() + m.right() + TimeRing::boxSize + 16 + 120));
+    return size;
+}
+
+void Hero::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeResume();
+}
+
+void Hero::setDevice(const Device &device, const Instant &now)
+{
+    m_device = device;
+    m_now = now;
+    if (device.platform == DevicePlatform::ios && !device.status.isOnline(now))
+        m_store.peekIfStale(device);
+    const HeroState h = heroState(device, now, m_store.canEditDevice(device));
+    const bool lockChanged = h.locked != m_state.locked;
+    m_state = h;
+    if (lockChanged)
+        update();
+
+    m_platform->setIcon(platformIcon(device.platform).value_or(Icon::computer));
+    m_name->setText(device.name);
+    m_pill->setText(h.pillText);
+    m_pill->setDotColor(h.online ? onlineDot : offlineDot);
+
+    m_ring->setFraction(h.ringFraction);
+    m_lockGlyph->setVisible(h.centre == HeroState::Centre::lock);
+    m_centreTexts->setVisible(h.centre != HeroState::Centre::lock);
+    m_centreValue->setText(h.centreValue);
+    m_centreLabel->setText(h.centreLabel);
+
+    auto setLine = [](Label *label, const QString &text) {
+        label->setText(text);
+        label->setVisible(!text.isEmpty());
+    };
+    setLine(m_main, h.mainLine);
+    setLine(m_usage, h.usageLine);
+    setLine(m_warning, h.warningLine.value_or(QString()));
+    setLine(m_pause, h.pauseLine.value_or(QString()));
+    m_resume->setText(l10n::tr().batLaiQuanLyNgay());
+    m_resume->setVisible(h.showResume);
+    placeResume();
+    drawActions();
+}
+
+QStringList Hero::lines() const
+{
+    QStringList out;
+    for (const Label *l : { m_main, m_usage, m_warning, m_pause })
+        out.append(l->isVisibleTo(this) ? l->text() : QString());
+    return out;
+}
+
+QString Hero::centreText() const
+{
+    return m_centreTexts->isVisibleTo(this) ? m_centreValue->text() + u'\n' + m_centreLabel->text() : QString();
+}
+
+RoundAction *Hero::actionButton(HeroAction action) const
+{
+    const int i = int(m_actions.indexOf(action));
+    return i >= 0 && i < m_buttons.size() ? m_buttons.at(i) : nullptr;
+}
+
+RoundAction::Glyph Hero::glyphOf(HeroAction action) const
+{
+    switch (action) {
+    case HeroAction::lock:
+        return m_state.parentLock ? RoundAction::Glyph(DashIcon::lockOpen) : RoundAction::Glyph(Icon::lock);
+    case HeroAction::addTime:
+        return DashIcon::moreTime;
+    case HeroAction::message:
+        return DashIcon::forum;
+    case HeroAction::findPhone:
+        return DashIcon::ringPhone;
+    case HeroAction::camera:
+        return DashIcon::videocam;
+    case HeroAction::remote:
+        return DashIcon::screenShare;
+    case HeroAction::files:
+        return DashIcon::folderOpen;
+    case HeroAction::shutDown:
+        return DashIcon::power;
+    case HeroAction::screenOff:
+        return DashIcon::mobileOff;
+    }
+    return Icon::info;
+}
+
+QString Hero::labelOf(HeroAction action) const
+{
+    const S &tr = l10n::tr();
+    switch (action) {
+    case HeroAction::lock:
+        return m_state.parentLock ? tr.moKhoa() : tr.khoaNgay();
+    case HeroAction::addTime:
+        return tr.choThemGio();
+    case HeroAction::message: {
+        const int unread = m_store.unreadChats().value(m_device.id);
+        const QString label = pk(QStringLiteral("chat.action"));
+        return unread >= 1 ? label + QStringLiteral(" (") + QString::number(unread) + u')' : label;
+    }
+    case HeroAction::findPhone:
+        return HeroLabels::instance().findPhone();
+    case HeroAction::camera: {
+        const QString label = pk(QStringLiteral("cam.action"));
+        return label == QLatin1String("cam.action") ? tr.quyenCamera() : label;
+    }
+    case HeroAction::remote:
+        return tr.rcAction();
+    case HeroAction::files:
+        return HeroLabels::instance().files();
+    case HeroAction::shutDown:
+        return tr.tatMay();
+    case HeroAction::screenOff:
+        return pk(QStringLiteral("scr.off"));
+    }
+    return {};
+}
+
+void Hero::drawActions()
+{
+    const QList<HeroAction> actions = drawableHeroActions(heroActions(m_store, m_device), FeaturePages::instance());
+    if (actions != m_actions) {
+        const int focus = focusIndexIn(m_actionRow);
+        for (RoundAction *b : std::as_const(m_buttons)) {
+            m_actionLayout->removeWidget(b);
+            b->hide();
+            b->setParent(nullptr);
+            b->deleteLater();
+        }
+        m_buttons.clear();
+        m_actions = actions;
+        for (HeroAction a : actions) {
+            auto *button = new RoundAction(glyphOf(a), labelOf(a));
+            connect(button, &QAbstractButton::clicked, this, [this, a] { run(a); });
+            m_actionLayout->addWidget(button);
+            m_buttons.append(button);
+        }
+        m_actionRow->setVisible(!actions.isEmpty());
+        for (RoundAction *b : std::as_const(m_buttons))
+            b->show();
+        if (focus >= 0 && focus < m_buttons.size())
+            m_buttons.at(focus)->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (int i = 0; i < m_actions.size(); ++i) {
+        m_buttons.at(i)->setGlyph(glyphOf(m_actions.at(i)));
+        m_buttons.at(i)->setLabel(labelOf(m_actions.at(i)));
+    }
+}
+
+void Hero::run(HeroAction action)
+{
+    const FeaturePages &pages = FeaturePages::instance();
+    switch (action) {
+    case HeroAction::lock: {
+        // The button acts on what it showed: "Lock now" locks.
+        const bool lock = !m_state.parentLock;
+        saveOnCurrent(this, m_store, m_device.id, [lock](const Policy &p) { return withParentLock(p, lock); });
+        return;
+    }
+    case HeroAction::addTime:
+        addTime();
+        return;
+    case HeroAction::message:
+        if (pages.chat)
+            openFullPage(this, pages.chat(m_store, m_device));
+        return;
+    case HeroAction::findPhone:
+        if (pages.findPhone)
+            runFlow(this, pages.findPhone, &m_store, m_device);
+        return;
+    case HeroAction::camera:
+        if (pages.camera)
+            openFullPage(this, pages.camera(m_store, m_device));
+        return;
+    case HeroAction::remote:
+        if (pages.remote)
+            openFullPage(this, pages.remote(m_store, m_device));
+        return;
+    case HeroAction::files:
+        if (pages.files)
+            openFullPage(this, pages.files(m_store, m_device));
+        return;
+    case HeroAction::shutDown:
+        confirmPower(false);
+        return;
+    case HeroAction::screenOff:
+        confirmPower(true);
+        return;
+    }
+}
+
+void Hero::addTime()
+{
+    bonusFlow(this, &m_store, m_device);
+}
+
+void Hero::confirmPower(bool screenOff)
+{
+    powerFlow(this, &m_store, m_device, screenOff);
+}
+
+void Hero::resume()
+{
+    const std::optional<Device> current = currentDevice(m_store, m_device.id);
+    if (current)
+        resumeFlow(this, &m_store, *current);
+}
+
+void Hero::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    QLinearGradient gradient(box.topLeft(), box.bottomRight());
+    if (m_state.locked) {
+        gradient.setColorAt(0, QColor::fromRgb(0x9C, 0x6A, 0x3E));
+        gradient.setColorAt(1, QColor::fromRgb(0x5C, 0x3A, 0x1F));
+    } else {
+        gradient.setColorAt(0, QColor::fromRgb(0x14, 0x7D, 0x68));
+        gradient.setColorAt(1, QColor::fromRgba(Hvt::deepGreen));
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(box, 24, 24);
+    p.fillPath(shape, gradient);
+    p.setClipPath(shape);
+    BambooPattern().paint(p, box, layoutDirection() == Qt::RightToLeft);
+}
+
+} // namespace hvt

@@ -1,0 +1,209 @@
+#include "dashboard/hero_model.h"
+
+#include "dashboard/dashboard_model.h"
+#include "dashboard/hero_labels.h"
+#include "dashboard/missing_perms.h"
+#include "feature_pages.h"
+#include "formatters.h"
+#include "l10n/catalogue.h"
+#include "net/family_store.h"
+#include "theme.h"
+
+#include "usage_day.h"
+
+namespace hvt {
+
+namespace {
+
+QString mainLine(const Device &device, const HeroState &h)
+{
+    const S &tr = l10n::tr();
+    const Policy &p = device.policy;
+    if (h.locked && h.parentLock)
+        return !p.lockedUntil || p.lockedNow ? tr.boMeDangKhoa() : tr.khoaDen(hhmm(*p.lockedUntil));
+    if (h.locked) {
+        const QString reason = device.status.lockReason.value_or(QString());
+        if (reason == QLatin1String("schedule"))
+            return tr.dangTrongGioNghi();
+        if (reason == QLatin1String("dailyLimit"))
+            return tr.daHetGioHomNay();
+        return tr.dangKhoa();
+    }
+    return h.remaining ? tr.con(formatMinutes(*h.remaining)) : tr.khongGioiHanHomNay();
+}
+
+QString usageLine(const Device &device, const HeroState &h)
+{
+    const S &tr = l10n::tr();
+    QStringList parts;
+    if (device.status.todayMin)
+        parts.append(tr.daDung(formatMinutes(*device.status.todayMin)));
+    if (h.allowed)
+        parts.append(tr.duoc(formatMinutes(*h.allowed), h.bonus >= 1 ? tr.coThem(formatMinutes(h.bonus)) : QString()));
+    return parts.join(QStringLiteral(" · "));
+}
+
+std::optional<QString> warningLine(const DeviceStatus &status)
+{
+    QStringList texts;
+    for (const QString &code : status.warnings)
+        if (const std::optional<QString> text = permWarningText(code))
+            texts.append(*text);
+    if (texts.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("⚠ ") + l10n::tr().mayConThieuQuyen(texts.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+HeroLabels &HeroLabels::instance()
+{
+    static HeroLabels labels;
+    return labels;
+}
+
+int todaysBonus(const Policy &policy, const Instant &now)
+{
+    return policy.bonusDate == dayKey(now.toLocal()) ? policy.bonusMin : 0;
+}
+
+HeroState heroState(const Device &device, const Instant &now, bool canEdit)
+{
+    const S &tr = l10n::tr();
+    const Policy &p = device.policy;
+    const DeviceStatus &s = device.status;
+    HeroState h;
+    h.online = device.isOnline(now);
+    h.quiet = device.isQuietOnline(now);
+    h.parentLock = p.parentLockAt(now);
+    h.locked = s.locked || h.parentLock;
+    h.bonus = todaysBonus(p, now);
+    if (const std::optional<int> limit = p.limitFor(now.toLocal()))
+        h.allowed = *limit + h.bonus;
+    h.remaining = s.remainingMin;
+    if (h.remaining && h.allowed && *h.allowed != 0)
+        h.fraction = qreal(*h.remaining) / *h.allowed;
+    h.ringFraction = h.locked ? std::optional<qreal>(0) : h.fraction;
+
+    if (h.locked) {
+        h.centre = HeroState::Centre::lock;
+    } else if (h.remaining) {
+        h.centre = HeroState::Centre::minutes;
+        h.centreValue = shortMinutes(*h.remaining);
+        h.centreLabel = tr.conLai();
+    } else {
+        h.centre = HeroState::Centre::unlimited;
+        h.centreValue = QStringLiteral("∞");
+        h.centreLabel = tr.khongGioiHan();
+    }
+
+    h.pillText = h.online && !h.quiet ? tr.dangBat() : deviceSeenText(device, now);
+    h.mainLine = mainLine(device, h);
+    h.usageLine = usageLine(device, h);
+    h.warningLine = warningLine(s);
+    const bool paused = s.pausedUntil && now < *s.pausedUntil;
+    if (paused)
+        h.pauseLine = tr.tamDungQuanLyDen(hhmm(*s.pausedUntil));
+    h.showResume = paused && canEdit;
+    return h;
+}
+
+bool cameraSupported(const Device &device)
+{
+    if (isDesktop(device.platform))
+        return device.status.supports(QStringLiteral("camera"));
+    return device.platform == DevicePlatform::android && device.status.hasHardware(QStringLiteral("camera"));
+}
+
+bool findPhoneSupported(const Device &device)
+{
+    return (device.platform == DevicePlatform::android || device.platform == DevicePlatform::ios)
+        && device.status.features.contains(QStringLiteral("ring"));
+}
+
+bool remoteSupported(const Device &device)
+{
+    if (isDesktop(device.platform))
+        return device.status.supports(QStringLiteral("remote"));
+    return device.platform == DevicePlatform::android && device.status.features.contains(QStringLiteral("remote"));
+}
+
+QList<HeroAction> heroActions(const FamilyStore &store, const Device &device)
+{
+    QList<HeroAction> out;
+    if (!store.canEditDevice(device))
+        return out;
+    auto has = [&](const char *perm) { return store.has(device, QLatin1String(perm)); };
+    const bool desktop = isDesktop(device.platform);
+    const DevicePlatform platform = device.platform;
+    if (has("lock"))
+        out << HeroAction::lock << HeroAction::addTime;
+    if (has("chat") && ((desktop && device.status.supports(QStringLiteral("chat"))) || platform == DevicePlatform::ios))
+        out << HeroAction::message;
+    if (findPhoneSupported(device) && has("location"))
+        out << HeroAction::findPhone;
+    if (cameraSupported(device) && has("call"))
+        out << HeroAction::camera;
+    if (has("remote") && remoteSupported(device))
+        out << HeroAction::remote;
+    if (device.status.canBrowseFiles() && has("remote"))
+        out << HeroAction::files;
+    if (desktop && has("power"))
+        out << HeroAction::shutDown;
+    if (platform == DevicePlatform::android && has("power"))
+        out << HeroAction::screenOff;
+    return out;
+}
+
+QList<HeroAction> drawableHeroActions(const QList<HeroAction> &actions, const FeaturePages &pages)
+{
+    const HeroLabels &labels = HeroLabels::instance();
+    QList<HeroAction> out;
+    for (HeroAction a : actions) {
+        const bool missing = (a == HeroAction::message && !pages.chat)
+            || (a == HeroAction::findPhone && (!pages.findPhone || !labels.findPhone))
+            || (a == HeroAction::camera && !pages.camera) || (a == HeroAction::remote && !pages.remote)
+            || (a == HeroAction::files && (!pages.files || !labels.files));
+        if (!missing)
+            out.append(a);
+    }
+    return out;
+}
+
+Policy withParentLock(const Policy &policy, bool lock)
+{
+    return policy.copyWith([lock](Policy &q) {
+        q.lockedNow = lock;
+        q.lockedUntil.reset();
+        q.unlockUntil.reset();
+    });
+}
+
+// ---- quick modes ----
+
+Instant nextMorning(const Instant &now)
+{
+    const QDateTime local = now.toLocal();
+    const Instant morning(QDateTime(local.date(), QTime(6, 30), Qt::LocalTime));
+    return morning > now ? morning : morning.addSecs(86'400);
+}
+
+QList<QuickMode> quickModes(const Device &device, const Instant &now)
+{
+    const S &tr = l10n::tr();
+    QList<QuickMode> modes;
+    const std::optional<Instant> &lockedUntil = device.policy.lockedUntil;
+    if (lockedUntil && now < *lockedUntil)
+        modes.append({ QuickModeKind::lockedUntil, tr.dangKhoaDen(hhmm(*lockedUntil)), tr.chamDeMoNgay(),
+            QColor::fromRgba(Hvt::orange), std::nullopt });
+    const Instant hour = now.addSecs(3600);
+    modes.append({ QuickModeKind::eyeBreak, tr.nghiMat1Gio(), tr.khoaTuMoLuc(hhmm(hour)),
+        QColor::fromRgba(Hvt::tealAccent), hour });
+    modes.append({ QuickModeKind::untilMorning, tr.khoaDenSangMai(), tr.tuMoLuc0630(), QColor::fromRgba(Hvt::purple),
+        nextMorning(now) });
+    modes.append({ QuickModeKind::mealtime, tr.gioCom45Phut(), tr.caNhaAnComCat(), QColor::fromRgba(Hvt::amber),
+        now.addSecs(2700) });
+    return modes;
+}
+
+} // namespace hvt

@@ -1,0 +1,87 @@
+#pragma once
+
+// What the device header card and the quick modes show, computed once per
+// drawing from the device and one `now`: the lock and time arithmetic, the
+// status lines, the action buttons and the mode cards with the instants their
+// taps lock until. Pure, so the arithmetic is tested on a fake clock.
+
+#include "device.h"
+
+#include <QColor>
+
+#include <optional>
+
+namespace hvt {
+
+class FamilyStore;
+struct FeaturePages;
+
+struct HeroState {
+    bool online = false;
+    bool quiet = false; // online by the hour rule only (an iPhone)
+    bool parentLock = false;
+    bool locked = false;
+    int bonus = 0; // today's extra minutes
+    std::optional<int> allowed; // today's limit plus the bonus
+    std::optional<int> remaining;
+    std::optional<qreal> fraction; // remaining / allowed
+    // What the ring draws: 0 when locked, none (a full ring) without a fraction.
+    std::optional<qreal> ringFraction;
+
+    enum class Centre { lock, unlimited, minutes };
+    Centre centre = Centre::unlimited;
+    QString centreValue; // "∞" or the short minutes
+    QString centreLabel; // "no limit" or "left"
+
+    QString pillText;
+    QString mainLine;
+    QString usageLine;
+    std::optional<QString> warningLine;
+    std::optional<QString> pauseLine;
+    bool showResume = false;
+
+    bool operator==(const HeroState &) const = default;
+};
+
+HeroState heroState(const Device &device, const Instant &now, bool canEdit);
+// The minutes of extra time that count today: the bonus when dated today.
+int todaysBonus(const Policy &policy, const Instant &now);
+
+// The buttons of the header card, in their order. Left to later work: the
+// quick block and the call buttons.
+enum class HeroAction { lock, addTime, message, findPhone, camera, remote, files, shutDown, screenOff };
+
+// The buttons the member's role and permissions and the device allow; none
+// without edit rights.
+QList<HeroAction> heroActions(const FamilyStore &store, const Device &device);
+// The buttons that can be drawn: those opening a feature that has not
+// registered its page (or its label) are left out.
+QList<HeroAction> drawableHeroActions(const QList<HeroAction> &actions, const FeaturePages &pages);
+
+bool cameraSupported(const Device &device);
+bool findPhoneSupported(const Device &device);
+bool remoteSupported(const Device &device);
+
+// The policy the lock button saves: lockedNow turned to the opposite of the
+// parent lock shown, timed lock and unlock cleared.
+Policy withParentLock(const Policy &policy, bool lock);
+
+// ---- quick modes ----
+
+enum class QuickModeKind { lockedUntil, eyeBreak, untilMorning, mealtime };
+
+struct QuickMode {
+    QuickModeKind kind = QuickModeKind::eyeBreak;
+    QString title;
+    QString subtitle;
+    QColor color;
+    std::optional<Instant> until; // what the tap locks until; none unlocks now
+
+    bool operator==(const QuickMode &) const = default;
+};
+
+// Today's local 06:30, or the same moment a day (86,400 s) later when it is not after `now`.
+Instant nextMorning(const Instant &now);
+QList<QuickMode> quickModes(const Device &device, const Instant &now);
+
+} // namespace hvt

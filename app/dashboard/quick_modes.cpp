@@ -1,0 +1,169 @@
+#include "dashboard/quick_modes.h"
+
+#include "dashboard/dashboard_actions.h"
+#include "dashboard/keyed_slot.h"
+#include "kit/label.h"
+#include "kit/tappable.h"
+#include "net/family_store.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace hvt {
+
+namespace {
+
+DashIcon iconOf(QuickModeKind kind)
+{
+    switch (kind) {
+    case QuickModeKind::lockedUntil:
+        return DashIcon::lockOpen;
+    case QuickModeKind::eyeBreak:
+        return DashIcon::visibility;
+    case QuickModeKind::untilMorning:
+        return DashIcon::bedtime;
+    case QuickModeKind::mealtime:
+        return DashIcon::restaurant;
+    }
+    return DashIcon::timer;
+}
+
+QList<QuickModeKind> kindsOf(const QList<QuickMode> &modes)
+{
+    QList<QuickModeKind> out;
+    for (const QuickMode &m : modes)
+        out.append(m.kind);
+    return out;
+}
+
+} // namespace
+
+ModeCard::ModeCard(DashIcon icon, const QColor &color, QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedSize(cardWidth, cardHeight);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_surface = new Tappable;
+    m_surface->setRadius(18);
+    m_surface->setFill([color](const Theme &) { return withOpacity(color, 0.12); });
+    auto *column = new QVBoxLayout(m_surface);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(1);
+    column->addWidget(new GlyphIcon(icon, 24, fixedColor(color)), 0, Qt::AlignLeading);
+    column->addStretch(1);
+    m_title = new Label(QString(), TextStyle { 13.5, 700 }, role::onSurface);
+    m_title->setElided(true);
+    column->addWidget(m_title);
+    m_subtitle = new Label(QString(), TextStyle { 11.5 }, role::onSurfaceVariant);
+    m_subtitle->setElided(true);
+    column->addWidget(m_subtitle);
+    outer->addWidget(m_surface);
+}
+
+void ModeCard::setTexts(const QString &title, const QString &subtitle)
+{
+    m_title->setText(title);
+    m_subtitle->setText(subtitle);
+    m_surface->setAccessibleName(title);
+    m_surface->setAccessibleDescription(subtitle);
+}
+
+QString ModeCard::title() const
+{
+    return m_title->text();
+}
+
+QString ModeCard::subtitle() const
+{
+    return m_subtitle->text();
+}
+
+QuickModes::QuickModes(FamilyStore &store, QWidget *parent)
+    : QScrollArea(parent)
+    , m_store(store)
+{
+    setObjectName(QStringLiteral("quickModes"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+    m_strip = new QWidget;
+    m_strip->setAutoFillBackground(false);
+    m_row = new QHBoxLayout(m_strip);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(10);
+    m_row->addStretch(1);
+    setWidget(m_strip);
+    fitHeight();
+}
+
+void QuickModes::setDevice(const Device &device, const Instant &now)
+{
+    m_device = device;
+    const QList<QuickMode> modes = quickModes(device, now);
+    if (kindsOf(modes) != kindsOf(m_modes)) {
+        const int focus = focusIndexIn(m_strip);
+        for (ModeCard *card : std::as_const(m_cards)) {
+            m_row->removeWidget(card);
+            retireWidget(card);
+        }
+        m_cards.clear();
+        for (const QuickMode &mode : modes) {
+            auto *card = new ModeCard(iconOf(mode.kind), mode.color);
+            const QuickModeKind kind = mode.kind;
+            card->surface()->setOnTap([this, kind] { act(kind); });
+            m_row->insertWidget(m_row->count() - 1, card);
+            card->show();
+            m_cards.append(card);
+        }
+        focusIndexOf(m_strip, focus);
+    }
+    m_modes = modes;
+    for (int i = 0; i < m_modes.size(); ++i)
+        m_cards.at(i)->setTexts(m_modes.at(i).title, m_modes.at(i).subtitle);
+    fitHeight();
+}
+
+ModeCard *QuickModes::card(QuickModeKind kind) const
+{
+    for (int i = 0; i < m_modes.size(); ++i)
+        if (m_modes.at(i).kind == kind)
+            return m_cards.at(i);
+    return nullptr;
+}
+
+void QuickModes::act(QuickModeKind kind)
+{
+    // The instant of the drawing the parent saw, so the time on the card is the one saved.
+    for (const QuickMode &mode : std::as_const(m_modes)) {
+        if (mode.kind != kind)
+            continue;
+        const std::optional<Instant> until = mode.until;
+        oneTapOnCurrent(this, m_store, m_device.id,
+            [until](FamilyStore &store, const Device &device) { return store.lockUntil(device, until); });
+        return;
+    }
+}
+
+void QuickModes::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    fitHeight();
+}
+
+void QuickModes::fitHeight()
+{
+    // The strip is 92 high; a scroll bar, when the cards overflow, goes below it.
+    const int content = int(m_cards.size()) * (ModeCard::cardWidth + 10) - 10;
+    const bool overflow = content > width();
+    const int height = ModeCard::cardHeight + (overflow ? horizontalScrollBar()->sizeHint().height() + 4 : 0);
+    if (this->height() != height || minimumHeight() != height)
+        setFixedHeight(height);
+}
+
+} // namespace hvt

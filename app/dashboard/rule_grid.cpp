@@ -1,0 +1,264 @@
+#include "dashboard/rule_grid.h"
+
+#include "dashboard/child_language.h"
+#include "dashboard/dashboard_actions.h"
+#include "dashboard/keyed_slot.h"
+#include "dashboard/power_notify_sheet.h"
+#include "feature_pages.h"
+#include "kit/switch.h"
+#include "net/family_store.h"
+#include "theme.h"
+#include "widgets.h"
+
+namespace hvt {
+
+namespace {
+
+struct TileLook {
+    Icon icon;
+    QRgb color;
+};
+
+// The kit's icon set is small: each tile takes the nearest shape it has.
+TileLook lookOf(RuleTileKind kind)
+{
+    switch (kind) {
+    case RuleTileKind::screenTime:
+        return { Icon::hourglassEmpty, Hvt::amber };
+    case RuleTileKind::webFilter:
+        return { Icon::shieldVerified, Hvt::blue };
+    case RuleTileKind::gamesAndApps:
+        return { Icon::block, Hvt::purple };
+    case RuleTileKind::downtime:
+        return { Icon::schedule, Hvt::tealAccent };
+    case RuleTileKind::screenshots:
+        return { Icon::computer, Hvt::orange };
+    case RuleTileKind::password:
+        return { Icon::lock, Hvt::brandTeal };
+    case RuleTileKind::powerAlerts:
+        return { Icon::chatUnread, Hvt::red };
+    case RuleTileKind::language:
+        return { Icon::chat, Hvt::blue };
+    }
+    return { Icon::info, Hvt::brandTeal };
+}
+
+// The page a tile opens, by the device's platform.
+FeaturePages::DevicePage pageOf(RuleTileKind kind, const Device &device)
+{
+    const FeaturePages &pages = FeaturePages::instance();
+    switch (kind) {
+    case RuleTileKind::screenTime:
+        return pages.timeLimit;
+    case RuleTileKind::webFilter:
+        return pages.webFilter;
+    case RuleTileKind::gamesAndApps:
+        return device.platform == DevicePlatform::ios ? pages.iosControls : pages.appFilter;
+    case RuleTileKind::downtime:
+        return pages.schedules;
+    case RuleTileKind::screenshots:
+        return pages.screenshotSettings;
+    case RuleTileKind::password:
+        return pages.pcPassword;
+    case RuleTileKind::powerAlerts:
+    case RuleTileKind::language:
+        return {};
+    }
+    return {};
+}
+
+QString tileKey(const RuleTile &tile, bool tappable)
+{
+    return QStringList { tile.title, tile.summary, tile.lit ? QStringLiteral("lit") : QStringLiteral("dim"),
+        tile.hasSwitch ? QStringLiteral("switch") : QStringLiteral("badge"),
+        tappable ? QStringLiteral("tap") : QStringLiteral("still") }
+        .join(u'\n');
+}
+
+} // namespace
+
+// ---- RuleGridLayout ----
+
+RuleGridLayout::RuleGridLayout(QWidget *parent)
+    : QLayout(parent)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+RuleGridLayout::~RuleGridLayout()
+{
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void RuleGridLayout::addItem(QLayoutItem *item)
+{
+    m_items.append(item);
+}
+
+QLayoutItem *RuleGridLayout::itemAt(int index) const
+{
+    return m_items.value(index);
+}
+
+QLayoutItem *RuleGridLayout::takeAt(int index)
+{
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+int RuleGridLayout::heightForWidth(int width) const
+{
+    return place(QRect(0, 0, width, 0), false);
+}
+
+QSize RuleGridLayout::minimumSize() const
+{
+    return { 0, place(QRect(0, 0, 230, 0), false) };
+}
+
+QSize RuleGridLayout::sizeHint() const
+{
+    return { 4 * 230, place(QRect(0, 0, 4 * 230, 0), false) };
+}
+
+void RuleGridLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    place(rect, true);
+}
+
+int RuleGridLayout::place(const QRect &rect, bool apply) const
+{
+    QList<QLayoutItem *> items;
+    for (QLayoutItem *item : m_items)
+        if (!item->isEmpty())
+            items.append(item);
+    if (items.isEmpty())
+        return 0;
+    const int columns = ruleGridColumns(rect.width());
+    const int tileWidth = std::max(1, ruleTileWidth(rect.width(), columns));
+    const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
+    int y = rect.y();
+    for (int first = 0; first < items.size(); first += columns) {
+        const int count = std::min<int>(columns, int(items.size()) - first);
+        int rowHeight = 0;
+        for (int i = 0; i < count; ++i) {
+            QLayoutItem *item = items.at(first + i);
+            rowHeight = std::max(
+                rowHeight, item->hasHeightForWidth() ? item->heightForWidth(tileWidth) : item->sizeHint().height());
+        }
+        if (apply) {
+            for (int i = 0; i < count; ++i) {
+                const int offset = i * (tileWidth + ruleTileSpacing);
+                const int x = rtl ? rect.right() + 1 - offset - tileWidth : rect.x() + offset;
+                items.at(first + i)->setGeometry(QRect(x, y, tileWidth, rowHeight));
+            }
+        }
+        y += rowHeight + ruleTileSpacing;
+    }
+    return y - ruleTileSpacing - rect.y();
+}
+
+// ---- RuleGrid ----
+
+RuleGrid::RuleGrid(FamilyStore &store, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_layout(new RuleGridLayout(this))
+{
+    setObjectName(QStringLiteral("ruleGrid"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void RuleGrid::setDevice(const Device &device, const Instant &now)
+{
+    m_device = device;
+    m_tiles = ruleTiles(m_store, device, now);
+    QList<RuleTileKind> order;
+    for (const RuleTile &tile : std::as_const(m_tiles)) {
+        order.append(tile.kind);
+        KeyedSlot *&slot = m_slots[tile.kind];
+        if (!slot)
+            slot = new KeyedSlot(this);
+        const std::function<void()> onTap = tapAction(tile.kind);
+        slot->setContent(tileKey(tile, bool(onTap)), [&]() -> QWidget * {
+            const TileLook look = lookOf(tile.kind);
+            auto *card = new FeatureCard(look.icon, QColor::fromRgba(look.color), tile.title, tile.summary, tile.lit,
+                onTap, tile.hasSwitch ? toggleAction(tile.kind) : std::function<void(bool)>());
+            card->setObjectName(QStringLiteral("ruleTile"));
+            return card;
+        });
+    }
+    arrange(order);
+}
+
+void RuleGrid::arrange(const QList<RuleTileKind> &order)
+{
+    for (auto it = m_slots.begin(); it != m_slots.end();) {
+        if (!order.contains(it->first)) {
+            m_layout->removeWidget(it->second);
+            retireWidget(it->second);
+            it = m_slots.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    bool same = m_layout->count() == order.size();
+    for (int i = 0; same && i < order.size(); ++i)
+        same = m_layout->itemAt(i)->widget() == m_slots.at(order.at(i));
+    if (same)
+        return;
+    for (RuleTileKind kind : order)
+        m_layout->removeWidget(m_slots.at(kind));
+    for (RuleTileKind kind : order) {
+        m_layout->addWidget(m_slots.at(kind));
+        m_slots.at(kind)->show();
+    }
+}
+
+FeatureCard *RuleGrid::tile(RuleTileKind kind) const
+{
+    const auto it = m_slots.find(kind);
+    return it == m_slots.end() ? nullptr : qobject_cast<FeatureCard *>(it->second->content());
+}
+
+std::function<void()> RuleGrid::tapAction(RuleTileKind kind) const
+{
+    if (kind == RuleTileKind::powerAlerts)
+        return [this] { showPowerNotifySheet(const_cast<RuleGrid *>(this), m_store, m_device); };
+    if (kind == RuleTileKind::language)
+        return [this] { pickChildLanguage(const_cast<RuleGrid *>(this), &m_store, m_device); };
+    const FeaturePages::DevicePage page = pageOf(kind, m_device);
+    if (!page)
+        return {};
+    return [this, page] {
+        const std::optional<Device> current = currentDevice(m_store, m_device.id);
+        openRuleScreen(const_cast<RuleGrid *>(this), m_store, current.value_or(m_device), page);
+    };
+}
+
+std::function<void(bool)> RuleGrid::toggleAction(RuleTileKind kind) const
+{
+    auto *self = const_cast<RuleGrid *>(this);
+    const QString id = m_device.id;
+    FamilyStore *store = &m_store;
+    if (kind == RuleTileKind::webFilter)
+        return [self, store, id](bool on) {
+            oneTapOnCurrent(self, *store, id, [on](FamilyStore &s, const Device &d) {
+                return s.savePolicy(d, d.policy.copyWith([on](Policy &q) { q.web.enabled = on; }));
+            });
+        };
+    if (m_device.platform == DevicePlatform::ios)
+        return [self, store, id](bool on) {
+            oneTapOnCurrent(self, *store, id,
+                [on](FamilyStore &s, const Device &d) { return IosAppsTileHooks::instance().setAppsOn(s, d, on); });
+        };
+    return [self, store, id](bool on) {
+        oneTapOnCurrent(self, *store, id,
+            [on](FamilyStore &s, const Device &d) { return s.savePolicy(d, withAppsFilter(d.policy, on)); });
+    };
+}
+
+} // namespace hvt

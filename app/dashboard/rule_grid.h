@@ -1,0 +1,65 @@
+#pragma once
+
+// The rules section of the dashboard: one FeatureCard per rule tile, laid out
+// W / 230 columns wide (1 to 4), each tile (W - (columns - 1) × 8) / columns
+// wide, 8 apart. A tile is made again only when what it shows changes.
+
+#include "dashboard/dashboard_model.h"
+
+#include <QLayout>
+#include <QWidget>
+
+#include <map>
+
+namespace hvt {
+
+class FamilyStore;
+class FeatureCard;
+class KeyedSlot;
+
+class RuleGridLayout : public QLayout {
+public:
+    explicit RuleGridLayout(QWidget *parent = nullptr);
+    ~RuleGridLayout() override;
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect &rect) override;
+
+private:
+    int place(const QRect &rect, bool apply) const;
+
+    QList<QLayoutItem *> m_items;
+};
+
+class RuleGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit RuleGrid(FamilyStore &store, QWidget *parent = nullptr);
+
+    void setDevice(const Device &device, const Instant &now);
+
+    // The tile shown for a kind, or none.
+    FeatureCard *tile(RuleTileKind kind) const;
+    const QList<RuleTile> &tiles() const { return m_tiles; }
+
+private:
+    std::function<void()> tapAction(RuleTileKind kind) const;
+    std::function<void(bool)> toggleAction(RuleTileKind kind) const;
+    void arrange(const QList<RuleTileKind> &order);
+
+    FamilyStore &m_store;
+    Device m_device;
+    QList<RuleTile> m_tiles;
+    std::map<RuleTileKind, KeyedSlot *> m_slots;
+    RuleGridLayout *m_layout;
+};
+
+} // namespace hvt

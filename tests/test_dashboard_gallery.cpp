@@ -1,0 +1,113 @@
+// The dashboard of each demo device of the stand-in, light and dark, in
+// English, Vietnamese and Arabic, 400 and 1000 wide: saved as PNG for a look
+// (HVT_DASHBOARD_GALLERY_DIR), and checked for one-line texts cut off by their
+// own box.
+#include "test_dashboard_support.h"
+
+#include "dashboard/dashboard.h"
+#include "kit/label.h"
+#include "theme.h"
+#include "ui_kit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace hvt;
+using namespace hvt::testing;
+
+namespace {
+
+// Labels on one line whose text needs more room than they were given.
+QStringList clippedTexts(QWidget *root)
+{
+    QStringList out;
+    for (QLabel *l : root->findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(root) || l->wordWrap() || l->text().isEmpty())
+            continue;
+        if (auto *label = qobject_cast<Label *>(l); label && label->isElided())
+            continue;
+        if (l->sizeHint().width() > l->width() + 1)
+            out.append(l->text());
+    }
+    return out;
+}
+
+} // namespace
+
+class TestDashboardGallery : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setAnimationsEnabled(false);
+        QDir().mkpath(QStringLiteral(HVT_DASHBOARD_GALLERY_DIR));
+    }
+
+    void cleanupTestCase()
+    {
+        ThemeController::instance().setBrightness(Brightness::light);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        useLanguage(QStringLiteral("en"));
+    }
+
+    void demoDevices_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        for (const char *language : { "en", "vi", "ar" })
+            for (bool dark : { false, true })
+                for (int width : { 400, 1000 })
+                    QTest::addRow("%s-%s-%d", language, dark ? "dark" : "light", width)
+                        << QString::fromLatin1(language) << dark << width;
+    }
+
+    void demoDevices()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        Harness h; // sets English for the tests that compare texts
+        useLanguage(language);
+        QGuiApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        ThemeController::instance().setBrightness(dark ? Brightness::dark : Brightness::light);
+        // The demo family reports relative to the real clock.
+        h.clock.jump(Clock::system().now().msecsSinceEpoch() - h.clock.now().msecsSinceEpoch());
+        h.service->control().clearAnswers();
+        h.load();
+        QCOMPARE(h.store->devices().size(), 4);
+        for (const Device &device : h.store->devices()) {
+            DashWindow w(width, 3200); // tall enough for every card at once
+            auto *layout = new QVBoxLayout(w.root);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto *dash = new Dashboard(*h.store, device, {});
+            layout->addWidget(dash);
+            settle();
+            QWidget *column = dash->scrollArea()->widget();
+            int bottom = 0;
+            for (QWidget *card : column->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                if (card->isVisible())
+                    bottom = std::max(bottom, card->geometry().bottom());
+            const QStringList clipped = clippedTexts(column);
+            const QString name = QStringLiteral("%1-%2-%3-%4.png")
+                                     .arg(device.id, language, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                     .arg(width);
+            // The column is transparent: the home screen's surface shows through.
+            QPixmap picture(column->width(), bottom + 24);
+            picture.fill(currentTheme().scheme.surface);
+            column->render(&picture, QPoint(), QRegion(0, 0, picture.width(), picture.height()), QWidget::DrawChildren);
+            picture.save(QStringLiteral(HVT_DASHBOARD_GALLERY_DIR "/") + name);
+            QVERIFY2(column->width() <= dash->scrollArea()->viewport()->width(),
+                qPrintable(name + QStringLiteral(": the column is wider than the window")));
+            QVERIFY2(clipped.isEmpty(), qPrintable(name + QStringLiteral(": ") + clipped.join(QStringLiteral(" | "))));
+        }
+    }
+};
+
+QTEST_MAIN(TestDashboardGallery)
+#include "test_dashboard_gallery.moc"

@@ -1,0 +1,166 @@
+#pragma once
+
+// Shared by the dashboard's tests: devices built in code, the family document
+// the stand-in serves for them (role, permissions, shared families, requests),
+// and a window with a navigator for the widgets.
+
+#include "test_family_store_support.h"
+
+#include "dashboard/dashboard_model.h"
+#include "feature_pages.h"
+#include "i18n.h"
+#include "kit/navigator.h"
+#include "kit/snack_bar.h"
+#include "l10n/catalogue.h"
+#include "usage_day.h"
+
+#include <QPushButton>
+#include <QTest>
+
+namespace hvt::testing {
+
+inline Instant localAt(int year, int month, int day, int hour, int minute, int second = 0)
+{
+    return Instant(QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::LocalTime));
+}
+
+inline Device makeDevice(const QString &id, DevicePlatform platform, const QString &child = QStringLiteral("An"))
+{
+    Device d;
+    d.id = id;
+    d.name = id + QStringLiteral(" device");
+    d.childName = child;
+    d.platform = platform;
+    d.familyId = QStringLiteral("fam-own");
+    return d;
+}
+
+inline Json deviceJson(const Device &d)
+{
+    Json j = { { "id", json::str(d.id) }, { "name", json::str(d.name) }, { "childName", json::str(d.childName) },
+        { "platform", wireName(d.platform) }, { "policy", d.policy.toJson() }, { "status", d.status.toJson() } };
+    if (d.familyId)
+        j["familyId"] = json::str(*d.familyId);
+    if (d.viewOnly)
+        j["access"] = "view";
+    if (d.sharedBy)
+        j["sharedBy"] = json::str(*d.sharedBy);
+    return j;
+}
+
+struct SharedEntry {
+    QString familyId;
+    bool viewOnly = false;
+    std::optional<QStringList> perms;
+};
+
+struct FamilyDoc {
+    QList<Device> devices;
+    QString role = QStringLiteral("owner");
+    std::optional<QStringList> perms; // none: every permission
+    QList<SharedEntry> shared;
+    QList<Json> requests;
+
+    QByteArray body() const
+    {
+        Json list = Json::array();
+        for (const Device &d : devices)
+            list.push_back(deviceJson(d));
+        Json sharedList = Json::array();
+        for (const SharedEntry &s : shared) {
+            Json entry = { { "familyId", json::str(s.familyId) }, { "role", s.viewOnly ? "view" : "full" },
+                { "ownerName", "Lan" } };
+            entry["perms"] = s.perms ? Json(json::strings(*s.perms)) : Json(nullptr);
+            sharedList.push_back(entry);
+        }
+        Json doc = { { "role", json::str(role) }, { "familyId", "fam-own" }, { "shared", sharedList },
+            { "devices", list }, { "pendingRequests", Json::array() } };
+        doc["perms"] = perms ? Json(json::strings(*perms)) : Json(nullptr);
+        for (const Json &r : requests)
+            doc["pendingRequests"].push_back(r);
+        return json::dump(doc);
+    }
+};
+
+// A store on the stand-in, loaded with a document built in the test. The
+// stand-in accepts the policy of every device of the document (its own demo
+// family does not hold them) unless the test refuses them.
+struct DashHarness : Harness {
+    void loadDoc(const FamilyDoc &doc)
+    {
+        m_doc = doc;
+        answerAll();
+        load();
+        service->control().clearRequests();
+    }
+    // The policies the stand-in received for a device, oldest first.
+    QList<Policy> saved(const QString &deviceId) const
+    {
+        QList<Policy> out;
+        for (const auto &b : service->control().bodies("PUT", QStringLiteral("/v1/devices/%1/policy").arg(deviceId)))
+            out.append(Policy::fromJson(json::parse(b)));
+        return out;
+    }
+    // Makes every policy save of the device fail with a server error.
+    void refuseSaves(const QString &deviceId)
+    {
+        m_refused.append(deviceId);
+        answerAll();
+    }
+    std::optional<Device> current(const QString &id) const
+    {
+        for (const Device &d : store->devices())
+            if (d.id == id)
+                return d;
+        return std::nullopt;
+    }
+
+private:
+    static QString policyPath(const QString &id) { return QStringLiteral("/v1/devices/%1/policy").arg(id); }
+    // The first answer that matches a request wins: refusals go first.
+    void answerAll()
+    {
+        fake::Control &control = service->control();
+        control.clearAnswers();
+        for (const QString &id : std::as_const(m_refused))
+            control.answer(policyPath(id), 500, QByteArrayLiteral("{\"error\":\"The server is down.\"}"), "PUT");
+        for (const Device &d : std::as_const(m_doc.devices))
+            control.answer(policyPath(d.id), 200, QByteArrayLiteral("{\"ok\":true}"), "PUT");
+        control.answer(QStringLiteral("/v1/family"), 200, m_doc.body(), "GET");
+    }
+
+    FamilyDoc m_doc;
+    QStringList m_refused;
+};
+
+// A window whose root page holds the widget under test.
+struct DashWindow {
+    explicit DashWindow(int width = 1000, int height = 800)
+    {
+        nav.resize(width, height);
+        root = new QWidget;
+        nav.setRootPage(root);
+        nav.show();
+    }
+    QString snack() const
+    {
+        SnackBar *bar = currentSnackBar(root);
+        return bar && !bar->isDismissed() ? bar->text() : QString();
+    }
+
+    Navigator nav;
+    QWidget *root;
+};
+
+// Leaves every maker empty again after a test that set some.
+struct PagesReset {
+    ~PagesReset() { FeaturePages::instance() = FeaturePages {}; }
+};
+
+inline void useLanguage(const QString &code)
+{
+    l10n::setCurrentLanguage(code);
+    setCoreLanguage(code);
+}
+
+} // namespace hvt::testing

@@ -1,0 +1,656 @@
+// The dashboard's widgets against the stand-in service: one-tap saves and what
+// a failure shows, "Lock all" in one family, the power alerts sheet, the
+// child-device language, the most-used sheet, view-only taps, the header
+// card's buttons, and live updates that keep scroll, focus and the widget count.
+#include "test_dashboard_support.h"
+
+#include "brand/time_ring.h"
+#include "dashboard/dashboard.h"
+#include "dashboard/dashboard_sections.h"
+#include "dashboard/hero_card.h"
+#include "dashboard/power_notify_sheet.h"
+#include "dashboard/quick_modes.h"
+#include "dashboard/rule_grid.h"
+#include "device_alerts.h"
+#include "kit/bottom_sheet.h"
+#include "kit/dialog.h"
+#include "kit/switch.h"
+#include "kit/tappable.h"
+#include "ui_kit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "widgets.h"
+
+using namespace hvt;
+using namespace hvt::testing;
+
+namespace {
+
+const QString serverDown = QStringLiteral("The server is down.");
+
+Device liveDevice(const QString &id, DevicePlatform platform, const Instant &now, const QString &child = "An")
+{
+    Device d = makeDevice(id, platform, child);
+    d.status.lastSeen = now.addSecs(-60);
+    d.status.connected = true;
+    d.status.remainingMin = 40;
+    d.policy.dailyLimitMin = 120;
+    return d;
+}
+
+Dashboard *showDashboard(DashWindow &w, DashHarness &h, const QString &id, std::function<void()> onOpen = {})
+{
+    auto *layout = new QVBoxLayout(w.root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *dash = new Dashboard(*h.store, *h.current(id), std::move(onOpen));
+    layout->addWidget(dash);
+    settle();
+    return dash;
+}
+
+template <class T> T *bodyOf(Dashboard *dash, DashCard kind)
+{
+    auto *section = qobject_cast<DashSection *>(dash->card(kind));
+    return section ? qobject_cast<T *>(section->body()) : nullptr;
+}
+
+Hero *heroOf(Dashboard *dash)
+{
+    return qobject_cast<Hero *>(dash->card(DashCard::hero));
+}
+
+FeatureCard *tileOf(Dashboard *dash, RuleTileKind kind)
+{
+    RuleGrid *grid = bodyOf<RuleGrid>(dash, DashCard::rules);
+    return grid ? grid->tile(kind) : nullptr;
+}
+
+Json chatFromChild(const QString &deviceId, int id)
+{
+    return Json { { "t", "chat" },
+        { "message",
+            Json { { "id", id }, { "deviceId", json::str(deviceId) }, { "from", "child" }, { "text", "hi" } } } };
+}
+
+} // namespace
+
+class TestDashboardWidgets : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { setAnimationsEnabled(false); }
+    void init() { useLanguage(QStringLiteral("en")); }
+    void cleanup()
+    {
+        FeaturePages::instance() = FeaturePages {};
+        IosAppsTileHooks::instance() = IosAppsTileHooks {};
+        settle();
+    }
+
+    // ---- one-tap saves ----
+
+    void oneTapFailuresAreShown_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("web filter switch") << "web";
+        QTest::newRow("games and apps switch") << "apps";
+        QTest::newRow("lock button") << "lock";
+        QTest::newRow("eye break") << "eyeBreak";
+        QTest::newRow("mealtime") << "mealtime";
+        QTest::newRow("lock all") << "lockAll";
+        QTest::newRow("resume management") << "resume";
+    }
+
+    void oneTapFailuresAreShown()
+    {
+        QFETCH(QString, control);
+        DashHarness h;
+        const Instant now = h.clock.now();
+        Device pc = liveDevice("d1", DevicePlatform::windows, now);
+        pc.status.pausedUntil = now.addSecs(1800);
+        FamilyDoc doc;
+        doc.devices = { pc, liveDevice("d2", DevicePlatform::android, now) };
+        h.loadDoc(doc);
+        h.refuseSaves(QStringLiteral("d1"));
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+
+        if (control == "web")
+            tileOf(dash, RuleTileKind::webFilter)->toggle()->click();
+        else if (control == "apps")
+            tileOf(dash, RuleTileKind::gamesAndApps)->toggle()->click();
+        else if (control == "lock")
+            heroOf(dash)->actionButton(HeroAction::lock)->click();
+        else if (control == "eyeBreak")
+            bodyOf<QuickModes>(dash, DashCard::quickModes)->card(QuickModeKind::eyeBreak)->surface()->click();
+        else if (control == "mealtime")
+            bodyOf<QuickModes>(dash, DashCard::quickModes)->card(QuickModeKind::mealtime)->surface()->click();
+        else if (control == "lockAll")
+            qobject_cast<ChildRow *>(dash->card(DashCard::childRow))->button()->click();
+        else if (control == "resume")
+            heroOf(dash)->resumeButton()->click();
+        QTRY_COMPARE(w.snack(), serverDown);
+        QVERIFY(!h.service->control().bodies("PUT", "/v1/devices/d1/policy").isEmpty());
+    }
+
+    void aFailureThatIsNoServerErrorIsShownToo()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        doc.devices = { liveDevice("d1", DevicePlatform::ios, h.clock.now()) };
+        h.loadDoc(doc);
+        IosAppsTileHooks::instance().setAppsOn = [](FamilyStore &, Device, bool) -> QCoro::Task<void> {
+            throw std::runtime_error("no connection to the service");
+            co_return;
+        };
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        tileOf(dash, RuleTileKind::gamesAndApps)->toggle()->click();
+        QTRY_COMPARE(w.snack(), QStringLiteral("no connection to the service"));
+    }
+
+    void switchesAndButtonsSaveWhatTheyShow()
+    {
+        DashHarness h;
+        // 22:10 local on the fake clock.
+        h.clock.jump(localAt(2026, 1, 5, 22, 10).msecsSinceEpoch() - h.clock.now().msecsSinceEpoch());
+        const Instant now = h.clock.now();
+        Device pc = liveDevice("d1", DevicePlatform::windows, now);
+        pc.policy.install.block = true;
+        pc.policy.apps.enabled = true;
+        FamilyDoc doc;
+        doc.devices = { pc };
+        h.loadDoc(doc);
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+
+        tileOf(dash, RuleTileKind::webFilter)->toggle()->click();
+        QTRY_COMPARE(h.saved("d1").size(), 1);
+        QVERIFY(h.saved("d1").last().web.enabled);
+
+        settle();
+        tileOf(dash, RuleTileKind::gamesAndApps)->toggle()->click(); // off: the install block goes too
+        QTRY_COMPARE(h.saved("d1").size(), 2);
+        QVERIFY(!h.saved("d1").last().apps.enabled);
+        QVERIFY(!h.saved("d1").last().install.block);
+        QVERIFY(h.saved("d1").last().web.enabled); // built on the store's newest copy
+
+        settle();
+        QuickModes *modes = bodyOf<QuickModes>(dash, DashCard::quickModes);
+        QCOMPARE(modes->card(QuickModeKind::eyeBreak)->subtitle(), QStringLiteral("Lock, unlocks at 23:10"));
+        modes->card(QuickModeKind::eyeBreak)->surface()->click();
+        QTRY_COMPARE(h.saved("d1").size(), 3);
+        QCOMPARE(*h.saved("d1").last().lockedUntil, now.addSecs(3600));
+        QVERIFY(!h.saved("d1").last().lockedNow);
+
+        // The timed lock now shows the way out first, and the lock button reads "Unlock".
+        settle();
+        QCOMPARE(modes->modes().first().kind, QuickModeKind::lockedUntil);
+        QCOMPARE(modes->card(QuickModeKind::lockedUntil)->title(), QStringLiteral("Locked until 23:10"));
+        RoundAction *lock = heroOf(dash)->actionButton(HeroAction::lock);
+        QCOMPARE(lock->label(), QStringLiteral("Unlock"));
+        QCOMPARE(heroOf(dash)->lines().first(), QStringLiteral("Locked until 23:10"));
+        lock->click();
+        QTRY_COMPARE(h.saved("d1").size(), 4);
+        QVERIFY(!h.saved("d1").last().lockedNow);
+        QVERIFY(!h.saved("d1").last().lockedUntil);
+    }
+
+    void lockAllActsOnTheChildsOwnFamily()
+    {
+        DashHarness h;
+        const Instant now = h.clock.now();
+        Device pc = liveDevice("d1", DevicePlatform::windows, now);
+        Device phone = liveDevice("d2", DevicePlatform::android, now);
+        phone.policy.lockedNow = true;
+        Device otherAn = liveDevice("d3", DevicePlatform::windows, now); // another family's child named An
+        otherAn.familyId = QStringLiteral("fam-b");
+        FamilyDoc doc;
+        doc.devices = { pc, phone, otherAn };
+        doc.shared.append({ QStringLiteral("fam-b"), false, std::nullopt });
+        h.loadDoc(doc);
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        auto *row = qobject_cast<ChildRow *>(dash->card(DashCard::childRow));
+        QCOMPARE(row->text(), QStringLiteral("An has 2 devices"));
+        QCOMPARE(row->button()->text(), QStringLiteral("Lock all"));
+        row->button()->click();
+        QTRY_COMPARE(h.saved("d1").size(), 1);
+        QTRY_COMPARE(h.saved("d2").size(), 1);
+        QVERIFY(h.saved("d1").last().lockedNow && h.saved("d2").last().lockedNow);
+        settle();
+        QVERIFY(h.saved("d3").isEmpty());
+        QCOMPARE(row->button()->text(), QStringLiteral("Unlock all"));
+    }
+
+    // ---- power alerts ----
+
+    void powerSheetRollsBackOnFailure()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        doc.devices = { liveDevice("d1", DevicePlatform::android, h.clock.now()) };
+        h.loadDoc(doc);
+        h.refuseSaves(QStringLiteral("d1"));
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        tileOf(dash, RuleTileKind::powerAlerts)->surface()->click();
+        auto *sheet = w.nav.topRoute()->findChild<PowerNotifySheet *>();
+        QVERIFY(sheet);
+        sheet->offSwitch()->click();
+        QVERIFY(sheet->off()); // moves at once
+        QTRY_COMPARE(w.snack(), serverDown);
+        QVERIFY(!sheet->on() && !sheet->off());
+        QVERIFY(!sheet->offSwitch()->isChecked() && !sheet->onSwitch()->isChecked());
+    }
+
+    void powerSheetSavesOnTheNewestCopy()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        doc.devices = { liveDevice("d1", DevicePlatform::windows, h.clock.now()) };
+        h.loadDoc(doc);
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        tileOf(dash, RuleTileKind::powerAlerts)->surface()->click();
+        auto *sheet = w.nav.topRoute()->findChild<PowerNotifySheet *>();
+        // Meanwhile the web filter was switched on.
+        const Device now = *h.current("d1");
+        run(h.store->savePolicy(now, now.policy.copyWith([](Policy &p) { p.web.enabled = true; })));
+        sheet->onSwitch()->click();
+        QTRY_COMPARE(h.saved("d1").size(), 2);
+        const Policy last = h.saved("d1").last();
+        QVERIFY(last.notifyPowerOn && !last.notifyPowerOff && last.web.enabled);
+        settle();
+        QCOMPARE(tileOf(dash, RuleTileKind::powerAlerts)->surface()->accessibleDescription(),
+            QStringLiteral("When turned on"));
+    }
+
+    // ---- child-device language ----
+
+    void languagePickerClearVersusDismiss()
+    {
+        DashHarness h;
+        Device pc = liveDevice("d1", DevicePlatform::windows, h.clock.now());
+        pc.policy.language = QStringLiteral("vi");
+        FamilyDoc doc;
+        doc.devices = { pc };
+        h.loadDoc(doc);
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        FeatureCard *tile = tileOf(dash, RuleTileKind::language);
+        QCOMPARE(tile->surface()->accessibleDescription(), QString::fromUtf8("Tiếng Việt"));
+
+        tile->surface()->click();
+        QCOMPARE(w.nav.depth(), 2);
+        QTest::keyClick(w.nav.topRoute(), Qt::Key_Escape);
+        QTRY_COMPARE(w.nav.depth(), 1);
+        settle();
+        QVERIFY(h.saved("d1").isEmpty());
+        QCOMPARE(h.current("d1")->policy.language, std::optional<QString>("vi"));
+
+        tileOf(dash, RuleTileKind::language)->surface()->click();
+        auto *first = w.nav.topRoute()->findChild<Tappable *>(QStringLiteral("language:"));
+        QVERIFY(first);
+        first->click();
+        QTRY_COMPARE(h.saved("d1").size(), 1);
+        const QList<QByteArray> bodies = h.service->control().bodies("PUT", "/v1/devices/d1/policy");
+        QVERIFY(!json::parse(bodies.last()).contains("language"));
+
+        settle();
+        tileOf(dash, RuleTileKind::language)->surface()->click();
+        w.nav.topRoute()->findChild<Tappable *>(QStringLiteral("language:ar"))->click();
+        QTRY_COMPARE(h.saved("d1").size(), 2);
+        QCOMPARE(h.saved("d1").last().language, std::optional<QString>("ar"));
+    }
+
+    // ---- most-used apps ----
+
+    void mostUsedSameNamesOpenTheFirstId()
+    {
+        DashHarness h;
+        Device pc = liveDevice("d1", DevicePlatform::windows, h.clock.now());
+        KnownApp twin;
+        twin.id = QStringLiteral("x1");
+        twin.storedName = QStringLiteral("Roblox");
+        twin.isGame = false;
+        twin.windowsProcesses = { QStringLiteral("x1.exe") };
+        pc.policy.apps.customApps = { twin };
+        pc.status.todayTopApps = { { QStringLiteral("x1"), 10 }, { QStringLiteral("roblox"), 50 } };
+        FamilyDoc doc;
+        doc.devices = { pc };
+        h.loadDoc(doc);
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        auto *card = bodyOf<QWidget>(dash, DashCard::mostUsed);
+        const QList<Tappable *> rows = card->findChildren<Tappable *>();
+        QCOMPARE(rows.size(), 2);
+        rows.at(0)->click(); // the 50-minute "Roblox": the catalogue's
+        auto *block = w.nav.topRoute()->findChild<Tappable *>(QStringLiteral("appAction:block"));
+        QVERIFY(block);
+        block->click();
+        QTRY_COMPARE(h.saved("d1").size(), 1);
+        const Policy saved = h.saved("d1").last();
+        // The first "Roblox" of the map is the custom x1; nothing new is added.
+        QCOMPARE(saved.apps.blockedApps, TextSet { QStringLiteral("x1") });
+        QCOMPARE(saved.apps.customApps.size(), 1);
+        QTRY_COMPARE(w.snack(), QStringLiteral("Blocked Roblox."));
+    }
+
+    void blockingACatalogueAppAddsNoCustomApp()
+    {
+        DashHarness h;
+        Device pc = liveDevice("d1", DevicePlatform::windows, h.clock.now());
+        pc.status.todayTopApps = { { QStringLiteral("roblox"), 41 }, { QStringLiteral("game.exe"), 12 } };
+        FamilyDoc doc;
+        doc.devices = { pc };
+        h.loadDoc(doc);
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        auto *card = bodyOf<QWidget>(dash, DashCard::mostUsed);
+        card->findChildren<Tappable *>().at(0)->click();
+        w.nav.topRoute()->findChild<Tappable *>(QStringLiteral("appAction:block"))->click();
+        QTRY_COMPARE(h.saved("d1").size(), 1);
+        QCOMPARE(h.saved("d1").last().apps.blockedApps, TextSet { QStringLiteral("roblox") });
+        QVERIFY(h.saved("d1").last().apps.customApps.isEmpty());
+        QVERIFY(h.saved("d1").last().apps.enabled);
+
+        // A program the catalogue does not know becomes a custom app.
+        settle();
+        card->findChildren<Tappable *>().at(1)->click();
+        w.nav.topRoute()->findChild<Tappable *>(QStringLiteral("appAction:block"))->click();
+        QTRY_COMPARE(h.saved("d1").size(), 2);
+        QCOMPARE(h.saved("d1").last().apps.customApps.size(), 1);
+        QCOMPARE(h.saved("d1").last().apps.customApps.first().id, QStringLiteral("game.exe"));
+
+        // A blocked app offers no "Block"; a failed block shows the server's message.
+        settle();
+        FeaturePages::instance().appFilter = [](FamilyStore &, const Device &) { return new QWidget; };
+        card->findChildren<Tappable *>().at(0)->click();
+        QVERIFY(!w.nav.topRoute()->findChild<Tappable *>(QStringLiteral("appAction:block")));
+        QVERIFY(w.nav.topRoute()->findChild<Tappable *>(QStringLiteral("appAction:limit")));
+        QTest::keyClick(w.nav.topRoute(), Qt::Key_Escape);
+        QTRY_COMPARE(w.nav.depth(), 1);
+    }
+
+    void failedBlockShowsTheServersMessage()
+    {
+        DashHarness h;
+        Device pc = liveDevice("d1", DevicePlatform::windows, h.clock.now());
+        pc.status.todayTopApps = { { QStringLiteral("roblox"), 41 } };
+        FamilyDoc doc;
+        doc.devices = { pc };
+        h.loadDoc(doc);
+        h.refuseSaves(QStringLiteral("d1"));
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        bodyOf<QWidget>(dash, DashCard::mostUsed)->findChildren<Tappable *>().at(0)->click();
+        w.nav.topRoute()->findChild<Tappable *>(QStringLiteral("appAction:block"))->click();
+        QTRY_COMPARE(w.snack(), serverDown);
+    }
+
+    // ---- taps and view-only ----
+
+    void tileTapsOpenPagesOrTellViewOnlyMembers()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        doc.devices = { liveDevice("d1", DevicePlatform::windows, h.clock.now()) };
+        doc.role = QStringLiteral("view");
+        h.loadDoc(doc);
+        int made = 0;
+        FeaturePages::instance().timeLimit = [&made](FamilyStore &, const Device &) {
+            ++made;
+            return new QWidget;
+        };
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        QVERIFY(!tileOf(dash, RuleTileKind::webFilter)->surface()->isInteractive()); // no page yet
+        QVERIFY(!tileOf(dash, RuleTileKind::webFilter)->toggle()); // a badge for a view-only member
+        tileOf(dash, RuleTileKind::screenTime)->surface()->click();
+        QCOMPARE(w.snack(), l10n::tr().banChiCoQuyenXem());
+        QCOMPARE(w.nav.depth(), 1);
+        QCOMPARE(made, 0);
+        tileOf(dash, RuleTileKind::powerAlerts)->surface()->click();
+        QCOMPARE(w.nav.depth(), 1);
+        tileOf(dash, RuleTileKind::language)->surface()->click();
+        settle();
+        QCOMPARE(w.nav.depth(), 1);
+        QVERIFY(qobject_cast<NoteCard *>(dash->card(DashCard::viewOnlyNote)));
+        QVERIFY(!dash->card(DashCard::quickModes));
+        QVERIFY(heroOf(dash)->actions().isEmpty());
+    }
+
+    void tileOpensItsPageForAnEditor()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        doc.devices = { liveDevice("d1", DevicePlatform::windows, h.clock.now()) };
+        h.loadDoc(doc);
+        QString openedFor;
+        FeaturePages::instance().schedules = [&openedFor](FamilyStore &, const Device &d) {
+            openedFor = d.id;
+            return new QWidget;
+        };
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        tileOf(dash, RuleTileKind::downtime)->surface()->click();
+        QCOMPARE(openedFor, QStringLiteral("d1"));
+        QCOMPARE(w.nav.depth(), 2);
+    }
+
+    void requestAlertOpensTheRequestsTab()
+    {
+        DashHarness h;
+        const Instant now = h.clock.now();
+        Device pc = liveDevice("d1", DevicePlatform::windows, now);
+        pc.status.pausedUntil = now.addSecs(600);
+        FamilyDoc doc;
+        doc.devices = { pc };
+        doc.requests.append(Json { { "id", "r1" }, { "device_id", "d1" }, { "minutes", 30 } });
+        h.loadDoc(doc);
+        int opened = 0;
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"), [&opened] { ++opened; });
+        const QList<AlertCard *> cards = dash->card(DashCard::alerts)->findChildren<AlertCard *>();
+        QCOMPARE(cards.size(), 2);
+        QCOMPARE(cards.at(0)->alert().kind, AlertKind::request);
+        cards.at(0)->surface()->click();
+        QCOMPARE(opened, 1);
+        QVERIFY(!cards.at(1)->surface()->isInteractive());
+    }
+
+    // ---- header card ----
+
+    void headerButtonsByPlatform_data()
+    {
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("iPhone") << int(DevicePlatform::ios) << QStringList { "Lock now", "Add time", "Message (2)" };
+        QTest::newRow("Android") << int(DevicePlatform::android)
+                                 << QStringList { "Lock now", "Add time", "Camera", "Screen off" };
+        QTest::newRow("Mac") << int(DevicePlatform::macos)
+                             << QStringList { "Lock now", "Add time", "Message (2)", "Camera", "Shut down" };
+    }
+
+    void headerButtonsByPlatform()
+    {
+        QFETCH(int, platform);
+        QFETCH(QStringList, labels);
+        DashHarness h;
+        Device d = liveDevice("d1", DevicePlatform(platform), h.clock.now());
+        d.status.features = { QStringLiteral("chat"), QStringLiteral("camera") };
+        FamilyDoc doc;
+        doc.devices = { d };
+        h.loadDoc(doc);
+        auto page = [](FamilyStore &, const Device &) { return new QWidget; };
+        FeaturePages::instance().chat = page;
+        FeaturePages::instance().camera = page;
+        h.live(chatFromChild("d1", 1));
+        h.live(chatFromChild("d1", 2));
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        QStringList shown;
+        for (RoundAction *b : heroOf(dash)->findChildren<RoundAction *>())
+            shown.append(b->label());
+        QCOMPARE(shown, labels);
+    }
+
+    void shutDownAsksFirst()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        doc.devices = { liveDevice("d1", DevicePlatform::android, h.clock.now()) };
+        h.loadDoc(doc);
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        heroOf(dash)->actionButton(HeroAction::screenOff)->click();
+        QTRY_COMPARE(w.nav.depth(), 2);
+        bool titled = false;
+        for (QLabel *l : w.nav.topRoute()->findChildren<QLabel *>())
+            titled |= l->text() == QStringLiteral("Turn off the screen of d1 device?");
+        QVERIFY(titled);
+        QTest::keyClick(w.nav.topRoute(), Qt::Key_Escape); // no: nothing is sent
+        QTRY_COMPARE(w.nav.depth(), 1);
+        settle();
+        QVERIFY(h.service->control().bodies("POST", "/v1/devices/d1/command").isEmpty());
+        heroOf(dash)->actionButton(HeroAction::screenOff)->click();
+        QTRY_COMPARE(w.nav.depth(), 2);
+        for (QPushButton *b : w.nav.topRoute()->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("OK"))
+                b->click();
+        QTRY_COMPARE(h.service->control().bodies("POST", "/v1/devices/d1/command").size(), 1);
+        const Json sent = json::parse(h.service->control().bodies("POST", "/v1/devices/d1/command").first());
+        QVERIFY(sent["type"] == "shutdown");
+    }
+
+    void addTimeGrantsOnTheCurrentCopy()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        doc.devices = { liveDevice("d1", DevicePlatform::windows, h.clock.now()) };
+        h.loadDoc(doc);
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        heroOf(dash)->actionButton(HeroAction::addTime)->click();
+        QTRY_VERIFY(qobject_cast<BottomSheetRoute *>(w.nav.topRoute()));
+        Chip *thirty = nullptr;
+        for (Chip *c : w.nav.topRoute()->findChildren<Chip *>())
+            if (c->property("minutes").toInt() == 30)
+                thirty = c;
+        thirty->click();
+        QTRY_COMPARE(h.saved("d1").size(), 1);
+        QCOMPARE(h.saved("d1").last().bonusMin, 30);
+        settle();
+        QVERIFY(heroOf(dash)->lines().at(1).contains(QStringLiteral("(incl. ") + formatMinutes(30)));
+    }
+
+    void staleIphonePeeksAtMostEveryFiveMinutes()
+    {
+        DashHarness h;
+        Device phone = makeDevice("d1", DevicePlatform::ios);
+        phone.status.lastSeen = h.clock.now().addSecs(-30 * 60);
+        phone.status.connected = false;
+        FamilyDoc doc;
+        doc.devices = { phone };
+        h.loadDoc(doc);
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        for (int i = 0; i < 5; ++i)
+            dash->setDevice(*h.current("d1"));
+        settle();
+        QTRY_COMPARE(h.service->control().bodies("POST", "/v1/devices/d1/peek").size(), 1);
+        h.clock.advance(5 * 60'000 + 1000);
+        dash->setDevice(*h.current("d1"));
+        QTRY_COMPARE(h.service->control().bodies("POST", "/v1/devices/d1/peek").size(), 2);
+    }
+
+    // ---- live updates ----
+
+    void liveUpdatesKeepScrollFocusAndWidgetCount()
+    {
+        DashHarness h;
+        const Instant now = h.clock.now();
+        Device pc = liveDevice("d1", DevicePlatform::windows, now);
+        pc.status.todayTopApps = { { QStringLiteral("roblox"), 41 }, { QStringLiteral("zalo"), 22 } };
+        pc.status.runningApps = { RunningApp { "roblox", "Roblox", "RobloxPlayerBeta.exe" } };
+        FamilyDoc doc;
+        doc.devices = { pc, liveDevice("d2", DevicePlatform::android, now) };
+        h.loadDoc(doc);
+        DashWindow w(400, 600);
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        QScrollBar *bar = dash->scrollArea()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 200);
+        bar->setValue(200);
+        RoundAction *lock = heroOf(dash)->actionButton(HeroAction::lock);
+        lock->setFocus(Qt::TabFocusReason);
+        settle();
+        const qsizetype widgets = QApplication::allWidgets().size();
+
+        Device next = *h.current("d1");
+        for (int i = 0; i < 40; ++i) {
+            next.status.remainingMin = 40 - i % 7;
+            next.status.todayMin = 60 + i;
+            next.status.todayTopApps = { { QStringLiteral("roblox"), 41 + i }, { QStringLiteral("zalo"), 22 } };
+            next.status.lastSeen = h.clock.now().addSecs(-(i % 3));
+            dash->setDevice(next);
+        }
+        // A change of the lock relabels the same button in place.
+        next.policy.lockedNow = true;
+        dash->setDevice(next);
+        settle();
+        QCOMPARE(heroOf(dash)->actionButton(HeroAction::lock), lock);
+        QCOMPARE(lock->label(), QStringLiteral("Unlock"));
+        QVERIFY(lock->hasFocus());
+        QCOMPARE(bar->value(), 200);
+        QCOMPARE(QApplication::allWidgets().size(), widgets);
+    }
+
+    void aRebuiltTileKeepsKeyboardFocus()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        doc.devices = { liveDevice("d1", DevicePlatform::windows, h.clock.now()) };
+        h.loadDoc(doc);
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        Switch *web = tileOf(dash, RuleTileKind::webFilter)->toggle();
+        web->setFocus(Qt::TabFocusReason);
+        web->click();
+        QTRY_COMPARE(h.saved("d1").size(), 1);
+        settle();
+        Switch *rebuilt = tileOf(dash, RuleTileKind::webFilter)->toggle();
+        QVERIFY(rebuilt->isChecked());
+        QVERIFY(rebuilt->hasFocus());
+    }
+
+    void tvShowsOnlyItsOwnPage()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        doc.devices = { makeDevice("tv1", DevicePlatform::samsungTv) };
+        h.loadDoc(doc);
+        {
+            DashWindow w;
+            Dashboard *dash = showDashboard(w, h, QStringLiteral("tv1"));
+            QVERIFY(dash->cards().isEmpty());
+        }
+        FeaturePages::instance().tvDashboard = [](FamilyStore &, const Device &) {
+            auto *page = new QWidget;
+            page->setObjectName(QStringLiteral("tvPage"));
+            return page;
+        };
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("tv1"));
+        QCOMPARE(dash->cards(), QList<DashCard> { DashCard::tvDashboard });
+        QCOMPARE(dash->card(DashCard::tvDashboard)->objectName(), QStringLiteral("tvPage"));
+    }
+};
+
+QTEST_MAIN(TestDashboardWidgets)
+#include "test_dashboard_widgets.moc"

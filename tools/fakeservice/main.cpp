@@ -1,10 +1,18 @@
 // The stand-in service as a program, for the run command: a demo family on 127.0.0.1.
 #include "fake_service.h"
+#include "family.h"
 #include "identity.h"
+#include "live_channel.h"
+#include "simulation.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QTimer>
+
+#include <cstdlib>
+#include <memory>
+#include <utility>
 
 int main(int argc, char *argv[])
 {
@@ -22,12 +30,62 @@ int main(int argc, char *argv[])
     QCommandLineOption quietOption(
         QStringLiteral("still"), QStringLiteral("The demo devices report nothing on their own."));
     parser.addOption(quietOption);
+    // For benchmarks: a family of many devices, and a flood of status reports
+    // that starts when the first parent connects.
+    QCommandLineOption devicesOption(QStringLiteral("devices"),
+        QStringLiteral("Number of devices in the family (the four demo devices, then generated ones)."),
+        QStringLiteral("count"));
+    parser.addOption(devicesOption);
+    QCommandLineOption floodOption(QStringLiteral("flood"),
+        QStringLiteral("Status reports per second to send, spread over the devices, once a parent connects."),
+        QStringLiteral("per-second"));
+    parser.addOption(floodOption);
+    QCommandLineOption floodSecondsOption(QStringLiteral("flood-seconds"), QStringLiteral("How long the flood lasts."),
+        QStringLiteral("seconds"), QStringLiteral("30"));
+    parser.addOption(floodSecondsOption);
+    QCommandLineOption floodAfterOption(QStringLiteral("flood-after"),
+        QStringLiteral("Seconds between the first parent's connection and the flood."), QStringLiteral("seconds"),
+        QStringLiteral("5"));
+    parser.addOption(floodAfterOption);
     parser.process(app);
+
+    const auto number = [&](const QCommandLineOption &option, int lowest) {
+        bool ok = false;
+        const int value = parser.value(option).toInt(&ok);
+        if (!ok || value < lowest) {
+            QTextStream(stderr) << "fakeservice: --" << option.names().constFirst()
+                                << " needs a whole number of at least " << lowest << "\n";
+            std::exit(2);
+        }
+        return value;
+    };
 
     hvt::fake::FakeService::Options options;
     options.token = parser.value(tokenOption);
     options.simulate = !parser.isSet(quietOption);
     hvt::fake::FakeService service(options);
+    if (parser.isSet(devicesOption))
+        service.family().setDeviceCount(number(devicesOption, 0));
+    // The run command opens on a family where a child has already asked for something.
+    service.simulation().childAsks();
+    if (parser.isSet(floodOption)) {
+        const int perSecond = number(floodOption, 1);
+        const int seconds = number(floodSecondsOption, 1);
+        const int afterMs = number(floodAfterOption, 0) * 1000;
+        auto started = std::make_shared<bool>(false);
+        QObject::connect(&service.live(), &hvt::fake::LiveChannel::socketOpened, &service,
+            [&service, started, afterMs, perSecond, seconds] {
+                if (std::exchange(*started, true))
+                    return;
+                QTimer::singleShot(afterMs, &service, [&service, perSecond, seconds] {
+                    QTextStream(stdout) << "flood: " << perSecond << " reports per second for " << seconds << " s"
+                                        << Qt::endl;
+                    service.simulation().startFlood(perSecond, seconds);
+                });
+            });
+        QObject::connect(&service.simulation(), &hvt::fake::Simulation::floodFinished, &service,
+            [](int sent) { QTextStream(stdout) << "flood: done, " << sent << " reports sent" << Qt::endl; });
+    }
     if (!service.listen(quint16(parser.value(portOption).toUInt()))) {
         QTextStream(stderr) << "fakeservice: cannot listen on 127.0.0.1:" << parser.value(portOption) << "\n";
         return 1;

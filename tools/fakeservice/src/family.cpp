@@ -5,8 +5,11 @@
 #include "models.h"
 #include "policy.h"
 #include "router.h"
+#include "usage_day.h"
 
 #include <QCryptographicHash>
+
+#include <algorithm>
 
 namespace hvt::fake {
 
@@ -47,8 +50,9 @@ Policy youngerChildPolicy()
     p.weeklyLimitsMin.insert(6, 180);
     p.weeklyLimitsMin.insert(7, 180);
     p.schedules = {
-        schedule("1760000000001", "Bedtime", { 1, 2, 3, 4, 5, 6, 7 }, 21 * 60 + 30, 6 * 60 + 30, ScheduleAction::lock),
-        schedule("1760000000002", "Homework time", { 1, 2, 3, 4, 5 }, 14 * 60, 16 * 60, ScheduleAction::noGames),
+        schedule(
+            "1760000000001", "Giờ đi ngủ", { 1, 2, 3, 4, 5, 6, 7 }, 21 * 60 + 30, 6 * 60 + 30, ScheduleAction::lock),
+        schedule("1760000000002", "Giờ học bài", { 1, 2, 3, 4, 5 }, 14 * 60, 16 * 60, ScheduleAction::noGames),
     };
     p.web.enabled = true;
     p.web.level = WebFilterLevel::moderate;
@@ -66,11 +70,87 @@ Policy olderChildPolicy()
 {
     Policy p;
     p.schedules
-        = { schedule("1760000000003", "Bedtime", { 7, 1, 2, 3, 4 }, 22 * 60 + 30, 6 * 60, ScheduleAction::lock) };
+        = { schedule("1760000000003", "Giờ đi ngủ", { 7, 1, 2, 3, 4 }, 22 * 60 + 30, 6 * 60, ScheduleAction::lock) };
     p.web.enabled = true;
     p.web.level = WebFilterLevel::strict;
     p.web.allowList = texts({ "khanacademy.org" });
     return p;
+}
+
+// A device password record in the form PasswordHash::create makes, of a
+// random password nobody kept: the stand-in only carries it, as the service does.
+PasswordHash demoPassword()
+{
+    PasswordHash h;
+    h.salt = QStringLiteral("1Eb82SZnigSxbGcQc9atEA==");
+    h.hash = QStringLiteral("FocL5shC/eVwUJnFdb/kS6DW1p+jZPMgIYsbqRf6PvQ=");
+    return h;
+}
+
+// The laptop is shared by homework and games: Minecraft only on weekend
+// mornings, the family's power alerts, no new installs, and a quarter of an
+// hour granted today on top of the limit.
+Policy laptopPolicy(const Instant &now)
+{
+    Policy p = youngerChildPolicy();
+    AppWindow weekendMorning;
+    weekendMorning.days = { 6, 7 };
+    weekendMorning.start = TimeOfDayMin { 9 * 60 };
+    weekendMorning.end = TimeOfDayMin { 11 * 60 };
+    p.appWindows.insert(QStringLiteral("minecraft"), { weekendMorning });
+    p.schedules.append(schedule(
+        "1760000000004", "Bữa tối cả nhà", { 1, 2, 3, 4, 5, 6, 7 }, 18 * 60 + 30, 19 * 60 + 15, ScheduleAction::lock));
+    p.schedules.last().enabled = false;
+    p.bonusMin = 15;
+    p.bonusDate = dayKey(now.toLocal());
+    p.pcPassword = demoPassword();
+    p.notifyPowerOn = true;
+    p.notifyPowerOff = true;
+    p.install.block = true;
+    p.install.since = now.addSecs(-3 * 24 * 3600);
+    return p;
+}
+
+// The phone: the same rules, a game limited to 45 minutes, the device password
+// (a parent typed it to pause management), and the child app in Vietnamese.
+Policy phonePolicy()
+{
+    Policy p = youngerChildPolicy();
+    p.appLimits.insert(QStringLiteral("lien_quan"), 45);
+    p.pcPassword = demoPassword();
+    p.language = QStringLiteral("vi");
+    return p;
+}
+
+// The Mac of the teenager, who practises English on it, locked by a parent
+// until later today.
+Policy macPolicy(const Instant &lockedUntil)
+{
+    Policy p = olderChildPolicy();
+    p.language = QStringLiteral("en");
+    p.lockedUntil = lockedUntil;
+    p.notifyPowerOff = true;
+    return p;
+}
+
+// `t` rounded up to a whole number of `minutes` (local times stay whole too:
+// zone offsets are whole quarters of an hour).
+Instant roundedUp(const Instant &t, int minutes)
+{
+    const qint64 step = qint64(minutes) * 60'000;
+    const qint64 ms = t.msecsSinceEpoch();
+    return Instant::fromMsecsSinceEpoch((ms + step - 1) / step * step);
+}
+
+// A time later today, about an hour and a half from now.
+Instant laterToday(const Instant &now)
+{
+    const Instant wanted = roundedUp(now.addSecs(80 * 60), 15);
+    const QDateTime local = now.toLocal();
+    const Instant lastMinute(QDateTime(local.date(), QTime(23, 59)));
+    if (wanted.toLocal().date() == local.date())
+        return wanted;
+    return lastMinute > now.addSecs(5 * 60) ? lastMinute : now.addSecs(30 * 60);
 }
 
 const QStringList allFeatures = texts({ "remote", "screenshots", "chat", "camera", "call", "ring", "files",
@@ -101,6 +181,80 @@ Json locationAt(double lat, double lon, double acc, const char *src, const Insta
         { "until", json::str(at.toIso()) }, { "battery", battery } };
 }
 
+// Children of a large family (a benchmark's hundreds of devices): each has a
+// laptop or a Mac and a phone, every third one a tablet too.
+const char *const givenNames[] = { "Gia Huy", "Khánh Linh", "Minh Khôi", "Bảo Châu", "Tuấn Kiệt", "Ngọc Hân", "Đức Anh",
+    "Thảo Vy", "Quang Minh", "Phương Anh", "Hoàng Nam", "Mai Chi", "Thanh Tùng", "Hà My", "Nhật Minh", "Diệu Linh",
+    "Trung Kiên", "Yến Nhi", "Việt Hoàng", "Tường Vi" };
+constexpr int nameCount = int(std::size(givenNames));
+
+QString generatedChild(int child)
+{
+    const QString name = QString::fromUtf8(givenNames[child % nameCount]);
+    return child < nameCount ? name : name + QStringLiteral(" %1").arg(child / nameCount + 1);
+}
+
+// The device at `index` of a generated family (counting the four demo devices
+// first), its child and its kind follow from the index alone.
+DemoDevice generatedDevice(int index, const Instant &now)
+{
+    constexpr int devicesPerThreeChildren = 7; // laptop + phone each, one tablet
+    const int group = index / devicesPerThreeChildren;
+    const int slot = index % devicesPerThreeChildren; // 0-1, 2-3, 4-6: three children
+    const int child = group * 3 + std::min(slot / 2, 2);
+    const int kind = slot == 6 ? 2 : slot % 2; // 0 computer, 1 phone, 2 tablet
+    const QString childName = generatedChild(child);
+    const QString shortName = childName.section(QLatin1Char(' '), -1);
+
+    DevicePlatform platform = DevicePlatform::android;
+    QString name;
+    DeviceStatus st;
+    st.connected = index % 6 != 5;
+    st.lastSeen = st.connected == true ? now.addSecs(-(index % 9) * 20) : now.addSecs(-(2 + index % 30) * 3600);
+    st.todayMin = 10 + (index * 37) % 150;
+    st.features = allFeatures;
+    if (kind == 0) {
+        const bool mac = child % 4 == 3;
+        platform = mac ? DevicePlatform::macos : DevicePlatform::windows;
+        name = (mac ? QStringLiteral("MacBook của ") : QStringLiteral("Laptop của ")) + shortName;
+        st.agentVersion = st.appVersion = QStringLiteral("3.4.2");
+        st.installedApps = { installedApp("roblox", "Roblox", mac ? "Roblox.app" : "RobloxPlayerBeta.exe"),
+            installedApp("minecraft", "Minecraft", mac ? "Minecraft.app" : "Minecraft.exe"),
+            installedApp("zalo", "Zalo", mac ? "Zalo.app" : "Zalo.exe") };
+        st.runningApps = st.installedApps.mid(index % 3, 2);
+        st.todayTopApps
+            = { { QStringLiteral("minecraft"), *st.todayMin / 2 }, { QStringLiteral("zalo"), *st.todayMin / 3 } };
+    } else if (kind == 1 && child % 3 == 1) {
+        platform = DevicePlatform::ios;
+        name = QStringLiteral("iPhone của ") + shortName;
+        st.connected = false;
+        st.agentVersion = QStringLiteral("1.9.1");
+        st.iosProtect = IosProtection { true, QStringLiteral("child"), index % 5 != 0, true };
+        st.features.clear();
+        st.todayMin.reset();
+    } else {
+        name = (kind == 2 ? QStringLiteral("Máy tính bảng của ") : QStringLiteral("Điện thoại của ")) + shortName;
+        st.agentVersion = st.appVersion = QStringLiteral("2.8.0");
+        st.formFactor = kind == 2 ? QStringLiteral("tablet") : QStringLiteral("phone");
+        st.installedApps = { installedApp("youtube", "YouTube", "com.google.android.youtube"),
+            installedApp("zalo", "Zalo", "com.zing.zalo"),
+            installedApp("lien_quan", "Liên Quân Mobile", "com.garena.game.kgvn") };
+        st.runningApps = st.installedApps.mid(index % 2, 2);
+        st.todayTopApps = { { QStringLiteral("youtube"), *st.todayMin / 2 } };
+        st.perms = { { QStringLiteral("usage"), true }, { QStringLiteral("overlay"), index % 4 != 0 },
+            { QStringLiteral("accessibility"), true } };
+    }
+    st.installedSig = installedSignature(st.installedApps);
+
+    DemoDevice d = demoDevice("", "", "", platform, child % 2 == 0 ? youngerChildPolicy() : olderChildPolicy(), st);
+    d.id = QStringLiteral("dev-g%1").arg(index, 4, 10, QLatin1Char('0'));
+    d.name = name;
+    d.childName = childName;
+    if (st.connected == true)
+        followRules(d, now);
+    return d;
+}
+
 } // namespace
 
 QString installedSignature(const QList<RunningApp> &apps)
@@ -111,18 +265,60 @@ QString installedSignature(const QList<RunningApp> &apps)
     return QString::fromLatin1(hash.result().toHex().left(16));
 }
 
+void followRules(DemoDevice &device, const Instant &now)
+{
+    if (device.platform == DevicePlatform::ios || device.platform == DevicePlatform::samsungTv)
+        return;
+    DeviceStatus &st = device.status;
+    const Policy &rules = device.policy;
+    if (st.pausedUntil) {
+        // The parent's "resume" reaches the device: it ends a pause that began before it.
+        const bool resumed = rules.pauseEnd && (!device.pausedAt || *rules.pauseEnd >= *device.pausedAt);
+        if (resumed || *st.pausedUntil <= now) {
+            st.pausedUntil.reset();
+            device.pausedAt.reset();
+        }
+    }
+    const bool paused = st.pausedUntil.has_value();
+    const QDateTime local = now.toLocal();
+
+    if (const std::optional<int> limit = rules.limitFor(local)) {
+        const int bonus = rules.bonusDate == dayKey(local) ? rules.bonusMin : 0;
+        st.remainingMin = std::max(0, *limit + bonus - st.todayMin.value_or(0));
+    } else {
+        st.remainingMin.reset();
+    }
+
+    if (!paused && rules.apps.enabled)
+        st.runningApps.removeIf([&](const RunningApp &a) { return rules.apps.blockedApps.contains(a.id); });
+
+    QString reason;
+    if (paused || rules.unlockedAt(now))
+        reason.clear();
+    else if (rules.parentLockAt(now))
+        reason = QStringLiteral("parent");
+    else if (std::any_of(rules.schedules.begin(), rules.schedules.end(),
+                 [&](const Schedule &s) { return s.action == ScheduleAction::lock && s.isActiveAt(local); }))
+        reason = QStringLiteral("schedule");
+    else if (st.remainingMin == 0)
+        reason = QStringLiteral("dailyLimit");
+    st.locked = !reason.isEmpty();
+    st.lockReason = reason.isEmpty() ? std::nullopt : std::optional<QString>(reason);
+}
+
 FamilyArea::FamilyArea(Clock clock)
     : m_clock(std::move(clock))
 {
     const Instant now(m_clock());
 
+    // Minh An, ten: the laptop is on, with a game and a browser open. The child
+    // account is an administrator, so the child could remove the app.
     DeviceStatus pc;
     pc.lastSeen = now.addSecs(-40);
     pc.connected = true;
     pc.agentVersion = QStringLiteral("3.4.2");
     pc.appVersion = QStringLiteral("3.4.2");
     pc.todayMin = 95;
-    pc.remainingMin = 25;
     pc.todayTopApps
         = { { QStringLiteral("roblox"), 41 }, { QStringLiteral("chrome.exe"), 32 }, { QStringLiteral("zalo"), 22 } };
     pc.runningApps
@@ -132,37 +328,49 @@ FamilyArea::FamilyArea(Clock clock)
         installedApp("minecraft", "Minecraft", "Minecraft.exe"),
         installedApp("word", "Microsoft Word", "WINWORD.EXE") };
     pc.installedSig = installedSignature(pc.installedApps);
+    pc.installBlocked
+        = { InstallAttempt { QStringLiteral("Fortnite"), QStringLiteral("fortnite"), now.addSecs(-50 * 60) } };
+    pc.warnings = texts({ "childIsAdmin" });
     pc.features = allFeatures;
     pc.deviceModel = QStringLiteral("Dell Inspiron 14");
     pc.osVersion = QStringLiteral("Windows 11 23H2");
-    m_devices.append(
-        demoDevice("dev-an-pc", "An's laptop", "Minh An", DevicePlatform::windows, youngerChildPolicy(), pc));
+    m_devices.append(demoDevice("dev-an-pc", "An's laptop", "Minh An", DevicePlatform::windows, laptopPolicy(now), pc));
 
+    // The phone: a parent typed the device password to pause management for
+    // a video call with the grandparents; the web filter's VPN is off.
     DeviceStatus phone;
-    phone.lastSeen = now.addSecs(-3 * 60);
+    phone.lastSeen = now.addSecs(-25); // it reports every few seconds
     phone.connected = true;
     phone.agentVersion = QStringLiteral("2.8.0");
     phone.appVersion = QStringLiteral("2.8.0");
     phone.appSource = QStringLiteral("play");
     phone.todayMin = 48;
-    phone.remainingMin = 72;
     phone.todayTopApps = { { QStringLiteral("youtube"), 30 }, { QStringLiteral("zalo"), 18 } };
+    phone.runningApps
+        = { app("zalo", "Zalo", "com.zing.zalo"), app("youtube", "YouTube", "com.google.android.youtube") };
     phone.installedApps = { installedApp("youtube", "YouTube", "com.google.android.youtube"),
-        installedApp("zalo", "Zalo", "com.zing.zalo") };
+        installedApp("zalo", "Zalo", "com.zing.zalo"),
+        installedApp("lien_quan", "Liên Quân Mobile", "com.garena.game.kgvn"),
+        installedApp("tiktok", "TikTok", "com.zhiliaoapp.musically"),
+        installedApp("com.duolingo", "Duolingo", "com.duolingo") };
     phone.installedSig = installedSignature(phone.installedApps);
     phone.features = allFeatures;
     phone.perms = { { QStringLiteral("usage"), true }, { QStringLiteral("overlay"), false },
         { QStringLiteral("location"), true } };
+    phone.warnings = texts({ "vpnOff" });
+    phone.pausedUntil = roundedUp(now.addSecs(45 * 60), 5);
     phone.deviceModel = QStringLiteral("Samsung Galaxy A54");
     phone.osVersion = QStringLiteral("Android 14");
     phone.formFactor = QStringLiteral("phone");
     DemoDevice anPhone
-        = demoDevice("dev-an-phone", "An's phone", "Minh An", DevicePlatform::android, youngerChildPolicy(), phone);
+        = demoDevice("dev-an-phone", "An's phone", "Minh An", DevicePlatform::android, phonePolicy(), phone);
+    anPhone.pausedAt = now.addSecs(-15 * 60);
     // Hoan Kiem lake, Hanoi.
     anPhone.location = locationAt(21.0287, 105.8524, 18, "gps", now.addSecs(-5 * 60), 64);
     m_devices.append(anPhone);
 
-    // An iPhone reports without keeping a live connection: online by the hour rule only.
+    // Bảo Ngọc, fifteen. An iPhone reports without keeping a live connection:
+    // online by the hour rule only.
     DeviceStatus iphone;
     iphone.lastSeen = now.addSecs(-25 * 60);
     iphone.connected = false;
@@ -177,17 +385,41 @@ FamilyArea::FamilyArea(Clock clock)
     ngocPhone.location = locationAt(21.0368, 105.8342, 65, "wifi", now.addSecs(-25 * 60), 88);
     m_devices.append(ngocPhone);
 
+    // The Mac has been off for a while, its Screen Recording permission was
+    // never given, and a parent locked it until later today.
     DeviceStatus mac;
     mac.lastSeen = now.addSecs(-3 * 3600);
     mac.connected = false;
     mac.agentVersion = QStringLiteral("3.4.0");
     mac.todayMin = 35;
     mac.todayTopApps = { { QStringLiteral("minecraft"), 35 } };
+    mac.installedApps = { installedApp("minecraft", "Minecraft", "Minecraft.app"),
+        installedApp("zalo", "Zalo", "Zalo.app"), installedApp("safari", "Safari", "Safari.app") };
+    mac.installedSig = installedSignature(mac.installedApps);
+    mac.warnings = texts({ "macScreenOff" });
     mac.features = allFeatures;
     mac.deviceModel = QStringLiteral("MacBook Air M2");
     mac.osVersion = QStringLiteral("macOS 14.4");
-    m_devices.append(
-        demoDevice("dev-ngoc-mac", "Ngọc's MacBook", "Bảo Ngọc", DevicePlatform::macos, olderChildPolicy(), mac));
+    m_devices.append(demoDevice(
+        "dev-ngoc-mac", "Ngọc's MacBook", "Bảo Ngọc", DevicePlatform::macos, macPolicy(laterToday(now)), mac));
+
+    // What the connected devices report follows their rules from the start.
+    for (DemoDevice &d : m_devices)
+        if (d.status.connected == true)
+            followRules(d, now);
+}
+
+void FamilyArea::setDeviceCount(int count)
+{
+    QList<DemoDevice> own;
+    QList<DemoDevice> shared;
+    for (const DemoDevice &d : std::as_const(m_devices))
+        (d.familyId == QLatin1String(demoFamilyId) ? own : shared).append(d);
+    own.resize(std::min<qsizetype>(own.size(), std::max(0, count)));
+    const Instant now(m_clock());
+    for (int index = int(own.size()); index < count; ++index)
+        own.append(generatedDevice(index, now));
+    m_devices = own + shared;
 }
 
 void FamilyArea::registerRoutes(Router &router)
@@ -222,6 +454,10 @@ void FamilyArea::registerRoutes(Router &router)
 void FamilyArea::savePolicy(DemoDevice &device, const Json &body)
 {
     device.policy = Policy::fromJson(body);
+    // A device that is connected applies the rules at once; another one when
+    // it next reports.
+    if (device.status.connected == true)
+        followRules(device, Instant(m_clock()));
     announceDevice(device);
 }
 

@@ -27,10 +27,21 @@ struct DemoDevice {
     std::optional<Json> location;
     bool viewOnly = false; // for a device of a shared family
     std::optional<QString> sharedBy;
+    // When the pause in the status began: a parent's "resume" (the policy's
+    // pauseEnd) ends only a pause that began before it.
+    std::optional<Instant> pausedAt;
 };
 
+// What a child agent does with its rules at `now`: ends a pause that ran out
+// or that the parent ended, closes apps the app filter blocks, works out the
+// minutes left today and whether (and why) the device is locked. iPhones and
+// iPads report through Screen Time and are left as they are.
+void followRules(DemoDevice &device, const Instant &now);
+
 // The family document, the invitations and policy saves. The demo family has
-// two children and four devices; tests may add shared families.
+// two children and four devices that between them show every state the home
+// screen and the dashboard can show; tests may add shared families, and a
+// benchmark may grow the family to hundreds of devices.
 class FamilyArea {
 public:
     using Clock = std::function<QDateTime()>;
@@ -53,6 +64,10 @@ public:
     DemoDevice *device(const QString &id);
     Json &pendingRequests() { return m_pendingRequests; }
     Json &invitations() { return m_invitations; }
+
+    // Makes the own family `count` devices: the demo devices first, then
+    // generated children with a laptop, a phone and now and then a tablet or a Mac.
+    void setDeviceCount(int count);
 
     // A family whose owner shares it with the demo user, with one device of its own.
     void addSharedFamily(const QString &familyId, const QString &ownerName, bool viewOnly);

@@ -1,18 +1,28 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QRandomGenerator>
+#include <QStringList>
 #include <QTimer>
 
 namespace hvt::fake {
 
 class FamilyArea;
 class LiveChannel;
+struct DemoDevice;
 
 // The demo family's children at work: connected devices report their status
-// every few seconds, the Mac goes online and offline, the phone moves now and
-// then, the laptop installs and removes an app, and once in a while a child
-// asks for more time or for internet.
+// every few seconds and follow their rules (locks, schedules, the daily limit,
+// pauses), the children switch between apps and use up their minutes, the Mac
+// goes online and offline, the phone moves now and then, the laptop installs
+// and removes an app, and once in a while a child asks for more time or for
+// internet. Nothing a parent changed is undone: an app the parent closed is
+// not opened again that day.
+//
+// A flood sends many status reports for a benchmark: `perSecond` reports for
+// `seconds` seconds, one device after the other.
 class Simulation : public QObject {
     Q_OBJECT
 public:
@@ -26,13 +36,30 @@ public:
 
     // One step of the demo; the timer calls it, tests may call it directly.
     void tick();
+    // A child asks for more time (the laptop) or for internet (the phone), in turn.
+    void childAsks();
+
+    void startFlood(int perSecond, int seconds);
+    void stopFlood();
+    bool isFlooding() const { return m_flood.isActive(); }
+    // Reports sent by the current or last flood.
+    int floodSent() const { return m_floodSent; }
+
+Q_SIGNALS:
+    void floodFinished(int sent);
 
 private:
+    void startNewDayIfDue();
     void reportStatuses(bool listChanged);
+    void switchApps();
+    void countUsage();
     void toggleMacOnline();
     void moveThePhone();
     void toggleLaptopApp();
-    void childAsks();
+    void phoneLosesAccessibility();
+    void noteParentClosings(const DemoDevice &device);
+    void floodStep();
+    void floodOne();
 
     FamilyArea &m_family;
     LiveChannel &m_live;
@@ -40,6 +67,18 @@ private:
     QRandomGenerator m_random { 20260101 };
     int m_ticks = 0;
     int m_requests = 0;
+    QString m_day;
+    // Per device: the running apps as the simulation last left them, and the
+    // apps a parent closed today.
+    QHash<QString, QStringList> m_lastRunning;
+    QHash<QString, QStringList> m_closedToday;
+
+    QTimer m_flood;
+    QElapsedTimer m_floodClock;
+    int m_floodRate = 0;
+    int m_floodTotal = 0;
+    int m_floodSent = 0;
+    qsizetype m_floodNext = 0;
 };
 
 } // namespace hvt::fake

@@ -8,10 +8,15 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
+
+class QVBoxLayout;
 
 namespace hvt {
 
 class FamilyStore;
+class Label;
+class MissingPermRow;
 
 // The display name of a permission key; the key itself when unknown.
 QString permName(const QString &key);
@@ -23,12 +28,28 @@ class MissingPerms : public QWidget {
     Q_OBJECT
 public:
     MissingPerms(FamilyStore &store, const Device &device, QWidget *parent = nullptr);
+    ~MissingPerms() override;
 
     void setDevice(const Device &device);
 
+    // Accessibility was switched off on the device (not merely never granted).
+    static bool accessibilityLost(const DeviceStatus &status);
+    // A missing permission the child app can work without: accessibility, until it was lost.
+    static bool isOptional(const DeviceStatus &status, const QString &key);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void refresh(bool force = false);
+    void remind(const QString &key);
+
     FamilyStore &m_store;
     Device m_device;
+    Label *m_title;
+    Label *m_sub;
+    QVBoxLayout *m_rowsLayout;
+    std::vector<MissingPermRow *> m_rows;
 };
 
 } // namespace hvt

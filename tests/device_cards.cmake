@@ -7,3 +7,5 @@ add_hvt_test(test_device_cards SOURCES test_device_cards.cpp test_device_cards_s
 target_compile_definitions(test_device_cards PRIVATE HVT_CARDS_GALLERY_DIR="${CMAKE_CURRENT_BINARY_DIR}/cards_gallery")
 add_hvt_test(test_device_cards_update SOURCES test_device_cards_update.cpp test_device_cards_support.h
   test_ops_support.h LIBS App fakeservice_lib)
+add_hvt_test(test_device_cards_live SOURCES test_device_cards_live.cpp test_device_cards_support.h
+  LIBS App fakeservice_lib)

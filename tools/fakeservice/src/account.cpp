@@ -46,7 +46,7 @@ QByteArray AccountArea::demoManifest()
     return QByteArrayLiteral(R"({
   "child-windows": {"version": "2.4.0", "url": "https://download.halvrentavilo.app/tai-ve/kids/HalvrenTaviloKids-2.4.0.exe"},
   "child-lite": {"version": "1.3.0", "url": "https://download.halvrentavilo.app/tai-ve/kids/HalvrenTaviloLite-1.3.0.exe"},
-  "child-android": {"version": "2.4.1", "url": "https://download.halvrentavilo.app/tai-ve/kids/HalvrenTaviloKids-2.4.1.apk"}
+  "child-android": {"version": "2.9.0", "url": "https://download.halvrentavilo.app/tai-ve/kids/HalvrenTaviloKids-2.9.0.apk"}
 })");
 }
 

@@ -1,7 +1,15 @@
-// Device management and commands on the demo family.
+// Device management and commands on the demo family, and how the demo
+// devices react to commands and update requests.
+#include "ops_devices.h"
+
+#include "account.h"
+#include "app_update.h"
 #include "family.h"
 #include "http_util.h"
+#include "live_channel.h"
 #include "operations.h"
+
+#include <QTimer>
 
 namespace hvt::fake {
 
@@ -34,7 +42,113 @@ bool connectedNow(const DemoDevice &d, const QDateTime &now)
 const QStringList commandTypes { QStringLiteral("shutdown"), QStringLiteral("restart"), QStringLiteral("signOut"),
     QStringLiteral("closeApp"), QStringLiteral("powerOn"), QStringLiteral("askPermission") };
 
+// A full agent on Windows and a child app installed outside an app store
+// update themselves; a Lite agent and a store install do not.
+bool updatesItself(const DemoDevice &d)
+{
+    if (d.platform == DevicePlatform::windows)
+        return !d.status.isLite();
+    return d.platform == DevicePlatform::android && d.status.appSource != QLatin1String("play");
+}
+
+// The newest child app the download host offers the device, when newer than its own.
+std::optional<QString> newerChildApp(const DemoDevice &d, const QByteArray &document)
+{
+    const UpdateManifest manifest = UpdateManifest::parse(QString::fromUtf8(document));
+    const QString key = d.platform == DevicePlatform::android ? QStringLiteral("child-android")
+        : d.status.isLite()                                   ? QStringLiteral("child-lite")
+                                                              : QStringLiteral("child-windows");
+    const auto newer = manifest.newerThan(key, d.status.appVersion.value_or(QString()));
+    return newer ? std::optional<QString>(newer->version) : std::nullopt;
+}
+
 } // namespace
+
+DeviceReactions::DeviceReactions(FamilyArea &family, LiveChannel &live, QObject *parent)
+    : QObject(parent)
+    , m_family(family)
+    , m_live(live)
+{
+}
+
+void DeviceReactions::report(const QString &deviceId)
+{
+    DemoDevice *d = m_family.device(deviceId);
+    if (!d)
+        return;
+    d->status.lastSeen = Instant(m_family.now());
+    m_live.pushStatus(d->id, d->status.toJson(), false, FamilyArea::liveFamilyOf(*d));
+}
+
+void DeviceReactions::closeApp(const QString &deviceId, const QString &appId)
+{
+    QTimer::singleShot(closeAppMs, this, [this, deviceId, appId] {
+        DemoDevice *d = m_family.device(deviceId);
+        if (!d)
+            return;
+        d->status.runningApps.removeIf([&](const RunningApp &a) { return a.id == appId; });
+        report(deviceId);
+    });
+}
+
+void DeviceReactions::grantPermission(const QString &deviceId, const QString &key)
+{
+    QTimer::singleShot(permissionMs, this, [this, deviceId, key] {
+        DemoDevice *d = m_family.device(deviceId);
+        if (!d || d->status.perms.value(key) != false)
+            return;
+        // The child turned it on where the reminder took them.
+        d->status.perms.insert(key, true);
+        d->status.warnings.removeAll(key + QStringLiteral("Off"));
+        report(deviceId);
+    });
+}
+
+void DeviceReactions::playUpdate(const QString &deviceId, const QString &requestedAt)
+{
+    const DemoDevice *d = m_family.device(deviceId);
+    if (!d)
+        return;
+    const quint64 serial = ++m_updateSerials[deviceId];
+    const std::optional<QString> version = newerChildApp(*d, manifest ? manifest() : AccountArea::demoManifest());
+    QStringList states { QStringLiteral("checking") };
+    if (version) {
+        states << QStringLiteral("downloading");
+        // An Android phone asks the child to tap its notification first.
+        if (d->platform == DevicePlatform::android)
+            states << QStringLiteral("notified");
+        states << QStringLiteral("updating");
+    }
+    states << QStringLiteral("upToDate");
+    // Installing takes longest: the last report comes at the fifth step.
+    for (qsizetype i = 0; i < states.size(); ++i) {
+        const int step = i + 1 == states.size() ? 5 : int(i) + 1;
+        QTimer::singleShot(updateStepMs * step, this,
+            [=, this, state = states[i]] { updateStep(deviceId, serial, state, requestedAt, version); });
+    }
+}
+
+void DeviceReactions::updateStep(const QString &deviceId, quint64 serial, const QString &state,
+    const QString &requestedAt, const std::optional<QString> &version)
+{
+    DemoDevice *d = m_family.device(deviceId);
+    if (!d || m_updateSerials.value(deviceId) != serial)
+        return;
+    ChildUpdateState upd;
+    upd.state = state;
+    upd.req = requestedAt;
+    upd.at = Instant(m_family.now());
+    if (state != QLatin1String("checking"))
+        upd.version = version;
+    if (state == QLatin1String("upToDate") && version) {
+        // The agent is the child app on a computer: both report the new version.
+        if (d->status.agentVersion == d->status.appVersion)
+            d->status.agentVersion = version;
+        d->status.appVersion = version;
+    }
+    d->status.upd = upd;
+    report(deviceId);
+}
 
 void OperationsArea::registerDeviceRoutes(Router &router)
 {
@@ -114,7 +228,8 @@ void OperationsArea::registerDeviceRoutes(Router &router)
 
 void OperationsArea::registerCommandRoutes(Router &router)
 {
-    route(router, "POST", QStringLiteral("/v1/devices/{id}/command"), [this](const Request &r) {
+    auto *reactions = new DeviceReactions(m_family, m_live, this);
+    route(router, "POST", QStringLiteral("/v1/devices/{id}/command"), [this, reactions](const Request &r) {
         DemoDevice *d = deviceOf(r);
         if (!d)
             return noDevice();
@@ -127,14 +242,25 @@ void OperationsArea::registerCommandRoutes(Router &router)
         Json command { { "type", json::str(type) }, { "at", json::str(Instant(now()).toIso()) } };
         if (body.contains("target"))
             command["target"] = body["target"];
-        return jsonReply(Json { { "ok", true }, { "online", connectedNow(*d, now()) }, { "command", command } });
+        const bool online = connectedNow(*d, now());
+        // A device that is off finds nothing to do when it is back: the moment has passed.
+        if (online && type == QLatin1String("closeApp"))
+            reactions->closeApp(d->id, textOf(body, "target"));
+        if (online && type == QLatin1String("askPermission"))
+            reactions->grantPermission(d->id, textOf(body, "target"));
+        return jsonReply(Json { { "ok", true }, { "online", online }, { "command", command } });
     });
-    route(router, "POST", QStringLiteral("/v1/devices/{id}/update"), [this](const Request &r) {
+    route(router, "POST", QStringLiteral("/v1/devices/{id}/update"), [this, reactions](const Request &r) {
         DemoDevice *d = deviceOf(r);
         if (!d)
             return noDevice();
-        return jsonReply(
-            Json { { "online", connectedNow(*d, now()) }, { "requestedAt", json::str(Instant(now()).toIso()) } });
+        if (d->viewOnly)
+            return viewOnly();
+        const bool online = connectedNow(*d, now());
+        const QString requestedAt = Instant(now()).toIso();
+        if (online && updatesItself(*d))
+            reactions->playUpdate(d->id, requestedAt);
+        return jsonReply(Json { { "online", online }, { "requestedAt", json::str(requestedAt) } });
     });
     route(router, "POST", QStringLiteral("/v1/devices/{id}/locate"), [this](const Request &r) {
         DemoDevice *d = deviceOf(r);

@@ -235,15 +235,18 @@ private Q_SLOTS:
         HomeRig rig(400);
         rig.serve(familyJson("owner", "null",
             { deviceJson("a1", "A1", "An", "windows"), deviceJson("a2", "A2", "An", "android"),
-                deviceJson("b1", "B1", "Binh", "windows"), deviceJson("s1", "S1", "An", "windows", "fam-sh") },
+                deviceJson("b1", "B1", "Binh", "windows"), deviceJson("s1", "S1", "An", "windows", "fam-sh"),
+                deviceJson("l1", "L1", "Lan", "windows", "fam-sh"), deviceJson("l2", "L2", "Lan", "ios", "fam-sh") },
             { sharedJson("fam-sh", "full") }));
-        for (const char *id : { "a1", "a2", "s1" })
+        for (const char *id : { "a1", "a2", "s1", "l1", "l2" })
             rig.h.control().answer(QStringLiteral("/v1/devices/%1/policy").arg(QLatin1String(id)), 200, "{}", "PUT");
         HomeScreen *home = rig.open();
         home->picker()->open();
         QPointer<PopupList> list = home->picker()->openList();
         QVERIFY(list && list->isVisible());
-        QCOMPARE(list->entries(), (QStringList { "a1", "a2", "s1", "lockall:An", "divider", "b1", "divider" }));
+        QCOMPARE(list->entries(),
+            (QStringList {
+                "a1", "a2", "s1", "lockall:An", "divider", "b1", "divider", "l1", "l2", "lockall:Lan", "divider" }));
         // No question, no message: the devices show locked at once.
         QVERIFY(list->choose(QStringLiteral("lockall:An")));
         QTRY_COMPARE(rig.h.control().bodies("PUT", "/v1/devices/a2/policy").size(), 1);
@@ -255,6 +258,12 @@ private Q_SLOTS:
         // Choosing closed the list.
         QVERIFY(!list || !list->isVisible());
         QCOMPARE(rig.snackText(), QString());
+
+        // A child of a shared family is locked in that family.
+        home->choosePickerValue(QStringLiteral("lockall:Lan"));
+        QTRY_VERIFY(rig.h.device("l1")->policy.lockedNow && rig.h.device("l2")->policy.lockedNow);
+        QTRY_COMPARE(rig.h.control().bodies("PUT", "/v1/devices/l2/policy").size(), 1);
+        QVERIFY(!rig.h.device("s1")->policy.lockedNow);
     }
 
     void lockAllShowsAFailure()
@@ -574,6 +583,28 @@ private Q_SLOTS:
         rig.h.load();
         settle();
         QVERIFY(!home->banner());
+    }
+
+    void aNewHomeScreenCarriesOnWithTheSameStore()
+    {
+        StandInPages pages;
+        HomeRig rig(1100);
+        rig.demo();
+        rig.open();
+        rig.h.store->select(QStringLiteral("dev-ngoc-mac"));
+        // The lock closes the home screen and makes a new one on the same store.
+        delete rig.home;
+        settle();
+        QVERIFY(!rig.h.store->isDisposed());
+        rig.h.control().clearRequests();
+        HomeScreen *home = rig.open();
+        QCOMPARE(home->selectedTab(), home_tab::overview);
+        QVERIFY(home->sideBar()->deviceTile(QStringLiteral("dev-ngoc-mac"))->isSelected());
+        QVERIFY(std::none_of(rig.h.control().requests().begin(), rig.h.control().requests().end(),
+            [](const auto &r) { return r.path == QLatin1String("/v1/family"); }));
+        rig.h.live(chat("dev-an-pc", "child", "still here"));
+        settle();
+        QCOMPARE(rig.snackText(), "Minh An: still here");
     }
 
     void resumingRefreshesTheFamily()

@@ -123,12 +123,15 @@ void showRemoveError(QWidget *home, const QString &title, const QString &message
 
 } // namespace
 
-QCoro::Task<void> guarded(QCoro::Task<void> flow)
+QCoro::Task<void> guarded(QPointer<QWidget> context, QCoro::Task<void> flow)
 {
+    QPointer<QWidget> host;
+    if (context)
+        host = snackHost(context);
     try {
         co_await std::move(flow);
     } catch (...) {
-        qWarning("home: an action failed: %s", qPrintable(errorText(std::current_exception())));
+        report(host, errorText(std::current_exception()));
     }
 }
 

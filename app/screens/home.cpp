@@ -805,12 +805,12 @@ void HomeScreen::addDevice()
 
 void HomeScreen::renameDevice(const QString &deviceId)
 {
-    guarded(renameDeviceFlow(this, &m_store, deviceId));
+    guarded(this, renameDeviceFlow(this, &m_store, deviceId));
 }
 
 void HomeScreen::renameChild(const QString &childName)
 {
-    guarded(renameChildFlow(this, &m_store, childName));
+    guarded(this, renameChildFlow(this, &m_store, childName));
 }
 
 } // namespace hvt

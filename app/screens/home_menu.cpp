@@ -156,13 +156,13 @@ void HomeScreen::runMenuAction(const QString &value)
     QPointer<QWidget> self(this);
     const QPointer<FamilyStore> store(&m_store);
     if (value == QLatin1String("update"))
-        guarded(installUpdateFlow(self));
+        guarded(self, installUpdateFlow(self));
     else if (value == QLatin1String("help"))
         push(pages.help());
     else if (value == QLatin1String("add"))
         addDevice();
     else if (value == QLatin1String("linkCode") && device)
-        guarded(pages.addOrReplace(this, m_store, *device));
+        guarded(self, pages.addOrReplace(this, m_store, *device));
     else if (value == QLatin1String("uninstallCode") && device)
         push(pages.pcPassword(m_store, *device));
     else if (value == QLatin1String("renameChild") && device)
@@ -170,9 +170,9 @@ void HomeScreen::runMenuAction(const QString &value)
     else if (value == QLatin1String("renameDevice") && device)
         renameDevice(device->id);
     else if (value == QLatin1String("move") && device)
-        guarded(moveDeviceFlow(self, store, device->id));
+        guarded(self, moveDeviceFlow(self, store, device->id));
     else if (value == QLatin1String("remove") && device)
-        guarded(removeDeviceFlow(self, store, device->id));
+        guarded(self, removeDeviceFlow(self, store, device->id));
     else if (value == QLatin1String("members"))
         push(pages.members(m_store));
     else if (value == QLatin1String("rcHistory") && device)
@@ -203,15 +203,11 @@ void HomeScreen::signOut()
     pushRegisteredUid().reset();
     QPointer<IdentityClient> identity = IdentityClient::instance();
     Api &api = m_store.api();
-    [](Api &api, QPointer<IdentityClient> identity) -> QCoro::Task<void> {
-        try {
-            co_await unregisterPush(api);
-            if (identity)
-                co_await identity->signOut();
-        } catch (...) {
-            qWarning("home: signing out failed");
-        }
-    }(api, identity);
+    guarded(this, [](Api &api, QPointer<IdentityClient> identity) -> QCoro::Task<void> {
+        co_await unregisterPush(api);
+        if (identity)
+            co_await identity->signOut();
+    }(api, identity));
 }
 
 void HomeScreen::deleteAccount()

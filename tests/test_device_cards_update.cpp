@@ -222,6 +222,9 @@ private Q_SLOTS:
         Rig r("3.4.2");
         auto *card = r.pcCard();
         QVERIFY(!card->isVisibleTo(r.w.root));
+        // The dashboard shows every card it places: this one stays hidden.
+        card->show();
+        QVERIFY(!card->isVisibleTo(r.w.root));
         r.h.service->account().setManifest(manifest("3.5.0"));
         run(r.updates->refreshManifest());
         QVERIFY(card->isVisibleTo(r.w.root));

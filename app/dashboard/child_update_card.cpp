@@ -284,6 +284,11 @@ void ChildUpdateCard::apply(const View &view)
     m_lineText->setColor(line.failed ? ThemeColor(role::error) : ThemeColor(role::onSurfaceVariant));
 }
 
+void ChildUpdateCard::setVisible(bool visible)
+{
+    QWidget::setVisible(visible && (!m_shown || m_shown->shown));
+}
+
 void ChildUpdateCard::placeSelf(bool shown)
 {
     if (!shown)

@@ -72,6 +72,9 @@ public:
     // Sends the update request (the button's action); nothing while one is on its way.
     QCoro::Task<void> press();
 
+    // Whoever places the card may show it: it stays hidden while no update applies.
+    void setVisible(bool visible) override;
+
 protected:
     bool event(QEvent *event) override;
 

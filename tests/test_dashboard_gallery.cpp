@@ -107,6 +107,54 @@ private Q_SLOTS:
             QVERIFY2(clipped.isEmpty(), qPrintable(name + QStringLiteral(": ") + clipped.join(QStringLiteral(" | "))));
         }
     }
+
+    void sheets_data() { demoDevices_data(); }
+
+    // The power alerts sheet, the child-device language dialog and the app's
+    // action sheet over the laptop's dashboard.
+    void sheets()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        Harness h;
+        useLanguage(language);
+        QGuiApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        ThemeController::instance().setBrightness(dark ? Brightness::dark : Brightness::light);
+        h.clock.jump(Clock::system().now().msecsSinceEpoch() - h.clock.now().msecsSinceEpoch());
+        h.service->control().clearAnswers();
+        h.load();
+        DashWindow w(width, 760);
+        auto *layout = new QVBoxLayout(w.root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *dash = new Dashboard(*h.store, *h.device(QStringLiteral("dev-an-pc")), {});
+        layout->addWidget(dash);
+        settle();
+        const QString suffix = QStringLiteral("%1-%2-%3.png")
+                                   .arg(language, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                   .arg(width);
+        auto shoot = [&](const QString &what, const std::function<void()> &open) {
+            open();
+            settle();
+            QVERIFY2(w.nav.depth() == 2, qPrintable(what));
+            QWidget *top = w.nav.topRoute();
+            const QStringList clipped = clippedTexts(top);
+            w.nav.grab().save(QStringLiteral(HVT_DASHBOARD_GALLERY_DIR "/") + what + u'-' + suffix);
+            QVERIFY2(clipped.isEmpty(), qPrintable(what + QStringLiteral(": ") + clipped.join(QStringLiteral(" | "))));
+            QTest::keyClick(top, Qt::Key_Escape);
+            QTRY_COMPARE(w.nav.depth(), 1);
+        };
+        auto tileSurface = [&](const QString &title) -> QAbstractButton * {
+            for (QAbstractButton *b : dash->findChildren<QAbstractButton *>())
+                if (b->accessibleName() == title && b->isVisible())
+                    return b;
+            return nullptr;
+        };
+        shoot(QStringLiteral("power"), [&] { tileSurface(l10n::tr().powerNotifyTitle())->click(); });
+        shoot(QStringLiteral("language"), [&] { tileSurface(l10n::tr().ngonNguMayCon())->click(); });
+        shoot(QStringLiteral("app"), [&] { tileSurface(QStringLiteral("Roblox"))->click(); });
+        shoot(QStringLiteral("minutes"), [&] { tileSurface(l10n::tr().choThemGio())->click(); });
+    }
 };
 
 QTEST_MAIN(TestDashboardGallery)

@@ -104,6 +104,7 @@ private Q_SLOTS:
         QTest::newRow("mealtime") << "mealtime";
         QTest::newRow("lock all") << "lockAll";
         QTest::newRow("resume management") << "resume";
+        QTest::newRow("child-device language") << "language";
     }
 
     void oneTapFailuresAreShown()
@@ -134,6 +135,10 @@ private Q_SLOTS:
             qobject_cast<ChildRow *>(dash->card(DashCard::childRow))->button()->click();
         else if (control == "resume")
             heroOf(dash)->resumeButton()->click();
+        else if (control == "language") {
+            tileOf(dash, RuleTileKind::language)->surface()->click();
+            w.nav.topRoute()->findChild<Tappable *>(QStringLiteral("language:ar"))->click();
+        }
         QTRY_COMPARE(w.snack(), serverDown);
         QVERIFY(!h.service->control().bodies("PUT", "/v1/devices/d1/policy").isEmpty());
     }
@@ -201,30 +206,46 @@ private Q_SLOTS:
         QVERIFY(!h.saved("d1").last().lockedUntil);
     }
 
+    void lockAllActsOnTheChildsOwnFamily_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("locked");
+        QTest::addColumn<QStringList>("untouched");
+        QTest::newRow("own family") << "d1" << QStringList { "d1", "d2" } << QStringList { "d3", "d4" };
+        QTest::newRow("shared family") << "d3" << QStringList { "d3", "d4" } << QStringList { "d1", "d2" };
+    }
+
     void lockAllActsOnTheChildsOwnFamily()
     {
+        QFETCH(QString, shown);
+        QFETCH(QStringList, locked);
+        QFETCH(QStringList, untouched);
         DashHarness h;
         const Instant now = h.clock.now();
         Device pc = liveDevice("d1", DevicePlatform::windows, now);
         Device phone = liveDevice("d2", DevicePlatform::android, now);
         phone.policy.lockedNow = true;
-        Device otherAn = liveDevice("d3", DevicePlatform::windows, now); // another family's child named An
-        otherAn.familyId = QStringLiteral("fam-b");
+        // Another family shares its own child named An, with two devices.
+        Device otherPc = liveDevice("d3", DevicePlatform::windows, now);
+        Device otherPhone = liveDevice("d4", DevicePlatform::android, now);
+        otherPc.familyId = otherPhone.familyId = QStringLiteral("fam-b");
         FamilyDoc doc;
-        doc.devices = { pc, phone, otherAn };
+        doc.devices = { pc, phone, otherPc, otherPhone };
         doc.shared.append({ QStringLiteral("fam-b"), false, std::nullopt });
         h.loadDoc(doc);
         DashWindow w;
-        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        Dashboard *dash = showDashboard(w, h, shown);
         auto *row = qobject_cast<ChildRow *>(dash->card(DashCard::childRow));
         QCOMPARE(row->text(), QStringLiteral("An has 2 devices"));
         QCOMPARE(row->button()->text(), QStringLiteral("Lock all"));
         row->button()->click();
-        QTRY_COMPARE(h.saved("d1").size(), 1);
-        QTRY_COMPARE(h.saved("d2").size(), 1);
-        QVERIFY(h.saved("d1").last().lockedNow && h.saved("d2").last().lockedNow);
+        for (const QString &id : locked) {
+            QTRY_COMPARE(h.saved(id).size(), 1);
+            QVERIFY(h.saved(id).last().lockedNow);
+        }
         settle();
-        QVERIFY(h.saved("d3").isEmpty());
+        for (const QString &id : untouched)
+            QVERIFY(h.saved(id).isEmpty());
         QCOMPARE(row->button()->text(), QStringLiteral("Unlock all"));
     }
 

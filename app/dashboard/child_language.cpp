@@ -10,13 +10,26 @@
 #include "net/family_store.h"
 #include "theme.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace hvt {
 
 namespace {
+
+// A list that asks for its whole height; the dialog caps it at the window's
+// and it scrolls only then.
+class ChoiceList : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        const QSize inner = widget() ? widget()->sizeHint() : QSize();
+        return { inner.width() + verticalScrollBar()->sizeHint().width(), inner.height() };
+    }
+};
 
 QWidget *choiceRow(const QString &text, const QString &value, bool current)
 {
@@ -30,6 +43,10 @@ QWidget *choiceRow(const QString &text, const QString &value, bool current)
     layout->setSpacing(10);
     auto *label = new Label(text, currentTheme().bodyLarge, role::onSurface);
     label->setWordWrap(true);
+    // A label aligns by its own text's direction: a Latin name in an Arabic
+    // layout would stand on the left of the list.
+    const bool rtl = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    label->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
     layout->addWidget(label, 1);
     if (current)
         layout->addWidget(new IconView(Icon::check, 20, role::primary), 0, Qt::AlignVCenter);
@@ -58,11 +75,10 @@ Pending<QVariant> showChildLanguageDialog(QWidget *context, const std::optional<
     rows->addWidget(choiceRow(tr.ngonNguTheoMay(), QString(), !current));
     for (const QString &code : childLanguageChoices())
         rows->addWidget(choiceRow(childLanguageLabel(code), code, current == code));
-    auto *scroll = new QScrollArea;
+    auto *scroll = new ChoiceList;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
     scroll->setWidget(list);

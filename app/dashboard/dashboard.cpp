@@ -137,11 +137,6 @@ QWidget *Dashboard::card(DashCard kind) const
     return it == m_parts.end() ? nullptr : it->second.widget;
 }
 
-void Dashboard::open(const std::function<QWidget *(FamilyStore &, const Device &)> &maker)
-{
-    openRuleScreen(this, m_store, m_device, maker);
-}
-
 void Dashboard::refresh()
 {
     const Instant now = m_store.clock().now();

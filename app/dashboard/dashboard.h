@@ -39,8 +39,6 @@ public:
     QList<DashCard> cards() const { return m_order; }
     QWidget *card(DashCard kind) const;
     QScrollArea *scrollArea() const { return m_scroll; }
-    // Opens a rule screen of this device, or tells a view-only member why not.
-    void open(const std::function<QWidget *(FamilyStore &, const Device &)> &maker);
 
 protected:
     void changeEvent(QEvent *event) override;

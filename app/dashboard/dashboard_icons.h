@@ -25,7 +25,6 @@ enum class DashIcon {
     timer,
     bedtime,
     restaurant,
-    translate,
     powerOff,
 };
 

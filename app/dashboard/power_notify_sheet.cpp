@@ -11,7 +11,6 @@
 #include "net/family_store.h"
 #include "theme.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -37,6 +36,15 @@ protected:
         p.drawEllipse(QRectF(rect()));
         paintDashIcon(p, DashIcon::power, QRectF(11, 11, 22, 22), t.scheme.onPrimaryContainer);
     }
+};
+
+// A hairline in the theme's outline colour.
+class Divider : public QWidget {
+public:
+    Divider() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), currentTheme().scheme.outlineVariant); }
 };
 
 QCoro::Task<void> saveFlags(QPointer<PowerNotifySheet> sheet, FamilyStore *store, Device device, bool on, bool off,
@@ -90,10 +98,7 @@ PowerNotifySheet::PowerNotifySheet(FamilyStore &store, const Device &device, QWi
     header->addLayout(titles, 1);
     column->addLayout(header);
 
-    auto *divider = new QFrame;
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(t.scheme.outlineVariant.name()));
-    column->addWidget(divider);
+    column->addWidget(new Divider);
     column->addWidget(switchRow(true));
     column->addWidget(switchRow(false));
 

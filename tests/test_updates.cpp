@@ -165,10 +165,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reported");
         QTest::addColumn<bool>("lite");
         QTest::addColumn<bool>("outdated");
-        // The demo manifest: child-windows 2.4.0, child-lite 1.3.0, child-android 2.4.1.
-        QTest::newRow("windows older") << int(DevicePlatform::windows) << "2.3.9" << false << true;
-        QTest::newRow("windows same") << int(DevicePlatform::windows) << "2.4.0" << false << false;
-        QTest::newRow("windows newer") << int(DevicePlatform::windows) << "2.5" << false << false;
+        // The demo manifest: child-windows 3.5.0, child-lite 1.3.0, child-android 2.9.0.
+        QTest::newRow("windows older") << int(DevicePlatform::windows) << "3.4.2" << false << true;
+        QTest::newRow("windows same") << int(DevicePlatform::windows) << "3.5.0" << false << false;
+        QTest::newRow("windows newer") << int(DevicePlatform::windows) << "3.6" << false << false;
         QTest::newRow("lite compared with lite") << int(DevicePlatform::windows) << "1.3.0" << true << false;
         QTest::newRow("lite older") << int(DevicePlatform::windows) << "1.2.0" << true << true;
         QTest::newRow("android older") << int(DevicePlatform::android) << "2.4.0" << false << true;

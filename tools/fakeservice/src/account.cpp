@@ -44,7 +44,7 @@ AccountArea::~AccountArea() = default;
 QByteArray AccountArea::demoManifest()
 {
     return QByteArrayLiteral(R"({
-  "child-windows": {"version": "2.4.0", "url": "https://download.halvrentavilo.app/tai-ve/kids/HalvrenTaviloKids-2.4.0.exe"},
+  "child-windows": {"version": "3.5.0", "url": "https://download.halvrentavilo.app/tai-ve/kids/HalvrenTaviloKids-3.5.0.exe"},
   "child-lite": {"version": "1.3.0", "url": "https://download.halvrentavilo.app/tai-ve/kids/HalvrenTaviloLite-1.3.0.exe"},
   "child-android": {"version": "2.9.0", "url": "https://download.halvrentavilo.app/tai-ve/kids/HalvrenTaviloKids-2.9.0.apk"}
 })");

@@ -6,8 +6,8 @@
 // chosen time and when it comes back after being away for 30 seconds or more.
 //
 // The home view is made once, on the first unlock, and kept while locked
-// (hidden and disabled): the home view disposes the family store when it goes,
-// and the store's live channel must keep running under the lock. Locking closes
+// (hidden and disabled), so the store's live channel keeps running under the
+// lock; the session disposes the store when it ends. Locking closes
 // every page and dialog above the lock's own page.
 
 #include "clock.h"

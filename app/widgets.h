@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+class QAbstractButton;
+
 #include <functional>
 #include <set>
 #include <utility>

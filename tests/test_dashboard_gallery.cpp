@@ -81,7 +81,8 @@ private Q_SLOTS:
         h.service->control().clearAnswers();
         h.load();
         QCOMPARE(h.store->devices().size(), 4);
-        for (const Device &device : h.store->devices()) {
+        const QList<Device> devices = h.store->devices(); // a live message may replace the list
+        for (const Device &device : devices) {
             DashWindow w(width, 3200); // tall enough for every card at once
             auto *layout = new QVBoxLayout(w.root);
             layout->setContentsMargins(0, 0, 0, 0);

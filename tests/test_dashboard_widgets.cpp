@@ -465,6 +465,38 @@ private Q_SLOTS:
         QCOMPARE(w.nav.depth(), 2);
     }
 
+    void addDeviceLinkAndSharedNote()
+    {
+        DashHarness h;
+        const Instant now = h.clock.now();
+        Device own = liveDevice("d1", DevicePlatform::windows, now, QStringLiteral(" An "));
+        Device shared = liveDevice("d2", DevicePlatform::windows, now, QStringLiteral("Khang"));
+        shared.familyId = QStringLiteral("fam-b");
+        FamilyDoc doc;
+        doc.devices = { own, shared };
+        doc.shared.append({ QStringLiteral("fam-b"), false, std::nullopt });
+        h.loadDoc(doc);
+        std::optional<QString> askedFor;
+        FeaturePages::instance().addDevice = [&askedFor](FamilyStore &, std::optional<QString> child) {
+            askedFor = child;
+            return new QWidget;
+        };
+        {
+            DashWindow w;
+            Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+            auto *link = qobject_cast<AddDeviceLink *>(dash->card(DashCard::addDevice));
+            QCOMPARE(link->button()->text(), QStringLiteral("Add device · An"));
+            link->button()->click();
+            QCOMPARE(askedFor, std::optional<QString>("An"));
+            QCOMPARE(w.nav.depth(), 2);
+        }
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d2"));
+        QVERIFY(!dash->card(DashCard::addDevice)); // not for a shared family's child
+        QCOMPARE(
+            qobject_cast<NoteCard *>(dash->card(DashCard::sharedNote))->text(), QStringLiteral("Shared with you by ?"));
+    }
+
     void requestAlertOpensTheRequestsTab()
     {
         DashHarness h;

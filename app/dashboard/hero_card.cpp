@@ -37,17 +37,15 @@ QStringList twoLines(const QString &text, const QFont &font, int width)
 {
     QTextLayout layout(text, font);
     layout.beginLayout();
-    QStringList lines;
-    int consumed = 0;
-    while (lines.size() < 1) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-        consumed = line.textStart() + line.textLength();
+    QTextLine first = layout.createLine();
+    if (!first.isValid()) {
+        layout.endLayout();
+        return {};
     }
+    first.setLineWidth(width);
+    const int consumed = first.textStart() + first.textLength();
     layout.endLayout();
+    QStringList lines { text.left(consumed).trimmed() };
     const QString rest = text.mid(consumed).trimmed();
     if (!rest.isEmpty())
         lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));

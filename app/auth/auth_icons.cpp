@@ -4,7 +4,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
 
 namespace hvt {
 
@@ -75,21 +74,6 @@ QPainterPath applePath()
     return shape.united(leaf);
 }
 
-QSvgRenderer &renderer(AuthIcon icon, const QColor &color)
-{
-    static QHash<QString, QSvgRenderer *> cache;
-    const QString key = QString::number(int(icon)) + color.name(QColor::HexArgb);
-    if (QSvgRenderer *r = cache.value(key))
-        return *r;
-    const QByteArray svg
-        = QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><path fill=\"")
-        + color.name(QColor::HexRgb).toLatin1() + "\" fill-opacity=\"" + QByteArray::number(color.alphaF(), 'f', 3)
-        + "\" fill-rule=\"evenodd\" d=\"" + pathData(icon) + "\"/></svg>";
-    auto *r = new QSvgRenderer(svg);
-    cache.insert(key, r);
-    return *r;
-}
-
 } // namespace
 
 void paintAuthIcon(QPainter &painter, AuthIcon icon, const QRectF &rect, const QColor &color)
@@ -101,7 +85,7 @@ void paintAuthIcon(QPainter &painter, AuthIcon icon, const QRectF &rect, const Q
         painter.scale(rect.width() / 24.0, rect.height() / 24.0);
         painter.fillPath(applePath(), color);
     } else {
-        renderer(icon, color).render(&painter, rect);
+        renderIconPath(painter, pathData(icon), rect, color, true);
     }
     painter.restore();
 }

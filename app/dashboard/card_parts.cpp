@@ -7,7 +7,6 @@
 
 #include <QPainter>
 #include <QPushButton>
-#include <QSvgRenderer>
 
 namespace hvt {
 
@@ -73,16 +72,9 @@ void GlyphView::setGlyph(CardGlyph glyph)
 
 void GlyphView::paintEvent(QPaintEvent *)
 {
-    const QColor color = m_color(currentTheme());
-    const QByteArray svg = QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
-                                             "<path fill=\"")
-        + color.name(QColor::HexRgb).toLatin1() + QByteArrayLiteral("\" fill-opacity=\"")
-        + QByteArray::number(color.alphaF(), 'f', 3) + QByteArrayLiteral("\" d=\"") + glyphPath(m_glyph)
-        + QByteArrayLiteral("\"/></svg>");
-    QSvgRenderer renderer(svg);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(rect()));
+    renderIconPath(painter, glyphPath(m_glyph), QRectF(rect()), m_color(currentTheme()));
 }
 
 QPushButton *makeErrorTextButton(const QString &text, QWidget *parent)

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QPainter>
-#include <QSvgRenderer>
 
 namespace hvt {
 
@@ -72,30 +71,13 @@ const char *pathData(DashIcon icon)
     return "";
 }
 
-QSvgRenderer &renderer(DashIcon icon, const QColor &color)
-{
-    static QHash<QString, QSvgRenderer *> cache;
-    const QString key = QString::number(int(icon)) + QLatin1Char('/') + QString::number(color.rgba(), 16);
-    auto it = cache.find(key);
-    if (it != cache.end())
-        return **it;
-    const QByteArray svg = QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
-                                             "<path fill=\"")
-        + color.name(QColor::HexRgb).toLatin1() + QByteArrayLiteral("\" fill-opacity=\"")
-        + QByteArray::number(color.alphaF(), 'f', 3) + QByteArrayLiteral("\" d=\"") + pathData(icon)
-        + QByteArrayLiteral("\"/></svg>");
-    auto *r = new QSvgRenderer(svg);
-    cache.insert(key, r);
-    return *r;
-}
-
 } // namespace
 
 void paintDashIcon(QPainter &painter, DashIcon icon, const QRectF &rect, const QColor &color)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    renderer(icon, color).render(&painter, rect);
+    renderIconPath(painter, pathData(icon), rect, color);
     if (icon == DashIcon::powerOff) {
         // The power glyph struck through.
         const qreal unit = rect.width() / 24;

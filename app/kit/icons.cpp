@@ -141,24 +141,27 @@ const char *pathData(Icon icon)
     return "";
 }
 
-QSvgRenderer &renderer(Icon icon, const QColor &color)
-{
-    static QHash<QString, QSvgRenderer *> cache;
-    const QString key = QString::number(int(icon)) + QLatin1Char('/') + QString::number(color.rgba(), 16);
-    auto it = cache.find(key);
-    if (it != cache.end())
-        return **it;
-    const QByteArray svg = QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
-                                             "<path fill-rule=\"evenodd\" fill=\"")
-        + color.name(QColor::HexRgb).toLatin1() + QByteArrayLiteral("\" fill-opacity=\"")
-        + QByteArray::number(color.alphaF(), 'f', 3) + QByteArrayLiteral("\" d=\"") + pathData(icon)
-        + QByteArrayLiteral("\"/></svg>");
-    auto *r = new QSvgRenderer(svg);
-    cache.insert(key, r);
-    return *r;
-}
-
 } // namespace
+
+void renderIconPath(QPainter &painter, const char *path, const QRectF &rect, const QColor &color, bool evenOdd)
+{
+    // One renderer per shape and colour: parsing the drawing on every paint shows under live updates.
+    static QHash<QString, QSvgRenderer *> cache;
+    const QString key = QString::number(quintptr(path), 16) + QLatin1Char('/') + QString::number(color.rgba(), 16)
+        + (evenOdd ? QLatin1String("/e") : QLatin1String("/n"));
+    QSvgRenderer *renderer = cache.value(key);
+    if (!renderer) {
+        const QByteArray svg = QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
+                                                 "<path fill-rule=\"")
+            + (evenOdd ? QByteArrayLiteral("evenodd") : QByteArrayLiteral("nonzero")) + QByteArrayLiteral("\" fill=\"")
+            + color.name(QColor::HexRgb).toLatin1() + QByteArrayLiteral("\" fill-opacity=\"")
+            + QByteArray::number(color.alphaF(), 'f', 3) + QByteArrayLiteral("\" d=\"") + path
+            + QByteArrayLiteral("\"/></svg>");
+        renderer = new QSvgRenderer(svg);
+        cache.insert(key, renderer);
+    }
+    renderer->render(&painter, rect);
+}
 
 bool isDirectional(Icon icon)
 {
@@ -173,7 +176,7 @@ void paintIcon(QPainter &painter, Icon icon, const QRectF &rect, const QColor &c
         painter.translate(rect.center().x() * 2, 0);
         painter.scale(-1, 1);
     }
-    renderer(icon, color).render(&painter, rect);
+    renderIconPath(painter, pathData(icon), rect, color, true);
     painter.restore();
 }
 

@@ -54,6 +54,11 @@ enum class Icon {
     schedule,
 };
 
+// Draws a 24×24 drawing given as path data (a constant string: its address keys
+// the cache), tinted with `color`. Every icon set of the application paints
+// through it.
+void renderIconPath(QPainter &painter, const char *path, const QRectF &rect, const QColor &color, bool evenOdd = false);
+
 // Directional icons are drawn mirrored in right-to-left layouts.
 bool isDirectional(Icon icon);
 

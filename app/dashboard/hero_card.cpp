@@ -270,37 +270,10 @@ void Pill::paintEvent(QPaintEvent *)
 // ---- SpreadLayout ----
 
 SpreadLayout::SpreadLayout(int itemWidth, int rowSpacing, QWidget *parent)
-    : QLayout(parent)
+    : PlacingLayout(parent)
     , m_itemWidth(itemWidth)
     , m_rowSpacing(rowSpacing)
 {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-SpreadLayout::~SpreadLayout()
-{
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void SpreadLayout::addItem(QLayoutItem *item)
-{
-    m_items.append(item);
-}
-
-QLayoutItem *SpreadLayout::itemAt(int index) const
-{
-    return m_items.value(index);
-}
-
-QLayoutItem *SpreadLayout::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-}
-
-int SpreadLayout::heightForWidth(int width) const
-{
-    return place(QRect(0, 0, width, 0), false);
 }
 
 QSize SpreadLayout::minimumSize() const
@@ -312,12 +285,6 @@ QSize SpreadLayout::sizeHint() const
 {
     const int width = m_itemWidth * std::max<int>(1, int(m_items.size()));
     return { width, place(QRect(0, 0, width, 0), false) };
-}
-
-void SpreadLayout::setGeometry(const QRect &rect)
-{
-    QLayout::setGeometry(rect);
-    place(rect, true);
 }
 
 int SpreadLayout::place(const QRect &rect, bool apply) const

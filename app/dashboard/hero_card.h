@@ -9,7 +9,9 @@
 #include "dashboard/dashboard_icons.h"
 #include "dashboard/hero_model.h"
 
+#include "kit/flow_layout.h"
 #include <QAbstractButton>
+
 #include <QLayout>
 #include <QWidget>
 
@@ -76,26 +78,18 @@ private:
 
 // Fixed-width items in rows, the free space of each row spread evenly
 // around its items; mirrored in right-to-left layouts.
-class SpreadLayout : public QLayout {
+class SpreadLayout : public PlacingLayout {
 public:
     SpreadLayout(int itemWidth, int rowSpacing, QWidget *parent = nullptr);
-    ~SpreadLayout() override;
 
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize minimumSize() const override;
     QSize sizeHint() const override;
-    void setGeometry(const QRect &rect) override;
+
+protected:
+    int place(const QRect &rect, bool apply) const override;
 
 private:
-    int place(const QRect &rect, bool apply) const;
-
-    QList<QLayoutItem *> m_items;
     int m_itemWidth;
     int m_rowSpacing;
 };

@@ -80,35 +80,8 @@ QString tileKey(const RuleTile &tile, bool tappable)
 // ---- RuleGridLayout ----
 
 RuleGridLayout::RuleGridLayout(QWidget *parent)
-    : QLayout(parent)
+    : PlacingLayout(parent)
 {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-RuleGridLayout::~RuleGridLayout()
-{
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void RuleGridLayout::addItem(QLayoutItem *item)
-{
-    m_items.append(item);
-}
-
-QLayoutItem *RuleGridLayout::itemAt(int index) const
-{
-    return m_items.value(index);
-}
-
-QLayoutItem *RuleGridLayout::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-}
-
-int RuleGridLayout::heightForWidth(int width) const
-{
-    return place(QRect(0, 0, width, 0), false);
 }
 
 QSize RuleGridLayout::minimumSize() const
@@ -119,12 +92,6 @@ QSize RuleGridLayout::minimumSize() const
 QSize RuleGridLayout::sizeHint() const
 {
     return { 4 * 230, place(QRect(0, 0, 4 * 230, 0), false) };
-}
-
-void RuleGridLayout::setGeometry(const QRect &rect)
-{
-    QLayout::setGeometry(rect);
-    place(rect, true);
 }
 
 int RuleGridLayout::place(const QRect &rect, bool apply) const

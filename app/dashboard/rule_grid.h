@@ -6,6 +6,8 @@
 
 #include "dashboard/dashboard_model.h"
 
+#include "kit/flow_layout.h"
+
 #include <QLayout>
 #include <QWidget>
 
@@ -17,26 +19,16 @@ class FamilyStore;
 class FeatureCard;
 class KeyedSlot;
 
-class RuleGridLayout : public QLayout {
+class RuleGridLayout : public PlacingLayout {
 public:
     explicit RuleGridLayout(QWidget *parent = nullptr);
-    ~RuleGridLayout() override;
 
-    void addItem(QLayoutItem *item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize minimumSize() const override;
     QSize sizeHint() const override;
-    void setGeometry(const QRect &rect) override;
 
-private:
-    int place(const QRect &rect, bool apply) const;
-
-    QList<QLayoutItem *> m_items;
+protected:
+    int place(const QRect &rect, bool apply) const override;
 };
 
 class RuleGrid : public QWidget {

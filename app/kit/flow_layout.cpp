@@ -5,40 +5,51 @@
 
 namespace hvt {
 
-FlowLayout::FlowLayout(QWidget *parent, int hSpacing, int vSpacing)
+PlacingLayout::PlacingLayout(QWidget *parent)
     : QLayout(parent)
-    , m_hSpace(hSpacing)
-    , m_vSpace(vSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
 
-FlowLayout::~FlowLayout()
+PlacingLayout::~PlacingLayout()
 {
     while (QLayoutItem *item = takeAt(0))
         delete item;
 }
 
-void FlowLayout::addItem(QLayoutItem *item)
+void PlacingLayout::addItem(QLayoutItem *item)
 {
     m_items.append(item);
 }
 
-QLayoutItem *FlowLayout::itemAt(int index) const
+QLayoutItem *PlacingLayout::itemAt(int index) const
 {
     return m_items.value(index);
 }
 
-QLayoutItem *FlowLayout::takeAt(int index)
+QLayoutItem *PlacingLayout::takeAt(int index)
 {
     if (index < 0 || index >= m_items.size())
         return nullptr;
     return m_items.takeAt(index);
 }
 
-int FlowLayout::heightForWidth(int width) const
+int PlacingLayout::heightForWidth(int width) const
 {
-    return doLayout(QRect(0, 0, width, 0), false);
+    return place(QRect(0, 0, width, 0), false);
+}
+
+void PlacingLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    place(rect, true);
+}
+
+FlowLayout::FlowLayout(QWidget *parent, int hSpacing, int vSpacing)
+    : PlacingLayout(parent)
+    , m_hSpace(hSpacing)
+    , m_vSpace(vSpacing)
+{
 }
 
 QSize FlowLayout::minimumSize() const
@@ -65,13 +76,7 @@ QSize FlowLayout::sizeHint() const
     return { w + m.left() + m.right(), h + m.top() + m.bottom() };
 }
 
-void FlowLayout::setGeometry(const QRect &rect)
-{
-    QLayout::setGeometry(rect);
-    doLayout(rect, true);
-}
-
-int FlowLayout::doLayout(const QRect &rect, bool apply) const
+int FlowLayout::place(const QRect &rect, bool apply) const
 {
     const QMargins m = contentsMargins();
     const QRect area = rect.marginsRemoved(m);

@@ -8,29 +8,42 @@
 
 namespace hvt {
 
-class FlowLayout : public QLayout {
+// A layout that keeps a plain list of items and places them itself: `place`
+// gives the height the items take at a width and, with `apply`, moves them.
+class PlacingLayout : public QLayout {
 public:
-    explicit FlowLayout(QWidget *parent = nullptr, int hSpacing = 8, int vSpacing = 8);
-    ~FlowLayout() override;
+    explicit PlacingLayout(QWidget *parent = nullptr);
+    ~PlacingLayout() override;
 
     void addItem(QLayoutItem *item) override;
     int count() const override { return int(m_items.size()); }
     QLayoutItem *itemAt(int index) const override;
     QLayoutItem *takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    void setGeometry(const QRect &rect) override;
+
+protected:
+    virtual int place(const QRect &rect, bool apply) const = 0;
+
+    QList<QLayoutItem *> m_items;
+};
+
+class FlowLayout : public PlacingLayout {
+public:
+    explicit FlowLayout(QWidget *parent = nullptr, int hSpacing = 8, int vSpacing = 8);
+
+    Qt::Orientations expandingDirections() const override { return {}; }
     QSize minimumSize() const override;
     QSize sizeHint() const override;
-    void setGeometry(const QRect &rect) override;
 
     int horizontalSpacing() const { return m_hSpace; }
     int verticalSpacing() const { return m_vSpace; }
 
-private:
-    int doLayout(const QRect &rect, bool apply) const;
+protected:
+    int place(const QRect &rect, bool apply) const override;
 
-    QList<QLayoutItem *> m_items;
+private:
     int m_hSpace;
     int m_vSpace;
 };

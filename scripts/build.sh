@@ -13,4 +13,4 @@ export CCACHE_NOHASHDIR=true
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${HVT_JOBS:-$(nproc)}"

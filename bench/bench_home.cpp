@@ -23,15 +23,15 @@
 // precompiled header hides that); declared here until it does.
 #include <QAbstractButton>
 
-#include "api.h"
 #include "dashboard/dashboard.h"
+#include "home/home.h"
 #include "kit/animation.h"
 #include "kit/navigator.h"
+#include "kit/theme.h"
 #include "l10n/catalogue.h"
+#include "net/api.h"
 #include "net/family_store.h"
 #include "net/live_socket.h"
-#include "screens/home.h"
-#include "theme.h"
 #include "updates/app_updates.h"
 
 #include "account.h"

@@ -4,7 +4,7 @@
 //
 // 20 devices with 300 installed apps each; 2,000 messages, every second one
 // leaving the app list out behind the signature the store already holds.
-#include "api.h"
+#include "net/api.h"
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
 

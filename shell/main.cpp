@@ -1,4 +1,4 @@
-#include "app_main.h"
+#include "window/app_main.h"
 
 #include "build_config.h"
 

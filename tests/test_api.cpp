@@ -1,8 +1,8 @@
 // The REST client against the stand-in service over real HTTP on 127.0.0.1.
-#include "api.h"
 #include "control.h"
 #include "fake_service.h"
 #include "l10n/catalogue.h"
+#include "net/api.h"
 #include "test_family_store_support.h"
 
 #include <QTcpServer>
@@ -158,9 +158,9 @@ private Q_SLOTS:
             QCOMPARE(e.message(), QStringLiteral("Lỗi 404"));
         }
         QCOMPARE(service.control().requests().back().acceptLanguage, QByteArray("vi"));
-        QVERIFY(ApiException::noConnection().message()
+        QVERIFY(noConnectionException().message()
             != QStringLiteral("No internet connection. Please try again later."));
-        QCOMPARE(ApiException::noConnection().statusCode(), 0);
+        QCOMPARE(noConnectionException().statusCode(), 0);
     }
 
     void withoutAUserTheServerRefuses()

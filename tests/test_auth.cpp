@@ -4,8 +4,9 @@
 #include "auth/email_verification.h"
 #include "auth/identity_client.h"
 #include "auth/secret_store.h"
+#include "kit/external_url.h"
 #include "l10n/catalogue.h"
-#include "legal.h"
+#include "legal/legal.h"
 #include "test_auth_support.h"
 
 #include <QDir>

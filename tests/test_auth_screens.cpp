@@ -1,13 +1,13 @@
 // The sign-in screen's error tables and actions, the verification screen, and
 // the order of an account deletion, against the stand-in identity service.
-#include "api.h"
+#include "account/delete_account.h"
 #include "auth/auth_error.h"
+#include "auth/login.h"
+#include "auth/verify_email.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "l10n/catalogue.h"
-#include "screens/delete_account.h"
-#include "screens/login.h"
-#include "screens/verify_email.h"
+#include "net/api.h"
 #include "test_auth_support.h"
 
 #include <QApplication>
@@ -279,7 +279,7 @@ private Q_SLOTS:
         texts = desktopSignInTexts();
         QCOMPARE(texts.lang, "vi");
         QVERIFY(!texts.rtl);
-        QCOMPARE(texts.okTitle, l10n::tr().dangNhapThanhCong());
+        QCOMPARE(texts.okTitle, l10n::texts().dangNhapThanhCong());
         l10n::setCurrentLanguage("en");
     }
 

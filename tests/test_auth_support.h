@@ -4,13 +4,13 @@
 // (no bearer check), an identity client pointed at it, and running a coroutine
 // to its end with a time limit.
 
-#include "app_main.h"
 #include "auth/auth_error.h"
 #include "auth/identity_client.h"
 #include "auth/secret_store.h"
 #include "identity.h"
 #include "router.h"
 #include "test_tasks.h"
+#include "window/app_main.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

@@ -6,8 +6,8 @@
 
 #include "dashboard/dashboard.h"
 #include "kit/label.h"
-#include "theme.h"
-#include "ui_kit.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -151,10 +151,10 @@ private Q_SLOTS:
                     return b;
             return nullptr;
         };
-        shoot(QStringLiteral("power"), [&] { tileSurface(l10n::tr().powerNotifyTitle())->click(); });
-        shoot(QStringLiteral("language"), [&] { tileSurface(l10n::tr().ngonNguMayCon())->click(); });
+        shoot(QStringLiteral("power"), [&] { tileSurface(l10n::texts().powerNotifyTitle())->click(); });
+        shoot(QStringLiteral("language"), [&] { tileSurface(l10n::texts().ngonNguMayCon())->click(); });
         shoot(QStringLiteral("app"), [&] { tileSurface(QStringLiteral("Roblox"))->click(); });
-        shoot(QStringLiteral("minutes"), [&] { tileSurface(l10n::tr().choThemGio())->click(); });
+        shoot(QStringLiteral("minutes"), [&] { tileSurface(l10n::texts().choThemGio())->click(); });
     }
 };
 

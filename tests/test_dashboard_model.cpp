@@ -7,7 +7,7 @@
 #include "dashboard/hero_labels.h"
 #include "dashboard/hero_model.h"
 #include "dashboard/missing_perms.h"
-#include "formatters.h"
+#include "kit/formatters.h"
 
 #include <QTest>
 

@@ -7,11 +7,11 @@
 #include "test_family_store_support.h"
 
 #include "dashboard/dashboard_model.h"
-#include "feature_pages.h"
 #include "i18n.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "l10n/catalogue.h"
+#include "pages/feature_pages.h"
 #include "usage_day.h"
 
 #include <QPushButton>

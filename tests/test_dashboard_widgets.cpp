@@ -4,19 +4,19 @@
 // card's buttons, and live updates that keep scroll, focus and the widget count.
 #include "test_dashboard_support.h"
 
-#include "brand/time_ring.h"
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_sections.h"
+#include "dashboard/device_alerts.h"
 #include "dashboard/hero_card.h"
 #include "dashboard/power_notify_sheet.h"
 #include "dashboard/quick_modes.h"
 #include "dashboard/rule_grid.h"
-#include "device_alerts.h"
 #include "kit/bottom_sheet.h"
 #include "kit/dialog.h"
 #include "kit/switch.h"
 #include "kit/tappable.h"
-#include "ui_kit.h"
+#include "kit/time_ring.h"
+#include "kit/ui_kit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,7 +24,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "widgets.h"
+#include "kit/widgets.h"
 
 using namespace hvt;
 using namespace hvt::testing;
@@ -434,7 +434,7 @@ private Q_SLOTS:
         QVERIFY(!tileOf(dash, RuleTileKind::webFilter)->surface()->isInteractive()); // no page yet
         QVERIFY(!tileOf(dash, RuleTileKind::webFilter)->toggle()); // a badge for a view-only member
         tileOf(dash, RuleTileKind::screenTime)->surface()->click();
-        QCOMPARE(w.snack(), l10n::tr().banChiCoQuyenXem());
+        QCOMPARE(w.snack(), l10n::texts().banChiCoQuyenXem());
         QCOMPARE(w.nav.depth(), 1);
         QCOMPARE(made, 0);
         tileOf(dash, RuleTileKind::powerAlerts)->surface()->click();

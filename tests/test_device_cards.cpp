@@ -8,15 +8,15 @@
 
 #include "account.h"
 #include "dashboard/child_update_card.h"
+#include "dashboard/ios_info.h"
 #include "dashboard/missing_perms.h"
 #include "dashboard/running_apps.h"
 #include "i18n.h"
-#include "ios_info.h"
 #include "kit/animation.h"
 #include "kit/icons.h"
-#include "theme.h"
+#include "kit/theme.h"
+#include "kit/widgets.h"
 #include "updates/app_updates.h"
-#include "widgets.h"
 
 #include <QApplication>
 #include <QDir>

@@ -13,9 +13,9 @@
 #include "family.h"
 #include "i18n.h"
 #include "kit/animation.h"
+#include "kit/theme.h"
 #include "operations.h"
 #include "ops_devices.h"
-#include "theme.h"
 #include "updates/app_updates.h"
 
 #include <QTest>

@@ -12,7 +12,7 @@
 #include "i18n.h"
 #include "kit/animation.h"
 #include "kit/spinner.h"
-#include "theme.h"
+#include "kit/theme.h"
 #include "updates/app_updates.h"
 
 #include <QApplication>

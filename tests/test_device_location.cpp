@@ -1,6 +1,6 @@
 // Position reports: reading them and thinning a day's track.
 #include "device.h"
-#include "location/device_location.h"
+#include "net/device_location.h"
 
 #include <QTest>
 

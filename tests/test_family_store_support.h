@@ -3,11 +3,11 @@
 // Shared by the session's network tests: a scripted live socket, a token
 // provider and a store on a fake clock (running coroutines: test_tasks.h).
 
-#include "api.h"
 #include "clock.h"
 #include "control.h"
 #include "fake_service.h"
 #include "l10n/catalogue.h"
+#include "net/api.h"
 #include "net/family_store.h"
 #include "net/live_socket.h"
 #include "test_tasks.h"

@@ -2,8 +2,8 @@
 // family: renaming a device or a child (and saving nothing when nothing
 // changed), moving a device with its three questions, removing a device with
 // the typed word and the rollback on a server refusal.
+#include "home/home_sidebar.h"
 #include "kit/dialog.h"
-#include "screens/home_sidebar.h"
 #include "test_home_support.h"
 
 #include <QApplication>

@@ -2,12 +2,12 @@
 // the build folder: wide and narrow, light and dark, English, Vietnamese and
 // Arabic, with its lists and dialogs open. Each picture must have its size and
 // show more than one colour.
+#include "home/home_popup.h"
+#include "home/home_title.h"
 #include "i18n.h"
+#include "kit/theme.h"
 #include "l10n/catalogue.h"
-#include "screens/home_popup.h"
-#include "screens/home_title.h"
 #include "test_home_support.h"
-#include "theme.h"
 
 #include <QApplication>
 #include <QDir>

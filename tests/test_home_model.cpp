@@ -1,8 +1,8 @@
 // What the home screen decides without widgets: the menu's entries for each
 // role, permission, platform and shared family; the tabs and the navigation
 // position; the children; who may rename; the move candidates; "lock all".
-#include "screens/device_management.h"
-#include "screens/home_model.h"
+#include "home/device_management.h"
+#include "home/home_model.h"
 #include "test_home_support.h"
 
 #include <QApplication>

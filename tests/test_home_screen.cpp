@@ -2,22 +2,23 @@
 // the tabs by platform and permission, the picker's "lock all", the chat and
 // group-chat snack bars, the menu's pages, and live updates that leave open
 // lists, focus and the dashboard in place.
-#include "brand/nav_bar.h"
 #include "dashboard/dashboard.h"
-#include "legal.h"
+#include "home/home_model.h"
+#include "home/home_popup.h"
+#include "home/home_sidebar.h"
+#include "home/home_title.h"
+#include "kit/external_url.h"
+#include "kit/nav_bar.h"
+#include "kit/theme.h"
+#include "legal/legal.h"
+#include "legal/licences_page.h"
 #include "net/group_store.h"
 #include "net/perms.h"
-#include "screens/home_model.h"
-#include "screens/home_popup.h"
-#include "screens/home_sidebar.h"
-#include "screens/home_title.h"
-#include "screens/licences_page.h"
 #include "test_home_support.h"
-#include "theme.h"
 
 #include <QAbstractButton> // widgets.h uses it without including it
 
-#include "widgets.h"
+#include "kit/widgets.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -5,13 +5,13 @@
 // navigator on a store that talks to the stand-in service.
 
 #include "account.h"
-#include "feature_pages.h"
+#include "home/home.h"
 #include "kit/animation.h"
 #include "kit/buttons.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
-#include "screens/home.h"
+#include "pages/feature_pages.h"
 #include "test_ops_support.h"
 #include "updates/app_updates.h"
 

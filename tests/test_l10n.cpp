@@ -36,15 +36,15 @@ private Q_SLOTS:
 
 void TestL10n::accessorStartsVietnameseThenFollowsLanguage()
 {
-    QCOMPARE(l10n::tr().luu(), QStringLiteral("Lưu"));
-    QCOMPARE(l10n::tr().localeName(), QStringLiteral("vi"));
-    const S &before = l10n::tr();
+    QCOMPARE(l10n::texts().luu(), QStringLiteral("Lưu"));
+    QCOMPARE(l10n::texts().localeName(), QStringLiteral("vi"));
+    const S &before = l10n::texts();
     l10n::setCurrentLanguage(QStringLiteral("en"));
-    QCOMPARE(l10n::tr().luu(), QStringLiteral("Save"));
+    QCOMPARE(l10n::texts().luu(), QStringLiteral("Save"));
     // A reference taken before the change still reads its own language.
     QCOMPARE(before.luu(), QStringLiteral("Lưu"));
     l10n::setCurrentLanguage(QStringLiteral("xx"));
-    QCOMPARE(l10n::tr().localeName(), QStringLiteral("en"));
+    QCOMPARE(l10n::texts().localeName(), QStringLiteral("en"));
 }
 
 void TestL10n::lookupByLocale_data()

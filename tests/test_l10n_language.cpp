@@ -4,7 +4,7 @@
 
 #include "l10n/catalogue.h"
 #include "l10n/locale_controller.h"
-#include "screens/language.h"
+#include "language/language.h"
 
 #include "i18n.h"
 
@@ -158,11 +158,11 @@ void TestL10nLanguage::applyingSetsCatalogueCoreLanguageAndDirection()
 {
     auto controller = makeController({ "en-US" });
     controller->load();
-    QCOMPARE(l10n::tr().luu(), QStringLiteral("Save"));
+    QCOMPARE(l10n::texts().luu(), QStringLiteral("Save"));
     QCOMPARE(coreLanguage(), QStringLiteral("en"));
 
     controller->choose(QStringLiteral("ar"));
-    QCOMPARE(l10n::tr().localeName(), QStringLiteral("ar"));
+    QCOMPARE(l10n::texts().localeName(), QStringLiteral("ar"));
     QCOMPARE(coreLanguage(), QStringLiteral("ar"));
     QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
 

@@ -3,20 +3,20 @@
 // lock closes, the family store living on under the lock, forgot-PIN, the PIN
 // field, the security settings screen, and a gallery of the screens.
 
-#include "adaptive.h"
 #include "i18n.h"
+#include "kit/adaptive.h"
 #include "kit/animation.h"
 #include "kit/dialog.h"
 #include "kit/navigator.h"
 #include "kit/switch.h"
 #include "kit/tappable.h"
+#include "kit/theme.h"
 #include "lock/app_lock.h"
 #include "lock/biometric_gate.h"
 #include "lock/pin_screens.h"
 #include "lock/security.h"
 #include "lock/security_screen.h"
 #include "test_family_store_support.h"
-#include "theme.h"
 #include "usage_day.h"
 
 #include <QApplication>

@@ -7,9 +7,9 @@
 #include "kit/animation.h"
 #include "kit/label.h"
 #include "kit/tappable.h"
+#include "kit/theme.h"
+#include "members/perms_picker.h"
 #include "net/perms.h"
-#include "screens/perms_picker.h"
-#include "theme.h"
 
 #include <QApplication>
 #include <QCheckBox>

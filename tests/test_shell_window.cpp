@@ -1,10 +1,10 @@
 // The window the shell opens, its channel to the library, and the options the
 // program is launched with.
-#include "app_main.h"
 #include "auth/identity_client.h"
 #include "auth/secret_store.h"
-#include "main_window.h"
-#include "window_focus.h"
+#include "kit/window_focus.h"
+#include "window/app_main.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,6 +1,6 @@
 // One running copy: a second launch of the real program asks the first to show
 // its window and exits 0; the first keeps running.
-#include "single_instance.h"
+#include "window/single_instance.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,28 +1,28 @@
 // From start-up to the home screen: the authentication root following the
 // sign-in state through the e-mail gate to a session (and back out), against
 // the stand-in service.
-#include "app_main.h"
+#include "auth/login.h"
+#include "auth/verify_email.h"
 #include "build_config.h"
 #include "control.h"
 #include "fake_service.h"
+#include "home/home.h"
 #include "kit/navigator.h"
+#include "kit/splash.h"
 #include "l10n/catalogue.h"
 #include "lock/app_lock.h"
 #include "lock/pin_screens.h"
 #include "lock/security_screen.h"
 #include "net/family_store.h"
-#include "screens/home.h"
-#include "screens/login.h"
-#include "screens/verify_email.h"
 #include "session/auth_root.h"
 #include "session/session.h"
-#include "session/splash.h"
 #include "test_auth_support.h"
 #include "updates/app_updates.h"
+#include "window/app_main.h"
 
 #include <QAbstractButton> // widgets.h uses it without including it
 
-#include "widgets.h"
+#include "kit/widgets.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Device alerts and the protection chips.
-#include "device_alerts.h"
-#include "formatters.h"
-#include "ui_kit.h"
+#include "dashboard/device_alerts.h"
+#include "kit/formatters.h"
+#include "kit/ui_kit.h"
 
 #include "i18n.h"
 #include "l10n/catalogue.h"
@@ -86,8 +86,8 @@ private Q_SLOTS:
         QCOMPARE(alerts.size(), 2);
         QCOMPARE(alerts[0].kind, AlertKind::protection);
         QCOMPARE(alerts[0].title, QStringLiteral("Minh's PC: not protected from uninstall"));
-        QCOMPARE(alerts[0].body, l10n::tr().warnAdminOff());
-        QCOMPARE(alerts[1].body, l10n::tr().warnOverlayOff());
+        QCOMPARE(alerts[0].body, l10n::texts().warnAdminOff());
+        QCOMPARE(alerts[1].body, l10n::texts().warnOverlayOff());
     }
 
     void requestAlertUsesTheFirstOfTheDevice()
@@ -143,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(alerts.size(), 1);
         QCOMPARE(alerts[0].kind, AlertKind::offline);
         QCOMPARE(alerts[0].title, title);
-        QCOMPARE(alerts[0].body, l10n::tr().neuMayVanDangDuoc());
+        QCOMPARE(alerts[0].body, l10n::texts().neuMayVanDangDuoc());
     }
 
     void pausedAndLimitAlerts()
@@ -228,8 +228,8 @@ private Q_SLOTS:
         };
         QVERIFY(has(QStringLiteral("Child can't delete the app")));
         QVERIFY(has(QStringLiteral("Not done. Recommended for extra safety.")));
-        QVERIFY(has(l10n::tr().iosPrStep5()));
-        QVERIFY(has(l10n::tr().iosPrAccountChild()));
+        QVERIFY(has(l10n::texts().iosPrStep5()));
+        QVERIFY(has(l10n::texts().iosPrAccountChild()));
         popRoute(sheet);
 
         p.auth.reset();
@@ -240,7 +240,7 @@ private Q_SLOTS:
         sheet = w.nav.topRoute();
         QVERIFY(has(QStringLiteral("Child can still delete the app")));
         QVERIFY(has(QStringLiteral("Not done. Required for this device.")));
-        QVERIFY(!has(l10n::tr().iosPrAccount())); // only with Screen Time on
+        QVERIFY(!has(l10n::texts().iosPrAccount())); // only with Screen Time on
     }
 
     void alertCardTapOnlyWhenGiven()

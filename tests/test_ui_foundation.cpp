@@ -1,11 +1,11 @@
 // Theme, brand graphics, page routing and the overlay kit.
-#include "adaptive.h"
-#include "brand/bamboo_pattern.h"
-#include "brand/brand_mark.h"
-#include "brand/nav_bar.h"
-#include "brand/time_ring.h"
-#include "theme.h"
-#include "ui_kit.h"
+#include "kit/adaptive.h"
+#include "kit/bamboo_pattern.h"
+#include "kit/brand_mark.h"
+#include "kit/nav_bar.h"
+#include "kit/theme.h"
+#include "kit/time_ring.h"
+#include "kit/ui_kit.h"
 
 #include "i18n.h"
 #include "l10n/catalogue.h"

@@ -1,18 +1,18 @@
 // Renders the shared views in light and dark, left-to-right and Arabic, narrow
 // and wide, and saves each picture as PNG under the build folder (ui_gallery/)
 // for a person to look at. The checks are the ones a picture can answer.
-#include "adaptive.h"
-#include "brand/bamboo_pattern.h"
-#include "brand/brand_mark.h"
-#include "brand/nav_bar.h"
-#include "brand/time_ring.h"
-#include "device_alerts.h"
-#include "dialogs.h"
-#include "formatters.h"
-#include "ios_info.h"
-#include "theme.h"
-#include "ui_kit.h"
-#include "widgets.h"
+#include "dashboard/device_alerts.h"
+#include "dashboard/ios_info.h"
+#include "kit/adaptive.h"
+#include "kit/bamboo_pattern.h"
+#include "kit/brand_mark.h"
+#include "kit/dialogs.h"
+#include "kit/formatters.h"
+#include "kit/nav_bar.h"
+#include "kit/theme.h"
+#include "kit/time_ring.h"
+#include "kit/ui_kit.h"
+#include "kit/widgets.h"
 
 #include "i18n.h"
 #include "l10n/catalogue.h"
@@ -43,7 +43,7 @@ public:
         row->setContentsMargins(20, 16, 20, 16);
         auto *texts = new QVBoxLayout;
         texts->addWidget(new Label(QStringLiteral("Minh · PC"), TextStyle { 20, 700 }, QColor(Qt::white)));
-        texts->addWidget(new Label(l10n::tr().tatPhutTruoc(5), TextStyle { 13 }, QColor(255, 255, 255, 200)));
+        texts->addWidget(new Label(l10n::texts().tatPhutTruoc(5), TextStyle { 13 }, QColor(255, 255, 255, 200)));
         row->addLayout(texts, 1);
         auto *left = new Label(QStringLiteral("1:25"), TextStyle { 22, 700 }, QColor(Qt::white));
         auto *ring = new TimeRing(left);
@@ -109,11 +109,11 @@ QWidget *showcase(bool wide)
         if (alert.kind != AlertKind::protection)
             column->addWidget(new AlertCard(alert));
     column->addWidget(
-        new AlertCard({ AlertKind::request, l10n::tr().dangXinThem(QStringLiteral("Minh"), formatMinutes(30)),
-                          l10n::tr().chamDeTraLoi() },
+        new AlertCard({ AlertKind::request, l10n::texts().dangXinThem(QStringLiteral("Minh"), formatMinutes(30)),
+                          l10n::texts().chamDeTraLoi() },
             [] {}));
 
-    column->addWidget(new SectionHeader(l10n::tr().luu()));
+    column->addWidget(new SectionHeader(l10n::texts().luu()));
     auto *grid = new QGridLayout;
     grid->setSpacing(10);
     const int columns = wide ? 3 : 2;
@@ -143,7 +143,7 @@ QWidget *showcase(bool wide)
     selected->setChecked(true);
     flow->addWidget(selected);
     flow->addWidget(new Chip(formatMinutes(90)));
-    auto *custom = new Chip(l10n::tr().tuChon(), Chip::Kind::action);
+    auto *custom = new Chip(l10n::texts().tuChon(), Chip::Kind::action);
     custom->setLeadingIcon(Icon::edit);
     flow->addWidget(custom);
     auto *disabled = new Chip(QStringLiteral("T7"));
@@ -156,10 +156,10 @@ QWidget *showcase(bool wide)
     column->addWidget(chips);
 
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(makeButton(ButtonKind::filled, l10n::tr().luu()));
-    buttons->addWidget(makeButton(ButtonKind::outlined, l10n::tr().huy()));
-    buttons->addWidget(makeButton(ButtonKind::text, l10n::tr().dong()));
-    buttons->addWidget(makeButton(ButtonKind::danger, l10n::tr().dongY2()));
+    buttons->addWidget(makeButton(ButtonKind::filled, l10n::texts().luu()));
+    buttons->addWidget(makeButton(ButtonKind::outlined, l10n::texts().huy()));
+    buttons->addWidget(makeButton(ButtonKind::text, l10n::texts().dong()));
+    buttons->addWidget(makeButton(ButtonKind::danger, l10n::texts().dongY2()));
     buttons->addStretch(1);
     column->addLayout(buttons);
     auto *field = new QLineEdit;
@@ -182,8 +182,8 @@ QWidget *showcase(bool wide)
         layout->setSpacing(0);
         layout->addWidget(page, 1);
         layout->addWidget(new HvtNavBar(0, [](int) {},
-            { { 0, Icon::home, l10n::tr().luu() }, { 3, Icon::chat, l10n::tr().dong() },
-                { 0, Icon::group, l10n::tr().huy() } }));
+            { { 0, Icon::home, l10n::texts().luu() }, { 3, Icon::chat, l10n::texts().dong() },
+                { 0, Icon::group, l10n::texts().huy() } }));
         return holder;
     }
     return page;
@@ -275,27 +275,27 @@ private Q_SLOTS:
         QCOMPARE(endSide, 0);
 
         nav.resize(width, 760);
-        auto *page = new Scaffold(l10n::tr().chonThoiLuong());
+        auto *page = new Scaffold(l10n::texts().chonThoiLuong());
         page->appBar()->addAction(new SaveButton([]() -> QCoro::Task<void> { co_return; }));
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
-        column->addWidget(new SectionHeader(l10n::tr().daLuuMayCuaCon()));
-        column->addWidget(new ErrorView(l10n::tr().chuaLuuDuoc(QStringLiteral("HTTP 503")), [] {}));
+        column->addWidget(new SectionHeader(l10n::texts().daLuuMayCuaCon()));
+        column->addWidget(new ErrorView(l10n::texts().chuaLuuDuoc(QStringLiteral("HTTP 503")), [] {}));
         page->setScrollingBody(content);
         openPage(root, page);
-        showSnackBar(page, l10n::tr().daLuuMayCuaCon());
+        showSnackBar(page, l10n::texts().daLuuMayCuaCon());
         save(&nav, v.name + QStringLiteral("-page"));
         popRoute(page);
         hideSnackBar(root);
 
-        pickMinutes(root, l10n::tr().chonThoiLuong());
+        pickMinutes(root, l10n::texts().chonThoiLuong());
         save(&nav, v.name + QStringLiteral("-minutes"));
         pickCustomMinutes(nav.topRoute()->page(), 150);
         save(&nav, v.name + QStringLiteral("-custom"));
         while (nav.canPop())
             nav.pop();
 
-        confirmTyped(root, l10n::tr().dong(), l10n::tr().neuMayVanDangDuoc());
+        confirmTyped(root, l10n::texts().dong(), l10n::texts().neuMayVanDangDuoc());
         nav.topRoute()->findChild<QLineEdit *>()->setText(QStringLiteral("DELETE"));
         save(&nav, v.name + QStringLiteral("-typed"));
         nav.pop();

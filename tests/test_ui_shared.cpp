@@ -1,11 +1,11 @@
 // Shared dialogs and inputs, formatters, shared views and the iOS information. Runs once per time zone as well
 // (formatters read local time).
-#include "adaptive.h"
-#include "dialogs.h"
-#include "formatters.h"
-#include "ios_info.h"
-#include "ui_kit.h"
-#include "widgets.h"
+#include "dashboard/ios_info.h"
+#include "kit/adaptive.h"
+#include "kit/dialogs.h"
+#include "kit/formatters.h"
+#include "kit/ui_kit.h"
+#include "kit/widgets.h"
 
 #include "i18n.h"
 #include "l10n/catalogue.h"
@@ -172,7 +172,7 @@ private Q_SLOTS:
             instructionNamesTheWord |= label->text().contains(QStringLiteral("Gõ chữ XOA"));
         QVERIFY(instructionNamesTheWord);
         field->setText(QStringLiteral("delete")); // accepted in every language
-        QTest::mouseClick(buttonWithText(w.nav.topRoute(), l10n::tr().dongY2()), Qt::LeftButton);
+        QTest::mouseClick(buttonWithText(w.nav.topRoute(), l10n::texts().dongY2()), Qt::LeftButton);
         QCOMPARE(answerOf(answer), true);
     }
 

@@ -1,6 +1,6 @@
 // The theme follows the desktop portal's colour-scheme setting, read at start
 // and followed on change, over a private session bus with a stand-in portal.
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -1,10 +1,10 @@
 #include "auth/google_sign_in.h"
 
-#include "api.h"
 #include "auth/auth_error.h"
-#include "legal.h"
+#include "errors.h"
+#include "kit/external_url.h"
+#include "kit/window_focus.h"
 #include "pinning_io.h"
-#include "window_focus.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>

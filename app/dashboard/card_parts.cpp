@@ -1,9 +1,9 @@
 #include "dashboard/card_parts.h"
 
-#include "dialogs.h"
 #include "kit/buttons.h"
+#include "kit/dialogs.h"
 #include "kit/snack_bar.h"
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QPainter>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 // Small pieces the device cards share: the glyphs the icon set lacks, a text
 // button in the error colour, and the report of a one-tap action.
 
-#include "api.h"
+#include "json_support.h"
 #include "kit/icons.h"
 
 #include <QCoroTask>

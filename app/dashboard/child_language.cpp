@@ -6,9 +6,9 @@
 #include "kit/dialog.h"
 #include "kit/label.h"
 #include "kit/tappable.h"
+#include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "net/family_store.h"
-#include "theme.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -58,13 +58,13 @@ QWidget *choiceRow(const QString &text, const QString &value, bool current)
 
 Pending<QVariant> showChildLanguageDialog(QWidget *context, const std::optional<QString> &current)
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("childLanguageDialog"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *title = new Label(tr.ngonNguMayCon(), currentTheme().headlineSmall, role::onSurface);
+    auto *title = new Label(txt.ngonNguMayCon(), currentTheme().headlineSmall, role::onSurface);
     title->setWordWrap(true);
     title->setContentsMargins(12, 0, 12, 0);
     column->addWidget(title);
@@ -72,7 +72,7 @@ Pending<QVariant> showChildLanguageDialog(QWidget *context, const std::optional<
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    rows->addWidget(choiceRow(tr.ngonNguTheoMay(), QString(), !current));
+    rows->addWidget(choiceRow(txt.ngonNguTheoMay(), QString(), !current));
     for (const QString &code : childLanguageChoices())
         rows->addWidget(choiceRow(childLanguageLabel(code), code, current == code));
     auto *scroll = new ChoiceList;

@@ -6,9 +6,9 @@
 #include "kit/label.h"
 #include "kit/snack_bar.h"
 #include "kit/spinner.h"
+#include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "net/family_store.h"
-#include "theme.h"
 #include "updates/app_updates.h"
 
 #include "clock.h"
@@ -31,45 +31,45 @@ qint64 msBetween(const Instant &from, const Instant &to)
 // The failure reasons a device reports, by the part before the first ":".
 QString knownReason(const QString &part)
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     if (part == QLatin1String("download"))
-        return tr.updErrDownload();
+        return txt.updErrDownload();
     if (part == QLatin1String("manifest"))
-        return tr.updErrManifest();
+        return txt.updErrManifest();
     if (part == QLatin1String("signer"))
-        return tr.updErrSigner();
+        return txt.updErrSigner();
     if (part == QLatin1String("sha"))
-        return tr.updErrSha();
+        return txt.updErrSha();
     if (part == QLatin1String("installer"))
-        return tr.updErrInstaller();
+        return txt.updErrInstaller();
     if (part.isEmpty() || part == QLatin1String("other") || part == QLatin1String("launch"))
-        return tr.updErrOther();
+        return txt.updErrOther();
     return {};
 }
 
 UpdateProgress stateLine(const ChildUpdateState &report)
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     const QString version = report.version.value_or(QString());
     const QString &state = report.state;
     if (state == QLatin1String("checking"))
-        return { tr.updChecking(), false, true };
+        return { txt.updChecking(), false, true };
     if (state == QLatin1String("downloading"))
-        return { tr.updDownloading(version), false, true };
+        return { txt.updDownloading(version), false, true };
     if (state == QLatin1String("updating"))
-        return { tr.updUpdating(version), false, true };
+        return { txt.updUpdating(version), false, true };
     if (state == QLatin1String("notified"))
-        return { tr.updNotified(), false, false };
+        return { txt.updNotified(), false, false };
     if (state == QLatin1String("upToDate"))
-        return { tr.updUpToDate(), false, false };
+        return { txt.updUpToDate(), false, false };
     if (state == QLatin1String("busy"))
-        return { tr.updBusy(), false, false };
+        return { txt.updBusy(), false, false };
     if (state == QLatin1String("failed")) {
         if (report.err == QLatin1String("unsigned"))
-            return { tr.updErrUnsigned(), true, false };
-        return { tr.updFailed(ChildUpdateCard::reason(report.err)), true, false };
+            return { txt.updErrUnsigned(), true, false };
+        return { txt.updFailed(ChildUpdateCard::reason(report.err)), true, false };
     }
-    return { tr.updWaiting(), false, true };
+    return { txt.updWaiting(), false, true };
 }
 
 ThemeColor orange()
@@ -107,12 +107,12 @@ std::optional<UpdateProgress> ChildUpdateCard::progress(
         return stateLine(*report);
     if (!sent)
         return std::nullopt;
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     if (!sent->online)
-        return UpdateProgress { tr.updOffline(), false, false };
+        return UpdateProgress { txt.updOffline(), false, false };
     if (msBetween(sent->at, now) <= waitMs)
-        return UpdateProgress { tr.updWaiting(), false, true };
-    return UpdateProgress { tr.updNoReply(), true, false };
+        return UpdateProgress { txt.updWaiting(), false, true };
+    return UpdateProgress { txt.updNoReply(), true, false };
 }
 
 ChildUpdateCard::ChildUpdateCard(FamilyStore &store, const Device &device, AppUpdates *updates, QWidget *parent)
@@ -222,24 +222,24 @@ ChildUpdateCard::View ChildUpdateCard::view() const
     v.shown = shows();
     if (!v.shown)
         return v;
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     const DeviceStatus &status = m_device.status;
-    v.title = tr.appConCu(
+    v.title = txt.appConCu(
         status.appVersion.value_or(QString()), m_updates->latestChildVersion(m_device).value_or(QString()));
     if (status.isLite())
-        v.sub = tr.capNhatLiteSub();
+        v.sub = txt.capNhatLiteSub();
     else if (status.appSource == QLatin1String("play"))
-        v.sub = tr.capNhatStoreSub();
+        v.sub = txt.capNhatStoreSub();
     else if (m_device.platform == DevicePlatform::android)
-        v.sub = tr.capNhatAndroidSub();
+        v.sub = txt.capNhatAndroidSub();
     else
-        v.sub = tr.capNhatWinSub();
+        v.sub = txt.capNhatWinSub();
     v.canAct = canAct();
     if (!v.canAct)
         return v;
     const std::optional<SentUpdate> request = sent();
     v.busy = m_busy;
-    v.label = request ? tr.updResend() : tr.capNhatMayCon();
+    v.label = request ? txt.updResend() : txt.capNhatMayCon();
     v.line = progress(status.upd, request, m_store.clock().now());
     return v;
 }
@@ -346,7 +346,7 @@ QCoro::Task<void> ChildUpdateCard::press()
         if (!self || !store || !updates)
             co_return;
         if (!updates->childOutdated(self->m_device)) {
-            notice = l10n::tr().updUpToDate();
+            notice = l10n::texts().updUpToDate();
         } else {
             const QString deviceId = self->m_device.id;
             auto requested = store->requestChildUpdate(self->m_device);
@@ -360,7 +360,7 @@ QCoro::Task<void> ChildUpdateCard::press()
     } catch (const ApiException &e) {
         notice = e.message();
     } catch (...) {
-        notice = l10n::tr().updErrOther();
+        notice = l10n::texts().updErrOther();
     }
     if (!self)
         co_return;

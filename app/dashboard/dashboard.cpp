@@ -4,21 +4,21 @@
 #include "dashboard/dashboard_actions.h"
 #include "dashboard/dashboard_icons.h"
 #include "dashboard/dashboard_sections.h"
+#include "dashboard/device_alerts.h"
 #include "dashboard/hero_card.h"
+#include "dashboard/ios_info.h"
 #include "dashboard/keyed_slot.h"
 #include "dashboard/missing_perms.h"
 #include "dashboard/most_used.h"
 #include "dashboard/quick_modes.h"
 #include "dashboard/rule_grid.h"
 #include "dashboard/running_apps.h"
-#include "device_alerts.h"
-#include "feature_pages.h"
-#include "ios_info.h"
 #include "kit/label.h"
+#include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
-#include "theme.h"
+#include "pages/feature_pages.h"
 
 #include <QEvent>
 #include <QScrollArea>
@@ -218,13 +218,13 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
         note->setObjectName(QStringLiteral("sharedNote"));
         return { note, [note](const Device &d, const Instant &) {
                     const QString label = d.sharedBy.value_or(QString());
-                    note->setText(l10n::tr().mayDuocChiaSe(label.isEmpty() ? QStringLiteral("?") : label));
+                    note->setText(l10n::texts().mayDuocChiaSe(label.isEmpty() ? QStringLiteral("?") : label));
                 } };
     }
     case DashCard::viewOnlyNote: {
         auto *note = new NoteCard(new GlyphIcon(DashIcon::visibility, 20, role::onSurfaceVariant));
         note->setObjectName(QStringLiteral("viewOnlyNote"));
-        return { note, [note](const Device &, const Instant &) { note->setText(l10n::tr().banDangXemVoiQuyen()); } };
+        return { note, [note](const Device &, const Instant &) { note->setText(l10n::texts().banDangXemVoiQuyen()); } };
     }
     case DashCard::hero: {
         auto *hero = new Hero(store);
@@ -252,13 +252,14 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
     }
     case DashCard::location: {
         auto *section = new DashSection(featureCard(FeaturePages::instance().locationCard, store, m_device));
-        return { section, [section](const Device &, const Instant &) { section->setTitle(l10n::tr().quyenViTri()); } };
+        return { section,
+            [section](const Device &, const Instant &) { section->setTitle(l10n::texts().quyenViTri()); } };
     }
     case DashCard::runningApps: {
         auto *apps = new RunningApps(store, m_device, m_device.isOnline(store.clock().now()));
         auto *section = new DashSection(apps);
         return { section, [section, apps](const Device &d, const Instant &now) {
-                    section->setTitle(l10n::tr().dangMoTrenMay());
+                    section->setTitle(l10n::texts().dangMoTrenMay());
                     apps->setDevice(d, d.isOnline(now));
                 } };
     }
@@ -266,7 +267,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
         auto *modes = new QuickModes(store);
         auto *section = new DashSection(modes);
         return { section, [section, modes](const Device &d, const Instant &now) {
-                    section->setTitle(l10n::tr().cheDoNhanh());
+                    section->setTitle(l10n::texts().cheDoNhanh());
                     modes->setDevice(d, now);
                 } };
     }
@@ -274,7 +275,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
         auto *grid = new RuleGrid(store);
         auto *section = new DashSection(grid);
         return { section, [section, grid](const Device &d, const Instant &now) {
-                    section->setTitle(l10n::tr().quyTac());
+                    section->setTitle(l10n::texts().quyTac());
                     grid->setDevice(d, now);
                 } };
     }
@@ -282,7 +283,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
         auto *card = new MostUsedCard(store);
         auto *section = new DashSection(card);
         return { section, [section, card](const Device &d, const Instant &) {
-                    section->setTitle(l10n::tr().homNayDungNhieuNhat());
+                    section->setTitle(l10n::texts().homNayDungNhieuNhat());
                     card->setDevice(d);
                 } };
     }

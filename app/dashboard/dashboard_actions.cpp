@@ -1,7 +1,7 @@
 #include "dashboard/dashboard_actions.h"
 
-#include "adaptive.h"
-#include "dialogs.h"
+#include "kit/adaptive.h"
+#include "kit/dialogs.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "l10n/catalogue.h"
@@ -25,7 +25,7 @@ void showNotice(QWidget *context, const QString &text)
 
 void showViewOnly(QWidget *context)
 {
-    showNotice(context, l10n::tr().banChiCoQuyenXem());
+    showNotice(context, l10n::texts().banChiCoQuyenXem());
 }
 
 void openRuleScreen(QWidget *context, FamilyStore &store, const Device &device, const FeaturePages::DevicePage &maker)

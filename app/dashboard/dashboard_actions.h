@@ -4,7 +4,7 @@
 // holds it now, the view-only refusal, opening a page of a feature, and running
 // a one-tap save whose failure, of any kind, is shown rather than lost.
 
-#include "feature_pages.h"
+#include "pages/feature_pages.h"
 
 #include "device.h"
 

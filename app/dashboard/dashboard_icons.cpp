@@ -1,6 +1,6 @@
 #include "dashboard/dashboard_icons.h"
 
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "dashboard/dashboard_model.h"
 
-#include "device_alerts.h"
-#include "feature_pages.h"
-#include "formatters.h"
+#include "dashboard/device_alerts.h"
+#include "kit/formatters.h"
 #include "l10n/catalogue.h"
-#include "location/device_location.h"
+#include "net/device_location.h"
 #include "net/family_store.h"
+#include "pages/feature_pages.h"
 
 #include "catalog.h"
 #include "i18n.h"
@@ -30,14 +30,14 @@ int enabledSchedules(const Policy &policy)
 
 RuleTile gamesAndAppsTile(const Device &device, bool canEdit)
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     if (device.platform == DevicePlatform::ios) {
         const IosAppsTileHooks &hooks = IosAppsTileHooks::instance();
-        return { RuleTileKind::gamesAndApps, tr.gameVaUngDung(), hooks.summary ? hooks.summary(device) : QString(),
+        return { RuleTileKind::gamesAndApps, txt.gameVaUngDung(), hooks.summary ? hooks.summary(device) : QString(),
             hooks.appsOn && hooks.appsOn(device), canEdit && bool(hooks.setAppsOn) };
     }
     const Policy &p = device.policy;
-    return { RuleTileKind::gamesAndApps, tr.gameVaUngDung(), appsSummary(p), p.apps.enabled || p.install.block,
+    return { RuleTileKind::gamesAndApps, txt.gameVaUngDung(), appsSummary(p), p.apps.enabled || p.install.block,
         canEdit };
 }
 
@@ -173,24 +173,25 @@ int limitedAppCount(const Policy &policy)
 
 QString appsSummary(const Policy &policy)
 {
-    const S &tr = l10n::tr();
-    QString text = policy.apps.enabled ? tr.chanGioiHan(qint64(policy.apps.blockedApps.size()), limitedAppCount(policy))
-                                       : tr.dangTat();
+    const S &txt = l10n::texts();
+    QString text = policy.apps.enabled
+        ? txt.chanGioiHan(qint64(policy.apps.blockedApps.size()), limitedAppCount(policy))
+        : txt.dangTat();
     if (policy.install.block)
-        text += QStringLiteral(" · ") + tr.chanCaiTomTat();
+        text += QStringLiteral(" · ") + txt.chanCaiTomTat();
     return text;
 }
 
 QString powerNotifySummary(const Policy &policy)
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     if (policy.notifyPowerOn && policy.notifyPowerOff)
-        return tr.powerNotifyBoth();
+        return txt.powerNotifyBoth();
     if (policy.notifyPowerOn)
-        return tr.powerNotifyOnOnly();
+        return txt.powerNotifyOnOnly();
     if (policy.notifyPowerOff)
-        return tr.powerNotifyOffOnly();
-    return tr.dangTat();
+        return txt.powerNotifyOffOnly();
+    return txt.dangTat();
 }
 
 Policy withAppsFilter(const Policy &policy, bool on)
@@ -204,29 +205,29 @@ Policy withAppsFilter(const Policy &policy, bool on)
 
 QList<RuleTile> ruleTiles(const FamilyStore &store, const Device &device, const Instant &now)
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     const Policy &p = device.policy;
     const bool canEdit = store.canEditDevice(device);
     const bool desktop = isDesktop(device.platform);
     const int schedules = enabledSchedules(p);
     QList<RuleTile> tiles;
-    tiles.append({ RuleTileKind::screenTime, tr.thoiGianDungMay(), limitSummary(p, now.toLocal()),
+    tiles.append({ RuleTileKind::screenTime, txt.thoiGianDungMay(), limitSummary(p, now.toLocal()),
         p.dailyLimitMin.has_value() || !p.weeklyLimitsMin.isEmpty(), false });
-    tiles.append({ RuleTileKind::webFilter, tr.locWeb2(), p.web.enabled ? webLevelShort(p.web.level) : tr.dangTat(),
+    tiles.append({ RuleTileKind::webFilter, txt.locWeb2(), p.web.enabled ? webLevelShort(p.web.level) : txt.dangTat(),
         p.web.enabled, canEdit });
     tiles.append(gamesAndAppsTile(device, canEdit));
-    tiles.append({ RuleTileKind::downtime, tr.lichNghi(), tr.khungGioNguHocAn(schedules), schedules > 0, false });
+    tiles.append({ RuleTileKind::downtime, txt.lichNghi(), txt.khungGioNguHocAn(schedules), schedules > 0, false });
     if (screenshotsTileShown(device))
-        tiles.append({ RuleTileKind::screenshots, tr.chupManHinh(),
-            p.screenshots.enabled ? tr.moiPhutConBiet(p.screenshots.intervalSec / 60) : tr.dangTat(),
+        tiles.append({ RuleTileKind::screenshots, txt.chupManHinh(),
+            p.screenshots.enabled ? txt.moiPhutConBiet(p.screenshots.intervalSec / 60) : txt.dangTat(),
             p.screenshots.enabled, false });
-    tiles.append({ RuleTileKind::password, desktop ? tr.matKhauMayTinh() : tr.matKhauThietBi(),
-        p.pcPassword ? tr.daDat() : tr.chuaDat(), p.pcPassword.has_value(), false });
+    tiles.append({ RuleTileKind::password, desktop ? txt.matKhauMayTinh() : txt.matKhauThietBi(),
+        p.pcPassword ? txt.daDat() : txt.chuaDat(), p.pcPassword.has_value(), false });
     if (device.platform != DevicePlatform::ios)
-        tiles.append({ RuleTileKind::powerAlerts, tr.powerNotifyTitle(), powerNotifySummary(p),
+        tiles.append({ RuleTileKind::powerAlerts, txt.powerNotifyTitle(), powerNotifySummary(p),
             p.notifyPowerOn || p.notifyPowerOff, false });
-    tiles.append({ RuleTileKind::language, tr.ngonNguMayCon(),
-        p.language ? childLanguageLabel(*p.language) : tr.ngonNguTheoMay(), p.language.has_value(), false });
+    tiles.append({ RuleTileKind::language, txt.ngonNguMayCon(),
+        p.language ? childLanguageLabel(*p.language) : txt.ngonNguTheoMay(), p.language.has_value(), false });
     return tiles;
 }
 

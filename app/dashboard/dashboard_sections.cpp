@@ -1,15 +1,15 @@
 #include "dashboard/dashboard_sections.h"
 
-#include "adaptive.h"
 #include "dashboard/dashboard_actions.h"
 #include "dashboard/dashboard_model.h"
-#include "feature_pages.h"
+#include "kit/adaptive.h"
 #include "kit/buttons.h"
 #include "kit/label.h"
+#include "kit/theme.h"
+#include "kit/widgets.h"
 #include "l10n/catalogue.h"
 #include "net/family_store.h"
-#include "theme.h"
-#include "widgets.h"
+#include "pages/feature_pages.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -98,7 +98,7 @@ AddDeviceLink::AddDeviceLink(FamilyStore &store, QWidget *parent)
 void AddDeviceLink::setDevice(const Device &device)
 {
     m_child = device.childName.trimmed();
-    m_button->setText(l10n::tr().themThietBi() + QStringLiteral(" · ") + m_child);
+    m_button->setText(l10n::texts().themThietBi() + QStringLiteral(" · ") + m_child);
 }
 
 // ---- ChildRow ----
@@ -125,8 +125,8 @@ void ChildRow::setDevice(const Device &device)
 {
     m_device = device;
     const QList<Device> devices = childDevices(m_store, device);
-    m_label->setText(l10n::tr().coMay(device.childName.trimmed(), devices.size()));
-    m_button->setText(allLocked(devices) ? l10n::tr().moTatCa() : l10n::tr().khoaTatCa());
+    m_label->setText(l10n::texts().coMay(device.childName.trimmed(), devices.size()));
+    m_button->setText(allLocked(devices) ? l10n::texts().moTatCa() : l10n::texts().khoaTatCa());
 }
 
 QString ChildRow::text() const

@@ -1,19 +1,19 @@
 #include "dashboard/hero_card.h"
 
-#include "brand/bamboo_pattern.h"
-#include "brand/time_ring.h"
 #include "dashboard/dashboard_actions.h"
 #include "dashboard/hero_labels.h"
 #include "dashboard/keyed_slot.h"
-#include "dialogs.h"
-#include "feature_pages.h"
-#include "formatters.h"
+#include "kit/bamboo_pattern.h"
 #include "kit/buttons.h"
+#include "kit/dialogs.h"
+#include "kit/formatters.h"
 #include "kit/label.h"
+#include "kit/theme.h"
+#include "kit/time_ring.h"
 #include "l10n/catalogue.h"
+#include "l10n/talk_texts.h"
 #include "net/family_store.h"
-#include "talk/talk_texts.h"
-#include "theme.h"
+#include "pages/feature_pages.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -77,7 +77,7 @@ QCoro::Task<void> runFlow(QPointer<QWidget> context, FeaturePages::DeviceFlow fl
 
 QCoro::Task<void> bonusFlow(QPointer<QWidget> context, FamilyStore *store, Device device)
 {
-    const QString title = l10n::tr().choThemGioHomNay(device.childName.trimmed());
+    const QString title = l10n::texts().choThemGioHomNay(device.childName.trimmed());
     const std::optional<int> minutes = co_await pickMinutes(context.data(), title);
     if (!minutes || !context)
         co_return;
@@ -90,8 +90,8 @@ QCoro::Task<void> bonusFlow(QPointer<QWidget> context, FamilyStore *store, Devic
 QCoro::Task<void> powerFlow(QPointer<QWidget> context, FamilyStore *store, Device device, bool screenOff)
 {
     const QString name = device.name;
-    QString title = l10n::tr().tatMay2(name);
-    QString body = l10n::tr().maySeBaoChoCon();
+    QString title = l10n::texts().tatMay2(name);
+    QString body = l10n::texts().maySeBaoChoCon();
     if (screenOff) {
         title = pk(QStringLiteral("scr.offTitle"), { { QStringLiteral("name"), name } });
         body = pk(QStringLiteral("scr.offBody"));
@@ -116,7 +116,7 @@ QCoro::Task<void> resumeFlow(QPointer<QWidget> context, FamilyStore *store, Devi
     try {
         co_await store->endPause(device);
         if (context)
-            showNotice(context, l10n::tr().daGuiBatLaiQuanLy());
+            showNotice(context, l10n::texts().daGuiBatLaiQuanLy());
     } catch (...) {
         const QString text = errorText(std::current_exception());
         if (context)
@@ -472,7 +472,7 @@ void Hero::setDevice(const Device &device, const Instant &now)
     setLine(m_usage, h.usageLine);
     setLine(m_warning, h.warningLine.value_or(QString()));
     setLine(m_pause, h.pauseLine.value_or(QString()));
-    m_resume->setText(l10n::tr().batLaiQuanLyNgay());
+    m_resume->setText(l10n::texts().batLaiQuanLyNgay());
     m_resume->setVisible(h.showResume);
     placeResume();
     drawActions();
@@ -524,12 +524,12 @@ RoundAction::Glyph Hero::glyphOf(HeroAction action) const
 
 QString Hero::labelOf(HeroAction action) const
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     switch (action) {
     case HeroAction::lock:
-        return m_state.parentLock ? tr.moKhoa() : tr.khoaNgay();
+        return m_state.parentLock ? txt.moKhoa() : txt.khoaNgay();
     case HeroAction::addTime:
-        return tr.choThemGio();
+        return txt.choThemGio();
     case HeroAction::message: {
         const int unread = m_store.unreadChats().value(m_device.id);
         const QString label = pk(QStringLiteral("chat.action"));
@@ -539,14 +539,14 @@ QString Hero::labelOf(HeroAction action) const
         return HeroLabels::instance().findPhone();
     case HeroAction::camera: {
         const QString label = pk(QStringLiteral("cam.action"));
-        return label == QLatin1String("cam.action") ? tr.quyenCamera() : label;
+        return label == QLatin1String("cam.action") ? txt.quyenCamera() : label;
     }
     case HeroAction::remote:
-        return tr.rcAction();
+        return txt.rcAction();
     case HeroAction::files:
         return HeroLabels::instance().files();
     case HeroAction::shutDown:
-        return tr.tatMay();
+        return txt.tatMay();
     case HeroAction::screenOff:
         return pk(QStringLiteral("scr.off"));
     }

@@ -3,11 +3,11 @@
 #include "dashboard/dashboard_model.h"
 #include "dashboard/hero_labels.h"
 #include "dashboard/missing_perms.h"
-#include "feature_pages.h"
-#include "formatters.h"
+#include "kit/formatters.h"
+#include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "net/family_store.h"
-#include "theme.h"
+#include "pages/feature_pages.h"
 
 #include "usage_day.h"
 
@@ -17,29 +17,30 @@ namespace {
 
 QString mainLine(const Device &device, const HeroState &h)
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     const Policy &p = device.policy;
     if (h.locked && h.parentLock)
-        return !p.lockedUntil || p.lockedNow ? tr.boMeDangKhoa() : tr.khoaDen(hhmm(*p.lockedUntil));
+        return !p.lockedUntil || p.lockedNow ? txt.boMeDangKhoa() : txt.khoaDen(hhmm(*p.lockedUntil));
     if (h.locked) {
         const QString reason = device.status.lockReason.value_or(QString());
         if (reason == QLatin1String("schedule"))
-            return tr.dangTrongGioNghi();
+            return txt.dangTrongGioNghi();
         if (reason == QLatin1String("dailyLimit"))
-            return tr.daHetGioHomNay();
-        return tr.dangKhoa();
+            return txt.daHetGioHomNay();
+        return txt.dangKhoa();
     }
-    return h.remaining ? tr.con(formatMinutes(*h.remaining)) : tr.khongGioiHanHomNay();
+    return h.remaining ? txt.con(formatMinutes(*h.remaining)) : txt.khongGioiHanHomNay();
 }
 
 QString usageLine(const Device &device, const HeroState &h)
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     QStringList parts;
     if (device.status.todayMin)
-        parts.append(tr.daDung(formatMinutes(*device.status.todayMin)));
+        parts.append(txt.daDung(formatMinutes(*device.status.todayMin)));
     if (h.allowed)
-        parts.append(tr.duoc(formatMinutes(*h.allowed), h.bonus >= 1 ? tr.coThem(formatMinutes(h.bonus)) : QString()));
+        parts.append(
+            txt.duoc(formatMinutes(*h.allowed), h.bonus >= 1 ? txt.coThem(formatMinutes(h.bonus)) : QString()));
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -51,7 +52,7 @@ std::optional<QString> warningLine(const DeviceStatus &status)
             texts.append(*text);
     if (texts.isEmpty())
         return std::nullopt;
-    return QStringLiteral("⚠ ") + l10n::tr().mayConThieuQuyen(texts.join(QStringLiteral(", ")));
+    return QStringLiteral("⚠ ") + l10n::texts().mayConThieuQuyen(texts.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -69,7 +70,7 @@ int todaysBonus(const Policy &policy, const Instant &now)
 
 HeroState heroState(const Device &device, const Instant &now, bool canEdit)
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     const Policy &p = device.policy;
     const DeviceStatus &s = device.status;
     HeroState h;
@@ -90,20 +91,20 @@ HeroState heroState(const Device &device, const Instant &now, bool canEdit)
     } else if (h.remaining) {
         h.centre = HeroState::Centre::minutes;
         h.centreValue = shortMinutes(*h.remaining);
-        h.centreLabel = tr.conLai();
+        h.centreLabel = txt.conLai();
     } else {
         h.centre = HeroState::Centre::unlimited;
         h.centreValue = QStringLiteral("∞");
-        h.centreLabel = tr.khongGioiHan();
+        h.centreLabel = txt.khongGioiHan();
     }
 
-    h.pillText = h.online && !h.quiet ? tr.dangBat() : deviceSeenText(device, now);
+    h.pillText = h.online && !h.quiet ? txt.dangBat() : deviceSeenText(device, now);
     h.mainLine = mainLine(device, h);
     h.usageLine = usageLine(device, h);
     h.warningLine = warningLine(s);
     const bool paused = s.pausedUntil && now < *s.pausedUntil;
     if (paused)
-        h.pauseLine = tr.tamDungQuanLyDen(hhmm(*s.pausedUntil));
+        h.pauseLine = txt.tamDungQuanLyDen(hhmm(*s.pausedUntil));
     h.showResume = paused && canEdit;
     return h;
 }
@@ -190,18 +191,18 @@ Instant nextMorning(const Instant &now)
 
 QList<QuickMode> quickModes(const Device &device, const Instant &now)
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     QList<QuickMode> modes;
     const std::optional<Instant> &lockedUntil = device.policy.lockedUntil;
     if (lockedUntil && now < *lockedUntil)
-        modes.append({ QuickModeKind::lockedUntil, tr.dangKhoaDen(hhmm(*lockedUntil)), tr.chamDeMoNgay(),
+        modes.append({ QuickModeKind::lockedUntil, txt.dangKhoaDen(hhmm(*lockedUntil)), txt.chamDeMoNgay(),
             QColor::fromRgba(Hvt::orange), std::nullopt });
     const Instant hour = now.addSecs(3600);
-    modes.append({ QuickModeKind::eyeBreak, tr.nghiMat1Gio(), tr.khoaTuMoLuc(hhmm(hour)),
+    modes.append({ QuickModeKind::eyeBreak, txt.nghiMat1Gio(), txt.khoaTuMoLuc(hhmm(hour)),
         QColor::fromRgba(Hvt::tealAccent), hour });
-    modes.append({ QuickModeKind::untilMorning, tr.khoaDenSangMai(), tr.tuMoLuc0630(), QColor::fromRgba(Hvt::purple),
+    modes.append({ QuickModeKind::untilMorning, txt.khoaDenSangMai(), txt.tuMoLuc0630(), QColor::fromRgba(Hvt::purple),
         nextMorning(now) });
-    modes.append({ QuickModeKind::mealtime, tr.gioCom45Phut(), tr.caNhaAnComCat(), QColor::fromRgba(Hvt::amber),
+    modes.append({ QuickModeKind::mealtime, txt.gioCom45Phut(), txt.caNhaAnComCat(), QColor::fromRgba(Hvt::amber),
         now.addSecs(2700) });
     return modes;
 }

@@ -1,13 +1,13 @@
 #include "dashboard/missing_perms.h"
 
 #include "dashboard/card_parts.h"
-#include "ios_info.h"
+#include "dashboard/ios_info.h"
 #include "kit/buttons.h"
 #include "kit/card.h"
 #include "kit/label.h"
+#include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "net/family_store.h"
-#include "theme.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -64,7 +64,7 @@ QString permName(const QString &key)
 {
     for (const Named &n : permissionNames)
         if (key == QLatin1String(n.key))
-            return (l10n::tr().*n.text)();
+            return (l10n::texts().*n.text)();
     return key;
 }
 
@@ -75,7 +75,7 @@ std::optional<QString> permWarningText(const QString &code)
             return std::nullopt;
     for (const Named &n : warningNames)
         if (code == QLatin1String(n.key))
-            return (l10n::tr().*n.text)();
+            return (l10n::texts().*n.text)();
     return iosWarningText(code);
 }
 
@@ -125,17 +125,17 @@ public:
         if (state == m_state && !force)
             return;
         m_state = state;
-        const S &tr = l10n::tr();
+        const S &txt = l10n::texts();
         m_icon->setIcon(state.optional ? Icon::info : Icon::warning);
         m_icon->setColor(state.optional ? ThemeColor(role::onSurfaceVariant) : ThemeColor(role::error));
         QString name = permName(state.key);
         if (state.optional)
-            name += QStringLiteral(" (") + tr.tuyChon() + QLatin1Char(')');
+            name += QStringLiteral(" (") + txt.tuyChon() + QLatin1Char(')');
         m_name->setText(name);
-        m_remind->setText(tr.nhacBat());
+        m_remind->setText(txt.nhacBat());
         m_remind->setVisible(state.canEdit);
         const bool explain = state.key == QLatin1String("accessibility") && state.lost;
-        m_warning->setText(explain ? tr.warnAccessibilityOff() : QString());
+        m_warning->setText(explain ? txt.warnAccessibilityOff() : QString());
         m_warning->setVisible(explain);
     }
 
@@ -201,10 +201,10 @@ void MissingPerms::changeEvent(QEvent *event)
 
 void MissingPerms::refresh(bool force)
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     if (force) {
-        m_title->setText(tr.quyenConThieu());
-        m_sub->setText(tr.quyenConThieuSub());
+        m_title->setText(txt.quyenConThieu());
+        m_sub->setText(txt.quyenConThieuSub());
     }
     const DeviceStatus &status = m_device.status;
     const QStringList keys = status.missingPerms();
@@ -228,7 +228,7 @@ void MissingPerms::refresh(bool force)
 
 void MissingPerms::remind(const QString &key)
 {
-    reportOutcome(this, m_store.askPermission(m_device, key), l10n::tr().daNhacBat(permName(key)));
+    reportOutcome(this, m_store.askPermission(m_device, key), l10n::texts().daNhacBat(permName(key)));
 }
 
 } // namespace hvt

@@ -4,17 +4,17 @@
 #include "dashboard/dashboard_icons.h"
 #include "dashboard/dashboard_model.h"
 #include "dashboard/keyed_slot.h"
-#include "dialogs.h"
-#include "feature_pages.h"
 #include "kit/bottom_sheet.h"
 #include "kit/card.h"
 #include "kit/dialog.h"
+#include "kit/dialogs.h"
 #include "kit/label.h"
 #include "kit/tappable.h"
+#include "kit/theme.h"
+#include "kit/widgets.h"
 #include "l10n/catalogue.h"
 #include "net/family_store.h"
-#include "theme.h"
-#include "widgets.h"
+#include "pages/feature_pages.h"
 
 #include "usage_day.h"
 
@@ -53,7 +53,7 @@ QWidget *sheetChoice(QWidget *icon, const QString &title, const QString &detail,
 
 QWidget *actionSheet(const Device &device, const QString &appId, const QString &name, bool offerLimit)
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("appActions"));
     auto *column = new QVBoxLayout(content);
@@ -64,10 +64,10 @@ QWidget *actionSheet(const Device &device, const QString &appId, const QString &
     title->setWordWrap(true);
     column->addWidget(title);
     if (!appBlocked(device.policy, appId))
-        column->addWidget(sheetChoice(new IconView(Icon::block, 24, role::error), tr.chan(),
-            tr.seBiDongNgayVa(name, device.name), QStringLiteral("block")));
+        column->addWidget(sheetChoice(new IconView(Icon::block, 24, role::error), txt.chan(),
+            txt.seBiDongNgayVa(name, device.name), QStringLiteral("block")));
     if (offerLimit)
-        column->addWidget(sheetChoice(new GlyphIcon(DashIcon::timer, 24, role::onSurfaceVariant), tr.appLimitAction(),
+        column->addWidget(sheetChoice(new GlyphIcon(DashIcon::timer, 24, role::onSurfaceVariant), txt.appLimitAction(),
             QString(), QStringLiteral("limit")));
     return content;
 }
@@ -81,7 +81,7 @@ QString barsKey(const Device &device, bool tappable)
     for (const QString &name : mostUsedBlockedNames(device))
         parts.append(name);
     parts.append(tappable ? QStringLiteral("tap") : QStringLiteral("still"));
-    parts.append(l10n::tr().duoi1Phut());
+    parts.append(l10n::texts().duoi1Phut());
     return parts.join(u'\n');
 }
 
@@ -149,7 +149,7 @@ QCoro::Task<void> appActions(QPointer<QWidget> context, FamilyStore *store, Devi
     try {
         co_await store->blockApp(*current, blockTarget(current->policy, appId, name));
         if (context)
-            showNotice(context, l10n::tr().daChan(name));
+            showNotice(context, l10n::texts().daChan(name));
     } catch (...) {
         const QString text = errorText(std::current_exception());
         if (context)

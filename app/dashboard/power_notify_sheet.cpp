@@ -3,13 +3,13 @@
 #include "dashboard/dashboard_actions.h"
 #include "dashboard/dashboard_icons.h"
 #include "dashboard/dashboard_model.h"
-#include "dialogs.h"
 #include "kit/bottom_sheet.h"
+#include "kit/dialogs.h"
 #include "kit/label.h"
 #include "kit/switch.h"
+#include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "net/family_store.h"
-#include "theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -75,7 +75,7 @@ PowerNotifySheet::PowerNotifySheet(FamilyStore &store, const Device &device, QWi
     , m_off(device.policy.notifyPowerOff)
 {
     setObjectName(QStringLiteral("powerNotifySheet"));
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     const Theme &t = currentTheme();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 0, 20, 24);
@@ -86,7 +86,7 @@ PowerNotifySheet::PowerNotifySheet(FamilyStore &store, const Device &device, QWi
     header->addWidget(new PowerBadge, 0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *title = new Label(tr.powerNotifyTitle(), t.titleMedium.withWeight(700), role::onSurface);
+    auto *title = new Label(txt.powerNotifyTitle(), t.titleMedium.withWeight(700), role::onSurface);
     title->setWordWrap(true);
     titles->addWidget(title);
     QString subtitle = device.name;
@@ -105,7 +105,7 @@ PowerNotifySheet::PowerNotifySheet(FamilyStore &store, const Device &device, QWi
     auto *hint = new QHBoxLayout;
     hint->setSpacing(10);
     hint->addWidget(new IconView(Icon::info, 18, role::onSurfaceVariant), 0, Qt::AlignTop);
-    auto *hintText = new Label(isDesktop(device.platform) ? tr.powerNotifyHintPc() : tr.powerNotifyHintPhone(),
+    auto *hintText = new Label(isDesktop(device.platform) ? txt.powerNotifyHintPc() : txt.powerNotifyHintPhone(),
         t.bodySmall, role::onSurfaceVariant);
     hintText->setWordWrap(true);
     hint->addWidget(hintText, 1);
@@ -114,7 +114,7 @@ PowerNotifySheet::PowerNotifySheet(FamilyStore &store, const Device &device, QWi
 
 QWidget *PowerNotifySheet::switchRow(bool powerOn)
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     const Theme &t = currentTheme();
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
@@ -124,11 +124,11 @@ QWidget *PowerNotifySheet::switchRow(bool powerOn)
         new GlyphIcon(powerOn ? DashIcon::power : DashIcon::powerOff, 22, role::onSurfaceVariant), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new Label(powerOn ? tr.powerNotifyOn() : tr.powerNotifyOff(), t.bodyLarge, role::onSurface);
+    auto *title = new Label(powerOn ? txt.powerNotifyOn() : txt.powerNotifyOff(), t.bodyLarge, role::onSurface);
     title->setWordWrap(true);
     texts->addWidget(title);
     auto *desc
-        = new Label(powerOn ? tr.powerNotifyOnDesc() : tr.powerNotifyOffDesc(), t.bodyMedium, role::onSurfaceVariant);
+        = new Label(powerOn ? txt.powerNotifyOnDesc() : txt.powerNotifyOffDesc(), t.bodyMedium, role::onSurfaceVariant);
     desc->setWordWrap(true);
     texts->addWidget(desc);
     layout->addLayout(texts, 1);

@@ -4,8 +4,8 @@
 #include "dashboard/keyed_slot.h"
 #include "kit/label.h"
 #include "kit/tappable.h"
+#include "kit/theme.h"
 #include "net/family_store.h"
-#include "theme.h"
 
 #include <QHBoxLayout>
 #include <QScrollBar>

@@ -4,11 +4,11 @@
 #include "dashboard/dashboard_actions.h"
 #include "dashboard/keyed_slot.h"
 #include "dashboard/power_notify_sheet.h"
-#include "feature_pages.h"
 #include "kit/switch.h"
+#include "kit/theme.h"
+#include "kit/widgets.h"
 #include "net/family_store.h"
-#include "theme.h"
-#include "widgets.h"
+#include "pages/feature_pages.h"
 
 namespace hvt {
 

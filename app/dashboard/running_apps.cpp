@@ -1,14 +1,14 @@
 #include "dashboard/running_apps.h"
 
 #include "dashboard/card_parts.h"
-#include "dialogs.h"
 #include "kit/buttons.h"
 #include "kit/card.h"
+#include "kit/dialogs.h"
 #include "kit/label.h"
+#include "kit/theme.h"
+#include "kit/widgets.h"
 #include "l10n/catalogue.h"
 #include "net/family_store.h"
-#include "theme.h"
-#include "widgets.h"
 
 #include "catalog.h"
 
@@ -72,14 +72,14 @@ public:
         if (state == m_state && !force)
             return;
         m_state = state;
-        const S &tr = l10n::tr();
+        const S &txt = l10n::texts();
         m_avatar->setName(state.app.name);
         m_name->setText(state.app.name);
         m_process->setText(state.app.process);
         m_process->setVisible(!state.app.known());
-        m_close->setText(tr.dong());
+        m_close->setText(txt.dong());
         m_close->setVisible(state.canEdit);
-        m_block->setText(tr.chan());
+        m_block->setText(txt.chan());
         m_block->setVisible(state.canEdit && !state.blocked);
     }
 
@@ -194,25 +194,25 @@ void RunningApps::showEmpty(bool force)
     const bool changed = m_empty->isHidden() == empty || m_offlineIcon->isHidden() == !m_online;
     if (!changed && !force)
         return;
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     m_empty->setVisible(empty);
     m_emptyGlyph->setVisible(m_online);
     m_offlineIcon->setVisible(!m_online);
-    m_emptyText->setText(m_online ? tr.runningNone() : tr.runningOffline());
-    m_hint->setText(tr.runningHint());
+    m_emptyText->setText(m_online ? txt.runningNone() : txt.runningOffline());
+    m_hint->setText(txt.runningHint());
 }
 
 void RunningApps::closeApp(const RunningApp &app)
 {
-    reportOutcome(this, m_store.closeApp(m_device, app), l10n::tr().daGuiLenhDong(app.name));
+    reportOutcome(this, m_store.closeApp(m_device, app), l10n::texts().daGuiLenhDong(app.name));
 }
 
 QCoro::Task<void> RunningApps::blockApp(RunningApp app)
 {
     QPointer<RunningApps> self(this);
     const QString deviceId = m_device.id;
-    const QString title = l10n::tr().chan3(app.name);
-    const QString body = l10n::tr().seBiDongNgayVa(app.name, m_device.name);
+    const QString title = l10n::texts().chan3(app.name);
+    const QString body = l10n::texts().seBiDongNgayVa(app.name, m_device.name);
     auto question = confirm(this, title, body);
     const bool yes = co_await question;
     // Another device selected meanwhile: the card is gone or shows that device.
@@ -227,7 +227,7 @@ QCoro::Task<void> RunningApps::blockApp(RunningApp app)
         co_return;
     const Device device = *current;
     auto action = store.blockApp(device, blockTarget(app, device));
-    auto reported = reportOutcome(self.data(), std::move(action), l10n::tr().daChan(app.name));
+    auto reported = reportOutcome(self.data(), std::move(action), l10n::texts().daChan(app.name));
     co_await reported;
 }
 

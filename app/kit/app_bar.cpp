@@ -5,7 +5,7 @@
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/side_sheet.h"
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "kit/shadow.h"
 #include "kit/surface.h"
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

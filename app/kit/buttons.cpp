@@ -1,6 +1,6 @@
 #include "kit/buttons.h"
 
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "kit/card.h"
 
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QPainter>
 

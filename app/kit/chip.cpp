@@ -1,6 +1,6 @@
 #include "kit/chip.h"
 
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "kit/focus_ring.h"
 #include "kit/label.h"
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "kit/label.h"
 #include "kit/shadow.h"
 #include "kit/surface.h"
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

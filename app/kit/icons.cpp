@@ -1,6 +1,6 @@
 #include "kit/icons.h"
 
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QHash>
 #include <QPainter>

@@ -5,7 +5,7 @@
 // Optionally one line cut with an ellipsis.
 
 #include "kit/icons.h"
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QLabel>
 

@@ -7,7 +7,7 @@
 #include "kit/shadow.h"
 #include "kit/side_sheet.h"
 #include "kit/surface.h"
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "kit/spinner.h"
 
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QDateTime>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "kit/surface.h"
 
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "kit/switch.h"
 
 #include "kit/animation.h"
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QPainter>
 

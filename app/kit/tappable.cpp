@@ -1,6 +1,6 @@
 #include "kit/tappable.h"
 
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QLayout>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "catalogue.h"
+#include "l10n/catalogue.h"
 
-#include "locale_rules.h"
+#include "l10n/locale_rules.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -76,7 +76,7 @@ std::unique_ptr<S> lookupS(const QString &locale)
 
 namespace l10n {
 
-const S &tr()
+const S &texts()
 {
     const S *catalogue = current().load(std::memory_order_acquire);
     return catalogue ? *catalogue : shared(QStringLiteral("vi"));

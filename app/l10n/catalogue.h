@@ -2,16 +2,16 @@
 
 // The message catalogue in force and the lookup of a catalogue by locale.
 //
-// Screens read every fixed text as l10n::tr().<key>() or l10n::tr().<key>(values…)
+// Screens read every fixed text as l10n::texts().<key>() or l10n::texts().<key>(values…)
 // when they build or retranslate, never caching the text in state, so that a
 // change of language shows on the next retranslation:
 //
-//     m_save->setText(l10n::tr().luu());
-//     showError(l10n::tr().chuaLuuDuoc(error));
+//     m_save->setText(l10n::texts().luu());
+//     showError(l10n::texts().chuaLuuDuoc(error));
 //
-// The accessor is always written qualified, l10n::tr(): inside a QObject class
-// an unqualified tr() would name QObject::tr (Qt's own translation), which the
-// catalogue does not use.
+// The accessor is texts(), never tr(): inside a QObject class tr() is Qt's own
+// translation, which the catalogue does not use. Locals that hold the
+// catalogue are named txt.
 
 #include "messages.h"
 
@@ -30,7 +30,7 @@ namespace l10n {
 // The catalogue of the interface language in force. Until the language
 // controller first applies a language it is the Vietnamese catalogue. The
 // reference stays valid for the life of the program.
-const S &tr();
+const S &texts();
 
 // Puts the catalogue of `language` (one of supportedLanguages()) in force; any
 // other code is ignored. Only LocaleController calls it.

@@ -1,7 +1,7 @@
-#include "locale_controller.h"
+#include "l10n/locale_controller.h"
 
-#include "catalogue.h"
-#include "locale_rules.h"
+#include "l10n/catalogue.h"
+#include "l10n/locale_rules.h"
 
 #include "build_config.h"
 #include "i18n.h"
@@ -118,7 +118,7 @@ QString LocaleController::languageInForce() const
 QString LocaleController::currentLanguageName() const
 {
     const std::optional<QString> picked = effective();
-    const QString inForce = l10n::tr().localeName();
+    const QString inForce = l10n::texts().localeName();
     const QString code = picked ? l10n::languageOf(*picked) : inForce;
     for (const QString &candidate : { code, inForce }) {
         const QString name = l10n::nativeName(candidate);

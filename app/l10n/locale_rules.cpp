@@ -1,4 +1,4 @@
-#include "locale_rules.h"
+#include "l10n/locale_rules.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -145,7 +145,7 @@ void AppLock::refresh()
         if (!m_lockScreen) {
             const bool offerBio = m_security.useBiometric() && m_bioAvailable;
             const std::optional<QString> bioLabel = offerBio
-                ? std::optional<QString>(m_bioLabel.isEmpty() ? l10n::tr().sinhTracHoc() : m_bioLabel)
+                ? std::optional<QString>(m_bioLabel.isEmpty() ? l10n::texts().sinhTracHoc() : m_bioLabel)
                 : std::nullopt;
             m_lockScreen = new PinLockScreen(
                 m_security, [this] { unlock(); }, bioLabel, [this] { tryBiometric(); }, [this] { forgotPin(); });
@@ -245,7 +245,7 @@ QCoro::Task<void> AppLock::tryBiometric()
         co_return;
     QPointer<AppLock> self(this);
     m_bioBusy = true;
-    auto awaited4 = m_security.biometrics().authenticate(l10n::tr().moHalvrenTavilo());
+    auto awaited4 = m_security.biometrics().authenticate(l10n::texts().moHalvrenTavilo());
     const bool passed = co_await awaited4;
     if (!self)
         co_return;

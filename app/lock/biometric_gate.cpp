@@ -11,7 +11,7 @@ namespace {
 class UnavailableGate final : public DeviceBiometricGate {
 public:
     QCoro::Task<bool> available() override { co_return false; }
-    QCoro::Task<QString> label() override { co_return l10n::tr().maKhoaMay(); }
+    QCoro::Task<QString> label() override { co_return l10n::texts().maKhoaMay(); }
     QCoro::Task<bool> authenticate(QString reason) override
     {
         Q_UNUSED(reason);

@@ -1,6 +1,6 @@
 #include "lock/lock_icons.h"
 
-#include "theme.h"
+#include "kit/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

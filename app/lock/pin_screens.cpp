@@ -5,11 +5,11 @@
 #include "kit/dialog.h"
 #include "kit/icons.h"
 #include "kit/label.h"
+#include "kit/theme.h"
 #include "l10n/catalogue.h"
+#include "language/language.h"
 #include "lock/lock_icons.h"
 #include "lock/security.h"
-#include "screens/language.h"
-#include "theme.h"
 #include "usage_day.h"
 
 #include <QEvent>
@@ -192,10 +192,10 @@ std::optional<QString> PinField::error() const
 
 QString pinErrorText(const Security &security, bool locked)
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     if (locked)
-        return tr.pinLocked(formatMinutes(Security::waitMinutes(security.lockRemainingMs())));
-    return tr.pinWrong(5 - security.pinFails() % 5);
+        return txt.pinLocked(formatMinutes(Security::waitMinutes(security.lockRemainingMs())));
+    return txt.pinWrong(5 - security.pinFails() % 5);
 }
 
 // PinLockScreen ---------------------------------------------------------------
@@ -268,16 +268,16 @@ PinLockScreen::PinLockScreen(Security &security, std::function<void()> onUnlocke
 
 void PinLockScreen::retranslate()
 {
-    const S &tr = l10n::tr();
-    m_title->setText(tr.halvrenTaviloDangKhoa());
-    m_subtitle->setText(tr.chiBoMeMoiMo());
-    m_why->setText(tr.pinLockWhy());
-    m_field->setLabel(tr.pinEnter());
+    const S &txt = l10n::texts();
+    m_title->setText(txt.halvrenTaviloDangKhoa());
+    m_subtitle->setText(txt.chiBoMeMoiMo());
+    m_why->setText(txt.pinLockWhy());
+    m_field->setLabel(txt.pinEnter());
     m_field->setError(m_errorText ? std::optional<QString>(m_errorText()) : std::nullopt);
-    m_unlock->setText(tr.moKhoa());
+    m_unlock->setText(txt.moKhoa());
     if (m_bio)
-        m_bio->setText(tr.moBang(*m_bioLabel));
-    m_forgot->setText(tr.pinForgot());
+        m_bio->setText(txt.moBang(*m_bioLabel));
+    m_forgot->setText(txt.pinForgot());
 }
 
 void PinLockScreen::changeEvent(QEvent *event)
@@ -308,7 +308,7 @@ void PinLockScreen::submit()
         m_errorText = [this] { return pinErrorText(m_security, true); };
     } else {
         const int left = 5 - m_security.pinFails() % 5;
-        m_errorText = [left] { return l10n::tr().pinWrong(left); };
+        m_errorText = [left] { return l10n::texts().pinWrong(left); };
     }
     m_field->setError(m_errorText());
 }
@@ -365,15 +365,15 @@ PinSetupScreen::PinSetupScreen(Security &security, std::function<void()> onDone,
 
 void PinSetupScreen::retranslate()
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     if (m_scaffold)
-        m_scaffold->appBar()->setTitle(tr.pinChange());
-    m_title->setText(tr.pinSetTitle());
-    m_body->setText(tr.pinSetBody());
-    m_first->setLabel(tr.pinNew());
-    m_repeat->setLabel(tr.pinRepeat());
+        m_scaffold->appBar()->setTitle(txt.pinChange());
+    m_title->setText(txt.pinSetTitle());
+    m_body->setText(txt.pinSetBody());
+    m_first->setLabel(txt.pinNew());
+    m_repeat->setLabel(txt.pinRepeat());
     m_repeat->setError(m_errorText ? std::optional<QString>(m_errorText()) : std::nullopt);
-    m_save->setText(tr.pinSave());
+    m_save->setText(txt.pinSave());
 }
 
 void PinSetupScreen::changeEvent(QEvent *event)
@@ -396,9 +396,9 @@ QCoro::Task<void> PinSetupScreen::save()
         co_return;
     const QString pin = m_first->text();
     if (!Security::validPin(pin))
-        m_errorText = [] { return l10n::tr().pinTooShort(); };
+        m_errorText = [] { return l10n::texts().pinTooShort(); };
     else if (m_repeat->text() != pin)
-        m_errorText = [] { return l10n::tr().haiLanNhapKhongKhop(); };
+        m_errorText = [] { return l10n::texts().haiLanNhapKhongKhop(); };
     else
         m_errorText = nullptr;
     m_repeat->setError(m_errorText ? std::optional<QString>(m_errorText()) : std::nullopt);
@@ -426,7 +426,7 @@ namespace {
 class PinDialogBox : public DialogBox {
 public:
     PinDialogBox(Security &security, const QString &reason, Completer<bool> done)
-        : DialogBox(l10n::tr().pinEnter())
+        : DialogBox(l10n::texts().pinEnter())
         , m_security(security)
         , m_done(std::move(done))
     {
@@ -435,9 +435,9 @@ public:
         m_field = new PinField;
         m_field->setOnSubmit([this] { submit(); });
         addContent(m_field);
-        QPushButton *cancel = addAction(l10n::tr().huy(), false);
+        QPushButton *cancel = addAction(l10n::texts().huy(), false);
         cancel->setObjectName(QStringLiteral("pinDialogCancel"));
-        QPushButton *unlock = addAction(l10n::tr().moKhoa(), true);
+        QPushButton *unlock = addAction(l10n::texts().moKhoa(), true);
         unlock->setObjectName(QStringLiteral("pinDialogUnlock"));
         connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
         connect(unlock, &QPushButton::clicked, this, [this] { submit(); });
@@ -483,12 +483,12 @@ Pending<bool> showPinDialog(QWidget *context, Security &security, const QString 
 
 Pending<bool> showForgotPinDialog(QWidget *context)
 {
-    const S &tr = l10n::tr();
-    auto *box = new DialogBox(tr.pinForgot());
+    const S &txt = l10n::texts();
+    auto *box = new DialogBox(txt.pinForgot());
     box->setObjectName(QStringLiteral("forgotPinDialog"));
-    box->addMessage(tr.pinForgotBody());
-    QPushButton *cancel = box->addAction(tr.huy(), false);
-    QPushButton *signOut = box->addAction(tr.dangXuat(), true);
+    box->addMessage(txt.pinForgotBody());
+    QPushButton *cancel = box->addAction(txt.huy(), false);
+    QPushButton *signOut = box->addAction(txt.dangXuat(), true);
     signOut->setObjectName(QStringLiteral("forgotSignOut"));
     QObject::connect(cancel, &QPushButton::clicked, box, [box] { popRoute(box, false); });
     QObject::connect(signOut, &QPushButton::clicked, box, [box] { popRoute(box, true); });

@@ -1,12 +1,12 @@
 #include "lock/security.h"
 
-#include "api.h"
 #include "build_config.h"
 #include "kit/navigator.h"
 #include "kit/pending.h"
 #include "l10n/catalogue.h"
 #include "lock/biometric_gate.h"
 #include "lock/pin_screens.h"
+#include "net/api.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -467,7 +467,7 @@ QCoro::Task<bool> Security::setUseBiometric(bool on)
 {
     QPointer<Security> self(this);
     if (on) {
-        QCoro::Task<bool> prompt = m_biometrics->authenticate(l10n::tr().xacNhanDeBatKhoa());
+        QCoro::Task<bool> prompt = m_biometrics->authenticate(l10n::texts().xacNhanDeBatKhoa());
         const bool passed = co_await prompt;
         if (!passed || !self)
             co_return false;

@@ -1,7 +1,7 @@
 #include "lock/security_screen.h"
 
-#include "adaptive.h"
 #include "auth/identity_client.h"
+#include "kit/adaptive.h"
 #include "kit/app_bar.h"
 #include "kit/card.h"
 #include "kit/dialog.h"
@@ -10,12 +10,12 @@
 #include "kit/snack_bar.h"
 #include "kit/switch.h"
 #include "kit/tappable.h"
+#include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "lock/biometric_gate.h"
 #include "lock/lock_icons.h"
 #include "lock/pin_screens.h"
 #include "lock/security.h"
-#include "theme.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -109,7 +109,7 @@ private:
 
 Pending<QVariant> showIdlePicker(QWidget *context, int current)
 {
-    auto *box = new DialogBox(l10n::tr().pinIdleTitle());
+    auto *box = new DialogBox(l10n::texts().pinIdleTitle());
     box->setObjectName(QStringLiteral("idlePicker"));
     for (int minutes : idleChoices()) {
         auto *row = new Tappable;
@@ -131,7 +131,7 @@ Pending<QVariant> showIdlePicker(QWidget *context, int current)
 
 QString idleText(int minutes)
 {
-    return minutes == 0 ? l10n::tr().pinIdleNever() : l10n::tr().pinIdleMinutes(minutes);
+    return minutes == 0 ? l10n::texts().pinIdleNever() : l10n::texts().pinIdleMinutes(minutes);
 }
 
 const QList<int> &idleChoices()
@@ -273,27 +273,27 @@ QCoro::Task<void> SecurityScreen::open()
 
 void SecurityScreen::retranslate()
 {
-    const S &tr = l10n::tr();
-    m_scaffold->appBar()->setTitle(tr.baoMat());
-    m_info->setText(tr.baoMatChiMayNay());
-    m_changeTitle->setText(tr.pinChange());
-    m_changeSub->setText(tr.pinChangeSub());
-    m_lockTitle->setText(tr.pinLockToggle());
-    m_lockSub->setText(tr.pinLockToggleSub());
-    m_idleTitle->setText(tr.pinIdleTitle());
-    m_leaveTitle->setText(tr.pinLeaveToggle());
-    m_leaveSub->setText(tr.pinLeaveSub());
-    const QString bioName = m_bioLabel.isEmpty() ? tr.sinhTracHoc() : m_bioLabel;
-    m_bioTitle->setText(tr.pinBioToggle(bioName));
-    m_bioSub->setText(tr.dienThoaiNayChuaCai());
-    const bool face = bioName.contains(QLatin1String("Face")) || bioName == tr.khuonMat();
+    const S &txt = l10n::texts();
+    m_scaffold->appBar()->setTitle(txt.baoMat());
+    m_info->setText(txt.baoMatChiMayNay());
+    m_changeTitle->setText(txt.pinChange());
+    m_changeSub->setText(txt.pinChangeSub());
+    m_lockTitle->setText(txt.pinLockToggle());
+    m_lockSub->setText(txt.pinLockToggleSub());
+    m_idleTitle->setText(txt.pinIdleTitle());
+    m_leaveTitle->setText(txt.pinLeaveToggle());
+    m_leaveSub->setText(txt.pinLeaveSub());
+    const QString bioName = m_bioLabel.isEmpty() ? txt.sinhTracHoc() : m_bioLabel;
+    m_bioTitle->setText(txt.pinBioToggle(bioName));
+    m_bioSub->setText(txt.dienThoaiNayChuaCai());
+    const bool face = bioName.contains(QLatin1String("Face")) || bioName == txt.khuonMat();
     m_bioIcon->setIcon(face ? LockIcon::face : LockIcon::fingerprint);
-    m_confirmTitle->setText(tr.hoiLaiKhiLamViec());
-    m_confirmSub->setText(tr.doiHoacXoaMatKhau());
-    m_note->setText(tr.dauVanTayVaKhuon());
+    m_confirmTitle->setText(txt.hoiLaiKhiLamViec());
+    m_confirmSub->setText(txt.doiHoacXoaMatKhau());
+    m_note->setText(txt.dauVanTayVaKhuon());
     if (m_passwordRow) {
-        m_passwordTitle->setText(tr.doiMatKhauDangNhap());
-        m_passwordSub->setText(tr.doiMatKhauDangNhapSub(resetEmail().value_or(QString())));
+        m_passwordTitle->setText(txt.doiMatKhauDangNhap());
+        m_passwordSub->setText(txt.doiMatKhauDangNhapSub(resetEmail().value_or(QString())));
     }
     refresh();
 }
@@ -327,7 +327,7 @@ QCoro::Task<void> SecurityScreen::changePin()
 {
     QPointer<SecurityScreen> self(this);
     // The current PIN is asked even with "ask again" off: a new PIN replaces it.
-    auto awaited4 = m_security.requirePin(l10n::tr().pinChange(), this);
+    auto awaited4 = m_security.requirePin(l10n::texts().pinChange(), this);
     const bool allowed = co_await awaited4;
     if (!allowed || !self)
         co_return;
@@ -338,7 +338,7 @@ QCoro::Task<void> SecurityScreen::changePin()
             if (*holder)
                 closePage(*holder);
             if (self)
-                snack(self, l10n::tr().pinChanged());
+                snack(self, l10n::texts().pinChanged());
         },
         true);
     *holder = page;
@@ -349,7 +349,7 @@ QCoro::Task<void> SecurityScreen::setLock(bool on)
 {
     QPointer<SecurityScreen> self(this);
     if (!on) {
-        auto awaited5 = m_security.requirePin(l10n::tr().pinLockToggle(), this);
+        auto awaited5 = m_security.requirePin(l10n::texts().pinLockToggle(), this);
         const bool allowed = co_await awaited5;
         if (!allowed)
             co_return;
@@ -362,7 +362,7 @@ QCoro::Task<void> SecurityScreen::setLeave(bool on)
 {
     QPointer<SecurityScreen> self(this);
     if (!on) {
-        auto awaited6 = m_security.requirePin(l10n::tr().pinLeaveToggle(), this);
+        auto awaited6 = m_security.requirePin(l10n::texts().pinLeaveToggle(), this);
         const bool allowed = co_await awaited6;
         if (!allowed)
             co_return;
@@ -376,7 +376,7 @@ QCoro::Task<void> SecurityScreen::setConfirm(bool on)
     QPointer<SecurityScreen> self(this);
     // Turning the question off weakens the gate: the current PIN is needed.
     if (!on) {
-        auto awaited7 = m_security.requirePin(l10n::tr().hoiLaiKhiLamViec(), this);
+        auto awaited7 = m_security.requirePin(l10n::texts().hoiLaiKhiLamViec(), this);
         const bool allowed = co_await awaited7;
         if (!allowed)
             co_return;
@@ -391,7 +391,7 @@ QCoro::Task<void> SecurityScreen::setBiometric(bool on)
     auto awaited8 = m_security.setUseBiometric(on);
     const bool done = co_await awaited8;
     if (!done && self)
-        snack(this, l10n::tr().chuaXacThucDuocChua());
+        snack(this, l10n::texts().chuaXacThucDuocChua());
 }
 
 QCoro::Task<void> SecurityScreen::pickIdle()
@@ -413,7 +413,7 @@ QCoro::Task<void> SecurityScreen::chooseIdle(int minutes)
         co_return;
     const bool weakens = minutes == 0 || (current != 0 && minutes > current);
     if (weakens) {
-        auto awaited11 = m_security.requirePin(l10n::tr().pinIdleTitle(), this);
+        auto awaited11 = m_security.requirePin(l10n::texts().pinIdleTitle(), this);
         const bool allowed = co_await awaited11;
         if (!allowed)
             co_return;
@@ -439,7 +439,7 @@ QCoro::Task<void> SecurityScreen::sendPasswordReset()
     }
     if (!self)
         co_return;
-    snack(this, sent ? l10n::tr().daGuiEmailToi(*email) : l10n::tr().khongGuiDuocEmail());
+    snack(this, sent ? l10n::texts().daGuiEmailToi(*email) : l10n::texts().khongGuiDuocEmail());
 }
 
 } // namespace hvt

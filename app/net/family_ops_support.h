@@ -3,9 +3,9 @@
 // Reading helpers shared by the family store's operations: their replies have
 // required keys, and a missing one or one of the wrong kind fails the read.
 
-#include "api.h"
 #include "instant.h"
 #include "json_support.h"
+#include "net/api.h"
 
 #include <functional>
 

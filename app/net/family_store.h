@@ -6,10 +6,10 @@
 // forwards the messages that one feature consumes on its event streams, which
 // deliver on a later turn of the loop, after the change notification.
 
-#include "api.h"
 #include "clock.h"
 #include "device.h"
-#include "location/device_location.h"
+#include "net/api.h"
+#include "net/device_location.h"
 #include "net/event_stream.h"
 #include "net/family_records.h"
 #include "net/live_socket.h"

@@ -323,7 +323,7 @@ QCoro::Task<void> FamilyStore::sendLive(Json message)
     // status, chat and incoming calls would stop until a restart.
     if (self && !family && !m_liveSocket)
         dropLive(0);
-    throw ApiException::noConnection();
+    throw noConnectionException();
 }
 
 QCoro::Task<bool> FamilyStore::sendOnMain(QString text)

@@ -1,11 +1,11 @@
 #include "session/auth_root.h"
 
 #include "auth/identity_client.h"
+#include "auth/login.h"
+#include "auth/verify_email.h"
 #include "kit/navigator.h"
-#include "screens/login.h"
-#include "screens/verify_email.h"
+#include "kit/splash.h"
 #include "session/session.h"
-#include "session/splash.h"
 
 #include <QStackedLayout>
 

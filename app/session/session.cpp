@@ -1,13 +1,13 @@
 #include "session/session.h"
 
-#include "api.h"
-#include "app_main.h"
 #include "auth/identity_client.h"
+#include "home/home.h"
 #include "lock/app_lock.h"
 #include "lock/security.h"
+#include "net/api.h"
 #include "net/family_store.h"
-#include "push.h"
-#include "screens/home.h"
+#include "net/push.h"
+#include "net/server_address.h"
 
 #include <QVBoxLayout>
 
@@ -41,7 +41,7 @@ Session::Session(IdentityClient &identity, QString uid, QWidget *parent)
 {
     setObjectName(QStringLiteral("session"));
     QPointer<IdentityClient> guard(&identity);
-    m_api = std::make_unique<Api>(launchOptions().serverBaseUrl, [guard] { return currentIdToken(guard); });
+    m_api = std::make_unique<Api>(serverBaseUrl(), [guard] { return currentIdToken(guard); });
 
     // PIN changes of this user go to the server.
     m_pinSync = std::make_shared<ApiPinSync>(*m_api);

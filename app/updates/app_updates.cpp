@@ -7,9 +7,9 @@
 #include "kit/label.h"
 #include "kit/snack_bar.h"
 #include "kit/spinner.h"
+#include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "lock/lock_icons.h"
-#include "theme.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -233,17 +233,17 @@ namespace {
 
 QString statusText(UpdateCheck check, const AppUpdates &updates)
 {
-    const S &tr = l10n::tr();
+    const S &txt = l10n::texts();
     switch (check) {
     case UpdateCheck::available:
-        return tr.coBanMoi(updates.available() ? updates.available()->version : QString());
+        return txt.coBanMoi(updates.available() ? updates.available()->version : QString());
     case UpdateCheck::upToDate:
     case UpdateCheck::web:
-        return tr.dangDungBanMoiNhat();
+        return txt.dangDungBanMoiNhat();
     case UpdateCheck::failed:
-        return tr.khongKiemTraDuocCapNhat();
+        return txt.khongKiemTraDuocCapNhat();
     case UpdateCheck::store:
-        return tr.capNhatQuaAppStore();
+        return txt.capNhatQuaAppStore();
     }
     return {};
 }
@@ -251,7 +251,7 @@ QString statusText(UpdateCheck check, const AppUpdates &updates)
 class UpdateCheckBox : public DialogBox {
 public:
     explicit UpdateCheckBox(AppUpdates &updates)
-        : DialogBox(l10n::tr().kiemTraCapNhat())
+        : DialogBox(l10n::texts().kiemTraCapNhat())
         , m_updates(&updates)
     {
         setObjectName(QStringLiteral("updateCheckDialog"));
@@ -262,7 +262,7 @@ public:
         row->setSpacing(16);
         m_spinner = new Spinner(22, 2);
         row->addWidget(m_spinner, 0, Qt::AlignVCenter);
-        m_status = new Label(l10n::tr().dangKiemTraCapNhat(), t.bodyMedium, role::onSurface);
+        m_status = new Label(l10n::texts().dangKiemTraCapNhat(), t.bodyMedium, role::onSurface);
         m_status->setObjectName(QStringLiteral("updateStatus"));
         m_status->setWordWrap(true);
         row->addWidget(m_status, 1);
@@ -270,14 +270,15 @@ public:
         auto *gap = new QWidget;
         gap->setFixedHeight(12);
         addContent(gap);
-        m_version = new Label(l10n::tr().phienBanApp(updates.display()), TextStyle { 12, 400, 0 }, [](const Theme &th) {
-            return th.scheme.onSurfaceVariant.isValid() ? th.scheme.onSurfaceVariant : th.scheme.onSurface;
-        });
+        m_version
+            = new Label(l10n::texts().phienBanApp(updates.display()), TextStyle { 12, 400, 0 }, [](const Theme &th) {
+                  return th.scheme.onSurfaceVariant.isValid() ? th.scheme.onSurfaceVariant : th.scheme.onSurface;
+              });
         m_version->setObjectName(QStringLiteral("updateVersion"));
         addContent(m_version);
         // The version is read by the check that runs under the dialog.
         connect(&updates, &AppUpdates::changed, this,
-            [this] { m_version->setText(l10n::tr().phienBanApp(m_updates ? m_updates->display() : QString())); });
+            [this] { m_version->setText(l10n::texts().phienBanApp(m_updates ? m_updates->display() : QString())); });
         // Qt's own translation of "Close".
         QPushButton *close = addAction(QCoreApplication::translate("QPlatformTheme", "Close"), false);
         close->setObjectName(QStringLiteral("updateClose"));
@@ -296,7 +297,7 @@ public:
         m_status->setText(statusText(check, *m_updates));
         const bool offer = check == UpdateCheck::available && m_updates->available();
         if (offer)
-            m_update->setText(l10n::tr().capNhatApp() + QLatin1Char(' ') + m_updates->available()->version);
+            m_update->setText(l10n::texts().capNhatApp() + QLatin1Char(' ') + m_updates->available()->version);
         m_update->setVisible(offer);
         updateGeometry();
     }
@@ -333,7 +334,7 @@ QCoro::Task<void> showUpdateCheck(QWidget *context, AppUpdates *updates)
         co_return;
     SnackBarOptions downloading;
     downloading.durationMs = 30000;
-    showSnackBar(under, l10n::tr().dangTaiCapNhat(), downloading);
+    showSnackBar(under, l10n::texts().dangTaiCapNhat(), downloading);
     bool installed = false;
     try {
         auto awaited7 = source->install();
@@ -347,7 +348,7 @@ QCoro::Task<void> showUpdateCheck(QWidget *context, AppUpdates *updates)
     if (!installed) {
         SnackBarOptions failed;
         failed.durationMs = 4000;
-        showSnackBar(under, l10n::tr().capNhatLoi(), failed);
+        showSnackBar(under, l10n::texts().capNhatLoi(), failed);
     }
 }
 

@@ -116,7 +116,7 @@ struct TimeOfDayMin;
 // without values is a getter; a message with values takes them in the same order
 // in every language, and each language places them where its grammar wants.
 // Values are inserted as they are, in one pass: a value that contains "{2}"
-// stays literal. Read the catalogue in force through l10n::tr() (catalogue.h).
+// stays literal. Read the catalogue in force through l10n::texts() (catalogue.h).
 class S {
 public:
     virtual ~S();

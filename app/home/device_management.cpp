@@ -1,0 +1,371 @@
+#include "home/device_management.h"
+
+#include "home/home_icons.h"
+#include "home/home_model.h"
+#include "kit/buttons.h"
+#include "kit/dialog.h"
+#include "kit/dialogs.h"
+#include "kit/label.h"
+#include "kit/navigator.h"
+#include "kit/snack_bar.h"
+#include "kit/tappable.h"
+#include "kit/theme.h"
+#include "l10n/catalogue.h"
+#include "lock/security.h"
+#include "net/family_store.h"
+#include "updates/app_updates.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace hvt {
+
+namespace {
+
+constexpr int updateNoticeMs = 30 * 1000;
+
+bool shown(const QPointer<QWidget> &home)
+{
+    return home && home->isVisible();
+}
+
+std::optional<Device> deviceById(const FamilyStore &store, const QString &id)
+{
+    for (const Device &d : store.devices())
+        if (d.id == id)
+            return d;
+    return std::nullopt;
+}
+
+// Where the outcome of a change shows: the window's navigator, taken before
+// the store call so that it shows even when the home screen has closed.
+QPointer<QWidget> snackHost(QWidget *home)
+{
+    if (Navigator *nav = Navigator::of(home))
+        return nav;
+    return home->window();
+}
+
+void report(const QPointer<QWidget> &host, const QString &text)
+{
+    if (host)
+        showSnackBar(host, text);
+}
+
+Pending<std::optional<QString>> textAnswer(const Pending<QVariant> &answer)
+{
+    Completer<std::optional<QString>> completer;
+    answer.then(QCoreApplication::instance(), [completer](const QVariant &v) {
+        completer.complete(v.typeId() == QMetaType::QString ? std::optional<QString>(v.toString()) : std::nullopt);
+    });
+    return completer.pending();
+}
+
+// A text field that capitalises the first letter of each word as it is typed.
+QLineEdit *nameField(int maxLength)
+{
+    auto *field = new QLineEdit;
+    field->setMaxLength(maxLength);
+    field->setInputMethodHints(Qt::ImhNoPredictiveText);
+    auto last = std::make_shared<QString>();
+    QObject::connect(field, &QLineEdit::textChanged, field, [last](const QString &text) { *last = text; });
+    QObject::connect(field, &QLineEdit::textEdited, field, [field, last](const QString &text) {
+        const QString fixed = capitaliseTyped(*last, text);
+        if (fixed != text) {
+            const int cursor = field->cursorPosition();
+            field->setText(fixed);
+            field->setCursorPosition(cursor);
+        }
+        *last = field->text();
+    });
+    return field;
+}
+
+QWidget *fieldLabel(const QString &text)
+{
+    auto *label = new Label(text, currentTheme().labelMedium, role::onSurfaceVariant);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget *candidateRow(DialogBox *box, const QString &name)
+{
+    auto *row = new Tappable;
+    row->setRadius(10);
+    row->setObjectName(QStringLiteral("moveCandidate"));
+    row->setAccessibleName(name);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(12);
+    layout->addWidget(new HomeIconView(HomeIcon::childFace, 22, role::primary));
+    auto *label = new Label(name, currentTheme().bodyLarge, role::onSurface);
+    label->setElided(true);
+    layout->addWidget(label, 1);
+    QPointer<DialogBox> guard(box);
+    row->setOnTap([guard, name] {
+        if (guard)
+            popRoute(guard, name);
+    });
+    return row;
+}
+
+void showRemoveError(QWidget *home, const QString &title, const QString &message)
+{
+    auto *box = new DialogBox(title);
+    box->addMessage(message);
+    QPushButton *ok = box->addAction(l10n::texts().dongY2(), true);
+    QObject::connect(ok, &QPushButton::clicked, box, [box] { popRoute(box); });
+    showDialog(home, box);
+}
+
+} // namespace
+
+QCoro::Task<void> guarded(QPointer<QWidget> context, QCoro::Task<void> flow)
+{
+    QPointer<QWidget> host;
+    if (context)
+        host = snackHost(context);
+    try {
+        co_await std::move(flow);
+    } catch (...) {
+        report(host, errorText(std::current_exception()));
+    }
+}
+
+QString capitaliseTyped(const QString &before, const QString &after)
+{
+    if (after.size() != before.size() + 1)
+        return after;
+    qsizetype at = 0;
+    while (at < before.size() && before.at(at) == after.at(at))
+        ++at;
+    if (after.mid(at + 1) != before.mid(at))
+        return after;
+    const QChar typed = after.at(at);
+    const bool wordStart = at == 0 || after.at(at - 1).isSpace();
+    if (!wordStart || !typed.isLower())
+        return after;
+    QString out = after;
+    out[at] = typed.toUpper();
+    return out;
+}
+
+Pending<std::optional<QString>> showRenameDialog(QWidget *context, const RenameRequest &request)
+{
+    const S &txt = l10n::texts();
+    auto *box = new DialogBox(request.title);
+    box->setObjectName(QStringLiteral("renameDialog"));
+    auto *content = new QWidget;
+    content->setMinimumWidth(360);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(fieldLabel(request.label));
+    QLineEdit *field = nameField(request.maxLength);
+    field->setObjectName(QStringLiteral("renameField"));
+    field->setAccessibleName(request.label);
+    field->setText(request.initial.left(request.maxLength));
+    field->selectAll();
+    column->addWidget(field);
+    if (request.note) {
+        auto *note = new Label(*request.note, currentTheme().bodySmall, role::onSurfaceVariant);
+        note->setWordWrap(true);
+        column->addWidget(note);
+    }
+    box->addContent(content);
+    QPushButton *cancel = box->addAction(txt.huy(), false);
+    QPushButton *save = box->addAction(txt.luu(), true);
+    save->setObjectName(QStringLiteral("renameSave"));
+    QObject::connect(cancel, &QPushButton::clicked, box, [box] { popRoute(box); });
+    QObject::connect(save, &QPushButton::clicked, box, [box, field] { popRoute(box, field->text()); });
+    QObject::connect(field, &QLineEdit::returnPressed, box, [box, field] { popRoute(box, field->text()); });
+    return textAnswer(showDialog(context, box));
+}
+
+Pending<std::optional<QString>> showMoveDialog(QWidget *context, const QStringList &candidates)
+{
+    const S &txt = l10n::texts();
+    auto *box = new DialogBox(txt.chuyenMaySangCon());
+    box->setObjectName(QStringLiteral("moveDialog"));
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *intro = new Label(txt.chonConNhanMay(), currentTheme().bodyMedium, role::onSurfaceVariant);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+    for (const QString &name : candidates)
+        column->addWidget(candidateRow(box, name));
+    column->addSpacing(8);
+    column->addWidget(fieldLabel(txt.tenConMoi()));
+    QLineEdit *field = nameField(60);
+    field->setObjectName(QStringLiteral("moveField"));
+    field->setAccessibleName(txt.tenConMoi());
+    // Not focused on opening: most moves pick a listed child.
+    field->setFocusPolicy(Qt::ClickFocus);
+    column->addWidget(field);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setMinimumHeight(std::min(content->sizeHint().height() + 4, 360));
+    scroll->setMaximumHeight(420);
+    box->addContent(scroll);
+    QPushButton *cancel = box->addAction(txt.huy(), false);
+    QPushButton *ok = box->addAction(txt.dongY2(), true);
+    ok->setObjectName(QStringLiteral("moveOk"));
+    QObject::connect(cancel, &QPushButton::clicked, box, [box] { popRoute(box); });
+    QObject::connect(ok, &QPushButton::clicked, box, [box, field] { popRoute(box, field->text().trimmed()); });
+    QObject::connect(field, &QLineEdit::returnPressed, box, [box, field] { popRoute(box, field->text().trimmed()); });
+    Pending<std::optional<QString>> answer = textAnswer(showDialog(context, box));
+    field->setFocusPolicy(Qt::StrongFocus);
+    return answer;
+}
+
+QCoro::Task<void> renameDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString deviceId)
+{
+    if (!shown(home) || !store)
+        co_return;
+    const std::optional<Device> device = deviceById(*store, deviceId);
+    if (!device)
+        co_return;
+    const S &txt = l10n::texts();
+    const RenameRequest request { txt.doiTenMay(), txt.tenMayLabel(), device->name, 60, std::nullopt };
+    const Pending<std::optional<QString>> answer = showRenameDialog(home, request);
+    const std::optional<QString> typed = co_await answer;
+    if (!typed || !store)
+        co_return;
+    const QString name = typed->trimmed();
+    const std::optional<Device> current = deviceById(*store, deviceId);
+    if (name.isEmpty() || !current || name == current->name || !shown(home))
+        co_return;
+    const QPointer<QWidget> host = snackHost(home);
+    try {
+        auto call = store->renameDevice(*current, name);
+        co_await std::move(call);
+    } catch (...) {
+        report(host, errorText(std::current_exception()));
+        co_return;
+    }
+    report(host, l10n::texts().daDoiTenThanh(name));
+}
+
+QCoro::Task<void> renameChildFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString childName)
+{
+    if (!shown(home) || !store)
+        co_return;
+    const S &txt = l10n::texts();
+    const RenameRequest request { txt.doiTenCon(), txt.tenConLabel(), childName.trimmed(), 40, txt.doiTenConSub() };
+    const Pending<std::optional<QString>> answer = showRenameDialog(home, request);
+    const std::optional<QString> typed = co_await answer;
+    if (!typed || !store)
+        co_return;
+    const QString name = typed->trimmed();
+    if (name.isEmpty() || name == childName.trimmed() || !shown(home) || !canRenameChild(*store, childName))
+        co_return;
+    const QPointer<QWidget> host = snackHost(home);
+    try {
+        auto call = store->renameChild(childName, name);
+        co_await std::move(call);
+    } catch (...) {
+        report(host, errorText(std::current_exception()));
+        co_return;
+    }
+    report(host, l10n::texts().daDoiTenThanh(name));
+}
+
+QCoro::Task<void> moveDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString deviceId)
+{
+    if (!shown(home) || !store)
+        co_return;
+    const std::optional<Device> device = deviceById(*store, deviceId);
+    if (!device)
+        co_return;
+    const Pending<std::optional<QString>> choice = showMoveDialog(home, moveCandidates(*store, *device));
+    const std::optional<QString> picked = co_await choice;
+    if (!picked || picked->isEmpty() || !shown(home) || !store)
+        co_return;
+    const QString child = *picked;
+    const S &txt = l10n::texts();
+    const Pending<bool> question = confirm(home, txt.chuyenMaySangCon(), txt.chuyenMayHoi(device->name, child));
+    const bool agreed = co_await question;
+    if (!agreed || !shown(home))
+        co_return;
+    auto gate = Security::instance().confirm(l10n::texts().chuyenMaySangCon(), home.data());
+    const bool allowed = co_await std::move(gate);
+    if (!allowed || !shown(home) || !store)
+        co_return;
+    const std::optional<Device> current = deviceById(*store, deviceId);
+    if (!current)
+        co_return;
+    const QPointer<QWidget> host = snackHost(home);
+    try {
+        auto call = store->moveDevice(*current, child);
+        co_await std::move(call);
+    } catch (...) {
+        report(host, errorText(std::current_exception()));
+        co_return;
+    }
+    report(host, l10n::texts().daChuyenMay(current->name, child));
+}
+
+QCoro::Task<void> removeDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString deviceId)
+{
+    if (!shown(home) || !store)
+        co_return;
+    const std::optional<Device> device = deviceById(*store, deviceId);
+    if (!device)
+        co_return;
+    const S &txt = l10n::texts();
+    const QString title = txt.go(device->name);
+    const Pending<bool> typed = confirmTyped(home, title, txt.mayNaySeKhongCon());
+    const bool confirmed = co_await typed;
+    if (!confirmed || !shown(home))
+        co_return;
+    auto gate = Security::instance().confirm(l10n::texts().xacNhanGo(device->name), home.data());
+    const bool allowed = co_await std::move(gate);
+    if (!allowed || !shown(home) || !store)
+        co_return;
+    const std::optional<Device> current = deviceById(*store, deviceId);
+    if (!current)
+        co_return;
+    try {
+        // The device leaves the lists at once and comes back when the server refuses.
+        auto call = store->removeDevice(*current);
+        co_await std::move(call);
+    } catch (...) {
+        const QString message = errorText(std::current_exception());
+        if (shown(home))
+            showRemoveError(home, title, message);
+    }
+}
+
+QCoro::Task<void> installUpdateFlow(QPointer<QWidget> home)
+{
+    if (!home)
+        co_return;
+    const QPointer<QWidget> host = snackHost(home);
+    SnackBarOptions notice;
+    notice.durationMs = updateNoticeMs;
+    showSnackBar(home, l10n::texts().dangTaiCapNhat(), notice);
+    bool installed = false;
+    try {
+        auto task = AppUpdates::instance().install();
+        installed = co_await std::move(task);
+    } catch (...) {
+        // The downloading notice runs out on its own.
+        co_return;
+    }
+    if (host)
+        hideSnackBar(host);
+    if (!installed && shown(home))
+        showSnackBar(home, l10n::texts().capNhatLoi());
+}
+
+} // namespace hvt

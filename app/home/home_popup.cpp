@@ -1,0 +1,170 @@
+#include "home/home_popup.h"
+
+#include "home/home_model.h"
+#include "kit/tappable.h"
+#include "kit/theme.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace hvt {
+
+namespace {
+
+constexpr int minWidth = 280;
+constexpr int maxWidth = 400;
+constexpr int screenMargin = 8;
+
+} // namespace
+
+PopupList::PopupList(QWidget *parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("homePopup"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_column = new QWidget;
+    m_column->setAutoFillBackground(false);
+    m_rows = new QVBoxLayout(m_column);
+    m_rows->setContentsMargins(6, 6, 6, 6);
+    m_rows->setSpacing(0);
+    scroll->setWidget(m_column);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+}
+
+Tappable *PopupList::addRow(const QString &value, QWidget *content)
+{
+    auto *row = new Tappable;
+    row->setRadius(8);
+    row->setObjectName(QStringLiteral("popupRow_") + value);
+    auto *layout = new QVBoxLayout(row);
+    layout->setContentsMargins(10, 8, 10, 8);
+    layout->addWidget(content);
+    QPointer<PopupList> self(this);
+    row->setOnTap([self, value] {
+        if (!self)
+            return;
+        self->close();
+        Q_EMIT self->chosen(value);
+    });
+    m_rows->addWidget(row);
+    m_entries.append(value);
+    m_tappables.append({ value, row });
+    return row;
+}
+
+void PopupList::addHeader(QWidget *content)
+{
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(10, 10, 10, 4);
+    layout->addWidget(content);
+    m_rows->addWidget(holder);
+}
+
+void PopupList::addDivider()
+{
+    auto *line = new QWidget;
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, currentTheme().scheme.outlineVariant);
+    line->setPalette(palette);
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(4, 6, 4, 6);
+    layout->addWidget(line);
+    m_rows->addWidget(holder);
+    m_entries.append(menuDivider);
+}
+
+void PopupList::popUnder(QWidget *anchor, bool alignEnd)
+{
+    setLayoutDirection(anchor->layoutDirection());
+    adjustSize();
+    const QScreen *screen = anchor->screen();
+    const QRect area = screen
+        ? screen->availableGeometry().adjusted(screenMargin, screenMargin, -screenMargin, -screenMargin)
+        : QRect(0, 0, 4096, 4096);
+    // At least as wide as its button (the picker), within the screen.
+    const int wanted = std::max({ sizeHint().width(), minWidth, anchor->width() });
+    const int width = std::min({ wanted, maxWidth, area.width() });
+    const QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    const int height = std::min(sizeHint().height(), std::max(120, area.bottom() - below.y()));
+    const bool rtl = anchor->layoutDirection() == Qt::RightToLeft;
+    // The start edge is the left one in left-to-right text.
+    const bool alignRight = alignEnd != rtl;
+    int x = alignRight ? below.x() + anchor->width() - width : below.x();
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() - width));
+    const int y = std::min(below.y(), std::max(area.top(), area.bottom() - height));
+    setGeometry(x, y, width, height);
+    show();
+}
+
+bool PopupList::choose(const QString &value)
+{
+    for (const auto &[rowValue, row] : std::as_const(m_tappables)) {
+        if (rowValue == value && row) {
+            row->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+void PopupList::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    for (const auto &[value, row] : std::as_const(m_tappables)) {
+        if (row) {
+            row->setFocus(Qt::PopupFocusReason);
+            break;
+        }
+    }
+}
+
+void PopupList::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Down:
+        focusNextPrevChild(true);
+        return;
+    case Qt::Key_Up:
+        focusNextPrevChild(false);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto *row = qobject_cast<Tappable *>(focusWidget())) {
+            row->click();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        close();
+        return;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PopupList::paintEvent(QPaintEvent *)
+{
+    const Theme &t = currentTheme();
+    QPainter p(this);
+    p.fillRect(rect(), t.isDark() ? t.scheme.surfaceContainerHigh : t.scheme.surfaceContainerLowest);
+    p.setPen(t.scheme.outlineVariant);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+} // namespace hvt

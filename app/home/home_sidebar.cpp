@@ -1,0 +1,500 @@
+#include "home/home_sidebar.h"
+
+#include "home/home_icons.h"
+#include "home/home_model.h"
+#include "kit/brand_mark.h"
+#include "kit/buttons.h"
+#include "kit/formatters.h"
+#include "kit/label.h"
+#include "kit/snack_bar.h"
+#include "kit/spinner.h"
+#include "kit/theme.h"
+#include "kit/widgets.h"
+#include "l10n/catalogue.h"
+#include "net/family_store.h"
+#include "updates/app_updates.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace hvt {
+
+namespace {
+
+constexpr int longPressMs = 500;
+
+// A small round status dot.
+class Dot : public QWidget {
+public:
+    explicit Dot(int size, QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setFixedSize(size, size);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setColor(const QColor &color)
+    {
+        m_color = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_color);
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor m_color;
+};
+
+// A hairline on the leading side of a child's device rows.
+class LeadingRule : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const int x = layoutDirection() == Qt::RightToLeft ? width() - 1 : 0;
+        p.fillRect(QRect(x, 0, 1, height()), currentTheme().scheme.outlineVariant);
+    }
+};
+
+QColor onlineGreen(const Theme &t)
+{
+    return t.isDark() ? QColor(0xFF4CC38A) : QColor(Hvt::green);
+}
+
+} // namespace
+
+// ---- SideTile ----
+
+SideTile::SideTile(Icon icon, bool compact, QWidget *parent)
+    : Tappable(parent)
+    , m_compact(compact)
+{
+    setRadius(12);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, compact ? 6 : 10, 12, compact ? 6 : 10);
+    row->setSpacing(compact ? 10 : 12);
+    m_icon = new IconView(icon, compact ? 18 : 22, role::onSurfaceVariant);
+    row->addWidget(m_icon);
+    m_label = new Label({}, compact ? currentTheme().bodyMedium : currentTheme().labelLarge, role::onSurface);
+    m_label->setElided(true);
+    row->addWidget(m_label, 1);
+    m_badgeLabel = new Label({}, TextStyle { 11, 700 }, QColor(Qt::white));
+    m_badgeLabel->setAlignment(Qt::AlignCenter);
+    m_badgeLabel->setMinimumWidth(20);
+    m_badgeLabel->setContentsMargins(6, 1, 6, 1);
+    m_badgeLabel->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px;").arg(QColor(Hvt::orange).name()));
+    m_badgeLabel->hide();
+    row->addWidget(m_badgeLabel);
+    m_dotView = new Dot(8);
+    m_dotView->hide();
+    row->addWidget(m_dotView);
+    m_longPress.setSingleShot(true);
+    m_longPress.setInterval(longPressMs);
+    connect(&m_longPress, &QTimer::timeout, this, [this] {
+        m_longPressed = true;
+        setDown(false);
+        runSecondary();
+    });
+    restyle();
+}
+
+void SideTile::setIcon(Icon icon)
+{
+    m_icon->setIcon(icon);
+}
+
+void SideTile::setLabel(const QString &text)
+{
+    if (m_label->text() != text)
+        m_label->setText(text);
+    setAccessibleName(text);
+}
+
+QString SideTile::label() const
+{
+    return m_label->text();
+}
+
+void SideTile::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    restyle();
+}
+
+void SideTile::restyle()
+{
+    const TextStyle base = m_compact ? currentTheme().bodyMedium : currentTheme().labelLarge;
+    m_label->setStyle(m_selected ? base.withWeight(700) : base);
+    m_label->setColor(m_selected ? ThemeColor(role::primary) : ThemeColor(role::onSurface));
+    m_icon->setColor(m_selected ? ThemeColor(role::primary) : ThemeColor(role::onSurfaceVariant));
+    setFill(m_selected ? ThemeColor([](const Theme &t) { return withOpacity(t.scheme.primary, 0.12); }) : ThemeColor());
+    setCheckable(true);
+    setChecked(m_selected);
+}
+
+void SideTile::setBadge(int count)
+{
+    m_badge = count;
+    m_badgeLabel->setText(QString::number(count));
+    m_badgeLabel->setVisible(count > 0);
+}
+
+void SideTile::setDot(std::optional<QColor> color)
+{
+    m_dot = color;
+    if (color)
+        static_cast<Dot *>(m_dotView)->setColor(*color);
+    m_dotView->setVisible(color.has_value());
+}
+
+void SideTile::setOnSecondary(std::function<void()> action)
+{
+    m_secondary = std::move(action);
+}
+
+void SideTile::runSecondary()
+{
+    if (m_secondary) {
+        auto action = m_secondary;
+        action();
+    }
+}
+
+void SideTile::mousePressEvent(QMouseEvent *event)
+{
+    m_longPressed = false;
+    if (event->button() == Qt::LeftButton && m_secondary)
+        m_longPress.start();
+    Tappable::mousePressEvent(event);
+}
+
+void SideTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_longPress.stop();
+    if (m_longPressed) {
+        // The long press was the action; the release is not a tap.
+        m_longPressed = false;
+        setDown(false);
+        event->accept();
+        return;
+    }
+    Tappable::mouseReleaseEvent(event);
+}
+
+void SideTile::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_secondary) {
+        Tappable::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    runSecondary();
+}
+
+// ---- VersionFooter ----
+
+VersionFooter::VersionFooter(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("versionFooter"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 8, 12, 12);
+    column->setSpacing(4);
+    m_update = makeButton(ButtonKind::tonal, {});
+    m_update->setObjectName(QStringLiteral("updateAppButton"));
+    column->addWidget(m_update);
+    m_version = new Label({}, currentTheme().bodySmall, role::onSurfaceVariant);
+    m_version->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_version);
+    m_check = makeButton(ButtonKind::text, {});
+    m_check->setObjectName(QStringLiteral("checkUpdatesButton"));
+    column->addWidget(m_check, 0, Qt::AlignHCenter);
+
+    connect(m_update, &QPushButton::clicked, this, [this] { install(); });
+    connect(m_check, &QPushButton::clicked, this, [this] { showUpdateCheck(this); });
+    connect(&AppUpdates::instance(), &AppUpdates::changed, this, &VersionFooter::refresh);
+    connect(&ThemeController::instance(), &ThemeController::changed, this, &VersionFooter::refresh);
+    refresh();
+}
+
+void VersionFooter::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
+    QWidget::changeEvent(event);
+}
+
+void VersionFooter::refresh()
+{
+    const AppUpdates &updates = AppUpdates::instance();
+    const S &txt = l10n::texts();
+    const QString display = updates.display();
+    setVisible(!display.isEmpty());
+    const std::optional<UpdateInfo> update = updates.available();
+    m_update->setVisible(update.has_value());
+    if (update) {
+        m_update->setText(txt.capNhatApp() + QLatin1Char(' ') + update->version);
+        m_update->setEnabled(!updates.installing());
+        const QColor ink = currentTheme().scheme.onSecondaryContainer;
+        // While installing, the icon turns into a small progress mark.
+        m_update->setIcon(
+            updates.installing() ? makeIcon(Icon::hourglassEmpty, ink, 18) : makeHomeIcon(HomeIcon::update, ink, 18));
+        m_update->setIconSize(QSize(18, 18));
+    }
+    m_version->setText(txt.phienBanApp(display));
+    m_check->setText(txt.kiemTraCapNhat());
+}
+
+QCoro::Task<void> VersionFooter::install()
+{
+    QPointer<VersionFooter> self(this);
+    bool installed = false;
+    try {
+        auto task = AppUpdates::instance().install();
+        installed = co_await std::move(task);
+    } catch (...) {
+        // An error of the installer itself ends the press without a message.
+        co_return;
+    }
+    if (self && !installed)
+        showSnackBar(self, l10n::texts().capNhatLoi());
+}
+
+// ---- HomeSideBar ----
+
+HomeSideBar::HomeSideBar(FamilyStore &store, Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("homeSideBar"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *brand = new QHBoxLayout;
+    brand->setContentsMargins(20, 18, 16, 14);
+    brand->setSpacing(12);
+    brand->addWidget(new BrandMark(34));
+    auto *title
+        = new Label(QStringLiteral("Halvren Tavilo"), currentTheme().titleMedium.withWeight(700), role::onSurface);
+    title->setElided(true);
+    brand->addWidget(title, 1);
+    column->addLayout(brand);
+
+    m_tabRows = new QVBoxLayout;
+    m_tabRows->setContentsMargins(10, 0, 10, 0);
+    m_tabRows->setSpacing(2);
+    column->addLayout(m_tabRows);
+
+    m_header = new Label({}, currentTheme().labelMedium.withWeight(700), role::onSurfaceVariant);
+    m_header->setElided(true);
+    auto *headerRow = new QHBoxLayout;
+    headerRow->setContentsMargins(22, 16, 16, 6);
+    headerRow->addWidget(m_header, 1);
+    column->addLayout(headerRow);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("homeSideList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
+
+    m_add = makeButton(ButtonKind::outlined, {});
+    m_add->setObjectName(QStringLiteral("sideAddDevice"));
+    setButtonIcon(m_add, Icon::add);
+    auto *addRow = new QHBoxLayout;
+    addRow->setContentsMargins(16, 8, 16, 4);
+    addRow->addWidget(m_add);
+    column->addLayout(addRow);
+    connect(m_add, &QPushButton::clicked, this, [this] {
+        if (m_actions.addDevice)
+            m_actions.addDevice();
+    });
+
+    m_footer = new VersionFooter;
+    column->addWidget(m_footer);
+}
+
+void HomeSideBar::draw(
+    const QList<Tab> &tabs, int position, const std::optional<QString> &selectedId, const Instant &now, bool canAdd)
+{
+    drawTabs(tabs, position);
+    m_header->setText(l10n::texts().conVaThietBi());
+    drawChildren(selectedId, now);
+    m_add->setText(l10n::texts().themThietBi());
+    m_add->setVisible(canAdd && m_actions.addDevice);
+}
+
+void HomeSideBar::drawTabs(const QList<Tab> &tabs, int position)
+{
+    QList<Icon> icons;
+    for (const Tab &tab : tabs)
+        icons.append(tab.icon);
+    if (icons != m_tabIcons) {
+        qDeleteAll(m_tabTiles);
+        m_tabTiles.clear();
+        for (int i = 0; i < tabs.size(); ++i) {
+            auto *tile = new SideTile(tabs.at(i).icon, false);
+            tile->setObjectName(QStringLiteral("sideTab_%1").arg(i));
+            tile->setOnTap([this, i] {
+                if (m_actions.chooseTab)
+                    m_actions.chooseTab(i);
+            });
+            m_tabRows->addWidget(tile);
+            m_tabTiles.append(tile);
+        }
+        m_tabIcons = icons;
+    }
+    for (int i = 0; i < tabs.size(); ++i) {
+        SideTile *tile = m_tabTiles.at(i);
+        tile->setLabel(tabs.at(i).label);
+        tile->setBadge(tabs.at(i).badge);
+        tile->setSelected(i == position);
+    }
+}
+
+void HomeSideBar::drawChildren(const std::optional<QString> &selectedId, const Instant &now)
+{
+    QList<ChildKey> keys;
+    for (const QString &child : homeChildren(m_store.devices())) {
+        ChildKey key { child, canRenameChild(m_store, child), {} };
+        for (const Device &device : m_store.devicesOf(child))
+            key.deviceIds.append(device.id);
+        keys.append(key);
+    }
+    if (keys != m_childKeys || !m_children)
+        rebuildChildren(keys);
+    const Theme &t = currentTheme();
+    for (const Device &device : m_store.devices()) {
+        SideTile *tile = m_deviceTiles.value(device.id);
+        if (!tile)
+            continue;
+        tile->setLabel(device.name);
+        tile->setSelected(selectedId == device.id);
+        tile->setDot(device.isOnline(now) ? onlineGreen(t) : t.scheme.outlineVariant);
+        const std::optional<Icon> icon = platformIcon(device.platform);
+        tile->setIcon(icon.value_or(Icon::computer));
+        const QString id = device.id;
+        if (canRenameFromSideBar(m_store, device))
+            tile->setOnSecondary([this, id] {
+                if (m_actions.renameDevice)
+                    m_actions.renameDevice(id);
+            });
+        else
+            tile->setOnSecondary({});
+    }
+    const QString selectedTip = l10n::texts().doiTenCon();
+    for (IconButton *button : std::as_const(m_renameButtons)) {
+        button->setToolTip(selectedTip);
+        button->setAccessibleName(selectedTip);
+    }
+}
+
+void HomeSideBar::rebuildChildren(const QList<ChildKey> &keys)
+{
+    // Only the list's inner column is replaced: the scroll area and its position stay.
+    const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+    m_deviceTiles.clear();
+    m_renameButtons.clear();
+    m_childLabels.clear();
+    auto *children = new QWidget;
+    children->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(children);
+    column->setContentsMargins(10, 0, 10, 8);
+    column->setSpacing(2);
+    for (const ChildKey &key : keys) {
+        auto *head = new QHBoxLayout;
+        head->setContentsMargins(10, 8, 4, 2);
+        head->setSpacing(10);
+        head->addWidget(new ChildAvatar(key.name, 22));
+        auto *name = new Label(key.name, currentTheme().titleSmall.withWeight(700), role::onSurface);
+        name->setElided(true);
+        head->addWidget(name, 1);
+        m_childLabels.insert(key.name, name);
+        if (key.renameable) {
+            auto *edit = new IconButton(Icon::edit, l10n::texts().doiTenCon());
+            edit->setFixedSize(32, 32);
+            edit->setObjectName(QStringLiteral("renameChild"));
+            const QString child = key.name;
+            connect(edit, &IconButton::clicked, this, [this, child] {
+                if (m_actions.renameChild)
+                    m_actions.renameChild(child);
+            });
+            head->addWidget(edit);
+            m_renameButtons.insert(key.name, edit);
+        } else {
+            head->addSpacing(32);
+        }
+        column->addLayout(head);
+
+        auto *group = new QHBoxLayout;
+        group->setContentsMargins(20, 0, 0, 4);
+        group->setSpacing(0);
+        auto *rule = new LeadingRule;
+        rule->setFixedWidth(8);
+        group->addWidget(rule);
+        auto *tiles = new QVBoxLayout;
+        tiles->setSpacing(0);
+        for (const QString &id : key.deviceIds) {
+            auto *tile = new SideTile(Icon::computer, true);
+            tile->setObjectName(QStringLiteral("sideDevice_") + id);
+            tile->setOnTap([this, id] {
+                if (m_actions.select)
+                    m_actions.select(id);
+            });
+            tiles->addWidget(tile);
+            m_deviceTiles.insert(id, tile);
+        }
+        group->addLayout(tiles, 1);
+        column->addLayout(group);
+    }
+    column->addStretch(1);
+    QWidget *old = m_scroll->takeWidget();
+    m_scroll->setWidget(children);
+    if (old)
+        old->deleteLater();
+    m_children = children;
+    m_childKeys = keys;
+    if (m_scroll->verticalScrollBar())
+        m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+SideTile *HomeSideBar::deviceTile(const QString &deviceId) const
+{
+    return m_deviceTiles.value(deviceId);
+}
+
+IconButton *HomeSideBar::childRenameButton(const QString &childName) const
+{
+    return m_renameButtons.value(childName);
+}
+
+QStringList HomeSideBar::childNames() const
+{
+    QStringList out;
+    for (const ChildKey &key : m_childKeys)
+        out.append(key.name);
+    return out;
+}
+
+} // namespace hvt

@@ -1,0 +1,161 @@
+#include "kit/formatters.h"
+
+#include "i18n.h"
+#include "l10n/catalogue.h"
+#include "usage_day.h"
+
+#include <QLocale>
+
+namespace hvt {
+
+namespace {
+
+QString twoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+bool vietnameseCatalogue()
+{
+    return l10n::texts().localeName() == QLatin1String("vi");
+}
+
+} // namespace
+
+QString hhmm(const QDateTime &time)
+{
+    const QTime t = time.toLocalTime().time();
+    return twoDigits(t.hour()) + QLatin1Char(':') + twoDigits(t.minute());
+}
+
+QString hhmm(const Instant &time)
+{
+    return hhmm(time.dateTime());
+}
+
+QMap<int, QString> weekdayShort()
+{
+    QMap<int, QString> names;
+    if (vietnameseCatalogue()) {
+        const char *vi[] = { "T2", "T3", "T4", "T5", "T6", "T7", "CN" };
+        for (int d = 1; d <= 7; ++d)
+            names.insert(d, QString::fromLatin1(vi[d - 1]));
+        return names;
+    }
+    // 1 January 2024 was a Monday; the date pattern "E" of each of its week's days.
+    const QLocale locale(l10n::texts().localeName());
+    for (int d = 1; d <= 7; ++d)
+        names.insert(d, locale.toString(QDate(2024, 1, d), QStringLiteral("ddd")));
+    return names;
+}
+
+QString shortMinutes(int minutes)
+{
+    const int m = std::max(minutes, 0);
+    const int hours = m / 60;
+    const int rest = m % 60;
+    if (vietnameseCatalogue()) {
+        if (m < 60)
+            return QString::number(m) + QLatin1Char('p');
+        if (rest == 0)
+            return QString::number(hours) + QLatin1Char('g');
+        return QString::number(hours) + QLatin1Char('g') + twoDigits(rest);
+    }
+    return QString::number(hours) + QLatin1Char(':') + twoDigits(rest);
+}
+
+qint64 ageMinutes(const Instant &from, const Instant &to)
+{
+    return std::max<qint64>(0, from.minutesTo(to));
+}
+
+QString lastSeenText(const std::optional<Instant> &lastSeen, const Instant &now)
+{
+    const S &txt = l10n::texts();
+    if (!lastSeen)
+        return txt.chuaKetNoi();
+    const qint64 d = ageMinutes(*lastSeen, now);
+    if (d < 60)
+        return txt.tatPhutTruoc(d);
+    const qint64 hours = d / 60;
+    if (hours >= 24)
+        return txt.tatNgayTruoc(hours / 24);
+    return txt.tatGioTruoc(hours);
+}
+
+QString deviceSeenText(const Device &device, const Instant &now)
+{
+    if (device.platform != DevicePlatform::ios || !device.status.lastSeen)
+        return lastSeenText(device.status.lastSeen, now);
+    const bool vi = coreLanguage() == QLatin1String("vi");
+    const qint64 d = ageMinutes(*device.status.lastSeen, now);
+    QString age;
+    if (d < 60)
+        age = QString::number(d) + (vi ? QStringLiteral(" phút trước") : QStringLiteral(" min ago"));
+    else if (d < 24 * 60)
+        age = QString::number(d / 60) + (vi ? QStringLiteral(" giờ trước") : QStringLiteral(" h ago"));
+    else
+        age = QString::number(d / (24 * 60)) + (vi ? QStringLiteral(" ngày trước") : QStringLiteral(" d ago"));
+    return (vi ? QStringLiteral("Cập nhật ") : QStringLiteral("Updated ")) + age;
+}
+
+QString limitSummary(const Policy &policy, const QDateTime &day)
+{
+    const S &txt = l10n::texts();
+    if (!policy.dailyLimitMin && policy.weeklyLimitsMin.isEmpty())
+        return txt.khongGioiHan2();
+    const QString daily = policy.dailyLimitMin ? formatMinutes(*policy.dailyLimitMin) : txt.khongGioiHan();
+    if (policy.weeklyLimitsMin.isEmpty())
+        return txt.moiNgay(daily);
+    const std::optional<int> today = policy.limitFor(day.toLocalTime());
+    return txt.homNayNgayThuong(today ? formatMinutes(*today) : txt.khongGioiHan(), daily);
+}
+
+QString webLevelName(WebFilterLevel level)
+{
+    const S &txt = l10n::texts();
+    switch (level) {
+    case WebFilterLevel::light:
+        return txt.nheChanWebNguoiLon();
+    case WebFilterLevel::moderate:
+        return txt.vuaPhaiChanWebNguoi();
+    case WebFilterLevel::strict:
+        return txt.nghiemChanThemMangXa();
+    case WebFilterLevel::custom:
+        return txt.tuyChinh();
+    }
+    return txt.tuyChinh();
+}
+
+QString webLevelShort(WebFilterLevel level)
+{
+    const S &txt = l10n::texts();
+    switch (level) {
+    case WebFilterLevel::light:
+        return txt.mucNhe();
+    case WebFilterLevel::moderate:
+        return txt.mucVuaPhai();
+    case WebFilterLevel::strict:
+        return txt.mucNghiem();
+    case WebFilterLevel::custom:
+        return txt.tuyChinh();
+    }
+    return txt.tuyChinh();
+}
+
+std::optional<Icon> platformIcon(DevicePlatform platform)
+{
+    switch (platform) {
+    case DevicePlatform::windows:
+    case DevicePlatform::macos:
+        return Icon::computer;
+    case DevicePlatform::android:
+    case DevicePlatform::ios:
+        return Icon::smartphone;
+    case DevicePlatform::samsungTv:
+        return Icon::tv;
+    }
+    return std::nullopt;
+}
+
+} // namespace hvt

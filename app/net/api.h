@@ -1,0 +1,101 @@
+#pragma once
+
+// The one REST client of a signed-in session: a method, a path, an optional
+// query and an optional JSON body become a request to the service's server
+// that carries the bearer ID token and the interface language; the reply is
+// the decoded JSON value or an ApiException. It also builds server addresses
+// and opens the family live channel's sockets.
+
+#include "errors.h"
+#include "json_support.h"
+#include "net/live_socket.h"
+#include "pinning_io.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+
+namespace hvt {
+
+// The failure of a live message that cannot be sent: status 0 and "No
+// internet connection. Please try again later." in the interface language.
+ApiException noConnectionException();
+
+// Query parameters in the order they are sent.
+using Query = QList<std::pair<QString, QString>>;
+using Headers = QList<std::pair<QByteArray, QByteArray>>;
+// Yields the signed-in user's current ID token, or none without a user.
+using IdTokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
+using SocketConnector = std::function<LiveSocketPtr(const QUrl &)>;
+
+// A server-supplied id as one path segment: "/", "?", "#", "%" and every other
+// reserved character percent-encoded, so that no id can reach another path.
+// ("." and ".." cannot be encoded past QUrl; call() refuses such paths.)
+QString pathSegment(const QString &id);
+
+// The HTTP client for the server: its own manager (a connection checked under
+// one trust is never reused under another), redirects off, and the trust that
+// pinning chooses for the base address.
+class ServerHttpClient {
+public:
+    explicit ServerHttpClient(const QUrl &baseUrl);
+    ~ServerHttpClient();
+
+    QNetworkAccessManager &manager() { return *m_manager; }
+    const HttpClient &trust() const { return m_trust; }
+
+private:
+    HttpClient m_trust;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};
+
+std::unique_ptr<ServerHttpClient> serverHttpClient(const QUrl &baseUrl);
+
+class Api {
+public:
+    // `baseUrl`: scheme and host (and port), no path, no trailing slash.
+    Api(QUrl baseUrl, IdTokenProvider idToken, SocketConnector connectSocket = connectServerSocket);
+    ~Api();
+    Api(const Api &) = delete;
+    Api &operator=(const Api &) = delete;
+
+    const QUrl &baseUrl() const { return m_baseUrl; }
+
+    // The base address followed by `path` (which may carry its own query). A
+    // given query replaces the whole query with exactly its parameters.
+    QUrl uri(const QString &path, const std::optional<Query> &query = std::nullopt) const;
+
+    // "authorization", "accept-language" and "content-type", the token awaited afresh.
+    QCoro::Task<Headers> headers() const;
+
+    // The decoded reply; JSON null stands for none (an empty body or a literal null).
+    // Throws ApiException for a status of 300 or more, NetworkError when no
+    // answer came, and FormatError for a good status with a body that is not
+    // JSON or for a path with a "." or ".." segment (nothing is sent then).
+    QCoro::Task<Json> call(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
+        std::optional<Query> query = std::nullopt) const;
+
+    // The live-channel address: token, caps and, for a shared family, family.
+    QCoro::Task<QUrl> liveChannelUrl(std::optional<QString> family = std::nullopt) const;
+    // A socket to that address, returned at once; it becomes ready or fails later.
+    QCoro::Task<LiveSocketPtr> liveChannel(std::optional<QString> family = std::nullopt) const;
+    LiveSocketPtr connectSocket(const QUrl &url) const { return m_connectSocket(url); }
+
+    // http(s) to ws(s), for sockets built from uri().
+    static QUrl toSocketUrl(QUrl url);
+
+private:
+    QUrl m_baseUrl;
+    IdTokenProvider m_idToken;
+    SocketConnector m_connectSocket;
+    std::unique_ptr<ServerHttpClient> m_client;
+};
+
+} // namespace hvt

@@ -1,0 +1,49 @@
+#include "window/main_window.h"
+
+#include "build_config.h"
+#include "kit/navigator.h"
+#include "kit/window_focus.h"
+#include "lock/security.h"
+#include "session/auth_root.h"
+
+#include <QPointer>
+
+namespace hvt {
+
+MainWindow::MainWindow(IdentityClient &identity, QWidget *parent)
+    : QMainWindow(parent)
+    , m_navigator(new Navigator(this))
+    , m_authRoot(new AuthRoot(identity))
+{
+    setWindowTitle(QString::fromUtf8(config::appName));
+    setMinimumSize(minimumWidth, minimumHeight);
+    resize(1100, 720);
+    setCentralWidget(m_navigator);
+    m_navigator->setRootPage(m_authRoot);
+    // The app lock returns to this first page and shows its dialogs here.
+    setAppNavigator(m_navigator);
+
+    // The window channel holds the window weakly: after it is gone a call does nothing.
+    QPointer<MainWindow> window(this);
+    setWindowChannelHandler([window](const QString &method) {
+        if (method != QLatin1String("bringToFront"))
+            return MethodResult::notImplemented;
+        if (window)
+            window->bringToFront();
+        return MethodResult::done;
+    });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    if (!isVisible())
+        show();
+    raise();
+    activateWindow();
+}
+
+} // namespace hvt

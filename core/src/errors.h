@@ -1,0 +1,65 @@
+#pragma once
+
+// Failures of a call to a server, kept apart by kind up to the screen that
+// shows them: the server refused (ApiException), no answer came
+// (NetworkError), the signed-in session is gone (SessionEnded), the caller
+// went away (Cancelled). A malformed reply is a FormatError or TypeError
+// (json_support.h).
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace hvt {
+
+// A server answer of 300 or more, or a live message that could not be sent
+// (status 0). The message is the server's own text or a catalogue text chosen
+// by status; it may be shown to the user as it stands.
+class ApiException : public std::exception {
+public:
+    ApiException(int statusCode, QString message);
+
+    int statusCode() const { return m_statusCode; }
+    const QString &message() const { return m_message; }
+    QString toString() const { return m_message; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    int m_statusCode;
+    QString m_message;
+    QByteArray m_what;
+};
+
+// The request never got an HTTP answer (no network, host not found, refused,
+// TLS not trusted). `code` is the HTTP client's error number
+// (QNetworkReply::NetworkError); `text` is its description, which can hold
+// the address asked for: never show or log it.
+class NetworkError : public std::exception {
+public:
+    NetworkError(int code, QString text);
+
+    int code() const { return m_code; }
+    const QString &text() const { return m_text; }
+    const char *what() const noexcept override { return "no answer from the server"; }
+
+private:
+    int m_code;
+    QString m_text;
+};
+
+// The signed-in session has ended: no user, or an ID token the identity
+// service will not renew.
+class SessionEnded : public std::exception {
+public:
+    const char *what() const noexcept override { return "the session has ended"; }
+};
+
+// The object that started a request was destroyed while the request was in
+// flight; the result has nobody to go to. Never shown to the user.
+class Cancelled : public std::exception {
+public:
+    const char *what() const noexcept override { return "the request's owner is gone"; }
+};
+
+} // namespace hvt

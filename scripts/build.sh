@@ -9,6 +9,8 @@ build="${HVT_BUILD_DIR:-$root/build}"
 # same machine reuses the first one's compilations.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
+# Sources compiled with a precompiled header are cached too.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -66,6 +66,9 @@ void TestL10nGen::acceptsGoodTables()
     QVERIFY(source.contains("u\"e.g. youtube.com\"sv"));
     QVERIFY(source.contains("u\"Hello {not a slot}\"sv"));
     QVERIFY(source.contains("// ja: 1 of 4 texts still in English"));
+    // Russian writes the date as 07.03: both numbers padded to two digits.
+    QVERIFY(source.contains("\\005.\\006\"sv"));
+    QVERIFY(header.contains("class SRu final : public S"));
 }
 
 void TestL10nGen::refusesBrokenTables_data()
@@ -92,6 +95,8 @@ void TestL10nGen::refusesBrokenTables_data()
                               << "vi.json: not valid JSON";
     QTest::newRow("unknown value kind") << "unknown_kind"
                                         << "value \"name\" must be of kind text, int or time";
+    QTest::newRow("padded text") << "padded_text"
+                                 << "vi.json: key \"welcome\": {1:00} pads with zeros, but value {1} is no number";
 }
 
 void TestL10nGen::refusesBrokenTables()

@@ -126,6 +126,10 @@ void TestL10n::valueOrderFollowsLanguage()
         QStringLiteral("Ngày 7/3 không có nhật ký truy cập web trên Laptop"));
     QCOMPARE(en.khongCoAnhNgay(7, 3), QStringLiteral("No screenshots for 7/3"));
     QCOMPARE(vi.khongCoAnhNgay(7, 3), QStringLiteral("Không có ảnh ngày 7/3"));
+    // Russian reads 7.3 as a fraction; its dates are padded to 07.03.
+    QCOMPARE(SRu().khongCoAnhNgay(7, 3), QStringLiteral("Нет снимков экрана за 07.03"));
+    QCOMPARE(SRu().ngayKhongCoNhatKy(25, 12, QStringLiteral("{1}"), QStringLiteral("Tab")),
+        QStringLiteral("На устройстве Tab нет журнала {1} за 25.12"));
     QCOMPARE(vi.soVoiTuanTruoc(QStringLiteral("▲"), 12), QStringLiteral("▲ 12% so với tuần trước"));
 }
 

@@ -1,9 +1,13 @@
 // The build-time check of the message tables: the generator must refuse a table
-// that does not match English, naming the problem, and accept a good one.
+// that does not match English, naming the problem, and accept a good one. The
+// shipped tables are also read for a grammar fault no build check can see.
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +41,29 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Keys whose Arabic text puts a value straight before a counted noun. Arabic
+// makes the noun agree with its number (the singular fits 1 and 11 up, the dual
+// 2, the plural 3 to 10), and the tables have no plural forms, so such a text is
+// wrong for some numbers; "الأيام: {1}" is right for all of them.
+QStringList countsBeforeNouns(const QString &table)
+{
+    static const QRegularExpression vowelMarks(QStringLiteral("[\\x{064B}-\\x{0652}\\x{0670}\\x{0640}]"));
+    static const QRegularExpression count(QStringLiteral("\\{\\d(?::00)?\\}[\\s\\x{200E}\\x{200F}]*"
+                                                         "(?:دقيقة|ساعة|يوم|جهاز|مرة|محاولة|"
+                                                         "دقائق|ساعات|أيام|أجهزة|مرات|محاولات)ا?(?!\\p{L})"));
+    const QJsonObject texts
+        = QJsonDocument::fromJson(readAll(table)).object().value(QStringLiteral("texts")).toObject();
+    QStringList keys;
+    for (auto it = texts.begin(); it != texts.end(); ++it) {
+        QString text = it.value().toString();
+        text.remove(vowelMarks);
+        if (text.contains(count))
+            keys.append(it.key());
+    }
+    keys.sort();
+    return keys;
+}
+
 } // namespace
 
 class TestL10nGen : public QObject {
@@ -45,6 +72,8 @@ private Q_SLOTS:
     void acceptsGoodTables();
     void refusesBrokenTables_data();
     void refusesBrokenTables();
+    void arabicCountsFitAnyNumber_data();
+    void arabicCountsFitAnyNumber();
 };
 
 void TestL10nGen::acceptsGoodTables()
@@ -66,6 +95,9 @@ void TestL10nGen::acceptsGoodTables()
     QVERIFY(source.contains("u\"e.g. youtube.com\"sv"));
     QVERIFY(source.contains("u\"Hello {not a slot}\"sv"));
     QVERIFY(source.contains("// ja: 1 of 4 texts still in English"));
+    // Russian writes the date as 07.03: both numbers padded to two digits.
+    QVERIFY(source.contains("\\005.\\006\"sv"));
+    QVERIFY(header.contains("class SRu final : public S"));
 }
 
 void TestL10nGen::refusesBrokenTables_data()
@@ -92,6 +124,8 @@ void TestL10nGen::refusesBrokenTables_data()
                               << "vi.json: not valid JSON";
     QTest::newRow("unknown value kind") << "unknown_kind"
                                         << "value \"name\" must be of kind text, int or time";
+    QTest::newRow("padded text") << "padded_text"
+                                 << "vi.json: key \"welcome\": {1:00} pads with zeros, but value {1} is no number";
 }
 
 void TestL10nGen::refusesBrokenTables()
@@ -105,6 +139,23 @@ void TestL10nGen::refusesBrokenTables()
     QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
     // A refused table leaves no catalogue behind for the build to pick up.
     QVERIFY(!QFile::exists(out.filePath(QStringLiteral("messages.cpp"))));
+}
+
+void TestL10nGen::arabicCountsFitAnyNumber_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("faults");
+    QTest::newRow("faulty texts") << fixture(QStringLiteral("arabic_counts/ar.json"))
+                                  << QStringList { "everyMinutes", "hoursAgo", "validDays" };
+    QTest::newRow("shipped table") << QStringLiteral(HVT_L10N_TABLES_DIR "/ar.json") << QStringList();
+}
+
+void TestL10nGen::arabicCountsFitAnyNumber()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, faults);
+    QVERIFY2(QFile::exists(table), qPrintable(table));
+    QCOMPARE(countsBeforeNouns(table), faults);
 }
 
 QTEST_GUILESS_MAIN(TestL10nGen)

@@ -53,6 +53,11 @@ std::string signature(const Message &message, const std::string &prefix)
     return s + ") const";
 }
 
+bool isSlot(char c)
+{
+    return c >= 1 && c <= 4 + kPaddedSlot;
+}
+
 // The stored form of a text shown back with {1}…{4}, for the header's comments.
 std::string readable(const std::string &stored)
 {
@@ -60,6 +65,8 @@ std::string readable(const std::string &stored)
     for (char c : stored) {
         if (c >= 1 && c <= 4)
             out += "{" + std::to_string(int(c)) + "}";
+        else if (isSlot(c))
+            out += "{" + std::to_string(int(c) - kPaddedSlot) + ":00}";
         else if (c == '\n')
             out += "\\n";
         else
@@ -74,8 +81,8 @@ std::string literal(const std::string &stored)
 {
     std::string out = "u\"";
     for (char c : stored) {
-        if (c >= 1 && c <= 4)
-            out += "\\00" + std::to_string(int(c));
+        if (isSlot(c))
+            out += std::string("\\0") + char('0' + c / 8) + char('0' + c % 8);
         else if (c == '\n')
             out += "\\n";
         else if (c == '"' || c == '\\')
@@ -172,8 +179,9 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// Characters 1 to 4 in a text stand for the values {1} to {4}. What is inserted
-// is never scanned again, so a value that looks like a slot stays as it is.
+// Characters 1 to 4 in a text stand for the values {1} to {4}, and 5 to 8 for
+// the same values padded to two digits with a zero. What is inserted is never
+// scanned again, so a value that looks like a slot stays as it is.
 QString fillSlots(std::u16string_view pattern, std::initializer_list<QStringView> values)
 {
     QString out;
@@ -181,10 +189,15 @@ QString fillSlots(std::u16string_view pattern, std::initializer_list<QStringView
     size_t from = 0;
     for (size_t i = 0; i < pattern.size(); ++i) {
         const char16_t c = pattern[i];
-        if (c < 1 || c > values.size())
+        const bool padded = c > 4;
+        const size_t slot = padded ? c - 4 : c;
+        if (c < 1 || c > 8 || slot > values.size())
             continue;
         out.append(QStringView(pattern.data() + from, qsizetype(i - from)));
-        out.append(values.begin()[c - 1]);
+        const QStringView value = values.begin()[slot - 1];
+        if (padded && value.size() < 2)
+            out.append(QLatin1Char('0'));
+        out.append(value);
         from = i + 1;
     }
     out.append(QStringView(pattern.data() + from, qsizetype(pattern.size() - from)));

@@ -140,7 +140,8 @@ struct ScannedText {
 std::optional<ScannedText> scanText(const std::string &text, const Message &message, const BuildValues &values,
     const std::string &where, Errors &errors)
 {
-    static const std::regex slot("\\{([0-9]+)\\}");
+    // {n:00} shows a number with at least two digits ("07.03" rather than "7.3").
+    static const std::regex slot("\\{([0-9]+)(:00)?\\}");
     static const std::regex named("\\{([A-Za-z][A-Za-z0-9]*)\\}");
     ScannedText scanned;
     bool ok = true;
@@ -163,14 +164,20 @@ std::optional<ScannedText> scanText(const std::string &text, const Message &mess
         const std::string candidate = close == std::string::npos ? std::string() : text.substr(open, close - open + 1);
         if (std::regex_match(candidate, match, slot)) {
             const auto index = std::stoul(match[1].str().substr(0, 3));
+            const bool padded = match[2].matched;
             if (index < 1 || index > message.params.size()) {
                 errors.add(where + ": placeholder " + candidate + " but the key takes "
                     + std::to_string(message.params.size()) + " value(s)");
                 ok = false;
+            } else if (padded && message.params[index - 1].kind != Kind::Int) {
+                errors.add(where + ": " + candidate + " pads with zeros, but value {" + std::to_string(index)
+                    + "} is no number");
+                ok = false;
             } else {
-                scanned.stored += static_cast<char>(index);
+                scanned.stored += static_cast<char>(padded ? index + kPaddedSlot : index);
             }
-            scanned.placeholders.push_back(candidate);
+            // How a value is shown is each language's choice; which values it shows is not.
+            scanned.placeholders.push_back("{" + match[1].str() + "}");
             pos = close + 1;
         } else if (std::regex_match(candidate, match, named)) {
             const auto value = values.find(match[1].str());

@@ -24,11 +24,15 @@ struct Message {
     std::vector<Param> params;
 };
 
+// A value shown padded to two digits, {n:00}, is stored as n + kPaddedSlot (5..8).
+constexpr int kPaddedSlot = 4;
+
 struct Language {
     std::string code; // two lower-case letters, from the file name
     // In schema order. Placeholder {n} is stored as the control character n
-    // (1..4) and build values are already inserted, so that filling in values
-    // later is a single pass that never rescans what it inserted.
+    // (1..4), {n:00} as n + kPaddedSlot, and build values are already inserted,
+    // so that filling in values later is a single pass that never rescans what
+    // it inserted.
     std::vector<std::string> texts;
     std::set<std::string> untranslated;
 };

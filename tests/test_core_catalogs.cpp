@@ -167,7 +167,7 @@ void TestCoreCatalogs::ctSubstitutes_data()
     QTest::newRow("hours and minutes") << "en"
                                        << "hourMin" << TextParams { { "h", 2 }, { "m", 5 } } << "2 h 5 min";
     QTest::newRow("arabic keeps ascii digits") << "ar"
-                                               << "hour" << TextParams { { "h", 3 } } << QString::fromUtf8("3 ساعة");
+                                               << "hour" << TextParams { { "h", 3 } } << QString::fromUtf8("3 س");
     QTest::newRow("unknown key") << "de"
                                  << "app.roblox" << TextParams {} << "app.roblox";
     QTest::newRow("placeholder without entry") << "en"

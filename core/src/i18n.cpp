@@ -116,7 +116,7 @@ const std::array<Language, 13> &table()
                 { "app.opera", "Opera / Opera GX (встроенный VPN)" },
                 { "app.vpn_apps", "VPN-приложения (Psiphon, WARP, Proton, Hotspot Shield…)" } } } },
         { "ar",
-            { { { "min", "{n} دقيقة" }, { "hour", "{h} ساعة" }, { "hourMin", "{h} ساعة و{m} دقيقة" },
+            { { { "min", "{n} د" }, { "hour", "{h} س" }, { "hourMin", "{h} س {m} د" },
                 { "preset.bedtime", "وقت النوم" }, { "preset.homework", "وقت الواجبات" },
                 { "cat.adult", "مواقع للبالغين" }, { "cat.gambling", "القمار والمراهنات" },
                 { "cat.online_games", "ألعاب الإنترنت على الويب" }, { "cat.social", "الشبكات الاجتماعية" },

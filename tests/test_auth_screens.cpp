@@ -269,6 +269,39 @@ private Q_SLOTS:
         QVERIFY(!identity->currentUser());
     }
 
+    // A failure that is no identity-service code shows by its kind, never its own text.
+    void providerFailuresOutsideTheServiceCodes_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("error"); // "-": none
+        QTest::newRow("lost connection") << "network"
+                                         << "No internet connection. Please try again later.";
+        QTest::newRow("anything else") << "other"
+                                       << "Could not sign in. Please try again later.";
+        QTest::newRow("cancelled") << "cancelled"
+                                   << "-";
+    }
+    void providerFailuresOutsideTheServiceCodes()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, error);
+        IdentityFixture service;
+        auto identity = service.client();
+        GoogleSignInOptions google;
+        google.bringToFront = [] {};
+        google.openBrowser = [failure](const QUrl &consent) -> bool {
+            if (failure == "network")
+                throw NetworkError(99, consent.toString());
+            if (failure == "cancelled")
+                throw Cancelled();
+            throw std::runtime_error("the browser crashed at " + consent.toString().toStdString());
+        };
+        LoginScreen screen(*identity, google);
+        screen.googleButton()->click();
+        QVERIFY(idle(screen));
+        QCOMPARE(screen.error().value_or("-"), error);
+    }
+
     void pageTextsFollowTheLanguage()
     {
         l10n::setCurrentLanguage("ar");

@@ -501,7 +501,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dropped");
         QTest::addColumn<QString>("snack");
         QTest::newRow("server error") << false << "The device cannot be reached.";
-        QTest::newRow("no connection") << true << "unknown error";
+        QTest::newRow("no connection") << true << "No internet connection. Please try again later.";
     }
     void failuresLeaveNoRecord()
     {

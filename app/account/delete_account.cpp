@@ -7,6 +7,7 @@
 #include "kit/app_bar.h"
 #include "kit/buttons.h"
 #include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
@@ -239,8 +240,9 @@ QCoro::Task<void> DeleteAccountScreen::deleteAccount()
         failure = error.code() == QLatin1String("requires-recent-login")
             ? l10n::texts().dangNhapLaiDeXoa()
             : (error.message().isEmpty() ? error.code() : error.message());
-    } catch (const std::exception &) {
-        failure = errorText(std::current_exception());
+    } catch (...) {
+        if (const QString sentence = noteFailure(std::current_exception()); !sentence.isEmpty())
+            failure = sentence;
     }
     if (!self)
         co_return;

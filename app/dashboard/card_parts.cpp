@@ -1,8 +1,6 @@
 #include "dashboard/card_parts.h"
 
 #include "kit/buttons.h"
-#include "kit/dialogs.h"
-#include "kit/snack_bar.h"
 #include "kit/theme.h"
 
 #include <QPainter>
@@ -35,19 +33,6 @@ QString css(const QColor &c)
         .arg(c.green())
         .arg(c.blue())
         .arg(QString::number(c.alphaF(), 'f', 3));
-}
-
-template <class T> QCoro::Task<void> report(QPointer<QWidget> context, QCoro::Task<T> action, QString success)
-{
-    QString text;
-    try {
-        co_await std::move(action);
-        text = std::move(success);
-    } catch (...) {
-        text = errorText(std::current_exception());
-    }
-    if (context)
-        showSnackBar(context, text);
 }
 
 } // namespace
@@ -89,16 +74,6 @@ QPushButton *makeErrorTextButton(const QString &text, QWidget *parent)
     QObject::connect(&ThemeController::instance(), &ThemeController::changed, button, tint);
     tint();
     return button;
-}
-
-QCoro::Task<void> reportOutcome(QPointer<QWidget> context, QCoro::Task<void> action, QString success)
-{
-    return report(std::move(context), std::move(action), std::move(success));
-}
-
-QCoro::Task<void> reportOutcome(QPointer<QWidget> context, QCoro::Task<Json> action, QString success)
-{
-    return report(std::move(context), std::move(action), std::move(success));
 }
 
 } // namespace hvt

@@ -3,6 +3,7 @@
 #include "dashboard/card_parts.h"
 #include "kit/buttons.h"
 #include "kit/card.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/snack_bar.h"
 #include "kit/spinner.h"
@@ -357,15 +358,13 @@ QCoro::Task<void> ChildUpdateCard::press()
             if (self)
                 self->armTick();
         }
-    } catch (const ApiException &e) {
-        notice = e.message();
     } catch (...) {
-        notice = l10n::texts().updErrOther();
+        notice = noteFailure(std::current_exception());
     }
     if (!self)
         co_return;
     self->setBusy(false);
-    if (notice)
+    if (notice && !notice->isEmpty())
         showSnackBar(self, *notice);
 }
 

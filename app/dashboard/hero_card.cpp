@@ -6,6 +6,7 @@
 #include "kit/bamboo_pattern.h"
 #include "kit/buttons.h"
 #include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/formatters.h"
 #include "kit/label.h"
 #include "kit/theme.h"
@@ -64,17 +65,6 @@ void saveOnCurrent(QWidget *context, FamilyStore &store, const QString &id, std:
         context, store, id, [edit](FamilyStore &s, const Device &d) { return s.savePolicy(d, edit(d.policy)); });
 }
 
-QCoro::Task<void> runFlow(QPointer<QWidget> context, FeaturePages::DeviceFlow flow, FamilyStore *store, Device device)
-{
-    try {
-        co_await flow(context.data(), *store, device);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (context)
-            showNotice(context, text);
-    }
-}
-
 QCoro::Task<void> bonusFlow(QPointer<QWidget> context, FamilyStore *store, Device device)
 {
     const QString title = l10n::texts().choThemGioHomNay(device.childName.trimmed());
@@ -84,7 +74,7 @@ QCoro::Task<void> bonusFlow(QPointer<QWidget> context, FamilyStore *store, Devic
     const std::optional<Device> current = currentDevice(*store, device.id);
     if (!current)
         co_return;
-    co_await oneTap(context, store->grantMinutes(*current, *minutes));
+    co_await runAction(context, store->grantMinutes(*current, *minutes));
 }
 
 QCoro::Task<void> powerFlow(QPointer<QWidget> context, FamilyStore *store, Device device, bool screenOff)
@@ -102,26 +92,7 @@ QCoro::Task<void> powerFlow(QPointer<QWidget> context, FamilyStore *store, Devic
     const std::optional<Device> current = currentDevice(*store, device.id);
     if (!current)
         co_return;
-    try {
-        co_await store->command(*current, DeviceCommandType::shutdown);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (context)
-            showNotice(context, text);
-    }
-}
-
-QCoro::Task<void> resumeFlow(QPointer<QWidget> context, FamilyStore *store, Device device)
-{
-    try {
-        co_await store->endPause(device);
-        if (context)
-            showNotice(context, l10n::texts().daGuiBatLaiQuanLy());
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (context)
-            showNotice(context, text);
-    }
+    co_await runAction(context, store->command(*current, DeviceCommandType::shutdown));
 }
 
 } // namespace
@@ -604,7 +575,7 @@ void Hero::run(HeroAction action)
         return;
     case HeroAction::findPhone:
         if (pages.findPhone)
-            runFlow(this, pages.findPhone, &m_store, m_device);
+            runAction(this, [flow = pages.findPhone, this] { return flow(this, m_store, m_device); });
         return;
     case HeroAction::camera:
         if (pages.camera)
@@ -640,8 +611,11 @@ void Hero::confirmPower(bool screenOff)
 void Hero::resume()
 {
     const std::optional<Device> current = currentDevice(m_store, m_device.id);
-    if (current)
-        resumeFlow(this, &m_store, *current);
+    if (!current)
+        return;
+    ActionReport report;
+    report.success = l10n::texts().daGuiBatLaiQuanLy();
+    runAction(this, m_store.endPause(*current), report);
 }
 
 void Hero::paintEvent(QPaintEvent *)

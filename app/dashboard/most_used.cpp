@@ -8,6 +8,7 @@
 #include "kit/card.h"
 #include "kit/dialog.h"
 #include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/tappable.h"
 #include "kit/theme.h"
@@ -146,15 +147,9 @@ QCoro::Task<void> appActions(QPointer<QWidget> context, FamilyStore *store, Devi
     }
     if (chosen.toString() != QLatin1String("block"))
         co_return;
-    try {
-        co_await store->blockApp(*current, blockTarget(current->policy, appId, name));
-        if (context)
-            showNotice(context, l10n::texts().daChan(name));
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (context)
-            showNotice(context, text);
-    }
+    ActionReport report;
+    report.success = l10n::texts().daChan(name);
+    co_await runAction(context, store->blockApp(*current, blockTarget(current->policy, appId, name)), report);
 }
 
 } // namespace hvt

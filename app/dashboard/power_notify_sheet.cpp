@@ -5,6 +5,7 @@
 #include "dashboard/dashboard_model.h"
 #include "kit/bottom_sheet.h"
 #include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/switch.h"
 #include "kit/theme.h"
@@ -50,19 +51,13 @@ protected:
 QCoro::Task<void> saveFlags(QPointer<PowerNotifySheet> sheet, FamilyStore *store, Device device, bool on, bool off,
     std::function<void()> rollBack)
 {
-    try {
-        const Policy policy = device.policy.copyWith([on, off](Policy &q) {
-            q.notifyPowerOn = on;
-            q.notifyPowerOff = off;
-        });
-        co_await store->savePolicy(device, policy);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (!sheet)
-            co_return;
+    const Policy policy = device.policy.copyWith([on, off](Policy &q) {
+        q.notifyPowerOn = on;
+        q.notifyPowerOff = off;
+    });
+    const bool saved = co_await runAction(sheet.data(), store->savePolicy(device, policy));
+    if (!saved && sheet)
         rollBack();
-        showNotice(sheet, text);
-    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "kit/buttons.h"
 #include "kit/card.h"
 #include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "kit/widgets.h"
@@ -204,7 +205,9 @@ void RunningApps::showEmpty(bool force)
 
 void RunningApps::closeApp(const RunningApp &app)
 {
-    reportOutcome(this, m_store.closeApp(m_device, app), l10n::texts().daGuiLenhDong(app.name));
+    ActionReport report;
+    report.success = l10n::texts().daGuiLenhDong(app.name);
+    runAction(this, m_store.closeApp(m_device, app), report);
 }
 
 QCoro::Task<void> RunningApps::blockApp(RunningApp app)
@@ -227,7 +230,9 @@ QCoro::Task<void> RunningApps::blockApp(RunningApp app)
         co_return;
     const Device device = *current;
     auto action = store.blockApp(device, blockTarget(app, device));
-    auto reported = reportOutcome(self.data(), std::move(action), l10n::texts().daChan(app.name));
+    ActionReport report;
+    report.success = l10n::texts().daChan(app.name);
+    auto reported = runAction(self.data(), std::move(action), report);
     co_await reported;
 }
 

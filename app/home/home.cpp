@@ -11,6 +11,7 @@
 #include "kit/brand_mark.h"
 #include "kit/buttons.h"
 #include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/nav_bar.h"
 #include "kit/navigator.h"
@@ -704,14 +705,9 @@ QCoro::Task<void> HomeScreen::lockAll(QString childName)
     if (!target)
         co_return;
     const QPointer<QWidget> host = Navigator::of(this) ? static_cast<QWidget *>(Navigator::of(this)) : window();
-    try {
-        // No question and no success message: the devices show locked at once.
-        auto saves = m_store.lockChild(childName, true, target->familyId);
-        co_await std::move(saves);
-    } catch (...) {
-        if (host)
-            showSnackBar(host, errorText(std::current_exception()));
-    }
+    // No question and no success message: the devices show locked at once.
+    auto saves = m_store.lockChild(childName, true, target->familyId);
+    co_await runAction(host, std::move(saves));
 }
 
 void HomeScreen::onChat(const ChatMessage &message)
@@ -805,12 +801,12 @@ void HomeScreen::addDevice()
 
 void HomeScreen::renameDevice(const QString &deviceId)
 {
-    guarded(this, renameDeviceFlow(this, &m_store, deviceId));
+    runAction(this, renameDeviceFlow(this, &m_store, deviceId));
 }
 
 void HomeScreen::renameChild(const QString &childName)
 {
-    guarded(this, renameChildFlow(this, &m_store, childName));
+    runAction(this, renameChildFlow(this, &m_store, childName));
 }
 
 } // namespace hvt

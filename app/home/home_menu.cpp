@@ -11,6 +11,7 @@
 #include "kit/adaptive.h"
 #include "kit/buttons.h"
 #include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
@@ -156,13 +157,13 @@ void HomeScreen::runMenuAction(const QString &value)
     QPointer<QWidget> self(this);
     const QPointer<FamilyStore> store(&m_store);
     if (value == QLatin1String("update"))
-        guarded(self, installUpdateFlow(self));
+        runAction(self, installUpdateFlow(self));
     else if (value == QLatin1String("help"))
         push(pages.help());
     else if (value == QLatin1String("add"))
         addDevice();
     else if (value == QLatin1String("linkCode") && device)
-        guarded(self, pages.addOrReplace(this, m_store, *device));
+        runAction(self, [make = pages.addOrReplace, this, d = *device] { return make(this, m_store, d); });
     else if (value == QLatin1String("uninstallCode") && device)
         push(pages.pcPassword(m_store, *device));
     else if (value == QLatin1String("renameChild") && device)
@@ -170,9 +171,9 @@ void HomeScreen::runMenuAction(const QString &value)
     else if (value == QLatin1String("renameDevice") && device)
         renameDevice(device->id);
     else if (value == QLatin1String("move") && device)
-        guarded(self, moveDeviceFlow(self, store, device->id));
+        runAction(self, moveDeviceFlow(self, store, device->id));
     else if (value == QLatin1String("remove") && device)
-        guarded(self, removeDeviceFlow(self, store, device->id));
+        runAction(self, removeDeviceFlow(self, store, device->id));
     else if (value == QLatin1String("members"))
         push(pages.members(m_store));
     else if (value == QLatin1String("rcHistory") && device)

@@ -5,6 +5,10 @@
 // applies its messages. It notifies `changed` on every change of its fields and
 // forwards the messages that one feature consumes on its event streams, which
 // deliver on a later turn of the loop, after the change notification.
+//
+// Every request goes through request(), which throws Cancelled when the store
+// was destroyed while the request was in flight, so no operation touches a
+// store that is gone and no caller takes the missing answer for a success.
 
 #include "clock.h"
 #include "device.h"
@@ -132,7 +136,7 @@ public:
 
     // --- load and queries -------------------------------------------------------
     // Fetches and applies the family document, then brings the live channel up.
-    // Never fails: a failure's message goes to loadError().
+    // Never fails (but for Cancelled): a failure's message goes to loadError().
     QCoro::Task<void> load();
     // The invitations addressed to the user; a failure leaves them as they were.
     QCoro::Task<void> loadInvitations();
@@ -182,7 +186,7 @@ public:
     QCoro::Task<void> answerInvitation(FamilyInvitation invitation, bool accept);
 
     // --- history, reports and chat (family_ops_history.cpp) ---------------------
-    // Never fails: a failure gives two empty sets.
+    // Never fails (but for Cancelled): a failure gives two empty sets.
     QCoro::Task<HistoryDays> historyDays(Device device);
     QCoro::Task<QList<UsageDay>> usage(Device device, QString from, QString to);
     QCoro::Task<QList<ScreenshotRef>> screenshots(Device device, QString utcDay);
@@ -248,6 +252,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    friend class GroupStore; // its requests go through request()
+
     struct Heartbeat {
         std::unique_ptr<Timer> timer;
         quint64 socketSerial = 0;
@@ -259,6 +265,10 @@ private:
         std::optional<Instant> lastMessageAt;
     };
 
+    // The reply of one REST call. Throws Cancelled when the store went away
+    // while the call was in flight.
+    QCoro::Task<Json> request(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
+        std::optional<QList<std::pair<QString, QString>>> query = std::nullopt);
     void notify();
     void applyFamilyDocument(const Json &document);
     void applyDevicesList(const Json &devices);

@@ -6,13 +6,15 @@
 // forwards the messages that one feature consumes on its event streams, which
 // deliver on a later turn of the loop, after the change notification.
 //
-// Every request goes through request(), which throws Cancelled when the store
-// was destroyed while the request was in flight, so no operation touches a
-// store that is gone and no caller takes the missing answer for a success.
+// Its REST client stays inside: every request goes through request(), which
+// throws Cancelled when the store was destroyed while the request was in
+// flight, so no operation touches a store that is gone and no caller takes
+// the missing answer for a success.
 
 #include "clock.h"
 #include "device.h"
-#include "net/api.h"
+#include "errors.h"
+#include "json_support.h"
 #include "net/device_location.h"
 #include "net/event_stream.h"
 #include "net/family_records.h"
@@ -29,6 +31,7 @@
 
 namespace hvt {
 
+class Api;
 class GroupStore;
 
 // A store the family store owns and disposes with itself (the group store).
@@ -80,7 +83,6 @@ public:
     ~FamilyStore() override;
 
     // --- state -------------------------------------------------------------
-    Api &api() const { return m_api; }
     Clock &clock() const { return m_clock; }
     MemberRole role() const { return m_role; }
     const Perms &perms() const { return m_perms; }

@@ -145,7 +145,8 @@ private:
     void onEvent(const Json &message);
     void onChatMessage(const Json &message);
     void onCall(const Json &message);
-    std::optional<Query> familyQuery(const FamilyGroup &group) const;
+    // The query naming a shared family's group (a Query of the REST client).
+    std::optional<QList<std::pair<QString, QString>>> familyQuery(const FamilyGroup &group) const;
     QString groupPath(const FamilyGroup &group, const QString &tail = {}) const;
     void startLoad();
 

@@ -7,7 +7,8 @@
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "l10n/catalogue.h"
-#include "net/api.h"
+#include "net/server_link.h"
+#include "session/account_deletion.h"
 #include "test_auth_support.h"
 
 #include <QApplication>
@@ -37,6 +38,28 @@ int requestsTo(const fake::Router &router, const QByteArray &method, const QStri
         n += r.method == method && r.path == path;
     return n;
 }
+
+// The session's deletion on a server link of its own, without a session around it.
+struct DeletionRig {
+    explicit DeletionRig(IdentityClient &identity, const QUrl &base)
+        : identity(&identity)
+        , link([who = QPointer<IdentityClient>(&identity)] { return tokenOf(who); }, base)
+    {
+    }
+    static QCoro::Task<std::optional<QString>> tokenOf(QPointer<IdentityClient> identity)
+    {
+        if (!identity)
+            co_return std::nullopt;
+        co_return co_await identity->idToken();
+    }
+    DeleteAccountScreen::Deletion deletion()
+    {
+        return [who = identity, on = QPointer<ServerLink>(&link)] { return deleteSignedInAccount(who, on); };
+    }
+
+    QPointer<IdentityClient> identity;
+    ServerLink link;
+};
 
 // Waits until the screen is idle again.
 template <class Screen> bool idle(Screen &screen)
@@ -362,8 +385,7 @@ private Q_SLOTS:
         IdentityFixture service;
         auto identity = service.client();
         run(identity->signInWithPassword(demoEmail(), demoPassword()));
-        Api api(service.base,
-            [&identity]() -> QCoro::Task<std::optional<QString>> { co_return co_await identity->idToken(); });
+        DeletionRig rig(*identity, service.base);
         int typedAsked = 0;
         int lockAsked = 0;
         bool typedAnswer = false;
@@ -379,7 +401,7 @@ private Q_SLOTS:
             ++lockAsked;
             co_return lockAnswer;
         };
-        DeleteAccountScreen screen(api, true, *identity, confirmations);
+        DeleteAccountScreen screen(rig.deletion(), true, confirmations);
         QVERIFY(!screen.deleteButton()->isEnabled());
         screen.understoodBox()->setChecked(true);
         QVERIFY(screen.deleteButton()->isEnabled());
@@ -409,12 +431,11 @@ private Q_SLOTS:
         IdentityFixture service;
         auto identity = service.client();
         run(identity->signInWithPassword(demoEmail(), demoPassword()));
-        Api api(service.base,
-            [&identity]() -> QCoro::Task<std::optional<QString>> { co_return co_await identity->idToken(); });
+        DeletionRig rig(*identity, service.base);
         DeleteAccountScreen::Confirmations yes;
         yes.typed = [](QWidget *, const QString &, const QString &) { return resolved(true); };
         yes.appLock = [](QWidget *, const QString &) -> QCoro::Task<bool> { co_return true; };
-        DeleteAccountScreen screen(api, false, *identity, yes);
+        DeleteAccountScreen screen(rig.deletion(), false, yes);
         screen.understoodBox()->setChecked(true);
         service.router.answer(
             "/v1/account", 500, R"({"error":"The family could not be deleted right now."})", "DELETE", 1);
@@ -438,8 +459,7 @@ private Q_SLOTS:
         IdentityFixture service;
         auto identity = service.client();
         run(identity->signInWithPassword(demoEmail(), demoPassword()));
-        Api api(service.base,
-            [&identity]() -> QCoro::Task<std::optional<QString>> { co_return co_await identity->idToken(); });
+        DeletionRig rig(*identity, service.base);
         Navigator navigator;
         navigator.resize(1000, 700);
         navigator.setRootPage(new QWidget);
@@ -447,7 +467,7 @@ private Q_SLOTS:
         DeleteAccountScreen::Confirmations yes;
         yes.typed = [](QWidget *, const QString &, const QString &) { return resolved(true); };
         yes.appLock = [](QWidget *, const QString &) -> QCoro::Task<bool> { co_return true; };
-        auto *screen = new DeleteAccountScreen(api, true, *identity, yes);
+        auto *screen = new DeleteAccountScreen(rig.deletion(), true, yes);
         navigator.pushPage(new QWidget);
         navigator.pushPage(screen);
         settle();

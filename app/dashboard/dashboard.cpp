@@ -79,7 +79,7 @@ QWidget *featureCard(const FeaturePages::DevicePage &maker, FamilyStore &store, 
 } // namespace
 
 Dashboard::Dashboard(FamilyStore &store, const Device &device, std::function<void()> onOpenRequests, QWidget *parent)
-    : QWidget(parent)
+    : DeviceView(parent)
     , m_store(store)
     , m_device(device)
     , m_onOpenRequests(std::move(onOpenRequests))
@@ -296,6 +296,13 @@ void Dashboard::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         refresh();
+}
+
+void registerDashboardPages()
+{
+    FeaturePages::instance().dashboard = [](FamilyStore &store, const Device &device, std::function<void()> open) {
+        return new Dashboard(store, device, std::move(open));
+    };
 }
 
 } // namespace hvt

@@ -1,6 +1,5 @@
 #include "home/home.h"
 
-#include "dashboard/dashboard.h"
 #include "home/device_management.h"
 #include "home/home_icons.h"
 #include "home/home_model.h"
@@ -27,6 +26,7 @@
 #include "net/family_store.h"
 #include "net/group_store.h"
 #include "net/perms.h"
+#include "pages/device_view.h"
 #include "pages/feature_pages.h"
 #include "updates/app_updates.h"
 
@@ -249,9 +249,10 @@ BarButton *asBarButton(IconButton *button)
 
 } // namespace
 
-HomeScreen::HomeScreen(FamilyStore &store, QWidget *parent)
+HomeScreen::HomeScreen(FamilyStore &store, AccountActions account, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_account(std::move(account))
 {
     setObjectName(QStringLiteral("homeScreen"));
     auto *row = new QHBoxLayout(this);
@@ -580,8 +581,8 @@ void HomeScreen::drawContent(const Device &device)
         key.allowed = m_store.has(device, QStringLiteral("shots"));
     if (m_content && key == m_contentKey) {
         // The same page for the same device: it follows the new copy in place.
-        if (auto *dashboard = qobject_cast<Dashboard *>(m_content))
-            dashboard->setDevice(device);
+        if (auto *view = qobject_cast<DeviceView *>(m_content))
+            view->setDevice(device);
         return;
     }
     if (m_content) {
@@ -601,10 +602,13 @@ void HomeScreen::drawContent(const Device &device)
         page = pages.reportTab(m_store, device);
     if (!page) {
         key.tab = home_tab::overview;
-        page = new Dashboard(m_store, device, [self] {
-            if (self)
-                self->setSelectedTab(home_tab::requests);
-        });
+        if (pages.dashboard)
+            page = pages.dashboard(m_store, device, [self] {
+                if (self)
+                    self->setSelectedTab(home_tab::requests);
+            });
+        else
+            page = new QWidget;
     }
     m_content = page;
     m_contentKey = key;

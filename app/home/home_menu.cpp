@@ -21,7 +21,6 @@
 #include "lock/security.h"
 #include "lock/security_screen.h"
 #include "net/family_store.h"
-#include "net/push.h"
 #include "pages/feature_pages.h"
 #include "updates/app_updates.h"
 
@@ -198,25 +197,15 @@ void HomeScreen::runMenuAction(const QString &value)
 
 void HomeScreen::signOut()
 {
-    // The same steps as the session's sign-out: push is forgotten and released
-    // first (so that signing in again registers anew), then the identity
-    // service signs out and the session ends by itself.
-    pushRegisteredUid().reset();
-    QPointer<IdentityClient> identity = IdentityClient::instance();
-    Api &api = m_store.api();
-    guarded(this, [](Api &api, QPointer<IdentityClient> identity) -> QCoro::Task<void> {
-        co_await unregisterPush(api);
-        if (identity)
-            co_await identity->signOut();
-    }(api, identity));
+    // The session's sign-out; the session then ends by itself.
+    if (m_account.signOut)
+        guarded(this, m_account.signOut());
 }
 
 void HomeScreen::deleteAccount()
 {
-    IdentityClient *identity = IdentityClient::instance();
-    if (!identity)
-        return;
-    push(new DeleteAccountScreen(m_store.api(), m_store.role() == MemberRole::owner, *identity));
+    if (m_account.deleteAccount)
+        push(new DeleteAccountScreen(m_account.deleteAccount, m_store.role() == MemberRole::owner));
 }
 
 } // namespace hvt

@@ -4,6 +4,7 @@
 #include "auth/auth_error.h"
 #include "auth/login.h"
 #include "auth/verify_email.h"
+#include "errors.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "l10n/catalogue.h"

@@ -138,7 +138,7 @@ void DeleteAccountScreen::refresh()
     m_box->setEnabled(!m_busy);
     m_delete->setEnabled(m_understood && !m_busy);
     // While busy the icon's place holds the spinner.
-    m_delete->setIcon(m_busy ? QIcon() : makeAuthIcon(AuthIcon::deleteForever, currentTheme().scheme.onError, 18));
+    m_delete->setIcon(m_busy ? QIcon() : makeIcon(AuthIcon::deleteForever, currentTheme().scheme.onError, 18));
     m_spinner->setVisible(m_busy);
     placeSpinner();
 }

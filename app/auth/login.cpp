@@ -300,10 +300,10 @@ void LoginScreen::refreshIcons()
 {
     const Theme &t = currentTheme();
     const QColor muted = t.scheme.onSurfaceVariant;
-    m_emailIcon->setIcon(makeAuthIcon(AuthIcon::mail, muted, 20));
+    m_emailIcon->setIcon(makeIcon(AuthIcon::mail, muted, 20));
     m_lockIcon->setIcon(makeIcon(Icon::lock, muted, 20));
-    m_eye->setIcon(makeAuthIcon(m_hidePassword ? AuthIcon::visibilityOff : AuthIcon::visibility, muted, 20));
-    m_apple->setIcon(makeAuthIcon(AuthIcon::apple, Qt::white, 24));
+    m_eye->setIcon(makeIcon(m_hidePassword ? AuthIcon::visibilityOff : AuthIcon::visibility, muted, 20));
+    m_apple->setIcon(makeIcon(AuthIcon::apple, Qt::white, 24));
     styleSocialButton(m_google);
     styleSocialButton(m_apple);
     for (QFrame *line : findChildren<QFrame *>(QStringLiteral("loginRule")))

@@ -214,7 +214,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
                 } };
     }
     case DashCard::sharedNote: {
-        auto *note = new NoteCard(new GlyphIcon(DashIcon::share, 20, role::onSurfaceVariant));
+        auto *note = new NoteCard(new IconView(DashIcon::share, 20, role::onSurfaceVariant));
         note->setObjectName(QStringLiteral("sharedNote"));
         return { note, [note](const Device &d, const Instant &) {
                     const QString label = d.sharedBy.value_or(QString());
@@ -222,7 +222,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
                 } };
     }
     case DashCard::viewOnlyNote: {
-        auto *note = new NoteCard(new GlyphIcon(DashIcon::visibility, 20, role::onSurfaceVariant));
+        auto *note = new NoteCard(new IconView(DashIcon::visibility, 20, role::onSurfaceVariant));
         note->setObjectName(QStringLiteral("viewOnlyNote"));
         return { note, [note](const Device &, const Instant &) { note->setText(l10n::texts().banDangXemVoiQuyen()); } };
     }

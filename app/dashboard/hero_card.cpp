@@ -174,10 +174,7 @@ void RoundAction::paintEvent(QPaintEvent *)
     p.setBrush(QColor(255, 255, 255, 46));
     p.drawEllipse(ring.adjusted(0.5, 0.5, -0.5, -0.5));
     const QRectF glyph(ring.center() - QPointF(12, 12), QSizeF(24, 24));
-    if (const Icon *icon = std::get_if<Icon>(&m_glyph))
-        paintIcon(p, *icon, glyph, white, isDirectional(*icon) && layoutDirection() == Qt::RightToLeft);
-    else
-        paintDashIcon(p, std::get<DashIcon>(m_glyph), glyph, white);
+    paintIcon(p, m_glyph, glyph, white, isDirectional(m_glyph) && layoutDirection() == Qt::RightToLeft);
     const QFont font = roundLabelStyle().font();
     p.setFont(font);
     p.setPen(white);
@@ -328,7 +325,7 @@ void Hero::buildBody(QVBoxLayout *column)
     auto *centreColumn = new QVBoxLayout(centre);
     centreColumn->setContentsMargins(0, 0, 0, 0);
     centreColumn->setSpacing(0);
-    m_lockGlyph = new GlyphIcon(Icon::lock, 34, fixedColor(white));
+    m_lockGlyph = new IconView(Icon::lock, 34, white);
     centreColumn->addWidget(m_lockGlyph, 0, Qt::AlignHCenter);
     m_centreTexts = new QWidget;
     auto *texts = new QVBoxLayout(m_centreTexts);
@@ -361,7 +358,7 @@ void Hero::buildBody(QVBoxLayout *column)
     m_resume = new QPushButton;
     m_resume->setObjectName(QStringLiteral("resumeManagement"));
     m_resume->setCursor(Qt::PointingHandCursor);
-    m_resume->setIcon(makeDashIcon(DashIcon::play, white, 18));
+    m_resume->setIcon(makeIcon(DashIcon::play, white, 18));
     m_resume->setStyleSheet(
         QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid rgba(255,255,255,180);"
                        " border-radius: 17px; padding: 6px 14px; font-weight: 600; }"
@@ -468,11 +465,11 @@ RoundAction *Hero::actionButton(HeroAction action) const
     return i >= 0 && i < m_buttons.size() ? m_buttons.at(i) : nullptr;
 }
 
-RoundAction::Glyph Hero::glyphOf(HeroAction action) const
+Glyph Hero::glyphOf(HeroAction action) const
 {
     switch (action) {
     case HeroAction::lock:
-        return m_state.parentLock ? RoundAction::Glyph(DashIcon::lockOpen) : RoundAction::Glyph(Icon::lock);
+        return m_state.parentLock ? Glyph(DashIcon::lockOpen) : Glyph(Icon::lock);
     case HeroAction::addTime:
         return DashIcon::moreTime;
     case HeroAction::message:

@@ -68,7 +68,7 @@ QWidget *actionSheet(const Device &device, const QString &appId, const QString &
         column->addWidget(sheetChoice(new IconView(Icon::block, 24, role::error), txt.chan(),
             txt.seBiDongNgayVa(name, device.name), QStringLiteral("block")));
     if (offerLimit)
-        column->addWidget(sheetChoice(new GlyphIcon(DashIcon::timer, 24, role::onSurfaceVariant), txt.appLimitAction(),
+        column->addWidget(sheetChoice(new IconView(DashIcon::timer, 24, role::onSurfaceVariant), txt.appLimitAction(),
             QString(), QStringLiteral("limit")));
     return content;
 }

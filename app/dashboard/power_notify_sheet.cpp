@@ -35,7 +35,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(t.scheme.primaryContainer);
         p.drawEllipse(QRectF(rect()));
-        paintDashIcon(p, DashIcon::power, QRectF(11, 11, 22, 22), t.scheme.onPrimaryContainer);
+        paintIcon(p, DashIcon::power, QRectF(11, 11, 22, 22), t.scheme.onPrimaryContainer);
     }
 };
 
@@ -116,7 +116,7 @@ QWidget *PowerNotifySheet::switchRow(bool powerOn)
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(14);
     layout->addWidget(
-        new GlyphIcon(powerOn ? DashIcon::power : DashIcon::powerOff, 22, role::onSurfaceVariant), 0, Qt::AlignTop);
+        new IconView(powerOn ? DashIcon::power : DashIcon::powerOff, 22, role::onSurfaceVariant), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = new Label(powerOn ? txt.powerNotifyOn() : txt.powerNotifyOff(), t.bodyLarge, role::onSurface);

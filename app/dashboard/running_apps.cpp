@@ -1,6 +1,7 @@
 #include "dashboard/running_apps.h"
 
 #include "dashboard/card_parts.h"
+#include "dashboard/dashboard_icons.h"
 #include "kit/buttons.h"
 #include "kit/card.h"
 #include "kit/dialogs.h"
@@ -117,7 +118,7 @@ RunningApps::RunningApps(FamilyStore &store, const Device &device, bool online, 
     auto *emptyRow = new QHBoxLayout(m_empty);
     emptyRow->setContentsMargins(0, 8, 0, 8);
     emptyRow->setSpacing(16);
-    m_emptyGlyph = new GlyphView(CardGlyph::apps, 24, role::onSurfaceVariant);
+    m_emptyGlyph = new IconView(DashIcon::apps, 24, role::onSurfaceVariant);
     emptyRow->addWidget(m_emptyGlyph, 0, Qt::AlignTop);
     m_offlineIcon = new IconView(Icon::cloudOff, 24, role::onSurfaceVariant);
     emptyRow->addWidget(m_offlineIcon, 0, Qt::AlignTop);

@@ -95,7 +95,7 @@ QWidget *candidateRow(DialogBox *box, const QString &name)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(12);
-    layout->addWidget(new HomeIconView(HomeIcon::childFace, 22, role::primary));
+    layout->addWidget(new IconView(HomeIcon::childFace, 22, role::primary));
     auto *label = new Label(name, currentTheme().bodyLarge, role::onSurface);
     label->setElided(true);
     layout->addWidget(label, 1);

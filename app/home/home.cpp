@@ -39,8 +39,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <variant>
-
 namespace hvt {
 
 namespace {
@@ -53,13 +51,9 @@ constexpr int noticeTextWidth = 2 * 330; // about two lines of a snack bar
 // A round app-bar button with a home or kit icon and an optional count badge.
 class BarButton : public IconButton {
 public:
-    BarButton(std::variant<Icon, HomeIcon> icon, const QString &tooltip, QWidget *parent = nullptr)
-        : IconButton(std::holds_alternative<Icon>(icon) ? std::get<Icon>(icon) : Icon::menu, tooltip, parent)
-        , m_icon(icon)
+    BarButton(Glyph icon, const QString &tooltip, QWidget *parent = nullptr)
+        : IconButton(icon, tooltip, parent)
     {
-        // The kit button draws the hover and focus marks; a home icon is drawn over them.
-        if (std::holds_alternative<HomeIcon>(icon))
-            setIconColor([](const Theme &) { return QColor(Qt::transparent); });
     }
     void setBadge(int count)
     {
@@ -75,18 +69,6 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         IconButton::paintEvent(event);
-        if (std::holds_alternative<HomeIcon>(m_icon)) {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            const QColor ink = currentTheme().scheme.onSurfaceVariant;
-            if (isEnabled() && (underMouse() || isDown())) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(withOpacity(ink, isDown() ? 0.12 : 0.08));
-                p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-            }
-            const QRectF box(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24);
-            paintHomeIcon(p, std::get<HomeIcon>(m_icon), box, ink);
-        }
         if (m_badge <= 0)
             return;
         QPainter p(this);
@@ -105,7 +87,6 @@ protected:
     }
 
 private:
-    std::variant<Icon, HomeIcon> m_icon;
     int m_badge = 0;
 };
 
@@ -208,9 +189,8 @@ QWidget *makeEmptyView(std::function<void()> add, std::function<void()> join)
         button->setObjectName(QStringLiteral("emptyJoin"));
         // The glyph fills its box: a margin keeps it off the text.
         const QColor ink = t.scheme.primary;
-        button->setIcon(paintedIcon(22, [ink](QPainter &p, const QRectF &r) {
-            paintHomeIcon(p, HomeIcon::groupAdd, r.adjusted(2, 2, -2, -2), ink);
-        }));
+        button->setIcon(paintedIcon(22,
+            [ink](QPainter &p, const QRectF &r) { paintIcon(p, HomeIcon::groupAdd, r.adjusted(2, 2, -2, -2), ink); }));
         button->setIconSize(QSize(22, 22));
         QObject::connect(button, &QPushButton::clicked, view, [join] { join(); });
         column->addWidget(button, 0, Qt::AlignHCenter);

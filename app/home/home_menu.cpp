@@ -51,7 +51,7 @@ QWidget *menuFace(const QString &text, ThemeColor color, const std::optional<Hom
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     if (icon)
-        row->addWidget(new HomeIconView(*icon, 20, color), 0, Qt::AlignVCenter);
+        row->addWidget(new IconView(*icon, 20, color), 0, Qt::AlignVCenter);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(1);
     auto *label = new Label(text, t.bodyLarge.withWeight(weight), color);

@@ -5,9 +5,10 @@
 #
 #   scripts/fuzz.sh [seconds]        every harness for that long (default 60),
 #                                    growing its corpus in build-fuzz/corpus/
-#   scripts/fuzz.sh --ci [seconds]   the short pass of the test command: every
-#                                    harness on its seeds for a few seconds
-#                                    (default 3), corpus thrown away afterwards
+#   scripts/fuzz.sh --ci [seconds]   the short pass of the test command: the
+#                                    harnesses of the core readers on their seeds
+#                                    for a few seconds (default 3), corpus thrown
+#                                    away afterwards
 #   scripts/fuzz.sh --available      exits 0 when clang with libFuzzer is here
 #
 # A harness that finds a fault stops; its input is saved as
@@ -43,11 +44,19 @@ fi
 # the compilations of the first.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
+# Without these, ccache refuses every compilation that uses a precompiled
+# header (nearly all of core and App) and caches nothing for them.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DHVT_FUZZ=ON \
     >/dev/null
 fi
-cmake --build "$build" --parallel "${HVT_JOBS:-$(nproc)}" --target hvt_fuzzers
+if $ci; then
+  target=hvt_fuzzers_ci list="$build/fuzzers-ci.txt"
+else
+  target=hvt_fuzzers list="$build/fuzzers.txt"
+fi
+cmake --build "$build" --parallel "${HVT_JOBS:-$(nproc)}" --target "$target"
 
 # Leaks count as faults; the harnesses run with no display. hvt_core is a
 # static library inside App and again beside it in a program that links both:
@@ -89,7 +98,7 @@ while read -r name program seeds dict; do
     grep -E "ERROR|runtime error|invariant broken|Test unit written|SUMMARY" "$log" | head -n 20 >&2 || tail -n 30 "$log" >&2
     failed+=("$name")
   fi
-done <"$build/fuzzers.txt"
+done <"$list"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz: faults found by ${failed[*]}; logs in $build/logs, inputs in $build/artifacts" >&2

@@ -476,7 +476,6 @@ private Q_SLOTS:
         QTest::newRow("list sent") << QByteArray(
             R"({"installedSig":"sig-1","installedApps":[{"id":"a","name":"A","process":"a"},{"id":"b"}]})")
                                    << 2;
-        QTest::newRow("not an object") << QByteArray("7") << 0;
     }
     void statusAndTheInstalledSignature()
     {
@@ -496,6 +495,30 @@ private Q_SLOTS:
         QCOMPARE(after.policy, before.policy);
         QCOMPARE(after.familyId, before.familyId);
         QCOMPARE(h.notifications, notifications + 1);
+    }
+
+    // A status that is missing or not an object is malformed: the message is
+    // dropped and the device keeps what it had (online, with its apps).
+    void malformedStatusIsDropped_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("not an object") << QByteArray(R"({"t":"status","deviceId":"d-pc","status":7})");
+        QTest::newRow("a list") << QByteArray(R"({"t":"status","deviceId":"d-pc","status":[{"connected":false}]})");
+        QTest::newRow("missing") << QByteArray(R"({"t":"status","deviceId":"d-pc"})");
+        QTest::newRow("null") << QByteArray(R"({"t":"status","deviceId":"d-pc","status":null})");
+    }
+    void malformedStatusIsDropped()
+    {
+        QFETCH(QByteArray, message);
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        const Device before = *h.device("d-pc");
+        QVERIFY(!before.status.installedApps.isEmpty());
+        const int notifications = h.notifications;
+        QVERIFY_THROWS_EXCEPTION(TypeError, h.live(json::parse(message)));
+        QCOMPARE(*h.device("d-pc"), before);
+        QCOMPARE(h.notifications, notifications);
     }
 
     void keepingTheListEqualsReadingItAgain()

@@ -49,7 +49,7 @@ QColor labelColor(const QPushButton *button)
 // Re-tints a button's icon when the theme or its enabled state changes.
 class IconTinter : public QObject {
 public:
-    IconTinter(QPushButton *button, Icon icon, int size)
+    IconTinter(QPushButton *button, Glyph icon, int size)
         : QObject(button)
         , m_button(button)
         , m_icon(icon)
@@ -76,7 +76,7 @@ private:
     }
 
     QPushButton *m_button;
-    Icon m_icon;
+    Glyph m_icon;
     int m_size;
 };
 
@@ -94,7 +94,7 @@ QPushButton *makeButton(ButtonKind kind, const QString &text, QWidget *parent)
     return button;
 }
 
-void setButtonIcon(QPushButton *button, Icon icon, int size)
+void setButtonIcon(QPushButton *button, Glyph icon, int size)
 {
     for (auto *old : button->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly))
         if (dynamic_cast<IconTinter *>(old))

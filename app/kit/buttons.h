@@ -15,7 +15,7 @@ enum class ButtonKind { text, filled, tonal, outlined, danger, fab };
 
 QPushButton *makeButton(ButtonKind kind, const QString &text, QWidget *parent = nullptr);
 // Gives a push button a leading icon tinted like its label, kept in step with the theme.
-void setButtonIcon(QPushButton *button, Icon icon, int size = 18);
+void setButtonIcon(QPushButton *button, Glyph icon, int size = 18);
 
 // A 40×40 round button holding one 24 icon; its tool tip is its accessible name.
 class IconButton : public QAbstractButton {

@@ -1,6 +1,7 @@
 #include "members/perms_picker.h"
 
 #include "kit/icons.h"
+#include "members/choice_card.h"
 #include "kit/label.h"
 #include "kit/tappable.h"
 #include "kit/theme.h"
@@ -8,19 +9,11 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace hvt {
 
 namespace {
-
-constexpr qreal cardRadius = 16;
-
-QColor brandGreen(const Theme &t)
-{
-    return t.isDark() ? QColor::fromRgb(Hvt::lightTeal) : QColor::fromRgb(Hvt::brandTeal);
-}
 
 // The closest drawings the shared icon set has for each feature.
 Icon iconFor(const QString &key)
@@ -44,90 +37,6 @@ Qt::Alignment startAlignment(const QWidget *widget)
 {
     return Qt::AlignAbsolute | Qt::AlignVCenter | (widget->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
 }
-
-// A mode card: the chosen one has a 2-unit brand border, the other a clear one.
-class ModeCard final : public Tappable {
-public:
-    explicit ModeCard(bool chosen)
-        : m_chosen(chosen)
-    {
-        setRadius(cardRadius);
-        setFill([](const Theme &t) { return t.cardFill; });
-        setCheckable(true);
-        setChecked(chosen);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        Tappable::paintEvent(event);
-        if (!m_chosen)
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(brandGreen(currentTheme()), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cardRadius, cardRadius);
-    }
-
-private:
-    bool m_chosen;
-};
-
-// A radio mark drawn by hand: symmetric, so it needs no mirroring.
-class RadioMark final : public QWidget {
-public:
-    explicit RadioMark(bool on)
-        : m_on(on)
-    {
-        setFixedSize(22, 22);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const Theme &t = currentTheme();
-        const QColor color = m_on ? brandGreen(t) : t.scheme.onSurfaceVariant;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(color, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
-        if (m_on) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(color);
-            p.drawEllipse(QRectF(rect()).adjusted(6, 6, -6, -6));
-        }
-    }
-
-private:
-    bool m_on;
-};
-
-// The rounded box of rows; its border takes the error colour while the empty
-// selection is refused.
-class RowsBox final : public QWidget {
-public:
-    explicit RowsBox(bool error)
-        : m_error(error)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const Theme &t = currentTheme();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(m_error ? t.scheme.error : t.cardBorder, m_error ? 1.5 : 1));
-        p.setBrush(t.cardFill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cardRadius, cardRadius);
-    }
-
-private:
-    bool m_error;
-};
 
 } // namespace
 
@@ -155,26 +64,9 @@ PermsPicker::PermsPicker(Perms value, OnChange onChange, bool showError, QWidget
 Tappable *PermsPicker::modeCard(bool all)
 {
     const bool chosen = all == !m_value;
-    auto *card = new ModeCard(chosen);
-    const QString title = permText(all ? QStringLiteral("all") : QStringLiteral("some"));
-    const QString subtitle = permText(all ? QStringLiteral("allSub") : QStringLiteral("someSub"));
-    card->setAccessibleName(title);
-    card->setAccessibleDescription(subtitle);
-    auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(14, 12, 14, 12);
-    row->setSpacing(12);
-    row->addWidget(new IconView(all ? Icon::checkCircle : Icon::check, 24, role::primary), 0, Qt::AlignVCenter);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *titleLabel = new Label(title, TextStyle { 15, 700 }, role::onSurface);
-    titleLabel->setWordWrap(true);
-    auto *subtitleLabel = new Label(subtitle, TextStyle { 12.5 }, role::onSurfaceVariant);
-    subtitleLabel->setWordWrap(true);
-    texts->addWidget(titleLabel);
-    texts->addWidget(subtitleLabel);
-    row->addLayout(texts, 1);
-    row->addWidget(new RadioMark(chosen), 0, Qt::AlignVCenter);
-
+    auto *card = choiceCard(all ? Icon::checkCircle : Icon::check,
+        permText(all ? QStringLiteral("all") : QStringLiteral("some")),
+        permText(all ? QStringLiteral("allSub") : QStringLiteral("someSub")), chosen);
     card->setOnTap([this, all] {
         if (all)
             m_onChange(std::nullopt);
@@ -187,7 +79,7 @@ Tappable *PermsPicker::modeCard(bool all)
 
 QWidget *PermsPicker::rows(bool showError)
 {
-    auto *box = new RowsBox(showError);
+    auto *box = outlinedBox(showError);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(12, 6, 12, 8);
     column->setSpacing(0);

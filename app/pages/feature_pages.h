@@ -53,6 +53,14 @@ struct FeaturePages {
     // Asks whether to add another device for the child or replace this one, and runs the choice.
     DeviceFlow addOrReplace;
 
+    // The smart-TV pages of the add-device screen: adding a TV of the linked
+    // account for a child with the rules it starts from (the page closes with
+    // true once a TV was added), and the setup guides (`lg`: the LG guide first).
+    std::function<QWidget *(FamilyStore &, QString childName, Policy policy)> tvAdd;
+    std::function<QWidget *(bool lg)> tvGuide;
+    // The TV pages' texts for the add-device screen's TV rows.
+    std::function<QString(const QString &key)> tvText;
+
     // The device dashboard's pages and cards.
     DevicePage tvDashboard;
     DevicePage timeLimit;

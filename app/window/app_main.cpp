@@ -4,6 +4,8 @@
 #include "auth/secret_store.h"
 #include "build_config.h"
 #include "dashboard/dashboard.h"
+#include "help/help_screen.h"
+#include "members/members_screen.h"
 #include "kit/theme.h"
 #include "l10n/locale_controller.h"
 #include "legal/legal.h"
@@ -106,6 +108,8 @@ int appMain(const LaunchOptions &options)
         AppUpdates::instance().setManifestUrl(*options.updateManifestUrl);
     registerLicenceNotices();
     registerDashboardPages();
+    registerMembersPages();
+    registerHelpPages();
 
     // The identity client exists before the first frame; the saved sign-in
     // arrives a moment later (the splash shows until then).

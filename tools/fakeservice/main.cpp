@@ -3,6 +3,7 @@
 #include "family.h"
 #include "identity.h"
 #include "live_channel.h"
+#include "operations.h"
 #include "simulation.h"
 
 #include <QCommandLineParser>
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
     // son's laptop (view only), on which today's time is used up.
     service.simulation().childAsks();
     service.family().addSharedFamily(QStringLiteral("fam-co-lan"), QStringLiteral("Cô Lan"), true);
+    service.operations().seedInvitations();
     hvt::fake::DemoDevice &cousin = service.family().devices().last();
     cousin.policy.dailyLimitMin = 90;
     cousin.status.todayMin = 90;
@@ -107,5 +109,6 @@ int main(int argc, char *argv[])
     out << "unverified parent: " << IdentityArea::unverifiedEmail << " / " << IdentityArea::unverifiedPassword
         << Qt::endl;
     out << "Google sign-in: the consent page signs in " << IdentityArea::demoGoogleEmail << Qt::endl;
+    out << "invite code into another family: " << hvt::fake::OperationsArea::demoJoinCode << Qt::endl;
     return QCoreApplication::exec();
 }

@@ -531,7 +531,7 @@ Json FamilyArea::familyDocument() const
         { "perms", nullptr },
         { "familyId", demoFamilyId },
         { "shared", m_shared },
-        { "smartThings", Json { { "linked", false }, { "lost", false }, { "available", true } } },
+        { "smartThings", Json { { "linked", smartThingsLinked }, { "lost", false }, { "available", true } } },
         { "devices", devices },
         { "pendingRequests", m_pendingRequests },
     };

@@ -75,6 +75,8 @@ public:
     Json &shared() { return m_shared; }
 
     QDateTime now() const { return m_clock(); }
+    // Whether the family's TV cloud account is linked (the link page sets it).
+    bool smartThingsLinked = false;
 
     // Tells every parent of the device's family about its new state.
     void announceDevice(const DemoDevice &device);

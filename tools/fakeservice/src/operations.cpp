@@ -257,10 +257,16 @@ void OperationsArea::registerMemberRoutes(Router &router)
         return jsonReply(Json { { "ok", true } });
     });
     route(router, "POST", QStringLiteral("/v1/family/join"), [this](const Request &r) {
-        const QString code = text(r.json(), "code").trimmed();
-        if (!m_joinCodes.contains(code))
+        // Codes match whatever the case, the dash or the spaces around them.
+        const auto plain = [](QString code) { return code.remove(u'-').remove(u' ').toUpper(); };
+        const QString typed = plain(text(r.json(), "code"));
+        const auto it = std::find_if(
+            m_joinCodes.begin(), m_joinCodes.end(), [&](const auto &entry) { return plain(entry.first) == typed; });
+        if (typed.isEmpty() || it == m_joinCodes.end())
             return errorReply(Status::NotFound, QStringLiteral("This code is not valid or has expired."));
-        m_joinCodes.erase(code);
+        if (it->second == QLatin1String("demo-join"))
+            joinFamilyOf(Json { { "familyId", "fam-co-hoa" }, { "fromName", "Cô Hoa" }, { "role", "full" } });
+        m_joinCodes.erase(it);
         return jsonReply(Json { { "ok", true } });
     });
     for (const char *op : { "accept", "decline" }) {
@@ -268,8 +274,11 @@ void OperationsArea::registerMemberRoutes(Router &router)
             [this](const Request &r) {
                 Json &invitations = m_family.invitations();
                 const QString id = r.captures.at(0);
-                if (!findById(invitations, id))
+                const Json *invitation = findById(invitations, id);
+                if (!invitation)
                     return errorReply(Status::NotFound, QStringLiteral("This invitation no longer exists."));
+                if (QLatin1String(op) == QLatin1String("accept"))
+                    joinFamilyOf(*invitation);
                 invitations.erase(std::remove_if(invitations.begin(), invitations.end(),
                                       [&](const Json &e) { return text(e, "id") == id; }),
                     invitations.end());

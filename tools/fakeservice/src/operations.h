@@ -52,6 +52,13 @@ public:
     // made-up ones (which need the device's screenshots switched on).
     Json &screenshots(const QString &deviceId);
     bool smartThingsConfigured = true;
+    // A new device of the child joins the family this long after a pairing
+    // code was made, as if the child had typed it; negative: never.
+    int pairingCompletesAfterMs = 4000;
+    // The run command's family business: an invitation to the demo user, one
+    // the owner sent, and an invite code (demoJoinCode) into another family.
+    void seedInvitations();
+    static constexpr const char *demoJoinCode = "HOAF2345";
     bool groupsEditable = true;
     // The next own-family group lists fail with 500 (a service having a moment).
     int failOwnGroupLists = 0;
@@ -73,6 +80,9 @@ private:
     void registerGroupRoutes(Router &router);
     void registerGroupCallRoutes(Router &router);
     void seedDemo();
+    void completePairing(const QString &childName, const Json &policy);
+    // The family an invitation or a join code leads into, added as shared.
+    void joinFamilyOf(const Json &invitation);
 
     FamilyArea &m_family;
     LiveChannel &m_live;

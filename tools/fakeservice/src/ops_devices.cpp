@@ -221,6 +221,7 @@ void OperationsArea::registerDeviceRoutes(Router &router)
         const Json body = r.json();
         if (textOf(body, "childName").trimmed().isEmpty() || !body.contains("policy"))
             return errorReply(Status::BadRequest, QStringLiteral("Enter the child's name."));
+        completePairing(textOf(body, "childName").trimmed(), body["policy"]);
         return jsonReply(Json { { "code", json::str(nextCode(6)) },
             { "expiresAt", json::str(Instant(now().addSecs(15 * 60)).toIso()) }, { "childName", body["childName"] } });
     });

@@ -50,7 +50,10 @@ void OperationsArea::registerTvRoutes(Router &router)
 {
     router.addPublicPrefix(QStringLiteral("/tv"));
     // The browser lands here instead of the TV cloud's own sign-in.
-    router.route("GET", QStringLiteral("/tv/st/link"), [](const Request &) {
+    router.route("GET", QStringLiteral("/tv/st/link"), [this](const Request &) {
+        m_family.smartThingsLinked = true;
+        m_family.pushLive(Json { { "t", "smartThings" },
+            { "smartThings", Json { { "linked", true }, { "lost", false }, { "available", true } } } });
         return QHttpServerResponse(QByteArrayLiteral("text/html; charset=utf-8"),
             QByteArrayLiteral("<!doctype html><title>TV link</title><p>The demo TV account is linked. You can close "
                               "this page.</p>"));

@@ -1,0 +1,38 @@
+#pragma once
+
+// The short how-to-use page: eight steps from pairing a child's device to
+// protecting the parent app. It has its own Vietnamese and English texts and
+// is shown by itself once per installation.
+
+#include <QSettings>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace hvt {
+
+struct HelpStep {
+    int icon; // an index into the page's icon list
+    QString title;
+    QStringList lines;
+};
+
+class HelpScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit HelpScreen(QWidget *parent = nullptr);
+
+    static QString menuLabel();
+    // The steps in the page language (Vietnamese for "vi", English otherwise).
+    static QList<HelpStep> steps();
+    // Shows the page over `context` the first time it is asked on this
+    // installation; the flag is written before the page shows.
+    static void showOnce(QWidget *context);
+    // Where the flag "hvt.helpSeen" is kept; tests point it elsewhere.
+    static std::function<std::unique_ptr<QSettings>()> &openPreferences();
+};
+
+void registerHelpPages();
+
+} // namespace hvt

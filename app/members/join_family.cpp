@@ -1,0 +1,209 @@
+#include "members/join_family.h"
+
+#include "kit/adaptive.h"
+#include "kit/app_bar.h"
+#include "kit/buttons.h"
+#include "kit/card.h"
+#include "kit/error_boundary.h"
+#include "kit/label.h"
+#include "kit/navigator.h"
+#include "kit/snack_bar.h"
+#include "kit/theme.h"
+#include "l10n/catalogue.h"
+#include "members/choice_card.h"
+#include "members/members_icons.h"
+#include "members/members_model.h"
+#include "net/family_store.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace hvt {
+
+// --- joining by code -------------------------------------------------------------
+
+JoinFamilyScreen::JoinFamilyScreen(FamilyStore &store, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+{
+    const S &txt = l10n::texts();
+    setObjectName(QStringLiteral("joinFamily"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *scaffold = new Scaffold(txt.nhapMaMoi());
+    layout->addWidget(scaffold);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(8, 16, 8, 16);
+    column->setSpacing(14);
+    column->addWidget(new IconView(MembersIcon::family, 64, [](const Theme &t) { return brandGreen(t); }), 0,
+        Qt::AlignHCenter);
+    auto *title = new Label(txt.thamGiaCungQuanLy(), TextStyle { 20, 700 }, role::onSurface);
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    auto *hint = new Label(txt.nhapMa8KyTu(), currentTheme().bodyMedium, role::onSurfaceVariant);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    column->addWidget(hint);
+    m_code = new QLineEdit;
+    m_code->setObjectName(QStringLiteral("joinCode"));
+    m_code->setAlignment(Qt::AlignCenter);
+    m_code->setPlaceholderText(QStringLiteral("ABCD-2345"));
+    m_code->setAccessibleName(txt.nhapMaMoi());
+    m_code->setInputMethodHints(Qt::ImhPreferUppercase | Qt::ImhNoPredictiveText);
+    QFont font = TextStyle { 24, 700, 4 }.font();
+    m_code->setFont(font);
+    m_code->setMinimumHeight(56);
+    connect(m_code, &QLineEdit::returnPressed, this, [this] { submit(); });
+    column->addWidget(m_code);
+    m_error = new Label(QString(), currentTheme().bodyMedium, role::error);
+    m_error->setObjectName(QStringLiteral("joinError"));
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    m_error->hide();
+    column->addWidget(m_error);
+    m_join = makeButton(ButtonKind::filled, txt.thamGia());
+    m_join->setObjectName(QStringLiteral("joinButton"));
+    m_join->setMinimumHeight(52);
+    connect(m_join, &QPushButton::clicked, this, [this] { submit(); });
+    column->addWidget(m_join);
+    column->addStretch(1);
+    scaffold->setScrollingBody(new MaxWidth(520, body));
+}
+
+QString JoinFamilyScreen::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void JoinFamilyScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_join->setEnabled(!busy);
+}
+
+QCoro::Task<void> JoinFamilyScreen::submit()
+{
+    if (m_busy)
+        co_return;
+    QPointer<JoinFamilyScreen> self(this);
+    setBusy(true);
+    m_error->hide();
+    // The code goes as typed: the server knows how it matches codes.
+    const QString code = m_code->text();
+    FamilyStore *store = &m_store;
+    ActionReport report;
+    report.show = [self](const QString &text) {
+        if (!self)
+            return;
+        self->m_error->setText(text);
+        self->m_error->show();
+    };
+    const bool joined = co_await runAction(QPointer<QWidget>(this), [store, code] { return store->join(code); }, report);
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (joined && isVisible())
+        closePage(this);
+}
+
+// --- the invitation banner -----------------------------------------------------------
+
+InvitationBanner::InvitationBanner(FamilyStore &store, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+{
+    const S &txt = l10n::texts();
+    setObjectName(QStringLiteral("invitationBanner"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *card = new Card;
+    card->setRadius(16);
+    card->setFill([](const Theme &t) { return withOpacity(brandGreen(t), 0.10); });
+    outer->addWidget(card);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(10);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(10);
+    header->addWidget(new IconView(MembersIcon::mail, 22, [](const Theme &t) { return brandGreen(t); }));
+    header->addWidget(new Label(txt.loiMoiCungQuanLy(), TextStyle { 15.5, 700 }, role::onSurface), 1);
+    m_more = new Label(QString(), currentTheme().bodyMedium, role::onSurfaceVariant);
+    m_more->setObjectName(QStringLiteral("invitationMore"));
+    header->addWidget(m_more);
+    column->addLayout(header);
+    m_body = new Label(QString(), currentTheme().bodyMedium, role::onSurface);
+    m_body->setObjectName(QStringLiteral("invitationBody"));
+    m_body->setWordWrap(true);
+    column->addWidget(m_body);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    m_decline = makeButton(ButtonKind::outlined, txt.tuChoi());
+    m_decline->setObjectName(QStringLiteral("invitationDecline"));
+    m_accept = makeButton(ButtonKind::filled, txt.chapNhan());
+    m_accept->setObjectName(QStringLiteral("invitationAccept"));
+    buttons->addWidget(m_decline, 1);
+    buttons->addWidget(m_accept, 1);
+    column->addLayout(buttons);
+    connect(m_decline, &QPushButton::clicked, this, [this] { answer(false); });
+    connect(m_accept, &QPushButton::clicked, this, [this] { answer(true); });
+    connect(&m_store, &FamilyStore::changed, this, &InvitationBanner::draw);
+    draw();
+}
+
+QString InvitationBanner::bodyText() const
+{
+    return m_body->text();
+}
+
+QString InvitationBanner::moreText() const
+{
+    return m_more->isHidden() ? QString() : m_more->text();
+}
+
+void InvitationBanner::draw()
+{
+    const QList<FamilyInvitation> &invitations = m_store.invitations();
+    setVisible(!invitations.isEmpty());
+    if (invitations.isEmpty())
+        return;
+    const S &txt = l10n::texts();
+    const FamilyInvitation &first = invitations.first();
+    QString body = txt.moiBanCungQuanLyTu(first.from(), roleLabel(first.role).toLower());
+    if (first.partial)
+        body += u' ' + txt.loiMoiMotSoMay();
+    if (!m_store.devices().isEmpty())
+        body += u' ' + txt.mayCuaBanGiuNguyen();
+    m_body->setText(body);
+    m_more->setText(QStringLiteral("+%1").arg(invitations.size() - 1));
+    m_more->setVisible(invitations.size() >= 2);
+    m_decline->setEnabled(!m_busy);
+    m_accept->setEnabled(!m_busy);
+}
+
+QCoro::Task<void> InvitationBanner::answer(bool accept)
+{
+    if (m_busy || m_store.invitations().isEmpty())
+        co_return;
+    QPointer<InvitationBanner> self(this);
+    // The banner usually goes before the answer comes: its messages show over the window.
+    QPointer<QWidget> host = Navigator::of(this) ? static_cast<QWidget *>(Navigator::of(this)) : window();
+    const FamilyInvitation invitation = m_store.invitations().first();
+    m_busy = true;
+    draw();
+    FamilyStore *store = &m_store;
+    ActionReport report;
+    if (accept)
+        report.success = l10n::texts().daChapNhanLoiMoi(invitation.from());
+    co_await runAction(host, [store, invitation, accept] { return store->answerInvitation(invitation, accept); },
+        report);
+    if (!self)
+        co_return;
+    m_busy = false;
+    draw();
+}
+
+} // namespace hvt

@@ -164,9 +164,15 @@ private Q_SLOTS:
 
     void menusByRole()
     {
-        FamilyMember owner { QStringLiteral("o"), {}, {}, MemberRole::owner, true };
-        FamilyMember full { QStringLiteral("f"), {}, {}, MemberRole::full, false };
-        FamilyMember view { QStringLiteral("v"), {}, {}, MemberRole::view, false };
+        const auto make = [](MemberRole role, bool me) {
+            FamilyMember m;
+            m.role = role;
+            m.me = me;
+            return m;
+        };
+        FamilyMember owner = make(MemberRole::owner, true);
+        const FamilyMember full = make(MemberRole::full, false);
+        FamilyMember view = make(MemberRole::view, false);
         QCOMPARE(memberMenuEntries(MemberRole::owner, owner), QStringList { "name" });
         QCOMPARE(memberMenuEntries(MemberRole::owner, full), (QStringList { "name", "scope", "perms", "view", "remove" }));
         QCOMPARE(memberMenuEntries(MemberRole::owner, view), (QStringList { "name", "scope", "full", "remove" }));
@@ -266,7 +272,6 @@ private Q_SLOTS:
             QCOMPARE(menuOf(card(screen, QStringLiteral("member:u-owner"))), QStringList());
             QCOMPARE(menuOf(card(screen, QStringLiteral("member:u-") + role)), ownRow);
         }
-        QVERIFY(screen->findChild<QLabel *>()); // built
         auto *intro = card(screen, QStringLiteral("membersIntro"));
         QVERIFY(intro);
         const QStringList introTexts = [&] {
@@ -340,7 +345,6 @@ private Q_SLOTS:
         field->setText(QStringLiteral("  Cô Lan "));
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(rig.waitFor([&] { return !rig.h.lines(membersPath).filter(QStringLiteral("PUT")).isEmpty(); }));
-        QCOMPARE(rig.h.sent().last().body.isEmpty() ? QString() : QString(), QString());
         bool found = false;
         for (const Sent &s : rig.h.sent())
             if (s.method == "PUT" && s.path == QLatin1String("/v1/family/members/uid-lan"))
@@ -580,7 +584,7 @@ private Q_SLOTS:
         Rig rig;
         rig.h.loadDemo();
         run(Security::instance().setPin(QStringLiteral("2468")));
-        Security::instance().setUseBiometric(false);
+        run(Security::instance().setUseBiometric(false));
         Security::instance().setConfirmSensitive(true);
         const Device device = rig.h.store->devices().first();
         auto *page = rig.push(new QLabel(QStringLiteral("caller")));

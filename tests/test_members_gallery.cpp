@@ -20,6 +20,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace hvt;

@@ -9,10 +9,12 @@
 #include "kit/pending.h"
 #include "members/members_model.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
 
+class QAbstractButton;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;

@@ -270,14 +270,15 @@ void OperationsArea::registerMemberRoutes(Router &router)
         return jsonReply(Json { { "ok", true } });
     });
     for (const char *op : { "accept", "decline" }) {
+        const bool accept = QLatin1String(op) == QLatin1String("accept");
         route(router, "POST", QStringLiteral("/v1/family/invitations/{id}/") + QLatin1String(op),
-            [this](const Request &r) {
+            [this, accept](const Request &r) {
                 Json &invitations = m_family.invitations();
                 const QString id = r.captures.at(0);
                 const Json *invitation = findById(invitations, id);
                 if (!invitation)
                     return errorReply(Status::NotFound, QStringLiteral("This invitation no longer exists."));
-                if (QLatin1String(op) == QLatin1String("accept"))
+                if (accept)
                     joinFamilyOf(*invitation);
                 invitations.erase(std::remove_if(invitations.begin(), invitations.end(),
                                       [&](const Json &e) { return text(e, "id") == id; }),

@@ -19,6 +19,9 @@
 #include "members/pairing_model.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
+#include "kit/external_url.h"
+#include "tv/tv_screens.h"
+#include "tv/tv_texts.h"
 #include "test_ops_support.h"
 
 #include <QApplication>
@@ -612,6 +615,60 @@ private Q_SLOTS:
             QStringLiteral("The server does not support switching yet: please update the server."));
         QCOMPARE(replaceFailureText(std::make_exception_ptr(ApiException(404, QStringLiteral("No such device.")))),
             QStringLiteral("No such device."));
+    }
+
+    // --- smart TVs ----------------------------------------------------------------------
+
+    void tvLinkStates()
+    {
+        QStringList opened;
+        setUrlOpener([&opened](const QUrl &url) {
+            opened << url.toString();
+            return true;
+        });
+        Rig rig;
+        rig.h.loadDemo();
+        // Not configured on the server: the start is refused with 503.
+        rig.h.ops().smartThingsConfigured = false;
+        auto *screen = rig.push(new TvAddScreen(*rig.h.store, QStringLiteral("An"), Policy()));
+        QVERIFY(!screen->linkWorks());
+        run(screen->openLink());
+        QCOMPARE(screen->errorText(), std::optional<QString>(tvk(QStringLiteral("notConfigured"))));
+        QVERIFY(opened.isEmpty());
+        // Configured: the browser opens the server's address; back in the
+        // window, the family load finds the account linked and lists its TVs.
+        rig.h.ops().smartThingsConfigured = true;
+        run(screen->openLink());
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(opened.first().startsWith(rig.h.service->baseUrl().toString()));
+        QVERIFY(screen->linkOpened());
+        rig.h.service->family().smartThingsLinked = true;
+        run(screen->check());
+        QVERIFY(screen->linkWorks());
+        QVERIFY(rig.waitFor([&] { return screen->tvs().has_value(); }));
+        QCOMPARE(screen->tvs()->size(), 2);
+        // A lost link shows the error card with the way back on the TV's overview.
+        rig.h.live(Json { { "t", "smartThings" }, { "smartThings", Json { { "linked", true }, { "lost", true }, { "available", true } } } });
+        QVERIFY(!screen->linkWorks());
+        DeviceStatus status;
+        status.error = QStringLiteral("stGone");
+        QCOMPARE(tvErrorCode(true, status), std::optional<QString>(QStringLiteral("stAuth")));
+        QCOMPARE(tvErrorCode(false, status), std::optional<QString>(QStringLiteral("stGone")));
+        setUrlOpener({});
+    }
+
+    void tvTextsCoverEveryLanguage()
+    {
+        const FeatureTable &table = tvTexts();
+        const auto english = table.value(QStringLiteral("en"));
+        QCOMPARE(table.size(), 13);
+        for (auto it = table.cbegin(); it != table.cend(); ++it)
+            for (auto key = english.cbegin(); key != english.cend(); ++key) {
+                QVERIFY2(it->contains(key.key()), qPrintable(it.key() + u' ' + key.key()));
+                // The placeholders of each text are those of the English one.
+                for (const QString &name : { QStringLiteral("{child}"), QStringLiteral("{time}") })
+                    QCOMPARE(it->value(key.key()).contains(name), key.value().contains(name));
+            }
     }
 
     // --- help ----------------------------------------------------------------------------

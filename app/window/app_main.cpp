@@ -6,6 +6,7 @@
 #include "dashboard/dashboard.h"
 #include "help/help_screen.h"
 #include "members/members_screen.h"
+#include "tv/tv_screens.h"
 #include "kit/theme.h"
 #include "l10n/locale_controller.h"
 #include "legal/legal.h"
@@ -110,6 +111,7 @@ int appMain(const LaunchOptions &options)
     registerDashboardPages();
     registerMembersPages();
     registerHelpPages();
+    registerTvPages();
 
     // The identity client exists before the first frame; the saved sign-in
     // arrives a moment later (the splash shows until then).

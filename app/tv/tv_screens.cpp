@@ -172,7 +172,7 @@ QCoro::Task<void> TvAddScreen::openLink()
         // Only a web address goes to the browser; anything else the server
         // sends is refused there and reported as a failure here.
         if (!openExternalUrl(QUrl(*url)))
-            failure = failureSentence(std::make_exception_ptr(ApiException(0, QString())));
+            failure = l10n::texts().daCoLoiXayRa();
         if (self)
             self->m_opened = true;
     }

@@ -249,6 +249,12 @@ void OperationsArea::registerCommandRoutes(Router &router)
             reactions->closeApp(d->id, textOf(body, "target"));
         if (online && type == QLatin1String("askPermission"))
             reactions->grantPermission(d->id, textOf(body, "target"));
+        // The TV cloud switches a TV at once; a locked TV stays off.
+        if (d->platform == DevicePlatform::samsungTv && (type == QLatin1String("powerOn") || type == QLatin1String("shutdown"))) {
+            const bool on = type == QLatin1String("powerOn") && !d->status.locked;
+            d->status.power = on ? QStringLiteral("on") : QStringLiteral("off");
+            m_family.announceDevice(*d);
+        }
         return jsonReply(Json { { "ok", true }, { "online", online }, { "command", command } });
     });
     route(router, "POST", QStringLiteral("/v1/devices/{id}/update"), [this, reactions](const Request &r) {

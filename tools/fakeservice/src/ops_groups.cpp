@@ -94,6 +94,9 @@ void OperationsArea::registerTvRoutes(Router &router)
         }
         d.status.lastSeen = Instant(now());
         d.status.connected = true;
+        d.status.power = QStringLiteral("on");
+        if (!textOf(*tv, "model").isEmpty())
+            d.status.model = textOf(*tv, "model");
         m_family.devices().removeIf([&](const DemoDevice &x) { return x.id == d.id; });
         m_family.devices().append(d);
         (*tv)["deviceId"] = json::str(d.id);

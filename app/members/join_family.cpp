@@ -102,7 +102,10 @@ QCoro::Task<void> JoinFamilyScreen::submit()
         self->m_error->setText(text);
         self->m_error->show();
     };
-    const bool joined = co_await runAction(QPointer<QWidget>(this), [store, code] { return store->join(code); }, report);
+    // Made before it is awaited: GCC 12 destroys a lambda that is a temporary
+    // of an awaited call twice.
+    auto joining = runAction(QPointer<QWidget>(this), [store, code] { return store->join(code); }, report);
+    const bool joined = co_await std::move(joining);
     if (!self)
         co_return;
     setBusy(false);
@@ -198,8 +201,9 @@ QCoro::Task<void> InvitationBanner::answer(bool accept)
     ActionReport report;
     if (accept)
         report.success = l10n::texts().daChapNhanLoiMoi(invitation.from());
-    co_await runAction(host, [store, invitation, accept] { return store->answerInvitation(invitation, accept); },
-        report);
+    auto answering = runAction(
+        host, [store, invitation, accept] { return store->answerInvitation(invitation, accept); }, report);
+    co_await std::move(answering);
     if (!self)
         co_return;
     m_busy = false;

@@ -263,10 +263,14 @@ QCoro::Task<void> MembersScreen::load(int serial)
     draw();
 }
 
-QCoro::Task<void> MembersScreen::run(std::function<QCoro::Task<void>()> action)
+// Callers hand over the store's task itself and await run's task from a local:
+// GCC 12 destroyed a captured member twice when it travelled in a
+// std::function or a temporary of the awaited call.
+QCoro::Task<void> MembersScreen::run(QCoro::Task<void> action)
 {
     QPointer<MembersScreen> self(this);
-    co_await runAction(QPointer<QWidget>(this), std::move(action));
+    QCoro::Task<bool> task = runAction(QPointer<QWidget>(this), std::move(action));
+    co_await std::move(task);
     if (shown(self))
         reload();
 }
@@ -501,7 +505,7 @@ void MembersScreen::runMenu(const QString &uid, const QString &value)
         editPerms(member);
     else if (value == QLatin1String("full") || value == QLatin1String("view")) {
         const MemberRole role = value == QLatin1String("full") ? MemberRole::full : MemberRole::view;
-        run([store, member, role] { return store->setMemberRole(member, role); });
+        run(store->setMemberRole(member, role));
     } else if (value == QLatin1String("remove"))
         remove(member);
 }
@@ -515,7 +519,8 @@ QCoro::Task<void> MembersScreen::rename(FamilyMember member)
         co_return;
     FamilyStore *store = &m_store;
     const QString name = *typed;
-    co_await run([store, member, name] { return store->setMemberName(member, name); });
+    QCoro::Task<void> task = run(store->setMemberName(member, name));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> MembersScreen::editScope(FamilyMember member)
@@ -527,7 +532,8 @@ QCoro::Task<void> MembersScreen::editScope(FamilyMember member)
         co_return;
     FamilyStore *store = &m_store;
     const std::optional<MemberScope> scope = *result;
-    co_await run([store, member, scope] { return store->setMemberScope(member, scope); });
+    QCoro::Task<void> task = run(store->setMemberScope(member, scope));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> MembersScreen::editPerms(FamilyMember member)
@@ -539,7 +545,8 @@ QCoro::Task<void> MembersScreen::editPerms(FamilyMember member)
         co_return;
     FamilyStore *store = &m_store;
     const Perms perms = *result;
-    co_await run([store, member, perms] { return store->setMemberPerms(member, perms); });
+    QCoro::Task<void> task = run(store->setMemberPerms(member, perms));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> MembersScreen::remove(FamilyMember member)
@@ -554,13 +561,15 @@ QCoro::Task<void> MembersScreen::remove(FamilyMember member)
     if (!shown(self) || !allowed)
         co_return;
     FamilyStore *store = &m_store;
-    co_await run([store, member] { return store->removeMember(member); });
+    QCoro::Task<void> task = run(store->removeMember(member));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> MembersScreen::cancelInvite(FamilyInvitation invitation)
 {
     FamilyStore *store = &m_store;
-    co_await run([store, invitation] { return store->cancelInvite(invitation); });
+    QCoro::Task<void> task = run(store->cancelInvite(invitation));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> MembersScreen::invite()
@@ -571,8 +580,11 @@ QCoro::Task<void> MembersScreen::invite()
         co_return;
     FamilyStore *store = &m_store;
     const InviteRequest r = *request;
-    const std::optional<InviteCode> code = co_await runAction(QPointer<QWidget>(this),
+    // Made before it is awaited: GCC 12 destroys a lambda that is a temporary
+    // of an awaited call twice.
+    auto inviting = runAction(QPointer<QWidget>(this),
         [store, r] { return store->invite(r.role, r.email, r.name, r.perms, r.scope); }, ActionReport());
+    const std::optional<InviteCode> code = co_await std::move(inviting);
     if (!shown(self) || !code)
         co_return;
     const S &txt = l10n::texts();
@@ -594,7 +606,8 @@ QCoro::Task<void> MembersScreen::leaveShared(SharedFamily family)
     if (!shown(self) || !yes)
         co_return;
     FamilyStore *store = &m_store;
-    co_await run([store, family] { return store->leaveShared(family); });
+    QCoro::Task<void> task = run(store->leaveShared(family));
+    co_await std::move(task);
 }
 
 QCoro::Task<void> MembersScreen::leaveFamily()
@@ -611,8 +624,8 @@ QCoro::Task<void> MembersScreen::leaveFamily()
     if (!shown(self) || !yes)
         co_return;
     FamilyStore *store = &m_store;
-    const bool left
-        = co_await runAction(QPointer<QWidget>(this), [store, member] { return store->leave(member); }, ActionReport());
+    auto leaving = runAction(QPointer<QWidget>(this), [store, member] { return store->leave(member); }, ActionReport());
+    const bool left = co_await std::move(leaving);
     if (shown(self) && left)
         closePage(this);
 }

@@ -71,7 +71,7 @@ public:
 
 private:
     QCoro::Task<void> load(int serial);
-    QCoro::Task<void> run(std::function<QCoro::Task<void>()> action);
+    QCoro::Task<void> run(QCoro::Task<void> action);
     QCoro::Task<void> rename(FamilyMember member);
     QCoro::Task<void> editScope(FamilyMember member);
     QCoro::Task<void> editPerms(FamilyMember member);

@@ -6,6 +6,7 @@
 // countdown's colour at its boundary; replacing a device refused by the app
 // lock; the help page shown once.
 #include "help/help_screen.h"
+#include "i18n.h"
 #include "kit/animation.h"
 #include "kit/dialog.h"
 #include "kit/navigator.h"
@@ -520,11 +521,11 @@ private Q_SLOTS:
         QCOMPARE(rig.h.store->selectedId(), std::optional<QString>(QStringLiteral("dev-new")));
         QCOMPARE(rig.snack(), QStringLiteral("Linked Tab for Tí"));
         QVERIFY(!rig.h.store->pairingCodes().contains(QStringLiteral("Tí")));
-        QString body;
-        for (const Sent &s : rig.h.sent())
-            if (s.path == QLatin1String("/v1/pairing"))
-                body = s.body;
-        QVERIFY(body.startsWith(QStringLiteral(R"({"childName":"Tí","policy":)")));
+        // The held request was answered by the control, so its body is found there.
+        const auto bodies = rig.h.control().bodies("POST", QStringLiteral("/v1/pairing"));
+        QCOMPARE(bodies.size(), 1);
+        QVERIFY2(compact(bodies.first()).startsWith(QStringLiteral(R"({"childName":"Tí","policy":)")),
+            qPrintable(compact(bodies.first()).left(80)));
     }
 
     void existingDeviceIsNotTakenForTheNewOne()
@@ -691,12 +692,14 @@ private Q_SLOTS:
         QCOMPARE(rig.top(), root);
         QVERIFY(QSettings(file, QSettings::IniFormat).value(QStringLiteral("hvt.helpSeen")).toBool());
         // Another language than Vietnamese reads English.
-        l10n::setCurrentLanguage(QStringLiteral("de"));
+        setCoreLanguage(QStringLiteral("de"));
         QCOMPARE(HelpScreen::menuLabel(), QStringLiteral("How to use"));
         QCOMPARE(HelpScreen::steps().size(), 8);
-        l10n::setCurrentLanguage(QStringLiteral("vi"));
+        QCOMPARE(HelpScreen::steps().at(6).lines.size(), 2);
+        setCoreLanguage(QStringLiteral("vi"));
+        QCOMPARE(HelpScreen::menuLabel(), QStringLiteral("Hướng dẫn sử dụng"));
         QCOMPARE(HelpScreen::steps().at(6).lines.size(), 3);
-        l10n::setCurrentLanguage(QStringLiteral("en"));
+        setCoreLanguage(QStringLiteral("en"));
         HelpScreen::openPreferences() = saved;
     }
 };

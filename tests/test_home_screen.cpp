@@ -21,6 +21,7 @@
 #include "kit/widgets.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace hvt;
@@ -126,15 +127,34 @@ private Q_SLOTS:
         }
     }
 
+    void errorShowsRetry_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        // The server's own refusal is its message; a family the app cannot
+        // read is told in the catalogue's words, never with the reader's text.
+        QTest::newRow("refused") << 500 << QByteArray(R"({"error":"The family is resting."})")
+                                 << "The family is resting.";
+        QTest::newRow("unreadable") << 200 << QByteArray(R"({"role":"owner"})")
+                                    << "The server sent a reply the app could not read. Please try again later.";
+    }
     void errorShowsRetry()
     {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
         HomeRig rig(400);
-        rig.h.control().answer("/v1/family", 500, R"({"error":"The family is resting."})", "GET", 1);
+        rig.h.control().answer("/v1/family", status, body, "GET", 1);
         run(rig.h.store->load());
         HomeScreen *home = rig.open();
         QCOMPARE(home->body(), HomeScreen::Body::error);
         auto *error = home->findChild<ErrorView *>();
         QVERIFY(error && error->isVisible());
+        QStringList texts;
+        for (const QLabel *label : error->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(shown), qPrintable(texts.join(" | ")));
         error->retryButton()->click();
         QTRY_COMPARE(home->body(), HomeScreen::Body::devices);
     }

@@ -41,15 +41,6 @@ std::optional<Device> deviceById(const FamilyStore &store, const QString &id)
     return std::nullopt;
 }
 
-// Where the outcome of a change shows: the window's navigator, taken before
-// the store call so that it shows even when the home screen has closed.
-QPointer<QWidget> snackHost(QWidget *home)
-{
-    if (Navigator *nav = Navigator::of(home))
-        return nav;
-    return home->window();
-}
-
 Pending<std::optional<QString>> textAnswer(const Pending<QVariant> &answer)
 {
     Completer<std::optional<QString>> completer;
@@ -118,12 +109,11 @@ void showRemoveError(QWidget *home, const QString &title, const QString &message
 
 } // namespace
 
-QCoro::Task<void> guarded(QPointer<QWidget> context, QCoro::Task<void> flow)
+QPointer<QWidget> snackHost(QWidget *home)
 {
-    QPointer<QWidget> host;
-    if (context)
-        host = snackHost(context);
-    co_await runAction(host, std::move(flow));
+    if (Navigator *nav = Navigator::of(home))
+        return nav;
+    return home->window();
 }
 
 QString capitaliseTyped(const QString &before, const QString &after)

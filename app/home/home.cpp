@@ -513,7 +513,9 @@ void HomeScreen::drawBody(const std::optional<Device> &selected)
 
 void HomeScreen::drawError()
 {
-    const QString text = m_store.loadError().value_or(QString());
+    // A reply the app could not read is told in the catalogue's words, never
+    // with the reader's own message.
+    const QString text = failureSentence(m_store.loadFailure());
     if (m_errorView && text == m_errorText)
         return;
     delete m_errorView;

@@ -108,6 +108,7 @@ void FamilyStore::dispose()
 QCoro::Task<void> FamilyStore::load()
 {
     std::optional<QString> error;
+    std::exception_ptr failure;
     try {
         const Json document = co_await request("GET", QStringLiteral("/v1/family"));
         applyFamilyDocument(document);
@@ -115,12 +116,15 @@ QCoro::Task<void> FamilyStore::load()
         throw;
     } catch (const ApiException &e) {
         error = e.message();
+        failure = std::current_exception();
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
+        failure = std::current_exception();
     }
     if (m_disposed)
         co_return;
     m_loadError = error;
+    m_loadFailure = failure;
     m_loading = false;
     notify();
     if (m_disposed)

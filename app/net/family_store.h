@@ -27,6 +27,7 @@
 
 #include <map>
 #include <memory>
+#include <exception>
 #include <optional>
 
 namespace hvt {
@@ -96,6 +97,9 @@ public:
     const std::optional<QString> &selectedId() const { return m_selectedId; }
     bool loading() const { return m_loading; }
     const std::optional<QString> &loadError() const { return m_loadError; }
+    // The last load's failure itself, for a view to say it in the catalogue's
+    // words (loadError() is its own text, for the log); null after a good load.
+    std::exception_ptr loadFailure() const { return m_loadFailure; }
     const QHash<QString, int> &unreadChats() const { return m_unreadChats; }
     const std::optional<QString> &openChatDeviceId() const { return m_openChatDeviceId; }
     // Set by the device chat screen while it is shown; its messages do not count as unread.
@@ -324,6 +328,7 @@ private:
     std::optional<QString> m_selectedId;
     bool m_loading = true;
     std::optional<QString> m_loadError;
+    std::exception_ptr m_loadFailure;
     EventStream<Json> m_remoteEvents;
     EventStream<ChatMessage> m_chatEvents;
     EventStream<Json> m_groupEvents;

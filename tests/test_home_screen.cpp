@@ -426,6 +426,39 @@ private Q_SLOTS:
         picker->open();
         QPointer<PopupList> list = picker->openList();
         QVERIFY(list && list->isVisible());
+
+        // A report redraws the row of its device in the open list, not the others.
+        const auto face = [&](const char *id) -> QWidget * {
+            auto *row = list->findChild<QWidget *>(QStringLiteral("popupRow_") + QLatin1String(id));
+            QLayoutItem *item = row && row->layout() ? row->layout()->itemAt(0) : nullptr;
+            return item ? item->widget() : nullptr;
+        };
+        const auto texts = [](QWidget *w) {
+            QStringList out;
+            for (const Label *label : w->findChildren<Label *>())
+                out.append(label->text());
+            return out.join(u'|');
+        };
+        QPointer<QWidget> pcFace = face("pc");
+        QPointer<QWidget> iphoneFace = face("iphone");
+        QPointer<QWidget> tabFace = face("tab");
+        QVERIFY(pcFace && iphoneFace && tabFace);
+        const QString tabBefore = texts(tabFace);
+        rig.h.live(status("tab", 5));
+        settle();
+        QCOMPARE(face("pc"), pcFace.data());
+        QCOMPARE(face("iphone"), iphoneFace.data());
+        QVERIFY(face("tab") && face("tab") != tabFace);
+        QVERIFY(texts(face("tab")) != tabBefore); // now online
+        QVERIFY(texts(face("tab")).contains(QStringLiteral("Binh tablet")));
+        // The selected device's row and title follow it as well.
+        rig.h.live(Json { { "t", "device" },
+            { "device", Json { { "id", "pc" }, { "name", "Desk" }, { "childName", "An" }, { "platform", "windows" } } } });
+        settle();
+        QVERIFY(texts(face("pc")).contains(QStringLiteral("Desk")));
+        QCOMPARE(face("iphone"), iphoneFace.data());
+        QVERIFY(picker->title()->detailLabel()->text().contains(QStringLiteral("Desk")));
+
         auto *dashboard = qobject_cast<Dashboard *>(home->content());
         QVERIFY(dashboard);
         const qsizetype widgets = home->findChildren<QWidget *>().size();

@@ -63,6 +63,25 @@ Tappable *PopupList::addRow(const QString &value, QWidget *content)
     return row;
 }
 
+bool PopupList::replaceRow(const QString &value, const std::function<QWidget *()> &content)
+{
+    for (const auto &[rowValue, row] : std::as_const(m_tappables)) {
+        if (rowValue != value || !row)
+            continue;
+        QLayout *layout = row->layout();
+        while (QLayoutItem *item = layout->takeAt(0)) {
+            if (QWidget *old = item->widget()) {
+                old->hide();
+                old->deleteLater();
+            }
+            delete item;
+        }
+        layout->addWidget(content());
+        return true;
+    }
+    return false;
+}
+
 void PopupList::addHeader(QWidget *content)
 {
     auto *holder = new QWidget;

@@ -47,9 +47,10 @@ QCoro::Task<void> FamilyStore::savePolicy(Device device, Policy policy)
     const QString id = device.id;
     const bool locationOff = !policy.locationEnabled;
     Json body = policy.toJson();
-    replaceDevice(device.copyWith([&](Device &d) { d.policy = std::move(policy); }));
     if (locationOff)
         m_locations.remove(id);
+    replaceDevice(device.copyWith([&](Device &d) { d.policy = std::move(policy); }),
+        locationOff ? ChangeArea::policy | ChangeArea::position : ChangeAreas(ChangeArea::policy));
     co_await request("PUT", devicePath(id, "/policy"), std::move(body));
 }
 
@@ -170,7 +171,7 @@ QCoro::Task<void> FamilyStore::answer(PendingRequest request, bool approve, std:
         co_await this->request("POST", QStringLiteral("/v1/requests/") + pathSegment(id), std::move(body));
         m_grantedRequests.erase(id);
         m_pendingRequests.removeIf([&](const PendingRequest &r) { return r.id == id; });
-        notify();
+        notify(StoreChange::family(ChangeArea::requests));
     } catch (...) {
         release();
         throw;

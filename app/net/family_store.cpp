@@ -76,14 +76,17 @@ QCoro::Task<Json> FamilyStore::request(
     co_return reply;
 }
 
-void FamilyStore::notify()
+void FamilyStore::notify(const StoreChange &change)
 {
+    Q_EMIT updated(change);
     Q_EMIT changed();
 }
 
 bool FamilyStore::hasListeners() const
 {
-    return !m_disposed && isSignalConnected(QMetaMethod::fromSignal(&FamilyStore::changed));
+    return !m_disposed
+        && (isSignalConnected(QMetaMethod::fromSignal(&FamilyStore::changed))
+            || isSignalConnected(QMetaMethod::fromSignal(&FamilyStore::updated)));
 }
 
 void FamilyStore::dispose()
@@ -101,6 +104,7 @@ void FamilyStore::dispose()
     m_reconnectTimer.reset();
     m_sharedRetries.clear();
     disconnect(this, &FamilyStore::changed, nullptr, nullptr);
+    disconnect(this, &FamilyStore::updated, nullptr, nullptr);
 }
 
 // --- load --------------------------------------------------------------------
@@ -126,7 +130,7 @@ QCoro::Task<void> FamilyStore::load()
     m_loadError = error;
     m_loadFailure = failure;
     m_loading = false;
-    notify();
+    notify(StoreChange::family(change_area::all));
     if (m_disposed)
         co_return;
     startConnectLive();
@@ -218,7 +222,7 @@ QCoro::Task<void> FamilyStore::loadInvitations()
                 invitations.append(FamilyInvitation::fromJson(entry));
         }
         m_invitations = std::move(invitations);
-        notify();
+        notify(StoreChange::family(ChangeArea::invitations));
     } catch (const Cancelled &) {
         throw;
     } catch (const std::exception &) {
@@ -247,7 +251,7 @@ std::optional<Device> FamilyStore::selected() const
 void FamilyStore::select(std::optional<QString> id)
 {
     m_selectedId = std::move(id);
-    notify();
+    notify(StoreChange::family(ChangeArea::selection));
 }
 
 bool FamilyStore::isShared(const Device &device) const
@@ -318,7 +322,7 @@ QCoro::Task<void> FamilyStore::reset()
     dropAllShared();
     m_selectedId.reset();
     m_loading = true;
-    notify();
+    notify(StoreChange::family(change_area::all));
     if (!self || m_disposed)
         co_return;
     co_await load();

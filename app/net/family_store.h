@@ -2,9 +2,11 @@
 
 // Everything the signed-in parent sees of the family, and the gateway to the
 // server: the store loads the family document, keeps the live channel open and
-// applies its messages. It notifies `changed` on every change of its fields and
-// forwards the messages that one feature consumes on its event streams, which
-// deliver on a later turn of the loop, after the change notification.
+// applies its messages. On every change of its fields it says what changed
+// (`updated`: the area and, where one device's, the device) and then
+// `changed`; it forwards the messages that one feature consumes on its event
+// streams, which deliver on a later turn of the loop, after the change
+// notification. Views follow it through a ChangeCoalescer.
 //
 // Its REST client stays inside: every request goes through request(), which
 // throws Cancelled when the store was destroyed while the request was in
@@ -19,6 +21,7 @@
 #include "net/event_stream.h"
 #include "net/family_records.h"
 #include "net/live_socket.h"
+#include "net/store_change.h"
 #include "usage_day.h"
 
 #include <QCoroTask>
@@ -126,7 +129,7 @@ public:
     const Instant &lastMessageAt() const { return m_lastMessageAt; }
     bool reviving() const { return m_reviving; }
     bool hasHeartbeat() const { return bool(m_heartbeat); }
-    // Listeners of `changed`; none after disposal, and then the channel stops reconnecting.
+    // Listeners of `changed` or `updated`; none after disposal, and then the channel stops reconnecting.
     bool hasListeners() const;
     bool isDisposed() const { return m_disposed; }
 
@@ -255,6 +258,8 @@ public:
     void onLive(const QString &text, const std::optional<QString> &familyId = std::nullopt);
 
 Q_SIGNALS:
+    // What one change touched; `changed` follows at once.
+    void updated(const hvt::StoreChange &change);
     void changed();
 
 private:
@@ -275,7 +280,7 @@ private:
     // while the call was in flight.
     QCoro::Task<Json> request(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
         std::optional<QList<std::pair<QString, QString>>> query = std::nullopt);
-    void notify();
+    void notify(const StoreChange &change);
     void applyFamilyDocument(const Json &document);
     void applyDevicesList(const Json &devices);
     void applySmartThings(const Json *value);
@@ -310,7 +315,9 @@ private:
     void onLocation(const Json &message);
     void onChat(const Json &message);
     void onRemote(const Json &message, const std::optional<QString> &familyId);
-    void replaceDevice(Device device);
+    // Adds the device or replaces the one with its id; `areas` say what a
+    // replacement changed.
+    void replaceDevice(Device device, ChangeAreas areas = ChangeArea::device);
     const SharedFamily *sharedFamily(const QString &familyId) const;
 
     Api &m_api;

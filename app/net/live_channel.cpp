@@ -153,7 +153,7 @@ void FamilyStore::heartbeatTick()
         return;
     }
     if (++beat.ticks % 2 == 0) {
-        notify(); // online states age: let the views redraw every 50 s
+        notify(StoreChange::family(ChangeArea::clock)); // online states age: let the views redraw every 50 s
         // A listener may have disposed the store or replaced the socket.
         if (!m_liveSocket || m_liveSocket->serial() != serial)
             return;

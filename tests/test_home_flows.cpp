@@ -179,7 +179,8 @@ private Q_SLOTS:
         rig.demo();
         HomeScreen *home = rig.open();
         SideTile *tile = home->sideBar()->deviceTile(QStringLiteral("dev-an-phone"));
-        QVERIFY(tile && tile->hasSecondary());
+        QVERIFY(tile);
+        QVERIFY(tile->hasSecondary());
         QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10));
         QApplication::sendEvent(tile, &click);
         settle();

@@ -3,6 +3,7 @@
 #include "family.h"
 #include "identity.h"
 #include "live_channel.h"
+#include "relay.h"
 #include "simulation.h"
 
 #include <QCommandLineParser>
@@ -64,6 +65,8 @@ int main(int argc, char *argv[])
     options.token = parser.value(tokenOption);
     options.simulate = !parser.isSet(quietOption);
     hvt::fake::FakeService service(options);
+    // The demo child's files include a large video, to see downloads run at speed.
+    service.relay().setDemoLargeMiB(96);
     if (parser.isSet(devicesOption))
         service.family().setDeviceCount(number(devicesOption, 0));
     // The run command opens on a family where a child has already asked for

@@ -203,6 +203,7 @@ struct Session {
         if (!waitUntil([&] { return loaded; }, 30000) || store.devices().isEmpty())
             qFatal("the family did not load");
         store.select(store.devices().first().id);
+        registerDashboardPages();
         home = new HomeScreen(store);
         nav.setRootPage(home);
         nav.resize(settings.width, settings.height);

@@ -50,9 +50,10 @@ set(HVT_NETWORK_CLIENTS
   auth/email_verification.h auth/email_verification.cpp
   updates/app_updates.h updates/app_updates.cpp
 )
-# The REST client and the socket layer, and Qt's and QCoro's network headers.
+# The REST client and the socket layer, the core's HTTP pieces, and Qt's and
+# QCoro's network headers.
 set(HVT_NETWORK_HEADER_RE
-  "^\"(net/api\\.h|net/live_socket\\.h|pinning_io\\.h)\"$|^<(QNetwork|QtNetwork|QSsl|QTcp|QUdp|QHttp|QWebSocket|QtWebSockets|QCoroNetwork|QCoroWebSocket)")
+  "^\"(net/api\\.h|net/live_socket\\.h|pinning_io\\.h|reply_wait\\.h)\"$|^<(QNetwork|QtNetwork|QSsl|QTcp|QUdp|QHttp|QWebSocket|QtWebSockets|QCoroNetwork|QCoroWebSocket)")
 
 if(NOT ROOT)
   message(FATAL_ERROR "pass -DROOT=<repository root>")

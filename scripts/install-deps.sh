@@ -19,6 +19,8 @@ packages=(
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # benchmarks
   libbenchmark-dev
+  # fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // The REST client against the stand-in service over real HTTP on 127.0.0.1.
 #include "control.h"
 #include "fake_service.h"
+#include "kit/pending.h"
 #include "l10n/catalogue.h"
 #include "net/api.h"
 #include "test_family_store_support.h"
@@ -21,6 +22,12 @@ fake::FakeService::Options still()
     fake::FakeService::Options o;
     o.simulate = false;
     return o;
+}
+
+// A token that comes when the test says so.
+QCoro::Task<std::optional<QString>> awaitToken(Pending<std::optional<QString>> token)
+{
+    co_return co_await token;
 }
 
 } // namespace
@@ -286,6 +293,51 @@ private Q_SLOTS:
         QVERIFY(q.hasQueryItem("token"));
         QCOMPARE(q.queryItemValue("token"), QString());
         QCOMPARE(q.queryItems().first().first, QStringLiteral("token"));
+    }
+
+    // A request whose Api goes while it waits ends with Cancelled, on the next
+    // turn of the loop, and touches nothing of the Api: nothing is sent and no
+    // socket is made after it is gone.
+    void anApiGoneMidRequestCancelsIt_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("holdAnswer"); // else the token is held
+        QTest::newRow("a call waiting for its token") << "call" << false;
+        QTest::newRow("a call waiting for its answer") << "call" << true;
+        QTest::newRow("the live channel waiting for its token") << "channel" << false;
+    }
+    void anApiGoneMidRequestCancelsIt()
+    {
+        QFETCH(QString, request);
+        QFETCH(bool, holdAnswer);
+        fake::FakeService service(still());
+        QVERIFY(service.listen());
+        const QString path = QStringLiteral("/v1/family");
+        service.control().hold(path);
+        Completer<std::optional<QString>> token;
+        if (holdAnswer)
+            token.complete(demoToken);
+        FakeSockets sockets;
+        auto api = std::make_unique<Api>(
+            service.baseUrl(), [token] { return awaitToken(token.pending()); }, sockets.connector());
+
+        auto out = request == "call" ? start(discard(api->call("GET", path))) : start(discard(api->liveChannel()));
+        if (holdAnswer)
+            QTRY_COMPARE(service.control().held(path), 1);
+        else
+            settle();
+        QVERIFY(!out->done);
+        api.reset();
+        token.complete(demoToken);
+        QVERIFY(waitFor(out));
+        QVERIFY(endedWith<Cancelled>(out));
+        service.control().release(path, 200, "{}");
+        settle();
+        int sent = 0;
+        for (const auto &r : service.control().requests())
+            sent += r.path == path;
+        QCOMPARE(sent, holdAnswer ? 1 : 0);
+        QVERIFY(sockets.made.empty());
     }
 };
 

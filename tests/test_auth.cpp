@@ -4,6 +4,7 @@
 #include "auth/email_verification.h"
 #include "auth/identity_client.h"
 #include "auth/secret_store.h"
+#include "errors.h"
 #include "kit/external_url.h"
 #include "l10n/catalogue.h"
 #include "legal/legal.h"
@@ -33,6 +34,26 @@ QString demoEmail()
 QString demoPassword()
 {
     return QString::fromLatin1(fake::IdentityArea::demoParentPassword);
+}
+
+// Requests of the identity client by name; "refresh" runs two token renewals
+// at once, the second waiting for the first's answer.
+std::vector<QCoro::Task<void>> identityRequests(IdentityClient &identity, const QString &name)
+{
+    std::vector<QCoro::Task<void>> tasks;
+    if (name == "signIn")
+        tasks.push_back(discard(identity.signInWithPassword(demoEmail(), demoPassword())));
+    if (name == "refresh") {
+        tasks.push_back(discard(identity.idToken(true)));
+        tasks.push_back(discard(identity.idToken(true)));
+    }
+    if (name == "reload")
+        tasks.push_back(identity.reload());
+    if (name == "deleteUser")
+        tasks.push_back(identity.deleteUser());
+    if (name == "verification")
+        tasks.push_back(discard(stillNeedsVerification(identity, *identity.currentUser())));
+    return tasks;
 }
 
 } // namespace
@@ -437,6 +458,47 @@ private Q_SLOTS:
         QVERIFY(openExternalUrl(QUrl("https://example.com/a")));
         setUrlOpener({});
         QCOMPARE(opened, QList<QUrl> { QUrl("https://example.com/a") });
+    }
+
+    // The client destroyed while its request is in flight: every awaiting
+    // caller sees Cancelled once the client is gone, none waits for ever.
+    void aClientGoneMidRequestCancelsIt_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("answer"); // what the client would have applied
+        const QByteArray tokens = R"({"idToken":"a.b.c","refreshToken":"r","expiresIn":"3600",)"
+                                  R"("id_token":"a.b.c","refresh_token":"r","expires_in":"3600"})";
+        QTest::newRow("sign-in") << "signIn" << false << "/identity/v1/accounts:signInWithPassword" << tokens;
+        QTest::newRow("token renewal") << "refresh" << true << "/identity/v1/token" << tokens;
+        QTest::newRow("user reload") << "reload" << true << "/identity/v1/accounts:lookup"
+                                     << QByteArray(R"({"users":[{"localId":"u"}]})");
+        QTest::newRow("user deletion") << "deleteUser" << true << "/identity/v1/accounts:delete" << QByteArray("{}");
+        QTest::newRow("verification check")
+            << "verification" << true << "/identity/v1/accounts:lookup" << QByteArray(R"({"users":[{"localId":"u"}]})");
+    }
+    void aClientGoneMidRequestCancelsIt()
+    {
+        QFETCH(QString, request);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, answer);
+        IdentityFixture service;
+        auto identity = service.client();
+        if (signedIn)
+            run(identity->signInWithPassword(demoEmail(), demoPassword()));
+        service.router.hold(path);
+        std::vector<std::shared_ptr<Outcome<Nothing>>> outs;
+        for (auto &task : identityRequests(*identity, request))
+            outs.push_back(start(std::move(task)));
+        QTRY_COMPARE(service.router.held(path), 1);
+        identity.reset();
+        service.router.release(path, 200, answer);
+        for (const auto &out : outs) {
+            QVERIFY(waitFor(out));
+            QVERIFY(endedWith<Cancelled>(out));
+        }
     }
 };
 

@@ -3,6 +3,7 @@
 // loopback server the flow listens on.
 #include "auth/auth_error.h"
 #include "auth/google_sign_in.h"
+#include "errors.h"
 #include "test_auth_support.h"
 
 #include <QCoroNetworkReply>
@@ -217,6 +218,26 @@ private Q_SLOTS:
         Browser browser;
         GoogleSignInOptions options { browser.opener(), [] {}, 10'000 };
         QCOMPARE(failureOf(desktopGoogleSignIn(*identity, englishTexts(), options)), "<other>");
+    }
+
+    // The identity client going while the flow waits for Google's answer: the
+    // flow ends with Cancelled and never signs in on a client that is gone.
+    void theClientGoneMidFlowCancelsIt()
+    {
+        IdentityFixture service;
+        auto identity = service.client();
+        const QString exchange = QStringLiteral("/identity/token");
+        service.router.hold(exchange);
+        Browser browser;
+        GoogleSignInOptions options { browser.opener(), [] {}, 10'000 };
+        auto out = start(desktopGoogleSignIn(*identity, englishTexts(), options));
+        QTRY_COMPARE(service.router.held(exchange), 1);
+        identity.reset();
+        service.router.release(exchange, 200, R"({"id_token":"a.b.c","access_token":"t"})");
+        QVERIFY(waitFor(out));
+        QVERIFY(endedWith<Cancelled>(out));
+        for (const auto &r : service.router.recorded())
+            QVERIFY(!r.path.endsWith(QStringLiteral("accounts:signInWithIdp")));
     }
 
     void noBrowserNoAnswer()

@@ -4,10 +4,12 @@
 #include "auth/auth_error.h"
 #include "auth/login.h"
 #include "auth/verify_email.h"
+#include "errors.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "l10n/catalogue.h"
-#include "net/api.h"
+#include "net/server_link.h"
+#include "session/account_deletion.h"
 #include "test_auth_support.h"
 
 #include <QApplication>
@@ -37,6 +39,28 @@ int requestsTo(const fake::Router &router, const QByteArray &method, const QStri
         n += r.method == method && r.path == path;
     return n;
 }
+
+// The session's deletion on a server link of its own, without a session around it.
+struct DeletionRig {
+    explicit DeletionRig(IdentityClient &identity, const QUrl &base)
+        : identity(&identity)
+        , link([who = QPointer<IdentityClient>(&identity)] { return tokenOf(who); }, base)
+    {
+    }
+    static QCoro::Task<std::optional<QString>> tokenOf(QPointer<IdentityClient> identity)
+    {
+        if (!identity)
+            co_return std::nullopt;
+        co_return co_await identity->idToken();
+    }
+    DeleteAccountScreen::Deletion deletion()
+    {
+        return [who = identity, on = QPointer<ServerLink>(&link)] { return deleteSignedInAccount(who, on); };
+    }
+
+    QPointer<IdentityClient> identity;
+    ServerLink link;
+};
 
 // Waits until the screen is idle again.
 template <class Screen> bool idle(Screen &screen)
@@ -269,6 +293,39 @@ private Q_SLOTS:
         QVERIFY(!identity->currentUser());
     }
 
+    // A failure that is no identity-service code shows by its kind, never its own text.
+    void providerFailuresOutsideTheServiceCodes_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("error"); // "-": none
+        QTest::newRow("lost connection") << "network"
+                                         << "No internet connection. Please try again later.";
+        QTest::newRow("anything else") << "other"
+                                       << "Could not sign in. Please try again later.";
+        QTest::newRow("cancelled") << "cancelled"
+                                   << "-";
+    }
+    void providerFailuresOutsideTheServiceCodes()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, error);
+        IdentityFixture service;
+        auto identity = service.client();
+        GoogleSignInOptions google;
+        google.bringToFront = [] {};
+        google.openBrowser = [failure](const QUrl &consent) -> bool {
+            if (failure == "network")
+                throw NetworkError(99, consent.toString());
+            if (failure == "cancelled")
+                throw Cancelled();
+            throw std::runtime_error("the browser crashed at " + consent.toString().toStdString());
+        };
+        LoginScreen screen(*identity, google);
+        screen.googleButton()->click();
+        QVERIFY(idle(screen));
+        QCOMPARE(screen.error().value_or("-"), error);
+    }
+
     void pageTextsFollowTheLanguage()
     {
         l10n::setCurrentLanguage("ar");
@@ -329,8 +386,7 @@ private Q_SLOTS:
         IdentityFixture service;
         auto identity = service.client();
         run(identity->signInWithPassword(demoEmail(), demoPassword()));
-        Api api(service.base,
-            [&identity]() -> QCoro::Task<std::optional<QString>> { co_return co_await identity->idToken(); });
+        DeletionRig rig(*identity, service.base);
         int typedAsked = 0;
         int lockAsked = 0;
         bool typedAnswer = false;
@@ -346,7 +402,7 @@ private Q_SLOTS:
             ++lockAsked;
             co_return lockAnswer;
         };
-        DeleteAccountScreen screen(api, true, *identity, confirmations);
+        DeleteAccountScreen screen(rig.deletion(), true, confirmations);
         QVERIFY(!screen.deleteButton()->isEnabled());
         screen.understoodBox()->setChecked(true);
         QVERIFY(screen.deleteButton()->isEnabled());
@@ -376,12 +432,11 @@ private Q_SLOTS:
         IdentityFixture service;
         auto identity = service.client();
         run(identity->signInWithPassword(demoEmail(), demoPassword()));
-        Api api(service.base,
-            [&identity]() -> QCoro::Task<std::optional<QString>> { co_return co_await identity->idToken(); });
+        DeletionRig rig(*identity, service.base);
         DeleteAccountScreen::Confirmations yes;
         yes.typed = [](QWidget *, const QString &, const QString &) { return resolved(true); };
         yes.appLock = [](QWidget *, const QString &) -> QCoro::Task<bool> { co_return true; };
-        DeleteAccountScreen screen(api, false, *identity, yes);
+        DeleteAccountScreen screen(rig.deletion(), false, yes);
         screen.understoodBox()->setChecked(true);
         service.router.answer(
             "/v1/account", 500, R"({"error":"The family could not be deleted right now."})", "DELETE", 1);
@@ -405,8 +460,7 @@ private Q_SLOTS:
         IdentityFixture service;
         auto identity = service.client();
         run(identity->signInWithPassword(demoEmail(), demoPassword()));
-        Api api(service.base,
-            [&identity]() -> QCoro::Task<std::optional<QString>> { co_return co_await identity->idToken(); });
+        DeletionRig rig(*identity, service.base);
         Navigator navigator;
         navigator.resize(1000, 700);
         navigator.setRootPage(new QWidget);
@@ -414,7 +468,7 @@ private Q_SLOTS:
         DeleteAccountScreen::Confirmations yes;
         yes.typed = [](QWidget *, const QString &, const QString &) { return resolved(true); };
         yes.appLock = [](QWidget *, const QString &) -> QCoro::Task<bool> { co_return true; };
-        auto *screen = new DeleteAccountScreen(api, true, *identity, yes);
+        auto *screen = new DeleteAccountScreen(rig.deletion(), true, yes);
         navigator.pushPage(new QWidget);
         navigator.pushPage(screen);
         settle();

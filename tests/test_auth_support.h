@@ -31,6 +31,8 @@ inline void settle(int turns = 20)
 }
 
 using testing::asValue;
+using testing::discard;
+using testing::endedWith;
 using testing::Nothing;
 using testing::Outcome;
 using testing::run;

@@ -85,6 +85,8 @@ private Q_SLOTS:
     void groupSitesMergesDomainsAndDropsBackground();
     void sessions_data();
     void sessions();
+    void groupSitesHoldsTheSumInRange_data();
+    void groupSitesHoldsTheSumInRange();
     void hhmmOfMinute_data();
     void hhmmOfMinute();
 
@@ -446,6 +448,30 @@ void TestCoreCatalogs::groupSitesMergesDomainsAndDropsBackground()
     QVERIFY(!sites[3].last().has_value());
 }
 
+void TestCoreCatalogs::groupSitesHoldsTheSumInRange_data()
+{
+    QTest::addColumn<QList<int>>("minutes"); // of a.example.com, b.example.com, ...
+    QTest::addColumn<int>("sum");
+    constexpr int lo = std::numeric_limits<int>::min();
+    constexpr int hi = std::numeric_limits<int>::max();
+    QTest::newRow("plain") << QList<int> { 5, 7 } << 12;
+    QTest::newRow("above the top") << QList<int> { hi, hi } << hi;
+    QTest::newRow("below the bottom") << QList<int> { lo, -5 } << lo;
+    QTest::newRow("back from the top") << QList<int> { hi, 1, -10 } << hi - 10;
+}
+
+void TestCoreCatalogs::groupSitesHoldsTheSumInRange()
+{
+    QFETCH(QList<int>, minutes);
+    QFETCH(int, sum);
+    IntMap byDomain;
+    for (qsizetype i = 0; i < minutes.size(); ++i)
+        byDomain.insert(QStringLiteral("d%1.example.com").arg(i), minutes[i]);
+    const QList<SiteVisit> sites = groupSites(byDomain, {});
+    QCOMPARE(sites.size(), 1);
+    QCOMPARE(sites[0].minutes, sum);
+}
+
 void TestCoreCatalogs::sessions_data()
 {
     using Ranges = QList<std::pair<int, int>>;
@@ -455,6 +481,10 @@ void TestCoreCatalogs::sessions_data()
         << QList<int> { 600, 605, 615, 626 } << Ranges { { 600, 615 }, { 626, 626 } };
     QTest::newRow("none") << QList<int> {} << Ranges {};
     QTest::newRow("single") << QList<int> { 0 } << Ranges { { 0, 0 } };
+    constexpr int lo = std::numeric_limits<int>::min();
+    constexpr int hi = std::numeric_limits<int>::max();
+    QTest::newRow("ends of the int range") << QList<int> { lo, hi } << Ranges { { lo, lo }, { hi, hi } };
+    QTest::newRow("near the top") << QList<int> { hi - 10, hi } << Ranges { { hi - 10, hi } };
 }
 
 void TestCoreCatalogs::sessions()
@@ -476,6 +506,8 @@ void TestCoreCatalogs::hhmmOfMinute_data()
     QTest::newRow("1439") << 1439 << "23:59";
     QTest::newRow("no wrap") << 1500 << "25:00";
     QTest::newRow("negative floors") << -1 << "-1:59";
+    QTest::newRow("lowest int") << std::numeric_limits<int>::min() << "-35791395:52";
+    QTest::newRow("highest int") << std::numeric_limits<int>::max() << "35791394:07";
 }
 
 void TestCoreCatalogs::hhmmOfMinute()
@@ -522,6 +554,18 @@ void TestCoreCatalogs::normalizeDomain_data()
                                      << "m.www.example.com";
     QTest::newRow("scheme needs letters") << "1://example.com"
                                           << "1";
+    // A step can uncover what another removes; the result is final all the same.
+    QTest::newRow("two trailing dots") << "example.com.."
+                                       << "example.com";
+    QTest::newRow("space left by the cut") << "example.com /path"
+                                           << "example.com";
+    QTest::newRow("space before the dot") << "example.com ."
+                                          << "example.com";
+    QTest::newRow("space after the scheme") << "https:// example.com"
+                                            << "example.com";
+    QTest::newRow("www twice") << "www.www.example.com"
+                               << "example.com";
+    QTest::newRow("no-break space") << QString::fromUtf8("example.com\xc2\xa0.") << "example.com";
 }
 
 void TestCoreCatalogs::normalizeDomain()
@@ -529,6 +573,7 @@ void TestCoreCatalogs::normalizeDomain()
     QFETCH(QString, typed);
     QFETCH(QString, host);
     QCOMPARE(hvt::normalizeDomain(typed), host);
+    QCOMPARE(hvt::normalizeDomain(host), host);
 }
 
 void TestCoreCatalogs::domainMatches_data()
@@ -550,6 +595,10 @@ void TestCoreCatalogs::domainMatches_data()
                                         << "https://www.EXAMPLE.com/" << true;
     QTest::newRow("parent does not match child rule") << "example.com"
                                                       << "m.example.com" << false;
+    QTest::newRow("rule with two trailing dots") << "example.com"
+                                                 << "example.com.." << true;
+    QTest::newRow("host with two trailing dots") << "m.example.com.."
+                                                 << "example.com" << true;
 }
 
 void TestCoreCatalogs::domainMatches()
@@ -558,6 +607,8 @@ void TestCoreCatalogs::domainMatches()
     QFETCH(QString, rule);
     QFETCH(bool, matches);
     QCOMPARE(hvt::domainMatches(host, rule), matches);
+    // A block-list entry blocks exactly the hosts the rule matches.
+    QCOMPARE(isDomainBlocked(host, blockedDomainsFor(webPolicy(WebFilterLevel::custom, { rule }))), matches);
 }
 
 void TestCoreCatalogs::categoriesForLevel()

@@ -43,6 +43,52 @@ private:
     std::shared_ptr<MemorySink> m_inner;
 };
 
+// A sink that holds the link to the sink contract: one operation at a time,
+// and none after the file was closed or aborted.
+class StrictSink final : public TransferSink {
+public:
+    StrictSink(std::shared_ptr<MemorySink> inner, std::shared_ptr<int> violations)
+        : m_inner(std::move(inner))
+        , m_violations(std::move(violations))
+    {
+    }
+    void add(const QByteArray &b, std::function<void(bool)> done) override
+    {
+        begin();
+        m_inner->add(b, [this, done = std::move(done)](bool ok) { end(), done(ok); });
+    }
+    void close(std::function<void(bool, std::optional<QString>)> done) override
+    {
+        begin();
+        m_inner->close([this, done = std::move(done)](bool ok, std::optional<QString> path) {
+            m_ended = ok;
+            end(), done(ok, std::move(path));
+        });
+    }
+    void abort(std::function<void()> done) override
+    {
+        begin();
+        m_inner->abort([this, done = std::move(done)] {
+            m_ended = true;
+            end(), done();
+        });
+    }
+
+private:
+    void begin()
+    {
+        if (m_busy || m_ended)
+            ++*m_violations;
+        m_busy = true;
+    }
+    void end() { m_busy = false; }
+
+    std::shared_ptr<MemorySink> m_inner;
+    std::shared_ptr<int> m_violations;
+    bool m_busy = false;
+    bool m_ended = false;
+};
+
 // A FileLink on one end of the channel, wired as an owner would wire it.
 class Peer {
 public:
@@ -182,6 +228,12 @@ private Q_SLOTS:
     void closeWhileRunning();
     void acknowledgesWrittenBytes();
     void senderIgnoringAcknowledgementsIsBounded();
+    void chunkAfterEndIsNotSaved();
+    void hostileAcknowledgement_data();
+    void hostileAcknowledgement();
+    void floodWhileSinkIsBusy_data();
+    void floodWhileSinkIsBusy();
+    void droppedLinkWaitsForTheWriteUnderWay();
     void malformedText_data();
     void malformedText();
     void cleanName_data();
@@ -637,6 +689,140 @@ void TestFileLink::senderIgnoringAcknowledgementsIsBounded()
     QCOMPARE(b.link.pendingWriteBytes(), 0);
 }
 
+void TestFileLink::chunkAfterEndIsNotSaved()
+{
+    // Received bytes reached the size, but the last chunk came after "end" and
+    // was still queued when the finish ran: the file on disk was half of it.
+    FakeClock clock;
+    MemoryChannelPair pair(MemoryChannelPair::Delivery::Manual);
+    RawPeer raw(pair.first());
+    Peer b(pair.second(), clock);
+    b.deferSinks = true;
+    raw.control("t", "start", start(2 * FileLink::ChunkSize));
+    raw.chunks(FileLink::ChunkSize);
+    raw.control("t", "end");
+    raw.chunks(FileLink::ChunkSize);
+    pair.deliverAll();
+    b.sinks.at(0)->completeAll();
+    pair.deliverAll();
+    QCOMPARE(b.link.incoming()->state(), TransferState::Failed);
+    QCOMPARE(b.link.incoming()->error(), QStringLiteral("io"));
+    QVERIFY(raw.ops("ok").isEmpty());
+    QCOMPARE(raw.ops("error").value(0).value("reason", ""), "io");
+    QVERIFY(!b.sinks.at(0)->closed());
+    QVERIFY(b.sinks.at(0)->aborted());
+    QCOMPARE(b.link.pendingWriteBytes(), 0);
+}
+
+void TestFileLink::hostileAcknowledgement_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // the "bytes" of one "got"
+    QTest::addColumn<qint64>("sent"); // what the sender has sent a second later
+    const qint64 window = FileLink::MaxAhead + FileLink::ChunkSize;
+    QTest::newRow("lowest 64-bit number") << QByteArray("-9223372036854775808") << window;
+    QTest::newRow("negative") << QByteArray("-1") << window;
+    QTest::newRow("more than the file") << QByteArray("4194305") << window;
+    QTest::newRow("huge double") << QByteArray("1e300") << window;
+    QTest::newRow("text") << QByteArray(R"("1048576")") << window;
+    QTest::newRow("fair: 1 MiB") << QByteArray("1048576") << MiB + window;
+    QTest::newRow("fair: the whole file") << QByteArray("4194304") << 4 * MiB;
+}
+
+void TestFileLink::hostileAcknowledgement()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, sent);
+    FakeClock clock;
+    MemoryChannelPair pair(MemoryChannelPair::Delivery::Manual);
+    Peer a(pair.first(), clock);
+    RawPeer raw(pair.second());
+    auto t = a.link.send("f", 4 * MiB, ByteStream::fromBytes(pattern(4 * MiB)));
+    pair.deliverAll();
+    raw.send(json::parse(R"({"t":"file","op":"got","id":")" + t->id().toUtf8() + R"(","bytes":)" + bytes + "}"));
+    // Only a count between 0 and the size moves the window; anything else is
+    // dropped, and the sender still waits for acknowledgements.
+    pump(
+        pair, clock, [] { return false; }, 1000);
+    QCOMPARE(raw.received, sent);
+    QVERIFY(t->isRunning());
+}
+
+void TestFileLink::floodWhileSinkIsBusy_data()
+{
+    QTest::addColumn<bool>("cancelEach"); // each round ends with the peer's cancel
+    QTest::newRow("start, end, end, chunk, cancel") << true;
+    QTest::newRow("start, then end and chunk") << false;
+}
+
+void TestFileLink::floodWhileSinkIsBusy()
+{
+    // 100,000 messages while the sink never answers its first open: the chain
+    // of sink operations must not grow with them.
+    QFETCH(bool, cancelEach);
+    FakeClock clock;
+    FileLink::SinkReady pending;
+    int answers = 0;
+    FileLink::Io io;
+    io.sendText = [&](const QString &) { return ++answers, true; };
+    io.sendBinary = [](const QByteArray &) { return true; };
+    io.bufferedAmount = [] { return qint64(0); };
+    io.openSink = [&](const QString &, qint64, FileLink::SinkReady ready) { pending = std::move(ready); };
+    auto link = std::make_unique<FileLink>(io, clock);
+    const auto control = [&](int id, const char *op) {
+        link->onText(QStringLiteral(R"({"t":"file","op":"%1","id":"%2","size":1048576})").arg(op).arg(id));
+    };
+    qsizetype most = 0;
+    int messages = 0;
+    for (int round = 0; messages < 100'000; ++round) {
+        if (cancelEach || round == 0)
+            control(round, "start"), ++messages;
+        control(cancelEach ? round : 0, "end");
+        control(cancelEach ? round : 0, "end");
+        link->onBinary(QByteArray(1, 'x'));
+        messages += 3;
+        most = std::max(most, link->queuedOps());
+        if (cancelEach)
+            control(round, "cancel"), ++messages;
+    }
+    // An open, one finish and the chunks joined into writes of up to 16 KiB
+    // (about 33,000 bytes here: three writes).
+    QVERIFY2(most <= 5, qPrintable(QString::number(most)));
+    QVERIFY(link->pendingWriteBytes() <= FileLink::ReceiveWindow);
+    QVERIFY(pending);
+    auto sink = std::make_shared<MemorySink>();
+    auto violations = std::make_shared<int>(0);
+    pending(std::make_unique<StrictSink>(sink, violations));
+    QVERIFY(sink->aborted());
+    QCOMPARE(sink->addCount(), 0);
+    QCOMPARE(link->queuedOps(), 0);
+    QCOMPARE(*violations, 0);
+}
+
+void TestFileLink::droppedLinkWaitsForTheWriteUnderWay()
+{
+    FakeClock clock;
+    MemoryChannelPair pair(MemoryChannelPair::Delivery::Manual);
+    auto io = FileLink::channelIo(*pair.second());
+    auto inner = std::make_shared<MemorySink>();
+    inner->setDeferred(true);
+    auto violations = std::make_shared<int>(0);
+    io.openSink = [&](const QString &, qint64, FileLink::SinkReady ready) {
+        ready(std::make_unique<StrictSink>(inner, violations));
+    };
+    auto link = std::make_unique<FileLink>(io, clock);
+    link->onText(R"({"t":"file","op":"start","id":"1","name":"a","size":10})");
+    link->onBinary("01234");
+    link->onBinary("56789");
+    QCOMPARE(inner->waitingCount(), 1); // the first write is under way
+    link.reset();
+    QCOMPARE(inner->waitingCount(), 1); // the abort waits for it
+    QVERIFY(!inner->aborted());
+    inner->completeAll();
+    QVERIFY(inner->aborted());
+    QCOMPARE(inner->addCount(), 1);
+    QCOMPARE(*violations, 0);
+}
+
 void TestFileLink::malformedText_data()
 {
     QTest::addColumn<QString>("text");
@@ -704,6 +890,13 @@ void TestFileLink::cleanName_data()
     QTest::newRow("300 CJK") << QString(300, QChar(0x6587)) + ".txt" << QString(65, QChar(0x6587)) + ".txt";
     QTest::newRow("emoji at the cut") << QString(119, 'e') + QString::fromUcs4(U"\U0001F600\U0001F600")
                                       << QString(119, 'e');
+    // What a cut or a removed dot uncovers is cleaned as well.
+    QTest::newRow("131 chars, space at the cut") << QString(119, 'n') + "  " + QString(10, 'm') << QString(119, 'n');
+    QTest::newRow("dot at the cut") << QString(119, 'd') + "." + QString(11, 'e') << QString(119, 'd');
+    QTest::newRow("Unicode space after a dot") << QString::fromUtf8(".\u2002x") << "x";
+    QTest::newRow("no-break space before a dot") << QString::fromUtf8("x\u00A0.") << "x";
+    QTest::newRow("reserved once cut") << "con" + QString(150, ' ') + "x"
+                                       << "_con";
 }
 
 void TestFileLink::cleanName()
@@ -712,6 +905,9 @@ void TestFileLink::cleanName()
     QFETCH(QString, expected);
     const QString cleaned = FileLink::clean(name);
     QCOMPARE(cleaned, expected);
+    QCOMPARE(FileLink::clean(cleaned), cleaned);
+    for (const QChar edge : { cleaned.front(), cleaned.back() })
+        QVERIFY(!edge.isSpace() && edge != QLatin1Char('.'));
     QVERIFY(cleaned.toUtf8().size() <= 200);
     QVERIFY(!cleaned.contains('/') && !cleaned.contains('\\'));
     QVERIFY(QString::fromUtf8(cleaned.toUtf8()) == cleaned); // no broken surrogate pair

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void instantKeepsZoneButComparesPoints();
     void instantWritesMicrosOnlyWhenSet();
     void minutesToTruncates();
+    void instantsStayWithinTheYears_data();
+    void instantsStayWithinTheYears();
 };
 
 void TestCoreJson::scalarReads_data()
@@ -141,6 +143,9 @@ void TestCoreJson::malformedDocumentIsFormatError()
 {
     QVERIFY_THROWS_EXCEPTION(FormatError, json::parse("{\"a\": "));
     QVERIFY_THROWS_EXCEPTION(FormatError, json::parse(""));
+    // A number beyond a double is malformed too, not the library's own range error.
+    QVERIFY_THROWS_EXCEPTION(FormatError, json::parse("[1e400]"));
+    QVERIFY_THROWS_EXCEPTION(FormatError, json::parse(R"({"v": -1e400})"));
     // Nesting is bounded: a peer cannot make destruction or printing recurse without limit.
     QVERIFY_THROWS_EXCEPTION(FormatError, json::parse(QByteArray(100000, '[')));
     const QByteArray deep = QByteArray(63, '[') + QByteArray(63, ']');
@@ -197,6 +202,23 @@ void TestCoreJson::instantParse_data()
                                  << "";
     QTest::newRow("trailing garbage") << "2026-03-01T08:30:00Zx"
                                       << "";
+    // Four-digit years in UTC only, so that whatever is written reads back.
+    QTest::newRow("first instant") << "0001-01-01T00:00:00Z"
+                                   << "0001-01-01T00:00:00.000Z";
+    QTest::newRow("last instant") << "9999-12-31T23:59:59.999999Z"
+                                  << "9999-12-31T23:59:59.999999Z";
+    QTest::newRow("six-digit year with sign") << "+002026-03-01T08:30:00Z"
+                                              << "2026-03-01T08:30:00.000Z";
+    QTest::newRow("year -999999") << "-999999-01-01T00:00:00Z"
+                                  << "";
+    QTest::newRow("year 999999") << "999999-12-31T23:59:59-23:59"
+                                 << "";
+    QTest::newRow("offset carries into year 10000") << "9999-12-31T23:59:59-23:59"
+                                                    << "";
+    QTest::newRow("offset carries into year 0") << "0001-01-01T00:30:00+01:00"
+                                                << "";
+    QTest::newRow("year 0") << "0000-06-01T00:00:00Z"
+                            << "";
 }
 
 void TestCoreJson::instantParse()
@@ -209,6 +231,7 @@ void TestCoreJson::instantParse()
     } else {
         QVERIFY(parsed);
         QCOMPARE(parsed->toIso(), utc);
+        QCOMPARE(Instant::parse(parsed->toIso()), parsed);
     }
 }
 
@@ -251,6 +274,43 @@ void TestCoreJson::minutesToTruncates()
     QCOMPARE(t0.minutesTo(t0.addSecs(11 * 60 + 59)), 11);
     QCOMPARE(t0.minutesTo(t0.addSecs(12 * 60)), 12);
     QCOMPARE(t0.minutesTo(t0.addSecs(-(60 + 30))), -1); // toward zero, not down
+
+    // The two ends are the longest distance there is, and it does not overflow.
+    const Instant first = Instant::fromMsecsSinceEpoch(Instant::MinMsecs);
+    const Instant last = t0.addSecs(std::numeric_limits<qint64>::max());
+    QCOMPARE(last.toIso(), QStringLiteral("9999-12-31T23:59:59.999999Z"));
+    const qint64 span = (Instant::MaxMsecs - Instant::MinMsecs) / 60'000;
+    QCOMPARE(first.minutesTo(last), span);
+    QCOMPARE(last.minutesTo(first), -span);
+}
+
+void TestCoreJson::instantsStayWithinTheYears_data()
+{
+    QTest::addColumn<qint64>("msecs"); // from the epoch
+    QTest::addColumn<qint64>("stepMs"); // then added
+    QTest::addColumn<QString>("iso");
+
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    constexpr qint64 least = std::numeric_limits<qint64>::min();
+    QTest::newRow("far future") << most << qint64(0) << "9999-12-31T23:59:59.999999Z";
+    QTest::newRow("far past") << least << qint64(0) << "0001-01-01T00:00:00.000Z";
+    QTest::newRow("step beyond the end") << qint64(0) << most << "9999-12-31T23:59:59.999999Z";
+    QTest::newRow("step before the start") << qint64(0) << least << "0001-01-01T00:00:00.000Z";
+    QTest::newRow("step back from the end") << most << qint64(-999) << "9999-12-31T23:59:59.000999Z";
+    QTest::newRow("step within") << qint64(0) << qint64(86'400'000) << "1970-01-02T00:00:00.000Z";
+}
+
+void TestCoreJson::instantsStayWithinTheYears()
+{
+    QFETCH(qint64, msecs);
+    QFETCH(qint64, stepMs);
+    QFETCH(QString, iso);
+    const Instant t = Instant::fromMsecsSinceEpoch(msecs).addMSecs(stepMs);
+    QCOMPARE(t.toIso(), iso);
+    QCOMPARE(Instant::parse(t.toIso()), std::optional(t));
+    const Instant local = t.toLocalInstant(); // the zone changes nothing
+    QCOMPARE(local, t);
+    QCOMPARE(Instant::parse(local.toIso()), std::optional(t));
 }
 
 QTEST_GUILESS_MAIN(TestCoreJson)

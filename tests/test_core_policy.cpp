@@ -386,6 +386,11 @@ void TestCorePolicy::reads_data()
         << R"({"pauseEnd": "2026-03-01T08:00:00.000Z", "internetOkUntil": "<absent>"})";
     QTest::newRow("lock instant not a text") << R"({"lockedUntil": true})"
                                              << "TypeError";
+    // Written as a seven-digit year, this once failed to read back and the lock was lost.
+    QTest::newRow("lock instant beyond year 9999") << R"({"lockedUntil": "999999-12-31T23:59:59-23:59"})"
+                                                   << R"({"lockedUntil": "<absent>"})";
+    QTest::newRow("lock instant at the last moment") << R"({"lockedUntil": "9999-12-31T23:59:59.999+00:00"})"
+                                                     << R"({"lockedUntil": "9999-12-31T23:59:59.999Z"})";
 }
 
 void TestCorePolicy::reads()
@@ -395,6 +400,7 @@ void TestCorePolicy::reads()
     try {
         const Json written = Policy::fromJson(json::parse(document.toUtf8())).toJson();
         QVERIFY2(!expected.endsWith(QLatin1String("Error")), qPrintable(QStringLiteral("read: ") + encode(written)));
+        QCOMPARE(encode(Policy::fromJson(written).toJson()), encode(written)); // a written policy reads back
         const Json want = json::parse(expected.toUtf8());
         for (auto it = want.begin(); it != want.end(); ++it) {
             if (it.value() == "<absent>")

@@ -51,6 +51,7 @@ Json deviceSummary(const Device &d)
     out["sharedBy"] = json::optStr(d.sharedBy);
     out["defaultPolicy"] = d.policy == Policy {};
     out["emptyStatus"] = d.status == DeviceStatus {};
+    out["online"] = d.isOnline(Instant::parse(QStringLiteral("2026-03-01T08:30:00Z")).value());
     return out;
 }
 
@@ -184,6 +185,10 @@ void TestCoreRecords::reads_data()
     QTest::newRow("status: unreadable lastSeen") << "status"
                                                  << R"({"lastSeen": "soon"})"
                                                  << R"({"lastSeen": null})";
+    QTest::newRow("status: lastSeen beyond the years an instant holds")
+        << "status"
+        << R"({"lastSeen": "-999999-01-01T00:00:00Z", "pausedUntil": "999999-12-31T23:59:59-23:59"})"
+        << R"({"lastSeen": null, "pausedUntil": null})";
     QTest::newRow("status: lastSeen not a text") << "status"
                                                  << R"({"lastSeen": 1700000000})"
                                                  << "TypeError";
@@ -298,6 +303,15 @@ void TestCoreRecords::reads_data()
     QTest::newRow("device: familyId not a text") << "device"
                                                  << R"({"familyId": 12})"
                                                  << "TypeError";
+    // The signed overflow once put this report online; it is no time at all.
+    QTest::newRow("device: seen in year -999999 is offline")
+        << "device"
+        << R"({"platform": "windows", "status": {"lastSeen": "-999999-01-01T00:00:00Z", "connected": true}})"
+        << R"({"online": false, "emptyStatus": false})";
+    QTest::newRow("device: seen a minute ago is online")
+        << "device"
+        << R"({"platform": "windows", "status": {"lastSeen": "2026-03-01T08:29:00Z", "connected": true}})"
+        << R"({"online": true})";
 
     // Usage days.
     QTest::newRow("usage: 23 hours give zeros") << "usage"
@@ -353,6 +367,8 @@ void TestCoreRecords::reads()
         const Json written = readAs(kind, input);
         QVERIFY2(!expected.endsWith(QLatin1String("Error")), qPrintable(QStringLiteral("read: ") + encode(written)));
         compareKeys(written, json::parse(expected.toUtf8()));
+        if (kind != QLatin1String("device")) // what is written reads back as itself
+            QCOMPARE(encode(readAs(kind, written)), encode(written));
     } catch (const TypeError &e) {
         QVERIFY2(expected == QLatin1String("TypeError"), e.what());
     } catch (const FormatError &e) {

@@ -96,6 +96,14 @@ void TestRemoteFormats::inputJson_data()
         { "ctrl" })) << QByteArray(R"({"t":"b","b":0,"down":true,"x":0.25,"y":0.75,"mods":["ctrl"]})");
     QTest::newRow("wheel unrounded") << ev(new Wheel(0.123456, -3))
                                      << QByteArray(R"({"t":"w","dx":0.123456,"dy":-3.0})");
+    // JSON has no NaN or infinity: they would go out as null.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("move not a number") << ev(new PointerMove(nan, 0.5)) << QByteArray(R"({"t":"m","x":0.0,"y":0.5})");
+    QTest::newRow("move at infinity") << ev(new PointerMove(inf, -inf)) << QByteArray(R"({"t":"m","x":1.0,"y":0.0})");
+    QTest::newRow("press far outside") << ev(new PointerButton(0, true, 1e306, -1e306))
+                                       << QByteArray(R"({"t":"b","b":0,"down":true,"x":1e+306,"y":-1e+306})");
+    QTest::newRow("wheel not finite") << ev(new Wheel(nan, inf)) << QByteArray(R"({"t":"w","dx":0.0,"dy":0.0})");
 }
 
 void TestRemoteFormats::inputJson()

@@ -145,6 +145,8 @@ void TestCoreVersions::versionParts_data()
     QTest::newRow("largest group") << "9223372036854775807" << QList<qint64> { 9223372036854775807LL } << true;
     QTest::newRow("group too large") << "1.9223372036854775808" << QList<qint64> {} << false;
     QTest::newRow("other digits") << QString::fromUtf8("١.٢") << QList<qint64> {} << false;
+    QTest::newRow("no-break space cuts") << QString::fromUtf8("1.2\u00A0beta") << QList<qint64> { 1, 2 } << true;
+    QTest::newRow("ideographic space cuts") << QString::fromUtf8("4.0\u3000rc") << QList<qint64> { 4, 0 } << true;
 }
 
 void TestCoreVersions::versionParts()
@@ -243,6 +245,10 @@ void TestCoreVersions::manifestEntries_data()
     QTest::newRow("wrong kinds dropped") << R"({"a":"1.0","b":{"version":1,"url":"x"},"c":{"version":"1.0"},"d":null})"
                                          << QStringList {};
     QTest::newRow("array") << "[" + entry("1.0", good) + "]" << QStringList {};
+    QTest::newRow("no-break space after the version")
+        << "{\"a\":" + entry(QString::fromUtf8("1.2\u00A0beta"), good) + "}" << QStringList { "a" };
+    QTest::newRow("number beyond a double")
+        << "{\"a\":" + entry("1.0", good, R"(,"size":1e400)") + "}" << QStringList {};
     QTest::newRow("not json") << "<html>504</html>" << QStringList {};
     QTest::newRow("empty") << "" << QStringList {};
 }

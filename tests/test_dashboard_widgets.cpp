@@ -143,20 +143,36 @@ private Q_SLOTS:
         QVERIFY(!h.service->control().bodies("PUT", "/v1/devices/d1/policy").isEmpty());
     }
 
+    void aFailureThatIsNoServerErrorIsShownToo_data()
+    {
+        QTest::addColumn<bool>("whileMade");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("lost connection") << false << "No internet connection. Please try again later.";
+        QTest::newRow("thrown before the save starts") << true << "Your sign-in has expired. Please sign in again.";
+    }
+
     void aFailureThatIsNoServerErrorIsShownToo()
     {
+        QFETCH(bool, whileMade);
+        QFETCH(QString, snack);
         DashHarness h;
         FamilyDoc doc;
         doc.devices = { liveDevice("d1", DevicePlatform::ios, h.clock.now()) };
         h.loadDoc(doc);
-        IosAppsTileHooks::instance().setAppsOn = [](FamilyStore &, Device, bool) -> QCoro::Task<void> {
-            throw std::runtime_error("no connection to the service");
-            co_return;
-        };
+        if (whileMade) {
+            // Not a coroutine: it throws before any task exists.
+            IosAppsTileHooks::instance().setAppsOn
+                = [](FamilyStore &, Device, bool) -> QCoro::Task<void> { throw SessionEnded(); };
+        } else {
+            IosAppsTileHooks::instance().setAppsOn = [](FamilyStore &, Device, bool) -> QCoro::Task<void> {
+                throw NetworkError(3, QStringLiteral("Host 127.0.0.1 not found"));
+                co_return;
+            };
+        }
         DashWindow w;
         Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
         tileOf(dash, RuleTileKind::gamesAndApps)->toggle()->click();
-        QTRY_COMPARE(w.snack(), QStringLiteral("no connection to the service"));
+        QTRY_COMPARE(w.snack(), snack);
     }
 
     void switchesAndButtonsSaveWhatTheyShow()

@@ -8,6 +8,7 @@
 
 #include "account.h"
 #include "dashboard/child_update_card.h"
+#include "dashboard/dashboard_icons.h"
 #include "dashboard/ios_info.h"
 #include "dashboard/missing_perms.h"
 #include "dashboard/running_apps.h"
@@ -136,7 +137,9 @@ private Q_SLOTS:
         QVERIFY(allTexts(card).contains(
             "The Halvren Tavilo app on your child's computer sends this list about every 15 seconds."));
         // The cloud for offline, the apps grid for nothing open.
-        QCOMPARE(shown<IconView>(card, {}).size(), online ? 0 : 1);
+        const QList<IconView *> icons = shown<IconView>(card, {});
+        QCOMPARE(icons.size(), 1);
+        QCOMPARE(icons.front()->icon(), online ? Glyph(DashIcon::apps) : Glyph(Icon::cloudOff));
     }
 
     void rowsShowTheProcessOfUnmatchedApps()

@@ -7,8 +7,8 @@
 #include "test_ops_support.h"
 
 #include "account.h"
-#include "dashboard/card_parts.h"
 #include "dashboard/child_update_card.h"
+#include "dashboard/dashboard_icons.h"
 #include "i18n.h"
 #include "kit/animation.h"
 #include "kit/spinner.h"
@@ -113,10 +113,12 @@ QString mark(const ChildUpdateCard *card)
     const QWidget *row = card->findChild<QWidget *>(QStringLiteral("updateLine"));
     if (!shown<Spinner>(row, {}).isEmpty())
         return QStringLiteral("busy");
-    const QList<GlyphView *> glyphs = shown<GlyphView>(row, {});
-    if (!glyphs.isEmpty() && glyphs.first()->glyph() == CardGlyph::error)
+    const QList<IconView *> icons = shown<IconView>(row, {});
+    if (icons.size() != 1)
+        return QStringLiteral("none");
+    if (icons.first()->icon() == DashIcon::error)
         return QStringLiteral("failed");
-    return shown<IconView>(row, {}).size() == 1 ? QStringLiteral("info") : QStringLiteral("none");
+    return icons.first()->icon() == Icon::info ? QStringLiteral("info") : QStringLiteral("none");
 }
 
 void press(ChildUpdateCard *card)
@@ -501,7 +503,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dropped");
         QTest::addColumn<QString>("snack");
         QTest::newRow("server error") << false << "The device cannot be reached.";
-        QTest::newRow("no connection") << true << "unknown error";
+        QTest::newRow("no connection") << true << "No internet connection. Please try again later.";
     }
     void failuresLeaveNoRecord()
     {

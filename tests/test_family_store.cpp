@@ -2,6 +2,7 @@
 // inbound live message does. REST goes to the stand-in service over real HTTP;
 // the live sockets are scripted fakes and time is a fake clock.
 #include "family.h"
+#include "net/group_store.h"
 #include "test_family_store_support.h"
 
 #include <QTest>
@@ -22,6 +23,37 @@ QStringList ids(const QList<Device> &devices)
 Json msg(const char *text)
 {
     return Json::parse(text);
+}
+
+// One request of the family store or its group store, by name.
+QCoro::Task<void> storeRequest(FamilyStore &store, const QString &name)
+{
+    Device device;
+    device.id = QStringLiteral("d-x");
+    FamilyGroup group;
+    group.id = QStringLiteral("g-x");
+    const Instant at = Instant::fromMsecsSinceEpoch(1767225600000LL);
+    if (name == "load")
+        return store.load();
+    if (name == "savePolicy")
+        return store.savePolicy(device, device.policy);
+    if (name == "renameDevice")
+        return store.renameDevice(device, QStringLiteral("Den"));
+    if (name == "removeDevice")
+        return store.removeDevice(device);
+    if (name == "members")
+        return discard(store.members());
+    if (name == "chatHistory")
+        return discard(store.chatHistory(device));
+    if (name == "locationHistory")
+        return discard(store.locationHistory(device, at, at.addSecs(3600)));
+    if (name == "historyDays")
+        return discard(store.historyDays(device));
+    if (name == "groups.load")
+        return store.groups().load();
+    if (name == "groups.history")
+        return discard(store.groups().history(group));
+    throw std::invalid_argument("no such request");
 }
 
 } // namespace
@@ -444,7 +476,6 @@ private Q_SLOTS:
         QTest::newRow("list sent") << QByteArray(
             R"({"installedSig":"sig-1","installedApps":[{"id":"a","name":"A","process":"a"},{"id":"b"}]})")
                                    << 2;
-        QTest::newRow("not an object") << QByteArray("7") << 0;
     }
     void statusAndTheInstalledSignature()
     {
@@ -464,6 +495,30 @@ private Q_SLOTS:
         QCOMPARE(after.policy, before.policy);
         QCOMPARE(after.familyId, before.familyId);
         QCOMPARE(h.notifications, notifications + 1);
+    }
+
+    // A status that is missing or not an object is malformed: the message is
+    // dropped and the device keeps what it had (online, with its apps).
+    void malformedStatusIsDropped_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("not an object") << QByteArray(R"({"t":"status","deviceId":"d-pc","status":7})");
+        QTest::newRow("a list") << QByteArray(R"({"t":"status","deviceId":"d-pc","status":[{"connected":false}]})");
+        QTest::newRow("missing") << QByteArray(R"({"t":"status","deviceId":"d-pc"})");
+        QTest::newRow("null") << QByteArray(R"({"t":"status","deviceId":"d-pc","status":null})");
+    }
+    void malformedStatusIsDropped()
+    {
+        QFETCH(QByteArray, message);
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        const Device before = *h.device("d-pc");
+        QVERIFY(!before.status.installedApps.isEmpty());
+        const int notifications = h.notifications;
+        QVERIFY_THROWS_EXCEPTION(TypeError, h.live(json::parse(message)));
+        QCOMPARE(*h.device("d-pc"), before);
+        QCOMPARE(h.notifications, notifications);
     }
 
     void keepingTheListEqualsReadingItAgain()
@@ -624,6 +679,54 @@ private Q_SLOTS:
         QVERIFY(!h.store->selectedId());
         QVERIFY(h.store->liveSocket() && h.store->liveSocket()->serial() != old);
         QCOMPARE(h.store->sharedSocketFamilies().size(), 2);
+    }
+
+    // The store (with its group store) destroyed while a request is in flight:
+    // the answer arrives later and the awaiting caller sees Cancelled, never a
+    // success made from a store that is gone.
+    void aStoreGoneMidRequestCancelsIt_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("answer"); // what the store would have applied
+        QTest::newRow("family load") << "load"
+                                     << "/v1/family" << fixture("full.json");
+        QTest::newRow("policy save") << "savePolicy"
+                                     << "/v1/devices/d-x/policy" << QByteArray("{}");
+        QTest::newRow("device name") << "renameDevice"
+                                     << "/v1/devices/d-x/name" << QByteArray(R"({"device":{"name":"Den"}})");
+        QTest::newRow("device removal") << "removeDevice"
+                                        << "/v1/devices/d-x" << QByteArray();
+        QTest::newRow("members") << "members"
+                                 << "/v1/family/members" << QByteArray(R"({"members":[]})");
+        QTest::newRow("chat history") << "chatHistory"
+                                      << "/v1/devices/d-x/chat" << QByteArray("[]");
+        QTest::newRow("location history") << "locationHistory"
+                                          << "/v1/devices/d-x/locations" << QByteArray("[]");
+        QTest::newRow("history days") << "historyDays"
+                                      << "/v1/devices/d-x/days" << QByteArray(R"({"shots":[],"usage":[]})");
+        QTest::newRow("group load") << "groups.load"
+                                    << "/v1/groups" << QByteArray(R"({"groups":[]})");
+        QTest::newRow("group chat") << "groups.history"
+                                    << "/v1/groups/g-x/chat" << QByteArray("[]");
+    }
+    void aStoreGoneMidRequestCancelsIt()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, answer);
+        Harness h;
+        h.service->control().hold(path);
+        auto out = start(storeRequest(*h.store, request));
+        QTRY_COMPARE(h.service->control().held(path), 1);
+        QVERIFY(!out->done);
+        h.store.reset();
+        h.service->control().release(path, 200, answer);
+        QVERIFY(waitFor(out));
+        QVERIFY(endedWith<Cancelled>(out));
+        // The client goes on serving others.
+        const Json family = run(h.api->call("GET", QStringLiteral("/v1/family")));
+        QVERIFY(family.is_object());
     }
 };
 

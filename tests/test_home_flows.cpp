@@ -276,7 +276,8 @@ private Q_SLOTS:
         QVERIFY(ok->isEnabled());
         ok->click();
         QTRY_VERIFY(!rig.h.device(laptop));
-        QCOMPARE(rig.h.lines(QStringLiteral("/v1/devices/")), QStringList { "DELETE /v1/devices/dev-an-pc" });
+        // The device leaves at once; the request reaches the stand-in a few turns later.
+        QTRY_COMPARE(rig.h.lines(QStringLiteral("/v1/devices/")), QStringList { "DELETE /v1/devices/dev-an-pc" });
         settle();
         QVERIFY(!home->sideBar()->deviceTile(laptop));
         QCOMPARE(rig.nav.depth(), 1);

@@ -5,6 +5,7 @@
 // navigator on a store that talks to the stand-in service.
 
 #include "account.h"
+#include "dashboard/dashboard.h"
 #include "home/home.h"
 #include "kit/animation.h"
 #include "kit/buttons.h"
@@ -101,6 +102,7 @@ struct HomeRig {
     explicit HomeRig(int width = 1100, int height = 760)
     {
         setAnimationsEnabled(false);
+        registerDashboardPages();
         // The update check at start reads the stand-in's manifest, never the network's.
         AppUpdates::instance().setManifestUrl(
             QUrl(h.service->baseUrl().toString() + QString::fromLatin1(fake::AccountArea::manifestPath)));

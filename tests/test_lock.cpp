@@ -511,6 +511,30 @@ private Q_SLOTS:
         run(security->setPin(QStringLiteral("1212")));
         QVERIFY(security->hasPin());
     }
+
+    // The lock may keep the PIN link past the session's client: it then sends
+    // nothing and says so, and a PIN change stays local.
+    void aPinLinkOutlivingItsClientCancels()
+    {
+        fake::FakeService::Options serviceOptions;
+        serviceOptions.simulate = false;
+        fake::FakeService service(serviceOptions);
+        QVERIFY(service.listen());
+        auto api = std::make_unique<Api>(
+            service.baseUrl(), tokenProvider(QString::fromLatin1(fake::FakeService::demoToken)));
+        auto sync = std::make_shared<ApiPinSync>(*api);
+        api.reset();
+        auto fetched = start(sync->fetch());
+        QVERIFY(waitFor(fetched));
+        QVERIFY(endedWith<Cancelled>(fetched));
+        FakeClock clock;
+        auto security = makeSecurity(clock, freshPath());
+        security->setPinSync(sync);
+        run(security->load(QStringLiteral("demo")));
+        run(security->setPin(QStringLiteral("2468")));
+        QCOMPARE(security->checkPin(QStringLiteral("2468")), PinCheck::ok);
+        QVERIFY(service.control().requests().empty());
+    }
 };
 
 QTEST_MAIN(TestLock)

@@ -5,6 +5,7 @@
 #include "auth/verify_email.h"
 #include "build_config.h"
 #include "control.h"
+#include "dashboard/dashboard.h"
 #include "fake_service.h"
 #include "home/home.h"
 #include "kit/navigator.h"
@@ -121,6 +122,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         l10n::setCurrentLanguage(QStringLiteral("en"));
+        registerDashboardPages();
         // The app lock keeps its PIN in the user's config folder: a private one here.
         QStandardPaths::setTestModeEnabled(true);
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
@@ -158,6 +160,8 @@ private Q_SLOTS:
         PASS_LOCK(first);
         QTRY_COMPARE_WITH_TIMEOUT(first->home()->body(), HomeScreen::Body::devices, 10000);
         QVERIFY(!first->store().devices().isEmpty());
+        // The overview tab is the dashboard feature's, reached through the page makers.
+        QVERIFY(qobject_cast<Dashboard *>(first->home()->content()));
         // The session's requests carry the identity service's token.
         const auto &requests = stage.family.control().requests();
         QVERIFY(!requests.empty());

@@ -53,6 +53,26 @@ inline std::shared_ptr<Outcome<Nothing>> start(QCoro::Task<void> task)
     return start(asValue(std::move(task)));
 }
 
+// The task's outcome without its value.
+template <class T> QCoro::Task<void> discard(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+// True when the task has ended with an exception of type E.
+template <class E, class T> bool endedWith(const std::shared_ptr<Outcome<T>> &out)
+{
+    if (!out->done || !out->error)
+        return false;
+    try {
+        std::rethrow_exception(out->error);
+    } catch (const E &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Runs the loop until the task ended or the time is up; true when it ended.
 template <class T> bool waitFor(const std::shared_ptr<Outcome<T>> &out, int timeoutMs = 10000)
 {

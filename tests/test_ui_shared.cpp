@@ -3,10 +3,12 @@
 #include "dashboard/ios_info.h"
 #include "kit/adaptive.h"
 #include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/formatters.h"
 #include "kit/ui_kit.h"
 #include "kit/widgets.h"
 
+#include "errors.h"
 #include "i18n.h"
 #include "l10n/catalogue.h"
 #include "usage_day.h"
@@ -241,7 +243,7 @@ private Q_SLOTS:
     {
         SaveButton save([]() -> QCoro::Task<void> {
             co_await after(1);
-            throw std::runtime_error("server said no");
+            throw ApiException(409, QStringLiteral("server said no"));
         });
         QSignalSpy failed(&save, &SaveButton::saveFailed);
         save.press();
@@ -254,17 +256,18 @@ private Q_SLOTS:
     {
         Window w;
         auto *save = new SaveButton([]() -> QCoro::Task<void> {
-            throw std::runtime_error("offline");
+            throw NetworkError(3, QStringLiteral("Host 127.0.0.1 not found"));
             co_return;
         });
         save->setParent(w.root);
         save->press();
         QTRY_VERIFY(currentSnackBar(w.root));
-        QCOMPARE(currentSnackBar(w.root)->text(), QStringLiteral("Could not save: offline"));
+        QCOMPARE(currentSnackBar(w.root)->text(),
+            QStringLiteral("Could not save: No internet connection. Please try again later."));
         QVERIFY(!save->isBusy());
     }
 
-    void saveWithFeedback_data()
+    void aSaveReportsItsOutcome_data()
     {
         QTest::addColumn<bool>("fails");
         QTest::addColumn<bool>("closeFirst");
@@ -274,7 +277,7 @@ private Q_SLOTS:
         QTest::newRow("screen gone") << true << true << "";
     }
 
-    void saveWithFeedback()
+    void aSaveReportsItsOutcome()
     {
         QFETCH(bool, fails);
         QFETCH(bool, closeFirst);
@@ -283,13 +286,16 @@ private Q_SLOTS:
         auto *page = new QWidget;
         openPage(w.root, page);
         QPointer<QWidget> screen(page);
-        auto task = hvt::saveWithFeedback(page, [&, fails, closeFirst]() -> QCoro::Task<void> {
-            co_await after(10);
-            if (closeFirst)
-                delete screen.data();
-            if (fails)
-                throw std::runtime_error("boom");
-        });
+        auto task = runAction(
+            page,
+            [&, fails, closeFirst]() -> QCoro::Task<void> {
+                co_await after(10);
+                if (closeFirst)
+                    delete screen.data();
+                if (fails)
+                    throw ApiException(409, QStringLiteral("boom"));
+            },
+            saveReport());
         const bool ok = QCoro::waitFor(task);
         QCOMPARE(ok, !fails);
         SnackBar *bar = currentSnackBar(w.root);

@@ -1,12 +1,11 @@
 #include "account/delete_account.h"
 
-#include "auth/apple_sign_in.h"
 #include "auth/auth_error.h"
 #include "auth/auth_icons.h"
-#include "auth/identity_client.h"
 #include "kit/app_bar.h"
 #include "kit/buttons.h"
 #include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
@@ -16,7 +15,6 @@
 #include "l10n/catalogue.h"
 #include "legal/legal.h"
 #include "lock/security.h"
-#include "net/api.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -27,22 +25,10 @@
 
 namespace hvt {
 
-namespace {
-
-bool hasAppleSignIn(const IdentityClient *identity)
-{
-    return identity && identity->currentUser()
-        && identity->currentUser()->providerIds.contains(QLatin1String("apple.com"));
-}
-
-} // namespace
-
-DeleteAccountScreen::DeleteAccountScreen(
-    Api &api, bool isOwner, IdentityClient &identity, Confirmations confirmations, QWidget *parent)
+DeleteAccountScreen::DeleteAccountScreen(Deletion deletion, bool isOwner, Confirmations confirmations, QWidget *parent)
     : QWidget(parent)
-    , m_api(api)
+    , m_deletion(std::move(deletion))
     , m_isOwner(isOwner)
-    , m_identity(&identity)
     , m_confirm(std::move(confirmations))
 {
     setObjectName(QStringLiteral("deleteAccountScreen"));
@@ -152,7 +138,7 @@ void DeleteAccountScreen::refresh()
     m_box->setEnabled(!m_busy);
     m_delete->setEnabled(m_understood && !m_busy);
     // While busy the icon's place holds the spinner.
-    m_delete->setIcon(m_busy ? QIcon() : makeAuthIcon(AuthIcon::deleteForever, currentTheme().scheme.onError, 18));
+    m_delete->setIcon(m_busy ? QIcon() : makeIcon(AuthIcon::deleteForever, currentTheme().scheme.onError, 18));
     m_spinner->setVisible(m_busy);
     placeSpinner();
 }
@@ -200,30 +186,9 @@ QCoro::Task<void> DeleteAccountScreen::deleteAccount()
     m_busy = true;
     setError(std::nullopt);
     refresh();
-    QPointer<IdentityClient> identity = m_identity;
-    Api &api = m_api;
     std::optional<QString> failure;
     try {
-        std::optional<QString> appleCode;
-        if (hasAppleSignIn(identity))
-            appleCode = (co_await reauthenticateWithApple(*identity)).authorizationCode;
-        co_await api.call("DELETE", QStringLiteral("/v1/account"));
-        if (appleCode && identity) {
-            try {
-                co_await revokeAppleToken(*identity, *appleCode);
-            } catch (const std::exception &) {
-                // The account is gone on the server; the revocation is a courtesy.
-            }
-        }
-        if (identity) {
-            try {
-                co_await identity->deleteUser();
-            } catch (const AuthException &) {
-                // The server has deleted the account already.
-            }
-        }
-        if (identity)
-            co_await identity->signOut();
+        co_await m_deletion();
         if (!self)
             co_return;
         // The window goes back to its first page; the snack bar shows over it.
@@ -239,8 +204,9 @@ QCoro::Task<void> DeleteAccountScreen::deleteAccount()
         failure = error.code() == QLatin1String("requires-recent-login")
             ? l10n::texts().dangNhapLaiDeXoa()
             : (error.message().isEmpty() ? error.code() : error.message());
-    } catch (const std::exception &) {
-        failure = errorText(std::current_exception());
+    } catch (...) {
+        if (const QString sentence = noteFailure(std::current_exception()); !sentence.isEmpty())
+            failure = sentence;
     }
     if (!self)
         co_return;

@@ -1,9 +1,11 @@
 #pragma once
 
 // The page on which a signed-in parent deletes the account for good: a tick
-// box, a typed confirmation word and the app lock's confirmation guard it. The
-// server deletes the account's data first; then the user leaves the identity
-// service, is signed out, and the window returns to its first page.
+// box, a typed confirmation word and the app lock's confirmation guard it.
+// The deletion itself is the session's (the server deletes the account's
+// data first; then the user leaves the identity service and is signed out);
+// this page asks, shows it running or failing, and after success returns the
+// window to its first page.
 
 #include "kit/pending.h"
 
@@ -19,8 +21,6 @@ class QPushButton;
 
 namespace hvt {
 
-class Api;
-class IdentityClient;
 class Label;
 class Spinner;
 
@@ -34,8 +34,11 @@ public:
         std::function<QCoro::Task<bool>(QWidget *context, const QString &reason)> appLock;
     };
 
-    DeleteAccountScreen(
-        Api &api, bool isOwner, IdentityClient &identity, Confirmations confirmations = {}, QWidget *parent = nullptr);
+    // Runs the deletion's steps; throws AuthException, ApiException or another
+    // failure, which the page shows.
+    using Deletion = std::function<QCoro::Task<void>()>;
+
+    DeleteAccountScreen(Deletion deletion, bool isOwner, Confirmations confirmations = {}, QWidget *parent = nullptr);
 
     bool isUnderstood() const { return m_understood; }
     bool isBusy() const { return m_busy; }
@@ -56,9 +59,8 @@ private:
     void setError(std::optional<QString> error);
     void placeSpinner();
 
-    Api &m_api;
+    Deletion m_deletion;
     bool m_isOwner;
-    QPointer<IdentityClient> m_identity;
     Confirmations m_confirm;
     bool m_understood = false;
     bool m_busy = false;

@@ -1,7 +1,5 @@
 #include "auth/auth_icons.h"
 
-#include "kit/theme.h"
-
 #include <QPainter>
 #include <QPainterPath>
 
@@ -74,41 +72,18 @@ QPainterPath applePath()
     return shape.united(leaf);
 }
 
+void drawApple(QPainter &painter)
+{
+    painter.fillPath(applePath(), painter.pen().color());
+}
+
 } // namespace
 
-void paintAuthIcon(QPainter &painter, AuthIcon icon, const QRectF &rect, const QColor &color)
+Glyph glyph(AuthIcon icon)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (icon == AuthIcon::apple) {
-        painter.translate(rect.topLeft());
-        painter.scale(rect.width() / 24.0, rect.height() / 24.0);
-        painter.fillPath(applePath(), color);
-    } else {
-        renderIconPath(painter, pathData(icon), rect, color, true);
-    }
-    painter.restore();
-}
-
-QIcon makeAuthIcon(AuthIcon icon, const QColor &color, int size)
-{
-    return paintedIcon(size, [&](QPainter &painter, const QRectF &rect) { paintAuthIcon(painter, icon, rect, color); });
-}
-
-AuthIconView::AuthIconView(AuthIcon icon, int size, ThemeColor color, QWidget *parent)
-    : QWidget(parent)
-    , m_icon(icon)
-    , m_size(size)
-    , m_color(std::move(color))
-{
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void AuthIconView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    paintAuthIcon(painter, m_icon, QRectF(rect()), m_color ? m_color(currentTheme()) : currentTheme().scheme.onSurface);
+    if (icon == AuthIcon::apple)
+        return Glyph(drawApple);
+    return { pathData(icon), true };
 }
 
 } // namespace hvt

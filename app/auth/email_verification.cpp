@@ -1,5 +1,6 @@
 #include "auth/email_verification.h"
 
+#include "liveness.h"
 #include "pinning_io.h"
 
 #include <QCoroNetworkReply>
@@ -92,8 +93,7 @@ QCoro::Task<bool> stillNeedsVerification(IdentityClient &identity, AuthUser user
     } catch (const std::exception &) {
         // One source fewer.
     }
-    if (!guard)
-        co_return userNeedsEmailVerification(user);
+    throwIfGone(guard);
     const AuthUser current = identity.currentUser().value_or(user);
     std::optional<QString> token;
     std::optional<bool> claim;
@@ -105,8 +105,9 @@ QCoro::Task<bool> stillNeedsVerification(IdentityClient &identity, AuthUser user
     } catch (const std::exception &) {
         // Neither token nor claim.
     }
+    throwIfGone(guard);
     std::optional<AccountInfo> info;
-    if (token && guard) {
+    if (token) {
         const IdentitySettings &settings = identity.settings();
         info = co_await lookupAccount(*token, settings.cloud.apiKey, settings.accountsUrl(QStringLiteral("lookup")));
     }

@@ -40,7 +40,8 @@ bool userNeedsEmailVerification(const AuthUser &user, const std::optional<Instan
 // The account record for an ID token; none on any failure (15 s at most).
 QCoro::Task<std::optional<AccountInfo>> lookupAccount(QString idToken, QString apiKey, QUrl lookupUrl);
 
-// Asks again (reload, a fresh token's claim, the account lookup); never fails.
+// Asks again (reload, a fresh token's claim, the account lookup); never fails
+// but for Cancelled when the identity client goes meanwhile.
 QCoro::Task<bool> stillNeedsVerification(IdentityClient &identity, AuthUser user);
 
 } // namespace hvt

@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "kit/external_url.h"
 #include "kit/window_focus.h"
+#include "liveness.h"
 #include "pinning_io.h"
 
 #include <QCoroNetworkReply>
@@ -317,8 +318,10 @@ QCoro::Task<AuthUser> desktopGoogleSignIn(
     if (!opened)
         throw AuthException(QStringLiteral("web-context-canceled"));
 
+    QPointer<IdentityClient> guard(&identity);
     const std::optional<QString> code
         = co_await waitForGoogleRedirect(*server, state, texts, options.idleMs, options.bringToFront);
+    throwIfGone(guard);
     if (!code)
         throw AuthException(QStringLiteral("canceled"));
 
@@ -355,6 +358,7 @@ QCoro::Task<AuthUser> desktopGoogleSignIn(
         throw FormatError("the token reply is not a JSON object");
     const std::optional<QString> idToken = json::optText(tokens, "id_token");
     const std::optional<QString> accessToken = json::optText(tokens, "access_token");
+    throwIfGone(guard);
     co_return co_await identity.signInWithGoogle(idToken, accessToken);
 }
 

@@ -90,8 +90,9 @@ struct GoogleSignInOptions {
 
 // Runs the whole flow. Fails with AuthException "web-context-canceled" (no
 // browser), "canceled" (no code came back), "invalid-credential" (the exchange
-// was refused) or the identity service's own code, and with an ordinary error
-// for network, server-socket and reply-format problems.
+// was refused) or the identity service's own code, with an ordinary error for
+// network, server-socket and reply-format problems, and with Cancelled when
+// the identity client goes meanwhile.
 QCoro::Task<AuthUser> desktopGoogleSignIn(
     IdentityClient &identity, DesktopSignInTexts texts, GoogleSignInOptions options = {});
 

@@ -3,9 +3,10 @@
 #include "auth/auth_error.h"
 #include "auth/secret_store.h"
 #include "kit/pending.h"
+#include "liveness.h"
 #include "pinning_io.h"
+#include "reply_wait.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -144,8 +145,11 @@ QCoro::Task<Json> IdentityClient::post(QUrl url, QByteArray body, QByteArray con
     QNetworkRequest request = httpClientFor(url).request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setTransferTimeout(requestTimeoutMs);
+    QPointer<IdentityClient> self(this);
     QPointer<QNetworkReply> reply = m_network->post(request, body);
-    co_await reply.get();
+    ReplyFinished finished(reply.get());
+    co_await finished;
+    throwIfGone(self);
     if (!reply)
         throw AuthException(QStringLiteral("network-request-failed"));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(
@@ -199,8 +203,7 @@ QCoro::Task<AuthUser> IdentityClient::finishSignIn(Json reply)
         throw AuthException(QStringLiteral("internal-error"));
     tokens.expiresAt = m_clock.now().addSecs(lifetimeSeconds(reply, "expiresIn"));
     AuthUser user = co_await lookup(tokens.idToken);
-    if (!self)
-        throw AuthException(QStringLiteral("internal-error"));
+    throwIfGone(self);
     setSession(user, std::move(tokens));
     co_return user;
 }
@@ -264,8 +267,7 @@ QCoro::Task<void> IdentityClient::initialize()
 {
     QPointer<IdentityClient> self(this);
     std::optional<QByteArray> saved = co_await m_store->read(sessionKey);
-    if (!self)
-        co_return;
+    throwIfGone(self);
     if (saved && !m_user) {
         try {
             const Json record = json::parse(*saved);
@@ -298,7 +300,9 @@ QCoro::Task<AuthUser> IdentityClient::signInWithPassword(QString email, QString 
 {
     const Json body = Json { { "email", json::toStd(email) }, { "password", json::toStd(password) },
         { "returnSecureToken", true } };
+    QPointer<IdentityClient> self(this);
     const Json reply = co_await postJson(QStringLiteral("signInWithPassword"), body);
+    throwIfGone(self);
     co_return co_await finishSignIn(reply);
 }
 
@@ -306,7 +310,9 @@ QCoro::Task<AuthUser> IdentityClient::createUserWithPassword(QString email, QStr
 {
     const Json body = Json { { "email", json::toStd(email) }, { "password", json::toStd(password) },
         { "returnSecureToken", true } };
+    QPointer<IdentityClient> self(this);
     const Json reply = co_await postJson(QStringLiteral("signUp"), body);
+    throwIfGone(self);
     co_return co_await finishSignIn(reply);
 }
 
@@ -325,7 +331,9 @@ QCoro::Task<AuthUser> IdentityClient::signInWithGoogle(
         { "returnIdpCredential", true },
         { "returnSecureToken", true },
     };
+    QPointer<IdentityClient> self(this);
     const Json reply = co_await postJson(QStringLiteral("signInWithIdp"), body);
+    throwIfGone(self);
     // The account exists with another sign-in method and is not linked.
     if (json::optFlag(reply, "needConfirmation").value_or(false))
         throw AuthException(QStringLiteral("account-exists-with-different-credential"));
@@ -336,7 +344,9 @@ QCoro::Task<AuthUser> IdentityClient::signInWithGoogle(
 
 QCoro::Task<void> IdentityClient::sendEmailVerification()
 {
+    QPointer<IdentityClient> self(this);
     const QString token = co_await idToken();
+    throwIfGone(self);
     const Json body = Json { { "requestType", "VERIFY_EMAIL" }, { "idToken", json::toStd(token) } };
     co_await postJson(QStringLiteral("sendOobCode"), body);
 }
@@ -351,6 +361,7 @@ QCoro::Task<void> IdentityClient::reload()
 {
     QPointer<IdentityClient> self(this);
     const QString token = co_await idToken();
+    throwIfGone(self);
     const quint64 generation = m_generation;
     AuthUser fresh;
     try {
@@ -360,7 +371,8 @@ QCoro::Task<void> IdentityClient::reload()
             clearSession();
         throw;
     }
-    if (!self || generation != m_generation || !m_user || m_user->uid != fresh.uid)
+    throwIfGone(self);
+    if (generation != m_generation || !m_user || m_user->uid != fresh.uid)
         co_return;
     if (*m_user != fresh) {
         m_user = std::move(fresh);
@@ -371,14 +383,15 @@ QCoro::Task<void> IdentityClient::reload()
 
 QCoro::Task<void> IdentityClient::refreshTokens(quint64 generation)
 {
+    QPointer<IdentityClient> self(this);
     if (m_refresh) {
         const std::shared_ptr<Refresh> running = m_refresh;
         const QString code = co_await running->done.pending();
+        throwIfGone(self);
         if (!code.isEmpty())
             throw AuthException(code);
         co_return;
     }
-    QPointer<IdentityClient> self(this);
     const auto running = std::make_shared<Refresh>();
     m_refresh = running;
     const QByteArray form = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(m_tokens.refreshToken);
@@ -386,7 +399,7 @@ QCoro::Task<void> IdentityClient::refreshTokens(quint64 generation)
     try {
         const QByteArray contentType = QByteArrayLiteral("application/x-www-form-urlencoded");
         const Json reply = co_await post(m_settings.tokenUrl(), form, contentType);
-        if (self && generation == m_generation) {
+        if (generation == m_generation) {
             const QString idToken = json::text(reply, "id_token");
             if (idToken.isEmpty())
                 throw AuthException(QStringLiteral("internal-error"));
@@ -400,10 +413,13 @@ QCoro::Task<void> IdentityClient::refreshTokens(quint64 generation)
         }
     } catch (const AuthException &error) {
         failure = error.code();
+    } catch (const Cancelled &) {
+        // The client went meanwhile: the waiters must not wait for ever; they
+        // see for themselves that it is gone.
+        running->done.complete(QStringLiteral("no-current-user"));
+        throw;
     }
     running->done.complete(failure);
-    if (!self)
-        throw AuthException(QStringLiteral("no-current-user"));
     if (m_refresh == running)
         m_refresh.reset();
     if (!failure.isEmpty()) {
@@ -424,7 +440,8 @@ QCoro::Task<IdTokenResult> IdentityClient::idTokenResult(bool forceRefresh)
         && m_clock.now().msecsSinceEpoch() < m_tokens.expiresAt.msecsSinceEpoch() - refreshMarginMs;
     if (forceRefresh || !fresh)
         co_await refreshTokens(generation);
-    if (!self || generation != m_generation || !m_user || m_tokens.idToken.isEmpty())
+    throwIfGone(self);
+    if (generation != m_generation || !m_user || m_tokens.idToken.isEmpty())
         throw AuthException(QStringLiteral("no-current-user"));
     co_return IdTokenResult { m_tokens.idToken, tokenClaims(m_tokens.idToken), m_tokens.expiresAt };
 }
@@ -439,10 +456,12 @@ QCoro::Task<void> IdentityClient::deleteUser()
 {
     QPointer<IdentityClient> self(this);
     const QString token = co_await idToken();
+    throwIfGone(self);
     const quint64 generation = m_generation;
     const Json body = Json { { "idToken", json::toStd(token) } };
     co_await postJson(QStringLiteral("delete"), body);
-    if (self && generation == m_generation)
+    throwIfGone(self);
+    if (generation == m_generation)
         clearSession();
 }
 

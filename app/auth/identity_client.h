@@ -5,7 +5,8 @@
 // account lookup and reload, ID tokens and their refresh, Google credentials,
 // and deletion. It keeps the signed-in user (with the refresh token) in the
 // secret store so that a restart finds the user signed in. Failures of the
-// service arrive as AuthException with the codes the screens know.
+// service arrive as AuthException with the codes the screens know; a request
+// in flight when the client goes ends with Cancelled.
 //
 // Nothing here logs a token, a password, a code or a URL that carries one.
 

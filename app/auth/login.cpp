@@ -5,6 +5,7 @@
 #include "auth/auth_icons.h"
 #include "kit/brand_mark.h"
 #include "kit/buttons.h"
+#include "kit/error_boundary.h"
 #include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/page_column.h"
@@ -92,6 +93,18 @@ QFrame *rule()
     line->setFixedHeight(1);
     line->setObjectName(QStringLiteral("loginRule"));
     return line;
+}
+
+// A provider's sign-in that failed outside the identity service's codes: the
+// sentence of the failure's kind, or the sign-in's own when the kind says nothing.
+std::optional<QString> providerFailureText(std::exception_ptr error)
+{
+    const QString sentence = noteFailure(error);
+    if (sentence.isEmpty())
+        return std::nullopt;
+    if (failureKind(error) == FailureKind::other)
+        return socialErrorText(std::nullopt);
+    return sentence;
 }
 
 bool isRtlLanguage(const QString &lang)
@@ -287,10 +300,10 @@ void LoginScreen::refreshIcons()
 {
     const Theme &t = currentTheme();
     const QColor muted = t.scheme.onSurfaceVariant;
-    m_emailIcon->setIcon(makeAuthIcon(AuthIcon::mail, muted, 20));
+    m_emailIcon->setIcon(makeIcon(AuthIcon::mail, muted, 20));
     m_lockIcon->setIcon(makeIcon(Icon::lock, muted, 20));
-    m_eye->setIcon(makeAuthIcon(m_hidePassword ? AuthIcon::visibilityOff : AuthIcon::visibility, muted, 20));
-    m_apple->setIcon(makeAuthIcon(AuthIcon::apple, Qt::white, 24));
+    m_eye->setIcon(makeIcon(m_hidePassword ? AuthIcon::visibilityOff : AuthIcon::visibility, muted, 20));
+    m_apple->setIcon(makeIcon(AuthIcon::apple, Qt::white, 24));
     styleSocialButton(m_google);
     styleSocialButton(m_apple);
     for (QFrame *line : findChildren<QFrame *>(QStringLiteral("loginRule")))
@@ -423,9 +436,9 @@ QCoro::Task<void> LoginScreen::social(Provider provider)
     } catch (const AuthException &error) {
         if (self)
             self->setError(socialErrorText(error.code()));
-    } catch (const std::exception &) {
+    } catch (...) {
         if (self)
-            self->setError(socialErrorText(std::nullopt));
+            self->setError(providerFailureText(std::current_exception()));
     }
     if (self)
         self->setBusy(false);

@@ -36,7 +36,7 @@ VerifyEmailScreen::VerifyEmailScreen(
 
     column->addWidget(new BrandMark(64), 0, Qt::AlignHCenter);
     column->addSpacing(20);
-    column->addWidget(new AuthIconView(AuthIcon::unreadMail, 48, role::primary), 0, Qt::AlignHCenter);
+    column->addWidget(new IconView(AuthIcon::unreadMail, 48, role::primary), 0, Qt::AlignHCenter);
     column->addSpacing(12);
     m_title = new Label({}, t.headlineSmall, role::onSurface);
     m_title->setAlignment(Qt::AlignCenter);
@@ -81,7 +81,7 @@ VerifyEmailScreen::VerifyEmailScreen(
     column->addWidget(m_wrongEmail, 0, Qt::AlignHCenter);
 
     auto applyIcons = [this] {
-        m_resend->setIcon(makeAuthIcon(AuthIcon::send, currentTheme().scheme.primary, 18));
+        m_resend->setIcon(makeIcon(AuthIcon::send, currentTheme().scheme.primary, 18));
         m_resend->setIconSize(QSize(18, 18));
     };
     applyIcons();

@@ -1,10 +1,8 @@
 #pragma once
 
-// Small pieces the device cards share: the glyphs the icon set lacks, a text
-// button in the error colour, and the report of a one-tap action.
+// Small pieces the device cards share: a text button in the error colour.
 
 #include "json_support.h"
-#include "kit/icons.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -14,35 +12,7 @@ class QPushButton;
 
 namespace hvt {
 
-// Material shapes (Apache 2.0) that only the device cards draw.
-enum class CardGlyph { apps, update, error };
-
-class GlyphView : public QWidget {
-    Q_OBJECT
-public:
-    GlyphView(CardGlyph glyph, int size, ThemeColor color, QWidget *parent = nullptr);
-
-    void setGlyph(CardGlyph glyph);
-    CardGlyph glyph() const { return m_glyph; }
-    QSize sizeHint() const override { return { m_size, m_size }; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    CardGlyph m_glyph;
-    int m_size;
-    ThemeColor m_color;
-};
-
 // A text button whose label takes the theme's error colour (a destructive choice).
 QPushButton *makeErrorTextButton(const QString &text, QWidget *parent = nullptr);
-
-// Awaits an action the server must accept, then shows a 4-second snack bar
-// over `context` (while it lives): `success`, or the failure's own text. Every
-// failure is caught here: transport errors are not ApiException, and nothing
-// may escape the slot or the detached coroutine that runs this.
-QCoro::Task<void> reportOutcome(QPointer<QWidget> context, QCoro::Task<void> action, QString success);
-QCoro::Task<void> reportOutcome(QPointer<QWidget> context, QCoro::Task<Json> action, QString success);
 
 } // namespace hvt

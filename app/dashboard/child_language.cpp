@@ -4,6 +4,7 @@
 #include "dashboard/dashboard_model.h"
 #include "dashboard/keyed_slot.h"
 #include "kit/dialog.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/tappable.h"
 #include "kit/theme.h"
@@ -99,7 +100,7 @@ QCoro::Task<void> pickChildLanguage(QPointer<QWidget> context, FamilyStore *stor
     if (!current)
         co_return;
     const Policy policy = withChildLanguage(current->policy, chosen.toString());
-    co_await oneTap(context, store->savePolicy(*current, policy));
+    co_await runAction(context, store->savePolicy(*current, policy));
 }
 
 } // namespace hvt

@@ -1,8 +1,10 @@
 #include "dashboard/child_update_card.h"
 
 #include "dashboard/card_parts.h"
+#include "dashboard/dashboard_icons.h"
 #include "kit/buttons.h"
 #include "kit/card.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/snack_bar.h"
 #include "kit/spinner.h"
@@ -132,7 +134,7 @@ ChildUpdateCard::ChildUpdateCard(FamilyStore &store, const Device &device, AppUp
 
     auto *row = new QHBoxLayout;
     row->setSpacing(14);
-    m_icon = new GlyphView(CardGlyph::update, 24, orange());
+    m_icon = new IconView(DashIcon::update, 24, orange());
     row->addWidget(m_icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -169,7 +171,7 @@ ChildUpdateCard::ChildUpdateCard(FamilyStore &store, const Device &device, AppUp
     marks->setContentsMargins(0, 0, 0, 0);
     m_lineSpinner = new Spinner(16, 2);
     marks->addWidget(m_lineSpinner, 0, Qt::AlignCenter);
-    m_lineError = new GlyphView(CardGlyph::error, 18, role::error);
+    m_lineError = new IconView(DashIcon::error, 18, role::error);
     marks->addWidget(m_lineError, 0, Qt::AlignCenter);
     m_lineInfo = new IconView(Icon::info, 18, role::onSurfaceVariant);
     marks->addWidget(m_lineInfo, 0, Qt::AlignCenter);
@@ -357,15 +359,13 @@ QCoro::Task<void> ChildUpdateCard::press()
             if (self)
                 self->armTick();
         }
-    } catch (const ApiException &e) {
-        notice = e.message();
     } catch (...) {
-        notice = l10n::texts().updErrOther();
+        notice = noteFailure(std::current_exception());
     }
     if (!self)
         co_return;
     self->setBusy(false);
-    if (notice)
+    if (notice && !notice->isEmpty())
         showSnackBar(self, *notice);
 }
 

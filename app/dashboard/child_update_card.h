@@ -18,7 +18,6 @@ namespace hvt {
 
 class AppUpdates;
 class FamilyStore;
-class GlyphView;
 class IconView;
 class Label;
 class Spinner;
@@ -105,14 +104,14 @@ private:
     std::unique_ptr<Timer> m_tick;
     std::optional<View> m_shown;
 
-    GlyphView *m_icon;
+    IconView *m_icon;
     Label *m_title;
     Label *m_sub;
     QPushButton *m_button;
     Spinner *m_buttonSpinner;
     QWidget *m_lineRow;
     Spinner *m_lineSpinner;
-    GlyphView *m_lineError;
+    IconView *m_lineError;
     IconView *m_lineInfo;
     Label *m_lineText;
 };

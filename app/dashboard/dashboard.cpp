@@ -79,7 +79,7 @@ QWidget *featureCard(const FeaturePages::DevicePage &maker, FamilyStore &store, 
 } // namespace
 
 Dashboard::Dashboard(FamilyStore &store, const Device &device, std::function<void()> onOpenRequests, QWidget *parent)
-    : QWidget(parent)
+    : DeviceView(parent)
     , m_store(store)
     , m_device(device)
     , m_onOpenRequests(std::move(onOpenRequests))
@@ -214,7 +214,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
                 } };
     }
     case DashCard::sharedNote: {
-        auto *note = new NoteCard(new GlyphIcon(DashIcon::share, 20, role::onSurfaceVariant));
+        auto *note = new NoteCard(new IconView(DashIcon::share, 20, role::onSurfaceVariant));
         note->setObjectName(QStringLiteral("sharedNote"));
         return { note, [note](const Device &d, const Instant &) {
                     const QString label = d.sharedBy.value_or(QString());
@@ -222,7 +222,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
                 } };
     }
     case DashCard::viewOnlyNote: {
-        auto *note = new NoteCard(new GlyphIcon(DashIcon::visibility, 20, role::onSurfaceVariant));
+        auto *note = new NoteCard(new IconView(DashIcon::visibility, 20, role::onSurfaceVariant));
         note->setObjectName(QStringLiteral("viewOnlyNote"));
         return { note, [note](const Device &, const Instant &) { note->setText(l10n::texts().banDangXemVoiQuyen()); } };
     }
@@ -296,6 +296,13 @@ void Dashboard::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         refresh();
+}
+
+void registerDashboardPages()
+{
+    FeaturePages::instance().dashboard = [](FamilyStore &store, const Device &device, std::function<void()> open) {
+        return new Dashboard(store, device, std::move(open));
+    };
 }
 
 } // namespace hvt

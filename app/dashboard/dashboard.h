@@ -1,15 +1,15 @@
 #pragma once
 
 // The overview tab of one device: a scrolling column of cards drawn from the
-// device as the family store holds it. The home screen hands it each new copy
-// of the device; the cards update in place, so a live status keeps the scroll
+// device as the family store holds it. The home screen, which knows it only
+// as a DeviceView made by FeaturePages::dashboard, hands it each new copy of
+// the device; the cards update in place, so a live status keeps the scroll
 // position, focus, open sheets and half-typed text.
 
 #include "dashboard/dashboard_model.h"
+#include "pages/device_view.h"
 
 #include "device.h"
-
-#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -24,7 +24,7 @@ class ChangeCoalescer;
 class FamilyStore;
 class Timer;
 
-class Dashboard : public QWidget {
+class Dashboard : public DeviceView {
     Q_OBJECT
 public:
     Dashboard(
@@ -33,7 +33,7 @@ public:
 
     const Device &device() const { return m_device; }
     // Draws the device again (same id) as the store holds it now.
-    void setDevice(const Device &device);
+    void setDevice(const Device &device) override;
 
     // The cards shown, top to bottom, and the widget of one of them.
     QList<DashCard> cards() const { return m_order; }
@@ -66,5 +66,9 @@ private:
     ChangeCoalescer *m_coalescer;
     std::unique_ptr<Timer> m_tick;
 };
+
+// Makes the dashboard the home screen's overview tab (FeaturePages::dashboard);
+// called once at start-up.
+void registerDashboardPages();
 
 } // namespace hvt

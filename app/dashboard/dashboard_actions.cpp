@@ -1,7 +1,7 @@
 #include "dashboard/dashboard_actions.h"
 
 #include "kit/adaptive.h"
-#include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "l10n/catalogue.h"
@@ -48,30 +48,13 @@ void openFullPage(QWidget *context, QWidget *page)
     nav->pushPage(page);
 }
 
-QCoro::Task<bool> oneTap(QPointer<QWidget> context, QCoro::Task<void> action)
-{
-    try {
-        co_await std::move(action);
-        co_return true;
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (context)
-            showNotice(context, text);
-    }
-    co_return false;
-}
-
 void oneTapOnCurrent(QWidget *context, FamilyStore &store, const QString &deviceId,
     std::function<QCoro::Task<void>(FamilyStore &, const Device &)> save)
 {
     const std::optional<Device> device = currentDevice(store, deviceId);
     if (!device)
         return;
-    try {
-        oneTap(context, save(store, *device));
-    } catch (...) {
-        showNotice(context, errorText(std::current_exception()));
-    }
+    runAction(context, [save = std::move(save), store = &store, device = *device] { return save(*store, device); });
 }
 
 } // namespace hvt

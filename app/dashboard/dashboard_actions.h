@@ -2,7 +2,7 @@
 
 // What the dashboard's controls share when they act: the device as the store
 // holds it now, the view-only refusal, opening a page of a feature, and running
-// a one-tap save whose failure, of any kind, is shown rather than lost.
+// a one-tap save on the device as the store holds it at the tap.
 
 #include "pages/feature_pages.h"
 
@@ -34,12 +34,9 @@ void openRuleScreen(QWidget *context, FamilyStore &store, const Device &device, 
 // Opens a feature's page over the whole window.
 void openFullPage(QWidget *context, QWidget *page);
 
-// Awaits a save started by one tap. The store has already shown the change; a
-// failure (a server refusal, a lost connection, anything) is shown in a
-// 4-second snack bar over `context` while it lives. Never throws.
-QCoro::Task<bool> oneTap(QPointer<QWidget> context, QCoro::Task<void> action);
-// Builds the save on the store's current copy of the device and runs it as a
-// one-tap action; nothing happens when the device is gone.
+// Builds the save on the store's current copy of the device and runs it for
+// `context` (runAction: the store has already shown the change, a failure
+// shows over `context`); nothing happens when the device is gone.
 void oneTapOnCurrent(QWidget *context, FamilyStore &store, const QString &deviceId,
     std::function<QCoro::Task<void>(FamilyStore &, const Device &)> save);
 

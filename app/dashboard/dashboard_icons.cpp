@@ -1,10 +1,5 @@
 #include "dashboard/dashboard_icons.h"
 
-#include "kit/theme.h"
-
-#include <QHash>
-#include <QPainter>
-
 namespace hvt {
 
 namespace {
@@ -67,74 +62,26 @@ const char *pathData(DashIcon icon)
         return "M11 9H9V2H7v7H5V2H3v7c0 2.12 1.66 3.84 3.75 3.97V22h2.5v-9.03C11.34 12.84 13 11.12 13 "
                "9V2h-2v7zm5-3v8h2."
                "5v8H21V2c-2.76 0-5 2.24-5 4z";
+    case DashIcon::apps:
+        return "M4 8h4V4H4v4zm6 12h4v-4h-4v4zm-6 0h4v-4H4v4zm0-6h4v-4H4v4zm6 0h4v-4h-4v4zm6-10v4h4V4h-4zm-6 "
+               "4h4V4h-4v4zm6 6h4v-4h-4v4zm0 6h4v-4h-4v4z";
+    case DashIcon::update:
+        return "M21 10.12h-6.78l2.74-2.82c-2.73-2.7-7.15-2.8-9.88-.1-2.73 2.71-2.73 7.08 0 9.79s7.15 2.71 9.88 "
+               "0C18.32 15.65 19 14.08 19 12.1h2c0 1.98-.88 4.55-2.64 6.29-3.51 3.48-9.21 3.48-12.72 "
+               "0-3.5-3.47-3.53-9.11-.02-12.58s9.14-3.47 12.65 0L21 3v7.12zM12.5 8v4.25l3.5 2.08-.72 1.21L11 13V8h1.5z";
+    case DashIcon::error:
+        return "M12 2C6.48 2 2 6.48 2 12s4.48 10 10 10 10-4.48 10-10S17.52 2 12 2zm1 15h-2v-2h2v2zm0-4h-2V7h2v6z";
     }
     return "";
 }
 
 } // namespace
 
-void paintDashIcon(QPainter &painter, DashIcon icon, const QRectF &rect, const QColor &color)
+Glyph glyph(DashIcon icon)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderIconPath(painter, pathData(icon), rect, color);
-    if (icon == DashIcon::powerOff) {
-        // The power glyph struck through.
-        const qreal unit = rect.width() / 24;
-        QPen pen(color, 2 * unit, Qt::SolidLine, Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawLine(rect.topLeft() + QPointF(3, 3) * unit, rect.topLeft() + QPointF(21, 21) * unit);
-    }
-    painter.restore();
-}
-
-QIcon makeDashIcon(DashIcon icon, const QColor &color, int size)
-{
-    return paintedIcon(size, [&](QPainter &painter, const QRectF &rect) { paintDashIcon(painter, icon, rect, color); });
-}
-
-ThemeColor fixedColor(const QColor &color)
-{
-    return [color](const Theme &) { return color; };
-}
-
-GlyphIcon::GlyphIcon(DashIcon icon, int size, ThemeColor color, QWidget *parent)
-    : QWidget(parent)
-    , m_kit(false)
-    , m_dash(icon)
-    , m_size(size)
-    , m_color(std::move(color))
-{
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-GlyphIcon::GlyphIcon(Icon icon, int size, ThemeColor color, QWidget *parent)
-    : QWidget(parent)
-    , m_kit(true)
-    , m_icon(icon)
-    , m_size(size)
-    , m_color(std::move(color))
-{
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void GlyphIcon::setColor(ThemeColor color)
-{
-    m_color = std::move(color);
-    update();
-}
-
-void GlyphIcon::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const QColor color = m_color ? m_color(currentTheme()) : currentTheme().scheme.onSurface;
-    if (m_kit)
-        paintIcon(
-            painter, m_icon, QRectF(rect()), color, isDirectional(m_icon) && layoutDirection() == Qt::RightToLeft);
-    else
-        paintDashIcon(painter, m_dash, QRectF(rect()), color);
+    Glyph result(pathData(icon), false);
+    result.struck = icon == DashIcon::powerOff;
+    return result;
 }
 
 } // namespace hvt

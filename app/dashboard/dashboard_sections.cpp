@@ -4,6 +4,7 @@
 #include "dashboard/dashboard_model.h"
 #include "kit/adaptive.h"
 #include "kit/buttons.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "kit/widgets.h"
@@ -142,7 +143,7 @@ void ChildRow::lockAll()
     if (!device)
         return;
     const bool lock = !allLocked(childDevices(m_store, *device));
-    oneTap(this, m_store.lockChild(device->childName, lock, lockFamilyOf(m_store, *device)));
+    runAction(this, m_store.lockChild(device->childName, lock, lockFamilyOf(m_store, *device)));
 }
 
 } // namespace hvt

@@ -6,6 +6,7 @@
 #include "kit/bamboo_pattern.h"
 #include "kit/buttons.h"
 #include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/formatters.h"
 #include "kit/label.h"
 #include "kit/theme.h"
@@ -64,17 +65,6 @@ void saveOnCurrent(QWidget *context, FamilyStore &store, const QString &id, std:
         context, store, id, [edit](FamilyStore &s, const Device &d) { return s.savePolicy(d, edit(d.policy)); });
 }
 
-QCoro::Task<void> runFlow(QPointer<QWidget> context, FeaturePages::DeviceFlow flow, FamilyStore *store, Device device)
-{
-    try {
-        co_await flow(context.data(), *store, device);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (context)
-            showNotice(context, text);
-    }
-}
-
 QCoro::Task<void> bonusFlow(QPointer<QWidget> context, FamilyStore *store, Device device)
 {
     const QString title = l10n::texts().choThemGioHomNay(device.childName.trimmed());
@@ -84,7 +74,7 @@ QCoro::Task<void> bonusFlow(QPointer<QWidget> context, FamilyStore *store, Devic
     const std::optional<Device> current = currentDevice(*store, device.id);
     if (!current)
         co_return;
-    co_await oneTap(context, store->grantMinutes(*current, *minutes));
+    co_await runAction(context, store->grantMinutes(*current, *minutes));
 }
 
 QCoro::Task<void> powerFlow(QPointer<QWidget> context, FamilyStore *store, Device device, bool screenOff)
@@ -102,26 +92,7 @@ QCoro::Task<void> powerFlow(QPointer<QWidget> context, FamilyStore *store, Devic
     const std::optional<Device> current = currentDevice(*store, device.id);
     if (!current)
         co_return;
-    try {
-        co_await store->command(*current, DeviceCommandType::shutdown);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (context)
-            showNotice(context, text);
-    }
-}
-
-QCoro::Task<void> resumeFlow(QPointer<QWidget> context, FamilyStore *store, Device device)
-{
-    try {
-        co_await store->endPause(device);
-        if (context)
-            showNotice(context, l10n::texts().daGuiBatLaiQuanLy());
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (context)
-            showNotice(context, text);
-    }
+    co_await runAction(context, store->command(*current, DeviceCommandType::shutdown));
 }
 
 } // namespace
@@ -203,10 +174,7 @@ void RoundAction::paintEvent(QPaintEvent *)
     p.setBrush(QColor(255, 255, 255, 46));
     p.drawEllipse(ring.adjusted(0.5, 0.5, -0.5, -0.5));
     const QRectF glyph(ring.center() - QPointF(12, 12), QSizeF(24, 24));
-    if (const Icon *icon = std::get_if<Icon>(&m_glyph))
-        paintIcon(p, *icon, glyph, white, isDirectional(*icon) && layoutDirection() == Qt::RightToLeft);
-    else
-        paintDashIcon(p, std::get<DashIcon>(m_glyph), glyph, white);
+    paintIcon(p, m_glyph, glyph, white, isDirectional(m_glyph) && layoutDirection() == Qt::RightToLeft);
     const QFont font = roundLabelStyle().font();
     p.setFont(font);
     p.setPen(white);
@@ -357,7 +325,7 @@ void Hero::buildBody(QVBoxLayout *column)
     auto *centreColumn = new QVBoxLayout(centre);
     centreColumn->setContentsMargins(0, 0, 0, 0);
     centreColumn->setSpacing(0);
-    m_lockGlyph = new GlyphIcon(Icon::lock, 34, fixedColor(white));
+    m_lockGlyph = new IconView(Icon::lock, 34, white);
     centreColumn->addWidget(m_lockGlyph, 0, Qt::AlignHCenter);
     m_centreTexts = new QWidget;
     auto *texts = new QVBoxLayout(m_centreTexts);
@@ -390,7 +358,7 @@ void Hero::buildBody(QVBoxLayout *column)
     m_resume = new QPushButton;
     m_resume->setObjectName(QStringLiteral("resumeManagement"));
     m_resume->setCursor(Qt::PointingHandCursor);
-    m_resume->setIcon(makeDashIcon(DashIcon::play, white, 18));
+    m_resume->setIcon(makeIcon(DashIcon::play, white, 18));
     m_resume->setStyleSheet(
         QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid rgba(255,255,255,180);"
                        " border-radius: 17px; padding: 6px 14px; font-weight: 600; }"
@@ -497,11 +465,11 @@ RoundAction *Hero::actionButton(HeroAction action) const
     return i >= 0 && i < m_buttons.size() ? m_buttons.at(i) : nullptr;
 }
 
-RoundAction::Glyph Hero::glyphOf(HeroAction action) const
+Glyph Hero::glyphOf(HeroAction action) const
 {
     switch (action) {
     case HeroAction::lock:
-        return m_state.parentLock ? RoundAction::Glyph(DashIcon::lockOpen) : RoundAction::Glyph(Icon::lock);
+        return m_state.parentLock ? Glyph(DashIcon::lockOpen) : Glyph(Icon::lock);
     case HeroAction::addTime:
         return DashIcon::moreTime;
     case HeroAction::message:
@@ -604,7 +572,7 @@ void Hero::run(HeroAction action)
         return;
     case HeroAction::findPhone:
         if (pages.findPhone)
-            runFlow(this, pages.findPhone, &m_store, m_device);
+            runAction(this, [flow = pages.findPhone, this] { return flow(this, m_store, m_device); });
         return;
     case HeroAction::camera:
         if (pages.camera)
@@ -640,8 +608,11 @@ void Hero::confirmPower(bool screenOff)
 void Hero::resume()
 {
     const std::optional<Device> current = currentDevice(m_store, m_device.id);
-    if (current)
-        resumeFlow(this, &m_store, *current);
+    if (!current)
+        return;
+    ActionReport report;
+    report.success = l10n::texts().daGuiBatLaiQuanLy();
+    runAction(this, m_store.endPause(*current), report);
 }
 
 void Hero::paintEvent(QPaintEvent *)

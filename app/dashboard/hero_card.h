@@ -15,8 +15,6 @@
 #include <QLayout>
 #include <QWidget>
 
-#include <variant>
-
 class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
@@ -24,7 +22,6 @@ class QVBoxLayout;
 namespace hvt {
 
 class FamilyStore;
-class GlyphIcon;
 class IconView;
 class Label;
 class TimeRing;
@@ -33,8 +30,6 @@ class TimeRing;
 class RoundAction : public QAbstractButton {
     Q_OBJECT
 public:
-    using Glyph = std::variant<Icon, DashIcon>;
-
     RoundAction(Glyph glyph, const QString &label, QWidget *parent = nullptr);
 
     void setGlyph(Glyph glyph);
@@ -123,7 +118,7 @@ private:
     void buildBody(QVBoxLayout *column);
     void placeResume();
     void drawActions();
-    RoundAction::Glyph glyphOf(HeroAction action) const;
+    Glyph glyphOf(HeroAction action) const;
     QString labelOf(HeroAction action) const;
     void run(HeroAction action);
     void addTime();
@@ -140,7 +135,7 @@ private:
     Label *m_name;
     Pill *m_pill;
     TimeRing *m_ring;
-    GlyphIcon *m_lockGlyph;
+    IconView *m_lockGlyph;
     QWidget *m_centreTexts;
     Label *m_centreValue;
     Label *m_centreLabel;

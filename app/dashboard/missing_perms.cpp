@@ -4,6 +4,7 @@
 #include "dashboard/ios_info.h"
 #include "kit/buttons.h"
 #include "kit/card.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
@@ -228,7 +229,9 @@ void MissingPerms::refresh(bool force)
 
 void MissingPerms::remind(const QString &key)
 {
-    reportOutcome(this, m_store.askPermission(m_device, key), l10n::texts().daNhacBat(permName(key)));
+    ActionReport report;
+    report.success = l10n::texts().daNhacBat(permName(key));
+    runAction(this, m_store.askPermission(m_device, key), report);
 }
 
 } // namespace hvt

@@ -8,6 +8,7 @@
 #include "kit/card.h"
 #include "kit/dialog.h"
 #include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/tappable.h"
 #include "kit/theme.h"
@@ -67,7 +68,7 @@ QWidget *actionSheet(const Device &device, const QString &appId, const QString &
         column->addWidget(sheetChoice(new IconView(Icon::block, 24, role::error), txt.chan(),
             txt.seBiDongNgayVa(name, device.name), QStringLiteral("block")));
     if (offerLimit)
-        column->addWidget(sheetChoice(new GlyphIcon(DashIcon::timer, 24, role::onSurfaceVariant), txt.appLimitAction(),
+        column->addWidget(sheetChoice(new IconView(DashIcon::timer, 24, role::onSurfaceVariant), txt.appLimitAction(),
             QString(), QStringLiteral("limit")));
     return content;
 }
@@ -146,15 +147,9 @@ QCoro::Task<void> appActions(QPointer<QWidget> context, FamilyStore *store, Devi
     }
     if (chosen.toString() != QLatin1String("block"))
         co_return;
-    try {
-        co_await store->blockApp(*current, blockTarget(current->policy, appId, name));
-        if (context)
-            showNotice(context, l10n::texts().daChan(name));
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (context)
-            showNotice(context, text);
-    }
+    ActionReport report;
+    report.success = l10n::texts().daChan(name);
+    co_await runAction(context, store->blockApp(*current, blockTarget(current->policy, appId, name)), report);
 }
 
 } // namespace hvt

@@ -5,6 +5,7 @@
 #include "dashboard/dashboard_model.h"
 #include "kit/bottom_sheet.h"
 #include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/switch.h"
 #include "kit/theme.h"
@@ -34,7 +35,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(t.scheme.primaryContainer);
         p.drawEllipse(QRectF(rect()));
-        paintDashIcon(p, DashIcon::power, QRectF(11, 11, 22, 22), t.scheme.onPrimaryContainer);
+        paintIcon(p, DashIcon::power, QRectF(11, 11, 22, 22), t.scheme.onPrimaryContainer);
     }
 };
 
@@ -50,19 +51,13 @@ protected:
 QCoro::Task<void> saveFlags(QPointer<PowerNotifySheet> sheet, FamilyStore *store, Device device, bool on, bool off,
     std::function<void()> rollBack)
 {
-    try {
-        const Policy policy = device.policy.copyWith([on, off](Policy &q) {
-            q.notifyPowerOn = on;
-            q.notifyPowerOff = off;
-        });
-        co_await store->savePolicy(device, policy);
-    } catch (...) {
-        const QString text = errorText(std::current_exception());
-        if (!sheet)
-            co_return;
+    const Policy policy = device.policy.copyWith([on, off](Policy &q) {
+        q.notifyPowerOn = on;
+        q.notifyPowerOff = off;
+    });
+    const bool saved = co_await runAction(sheet.data(), store->savePolicy(device, policy));
+    if (!saved && sheet)
         rollBack();
-        showNotice(sheet, text);
-    }
 }
 
 } // namespace
@@ -121,7 +116,7 @@ QWidget *PowerNotifySheet::switchRow(bool powerOn)
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(14);
     layout->addWidget(
-        new GlyphIcon(powerOn ? DashIcon::power : DashIcon::powerOff, 22, role::onSurfaceVariant), 0, Qt::AlignTop);
+        new IconView(powerOn ? DashIcon::power : DashIcon::powerOff, 22, role::onSurfaceVariant), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = new Label(powerOn ? txt.powerNotifyOn() : txt.powerNotifyOff(), t.bodyLarge, role::onSurface);

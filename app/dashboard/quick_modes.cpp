@@ -52,7 +52,7 @@ ModeCard::ModeCard(DashIcon icon, const QColor &color, QWidget *parent)
     auto *column = new QVBoxLayout(m_surface);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(1);
-    column->addWidget(new GlyphIcon(icon, 24, fixedColor(color)), 0, Qt::AlignLeading);
+    column->addWidget(new IconView(icon, 24, color), 0, Qt::AlignLeading);
     column->addStretch(1);
     m_title = new Label(QString(), TextStyle { 13.5, 700 }, role::onSurface);
     m_title->setElided(true);

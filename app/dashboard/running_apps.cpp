@@ -1,9 +1,11 @@
 #include "dashboard/running_apps.h"
 
 #include "dashboard/card_parts.h"
+#include "dashboard/dashboard_icons.h"
 #include "kit/buttons.h"
 #include "kit/card.h"
 #include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "kit/widgets.h"
@@ -116,7 +118,7 @@ RunningApps::RunningApps(FamilyStore &store, const Device &device, bool online, 
     auto *emptyRow = new QHBoxLayout(m_empty);
     emptyRow->setContentsMargins(0, 8, 0, 8);
     emptyRow->setSpacing(16);
-    m_emptyGlyph = new GlyphView(CardGlyph::apps, 24, role::onSurfaceVariant);
+    m_emptyGlyph = new IconView(DashIcon::apps, 24, role::onSurfaceVariant);
     emptyRow->addWidget(m_emptyGlyph, 0, Qt::AlignTop);
     m_offlineIcon = new IconView(Icon::cloudOff, 24, role::onSurfaceVariant);
     emptyRow->addWidget(m_offlineIcon, 0, Qt::AlignTop);
@@ -204,7 +206,9 @@ void RunningApps::showEmpty(bool force)
 
 void RunningApps::closeApp(const RunningApp &app)
 {
-    reportOutcome(this, m_store.closeApp(m_device, app), l10n::texts().daGuiLenhDong(app.name));
+    ActionReport report;
+    report.success = l10n::texts().daGuiLenhDong(app.name);
+    runAction(this, m_store.closeApp(m_device, app), report);
 }
 
 QCoro::Task<void> RunningApps::blockApp(RunningApp app)
@@ -227,7 +231,9 @@ QCoro::Task<void> RunningApps::blockApp(RunningApp app)
         co_return;
     const Device device = *current;
     auto action = store.blockApp(device, blockTarget(app, device));
-    auto reported = reportOutcome(self.data(), std::move(action), l10n::texts().daChan(app.name));
+    ActionReport report;
+    report.success = l10n::texts().daChan(app.name);
+    auto reported = runAction(self.data(), std::move(action), report);
     co_await reported;
 }
 

@@ -15,7 +15,7 @@ class QVBoxLayout;
 namespace hvt {
 
 class FamilyStore;
-class GlyphView;
+class IconView;
 class Label;
 class RunningAppRow;
 
@@ -49,7 +49,7 @@ private:
     QVBoxLayout *m_rowsLayout;
     std::vector<RunningAppRow *> m_rows;
     QWidget *m_empty;
-    GlyphView *m_emptyGlyph;
+    IconView *m_emptyGlyph;
     QWidget *m_offlineIcon; // an IconView
     Label *m_emptyText;
     Label *m_hint;

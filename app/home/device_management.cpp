@@ -5,6 +5,7 @@
 #include "kit/buttons.h"
 #include "kit/dialog.h"
 #include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
@@ -47,12 +48,6 @@ QPointer<QWidget> snackHost(QWidget *home)
     if (Navigator *nav = Navigator::of(home))
         return nav;
     return home->window();
-}
-
-void report(const QPointer<QWidget> &host, const QString &text)
-{
-    if (host)
-        showSnackBar(host, text);
 }
 
 Pending<std::optional<QString>> textAnswer(const Pending<QVariant> &answer)
@@ -100,7 +95,7 @@ QWidget *candidateRow(DialogBox *box, const QString &name)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(12);
-    layout->addWidget(new HomeIconView(HomeIcon::childFace, 22, role::primary));
+    layout->addWidget(new IconView(HomeIcon::childFace, 22, role::primary));
     auto *label = new Label(name, currentTheme().bodyLarge, role::onSurface);
     label->setElided(true);
     layout->addWidget(label, 1);
@@ -128,11 +123,7 @@ QCoro::Task<void> guarded(QPointer<QWidget> context, QCoro::Task<void> flow)
     QPointer<QWidget> host;
     if (context)
         host = snackHost(context);
-    try {
-        co_await std::move(flow);
-    } catch (...) {
-        report(host, errorText(std::current_exception()));
-    }
+    co_await runAction(host, std::move(flow));
 }
 
 QString capitaliseTyped(const QString &before, const QString &after)
@@ -245,15 +236,9 @@ QCoro::Task<void> renameDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore>
     const std::optional<Device> current = deviceById(*store, deviceId);
     if (name.isEmpty() || !current || name == current->name || !shown(home))
         co_return;
-    const QPointer<QWidget> host = snackHost(home);
-    try {
-        auto call = store->renameDevice(*current, name);
-        co_await std::move(call);
-    } catch (...) {
-        report(host, errorText(std::current_exception()));
-        co_return;
-    }
-    report(host, l10n::texts().daDoiTenThanh(name));
+    ActionReport report;
+    report.success = l10n::texts().daDoiTenThanh(name);
+    co_await runAction(snackHost(home), store->renameDevice(*current, name), report);
 }
 
 QCoro::Task<void> renameChildFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString childName)
@@ -269,15 +254,9 @@ QCoro::Task<void> renameChildFlow(QPointer<QWidget> home, QPointer<FamilyStore> 
     const QString name = typed->trimmed();
     if (name.isEmpty() || name == childName.trimmed() || !shown(home) || !canRenameChild(*store, childName))
         co_return;
-    const QPointer<QWidget> host = snackHost(home);
-    try {
-        auto call = store->renameChild(childName, name);
-        co_await std::move(call);
-    } catch (...) {
-        report(host, errorText(std::current_exception()));
-        co_return;
-    }
-    report(host, l10n::texts().daDoiTenThanh(name));
+    ActionReport report;
+    report.success = l10n::texts().daDoiTenThanh(name);
+    co_await runAction(snackHost(home), store->renameChild(childName, name), report);
 }
 
 QCoro::Task<void> moveDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString deviceId)
@@ -304,15 +283,9 @@ QCoro::Task<void> moveDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> s
     const std::optional<Device> current = deviceById(*store, deviceId);
     if (!current)
         co_return;
-    const QPointer<QWidget> host = snackHost(home);
-    try {
-        auto call = store->moveDevice(*current, child);
-        co_await std::move(call);
-    } catch (...) {
-        report(host, errorText(std::current_exception()));
-        co_return;
-    }
-    report(host, l10n::texts().daChuyenMay(current->name, child));
+    ActionReport report;
+    report.success = l10n::texts().daChuyenMay(current->name, child);
+    co_await runAction(snackHost(home), store->moveDevice(*current, child), report);
 }
 
 QCoro::Task<void> removeDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString deviceId)
@@ -335,15 +308,13 @@ QCoro::Task<void> removeDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore>
     const std::optional<Device> current = deviceById(*store, deviceId);
     if (!current)
         co_return;
-    try {
-        // The device leaves the lists at once and comes back when the server refuses.
-        auto call = store->removeDevice(*current);
-        co_await std::move(call);
-    } catch (...) {
-        const QString message = errorText(std::current_exception());
+    ActionReport report;
+    report.show = [home, title](const QString &sentence) {
         if (shown(home))
-            showRemoveError(home, title, message);
-    }
+            showRemoveError(home, title, sentence);
+    };
+    // The device leaves the lists at once and comes back when the server refuses.
+    co_await runAction(home, store->removeDevice(*current), report);
 }
 
 QCoro::Task<void> installUpdateFlow(QPointer<QWidget> home)

@@ -42,8 +42,8 @@ Pending<std::optional<QString>> showMoveDialog(QWidget *context, const QStringLi
 // does for names; pasted and earlier text stay as they are.
 QString capitaliseTyped(const QString &before, const QString &after);
 
-// Runs a flow that nobody awaits; a failure that escaped it is shown in a snack
-// bar over `context` while it lives, never left to the event loop.
+// Runs a flow that nobody awaits (runAction); a failure that escaped it shows
+// over the window of `context`, even when `context` has closed meanwhile.
 QCoro::Task<void> guarded(QPointer<QWidget> context, QCoro::Task<void> flow);
 
 QCoro::Task<void> renameDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString deviceId);

@@ -1,6 +1,5 @@
 #include "home/home.h"
 
-#include "dashboard/dashboard.h"
 #include "home/device_management.h"
 #include "home/home_icons.h"
 #include "home/home_model.h"
@@ -11,6 +10,7 @@
 #include "kit/brand_mark.h"
 #include "kit/buttons.h"
 #include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/nav_bar.h"
 #include "kit/navigator.h"
@@ -26,6 +26,7 @@
 #include "net/family_store.h"
 #include "net/group_store.h"
 #include "net/perms.h"
+#include "pages/device_view.h"
 #include "pages/feature_pages.h"
 #include "updates/app_updates.h"
 
@@ -37,8 +38,6 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <variant>
 
 namespace hvt {
 
@@ -52,13 +51,9 @@ constexpr int noticeTextWidth = 2 * 330; // about two lines of a snack bar
 // A round app-bar button with a home or kit icon and an optional count badge.
 class BarButton : public IconButton {
 public:
-    BarButton(std::variant<Icon, HomeIcon> icon, const QString &tooltip, QWidget *parent = nullptr)
-        : IconButton(std::holds_alternative<Icon>(icon) ? std::get<Icon>(icon) : Icon::menu, tooltip, parent)
-        , m_icon(icon)
+    BarButton(Glyph icon, const QString &tooltip, QWidget *parent = nullptr)
+        : IconButton(icon, tooltip, parent)
     {
-        // The kit button draws the hover and focus marks; a home icon is drawn over them.
-        if (std::holds_alternative<HomeIcon>(icon))
-            setIconColor([](const Theme &) { return QColor(Qt::transparent); });
     }
     void setBadge(int count)
     {
@@ -74,18 +69,6 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         IconButton::paintEvent(event);
-        if (std::holds_alternative<HomeIcon>(m_icon)) {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            const QColor ink = currentTheme().scheme.onSurfaceVariant;
-            if (isEnabled() && (underMouse() || isDown())) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(withOpacity(ink, isDown() ? 0.12 : 0.08));
-                p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-            }
-            const QRectF box(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24);
-            paintHomeIcon(p, std::get<HomeIcon>(m_icon), box, ink);
-        }
         if (m_badge <= 0)
             return;
         QPainter p(this);
@@ -104,7 +87,6 @@ protected:
     }
 
 private:
-    std::variant<Icon, HomeIcon> m_icon;
     int m_badge = 0;
 };
 
@@ -207,9 +189,8 @@ QWidget *makeEmptyView(std::function<void()> add, std::function<void()> join)
         button->setObjectName(QStringLiteral("emptyJoin"));
         // The glyph fills its box: a margin keeps it off the text.
         const QColor ink = t.scheme.primary;
-        button->setIcon(paintedIcon(22, [ink](QPainter &p, const QRectF &r) {
-            paintHomeIcon(p, HomeIcon::groupAdd, r.adjusted(2, 2, -2, -2), ink);
-        }));
+        button->setIcon(paintedIcon(22,
+            [ink](QPainter &p, const QRectF &r) { paintIcon(p, HomeIcon::groupAdd, r.adjusted(2, 2, -2, -2), ink); }));
         button->setIconSize(QSize(22, 22));
         QObject::connect(button, &QPushButton::clicked, view, [join] { join(); });
         column->addWidget(button, 0, Qt::AlignHCenter);
@@ -248,9 +229,10 @@ BarButton *asBarButton(IconButton *button)
 
 } // namespace
 
-HomeScreen::HomeScreen(FamilyStore &store, QWidget *parent)
+HomeScreen::HomeScreen(FamilyStore &store, AccountActions account, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_account(std::move(account))
 {
     setObjectName(QStringLiteral("homeScreen"));
     auto *row = new QHBoxLayout(this);
@@ -579,8 +561,8 @@ void HomeScreen::drawContent(const Device &device)
         key.allowed = m_store.has(device, QStringLiteral("shots"));
     if (m_content && key == m_contentKey) {
         // The same page for the same device: it follows the new copy in place.
-        if (auto *dashboard = qobject_cast<Dashboard *>(m_content))
-            dashboard->setDevice(device);
+        if (auto *view = qobject_cast<DeviceView *>(m_content))
+            view->setDevice(device);
         return;
     }
     if (m_content) {
@@ -600,10 +582,13 @@ void HomeScreen::drawContent(const Device &device)
         page = pages.reportTab(m_store, device);
     if (!page) {
         key.tab = home_tab::overview;
-        page = new Dashboard(m_store, device, [self] {
-            if (self)
-                self->setSelectedTab(home_tab::requests);
-        });
+        if (pages.dashboard)
+            page = pages.dashboard(m_store, device, [self] {
+                if (self)
+                    self->setSelectedTab(home_tab::requests);
+            });
+        else
+            page = new QWidget;
     }
     m_content = page;
     m_contentKey = key;
@@ -704,14 +689,9 @@ QCoro::Task<void> HomeScreen::lockAll(QString childName)
     if (!target)
         co_return;
     const QPointer<QWidget> host = Navigator::of(this) ? static_cast<QWidget *>(Navigator::of(this)) : window();
-    try {
-        // No question and no success message: the devices show locked at once.
-        auto saves = m_store.lockChild(childName, true, target->familyId);
-        co_await std::move(saves);
-    } catch (...) {
-        if (host)
-            showSnackBar(host, errorText(std::current_exception()));
-    }
+    // No question and no success message: the devices show locked at once.
+    auto saves = m_store.lockChild(childName, true, target->familyId);
+    co_await runAction(host, std::move(saves));
 }
 
 void HomeScreen::onChat(const ChatMessage &message)
@@ -805,12 +785,12 @@ void HomeScreen::addDevice()
 
 void HomeScreen::renameDevice(const QString &deviceId)
 {
-    guarded(this, renameDeviceFlow(this, &m_store, deviceId));
+    runAction(this, renameDeviceFlow(this, &m_store, deviceId));
 }
 
 void HomeScreen::renameChild(const QString &childName)
 {
-    guarded(this, renameChildFlow(this, &m_store, childName));
+    runAction(this, renameChildFlow(this, &m_store, childName));
 }
 
 } // namespace hvt

@@ -12,11 +12,14 @@
 // through setDevice), so a live status keeps open lists, focus and scroll
 // positions. It reports children's chat and group-chat messages in snack
 // bars, refreshes the family when the application comes back to the
-// foreground, and leaves the store to the session that owns it.
+// foreground, and leaves the store to the session that owns it. Signing out
+// and deleting the account are the session's: the menu runs the account
+// actions it was given.
 
 #include "device.h"
 #include "home/home_popup.h"
 #include "net/event_stream.h"
+#include "pages/account_actions.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -30,7 +33,6 @@ class QVBoxLayout;
 namespace hvt {
 
 class ChildPicker;
-class Dashboard;
 class DeviceTitle;
 class ErrorView;
 class FamilyStore;
@@ -46,7 +48,7 @@ class HomeScreen : public QWidget {
 public:
     enum class Body { loading, error, empty, devices };
 
-    explicit HomeScreen(FamilyStore &store, QWidget *parent = nullptr);
+    explicit HomeScreen(FamilyStore &store, AccountActions account = {}, QWidget *parent = nullptr);
     ~HomeScreen() override;
 
     Body body() const { return m_body; }
@@ -112,6 +114,7 @@ private:
     std::optional<Device> selectedDevice() const;
 
     FamilyStore &m_store;
+    AccountActions m_account;
     Body m_body = Body::loading;
     bool m_wide = false;
     bool m_drawPending = false;

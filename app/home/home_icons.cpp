@@ -1,10 +1,5 @@
 #include "home/home_icons.h"
 
-#include "kit/theme.h"
-
-#include <QHash>
-#include <QPainter>
-
 namespace hvt {
 
 namespace {
@@ -44,40 +39,9 @@ const char *pathData(HomeIcon icon)
 
 } // namespace
 
-void paintHomeIcon(QPainter &painter, HomeIcon icon, const QRectF &rect, const QColor &color)
+Glyph glyph(HomeIcon icon)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderIconPath(painter, pathData(icon), rect, color);
-    painter.restore();
-}
-
-QIcon makeHomeIcon(HomeIcon icon, const QColor &color, int size)
-{
-    return paintedIcon(size, [&](QPainter &painter, const QRectF &rect) { paintHomeIcon(painter, icon, rect, color); });
-}
-
-HomeIconView::HomeIconView(HomeIcon icon, int size, ThemeColor color, QWidget *parent)
-    : QWidget(parent)
-    , m_icon(icon)
-    , m_size(size)
-    , m_color(std::move(color))
-{
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void HomeIconView::setColor(ThemeColor color)
-{
-    m_color = std::move(color);
-    update();
-}
-
-void HomeIconView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const QColor ink = m_color ? m_color(currentTheme()) : currentTheme().scheme.onSurface;
-    paintHomeIcon(painter, m_icon, QRectF(rect()), ink);
+    return { pathData(icon), false };
 }
 
 } // namespace hvt

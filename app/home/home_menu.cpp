@@ -11,6 +11,7 @@
 #include "kit/adaptive.h"
 #include "kit/buttons.h"
 #include "kit/dialogs.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
@@ -20,7 +21,6 @@
 #include "lock/security.h"
 #include "lock/security_screen.h"
 #include "net/family_store.h"
-#include "net/push.h"
 #include "pages/feature_pages.h"
 #include "updates/app_updates.h"
 
@@ -51,7 +51,7 @@ QWidget *menuFace(const QString &text, ThemeColor color, const std::optional<Hom
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     if (icon)
-        row->addWidget(new HomeIconView(*icon, 20, color), 0, Qt::AlignVCenter);
+        row->addWidget(new IconView(*icon, 20, color), 0, Qt::AlignVCenter);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(1);
     auto *label = new Label(text, t.bodyLarge.withWeight(weight), color);
@@ -156,13 +156,13 @@ void HomeScreen::runMenuAction(const QString &value)
     QPointer<QWidget> self(this);
     const QPointer<FamilyStore> store(&m_store);
     if (value == QLatin1String("update"))
-        guarded(self, installUpdateFlow(self));
+        runAction(self, installUpdateFlow(self));
     else if (value == QLatin1String("help"))
         push(pages.help());
     else if (value == QLatin1String("add"))
         addDevice();
     else if (value == QLatin1String("linkCode") && device)
-        guarded(self, pages.addOrReplace(this, m_store, *device));
+        runAction(self, [make = pages.addOrReplace, this, d = *device] { return make(this, m_store, d); });
     else if (value == QLatin1String("uninstallCode") && device)
         push(pages.pcPassword(m_store, *device));
     else if (value == QLatin1String("renameChild") && device)
@@ -170,9 +170,9 @@ void HomeScreen::runMenuAction(const QString &value)
     else if (value == QLatin1String("renameDevice") && device)
         renameDevice(device->id);
     else if (value == QLatin1String("move") && device)
-        guarded(self, moveDeviceFlow(self, store, device->id));
+        runAction(self, moveDeviceFlow(self, store, device->id));
     else if (value == QLatin1String("remove") && device)
-        guarded(self, removeDeviceFlow(self, store, device->id));
+        runAction(self, removeDeviceFlow(self, store, device->id));
     else if (value == QLatin1String("members"))
         push(pages.members(m_store));
     else if (value == QLatin1String("rcHistory") && device)
@@ -197,25 +197,15 @@ void HomeScreen::runMenuAction(const QString &value)
 
 void HomeScreen::signOut()
 {
-    // The same steps as the session's sign-out: push is forgotten and released
-    // first (so that signing in again registers anew), then the identity
-    // service signs out and the session ends by itself.
-    pushRegisteredUid().reset();
-    QPointer<IdentityClient> identity = IdentityClient::instance();
-    Api &api = m_store.api();
-    guarded(this, [](Api &api, QPointer<IdentityClient> identity) -> QCoro::Task<void> {
-        co_await unregisterPush(api);
-        if (identity)
-            co_await identity->signOut();
-    }(api, identity));
+    // The session's sign-out; the session then ends by itself.
+    if (m_account.signOut)
+        guarded(this, m_account.signOut());
 }
 
 void HomeScreen::deleteAccount()
 {
-    IdentityClient *identity = IdentityClient::instance();
-    if (!identity)
-        return;
-    push(new DeleteAccountScreen(m_store.api(), m_store.role() == MemberRole::owner, *identity));
+    if (m_account.deleteAccount)
+        push(new DeleteAccountScreen(m_account.deleteAccount, m_store.role() == MemberRole::owner));
 }
 
 } // namespace hvt

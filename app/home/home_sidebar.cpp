@@ -255,7 +255,7 @@ void VersionFooter::refresh()
         const QColor ink = currentTheme().scheme.onSecondaryContainer;
         // While installing, the icon turns into a small progress mark.
         m_update->setIcon(
-            updates.installing() ? makeIcon(Icon::hourglassEmpty, ink, 18) : makeHomeIcon(HomeIcon::update, ink, 18));
+            updates.installing() ? makeIcon(Icon::hourglassEmpty, ink, 18) : makeIcon(HomeIcon::update, ink, 18));
         m_update->setIconSize(QSize(18, 18));
     }
     m_version->setText(txt.phienBanApp(display));

@@ -102,7 +102,7 @@ void setButtonIcon(QPushButton *button, Icon icon, int size)
     new IconTinter(button, icon, size);
 }
 
-IconButton::IconButton(Icon icon, const QString &tooltip, QWidget *parent)
+IconButton::IconButton(Glyph icon, const QString &tooltip, QWidget *parent)
     : QAbstractButton(parent)
     , m_icon(icon)
 {
@@ -113,7 +113,7 @@ IconButton::IconButton(Icon icon, const QString &tooltip, QWidget *parent)
     setFixedSize(40, 40);
 }
 
-void IconButton::setIconId(Icon icon)
+void IconButton::setIconId(Glyph icon)
 {
     m_icon = icon;
     update();

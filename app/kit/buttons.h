@@ -21,9 +21,9 @@ void setButtonIcon(QPushButton *button, Icon icon, int size = 18);
 class IconButton : public QAbstractButton {
     Q_OBJECT
 public:
-    IconButton(Icon icon, const QString &tooltip, QWidget *parent = nullptr);
+    IconButton(Glyph icon, const QString &tooltip, QWidget *parent = nullptr);
 
-    void setIconId(Icon icon);
+    void setIconId(Glyph icon);
     void setIconColor(ThemeColor color);
 
     QSize sizeHint() const override { return { 40, 40 }; }
@@ -39,7 +39,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    Icon m_icon;
+    Glyph m_icon;
     ThemeColor m_color;
     bool m_hover = false;
     FocusRing m_ring;

@@ -4,6 +4,7 @@
 #include "kit/buttons.h"
 #include "kit/chip.h"
 #include "kit/dialog.h"
+#include "kit/error_boundary.h"
 #include "kit/flow_layout.h"
 #include "kit/label.h"
 #include "kit/snack_bar.h"
@@ -148,18 +149,6 @@ Pending<bool> confirmTyped(QWidget *context, const QString &title, const QString
 
 // ---- saving ----
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QString();
-}
-
 SaveButton::SaveButton(SaveAction onSave, QWidget *parent)
     : QWidget(parent)
     , m_onSave(std::move(onSave))
@@ -202,44 +191,18 @@ void SaveButton::press()
 QCoro::Task<void> SaveButton::run()
 {
     QPointer<SaveButton> self(this);
+    ActionReport report;
+    report.show = [self](const QString &sentence) {
+        self->setBusy(false);
+        if (self->isSignalConnected(QMetaMethod::fromSignal(&SaveButton::saveFailed)))
+            Q_EMIT self->saveFailed(sentence);
+        else // Nobody listens: a failed save must not pass for a finished one.
+            showSnackBar(self, l10n::texts().chuaLuuDuoc(sentence));
+    };
     // The action (often a capturing lambda coroutine) must outlive the button.
-    const SaveAction action = m_onSave;
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (!failure)
-        co_return;
-    const QString message = errorText(failure);
-    if (isSignalConnected(QMetaMethod::fromSignal(&SaveButton::saveFailed))) {
-        Q_EMIT saveFailed(message);
-        co_return;
-    }
-    // Nobody listens: a failed save must not pass for a finished one.
-    showSnackBar(this, l10n::texts().chuaLuuDuoc(message));
-}
-
-QCoro::Task<bool> saveWithFeedback(QWidget *context, SaveAction action)
-{
-    QPointer<QWidget> guard(context);
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (guard) {
-        const QString text = failure ? l10n::texts().chuaLuuDuoc(errorText(failure)) : l10n::texts().daLuuMayCuaCon();
-        SnackBarOptions options;
-        options.durationMs = 4000;
-        showSnackBar(guard, text, options);
-    }
-    co_return !failure;
+    co_await runAction(self.data(), m_onSave, report);
+    if (self)
+        setBusy(false);
 }
 
 // ---- minutes ----

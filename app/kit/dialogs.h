@@ -1,7 +1,7 @@
 #pragma once
 
 // The shared interactions: yes/no confirmation, confirmation by a typed word,
-// the app bar's Save button, save-and-report, and the minutes pickers. Each
+// the app bar's Save button and the minutes pickers. Each
 // answer is a Pending: await it in a coroutine or give it a callback; nothing
 // runs a nested event loop.
 
@@ -10,7 +10,6 @@
 #include <QCoroTask>
 #include <QWidget>
 
-#include <exception>
 #include <functional>
 #include <optional>
 
@@ -35,14 +34,11 @@ bool isConfirmWord(const QString &text);
 
 using SaveAction = std::function<QCoro::Task<void>()>;
 
-// The text of an error for the user: the message of the service's and the
-// network's errors, what() of any other exception.
-QString errorText(std::exception_ptr error);
-
 // The "Save" text button of an app bar; a 20×20 spinner while its action runs.
 // Presses while it runs do nothing. An error of the action never escapes the
-// button: it clears the spinner and is handed to saveFailed for the screen to
-// report (screens that save through saveWithFeedback never see one).
+// button (runAction): it clears the spinner and its sentence goes to saveFailed
+// for the screen to report, or to a "Could not save" snack bar when no screen
+// listens.
 class SaveButton : public QWidget {
     Q_OBJECT
 public:
@@ -68,10 +64,6 @@ private:
     Spinner *m_spinner;
     bool m_busy = false;
 };
-
-// Runs the action; reports "Saved…" or "Could not save: …" in a snack bar
-// (while `context` is still shown) and gives true on success. Never throws.
-QCoro::Task<bool> saveWithFeedback(QWidget *context, SaveAction action);
 
 // A bottom sheet of minute chips (15 … 480) and "Custom…"; the chosen minutes,
 // or none when dismissed.

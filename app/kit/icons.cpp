@@ -141,9 +141,7 @@ const char *pathData(Icon icon)
     return "";
 }
 
-} // namespace
-
-void renderIconPath(QPainter &painter, const char *path, const QRectF &rect, const QColor &color, bool evenOdd)
+void renderPath(QPainter &painter, const char *path, const QRectF &rect, const QColor &color, bool evenOdd)
 {
     // One renderer per shape and colour: parsing the drawing on every paint shows under live updates.
     static QHash<QString, QSvgRenderer *> cache;
@@ -163,12 +161,14 @@ void renderIconPath(QPainter &painter, const char *path, const QRectF &rect, con
     renderer->render(&painter, rect);
 }
 
-bool isDirectional(Icon icon)
+} // namespace
+
+Glyph glyph(Icon icon)
 {
-    return icon == Icon::arrowBack || icon == Icon::chevronEnd;
+    return { pathData(icon), true, icon == Icon::arrowBack || icon == Icon::chevronEnd };
 }
 
-void paintIcon(QPainter &painter, Icon icon, const QRectF &rect, const QColor &color, bool mirrored)
+void paintIcon(QPainter &painter, const Glyph &glyph, const QRectF &rect, const QColor &color, bool mirrored)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -176,7 +176,20 @@ void paintIcon(QPainter &painter, Icon icon, const QRectF &rect, const QColor &c
         painter.translate(rect.center().x() * 2, 0);
         painter.scale(-1, 1);
     }
-    renderIconPath(painter, pathData(icon), rect, color, true);
+    if (glyph.path)
+        renderPath(painter, glyph.path, rect, color, glyph.evenOdd);
+    if (glyph.struck) {
+        const qreal unit = rect.width() / 24;
+        painter.setPen(QPen(color, 2 * unit, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(rect.topLeft() + QPointF(3, 3) * unit, rect.topLeft() + QPointF(21, 21) * unit);
+    }
+    if (glyph.draw) {
+        painter.translate(rect.topLeft());
+        painter.scale(rect.width() / 24.0, rect.height() / 24.0);
+        painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        glyph.draw(painter);
+    }
     painter.restore();
 }
 
@@ -195,13 +208,13 @@ QIcon paintedIcon(int size, const std::function<void(QPainter &painter, const QR
     return result;
 }
 
-QIcon makeIcon(Icon icon, const QColor &color, int size, bool mirrored)
+QIcon makeIcon(const Glyph &glyph, const QColor &color, int size, bool mirrored)
 {
     return paintedIcon(
-        size, [&](QPainter &painter, const QRectF &rect) { paintIcon(painter, icon, rect, color, mirrored); });
+        size, [&](QPainter &painter, const QRectF &rect) { paintIcon(painter, glyph, rect, color, mirrored); });
 }
 
-IconView::IconView(Icon icon, int size, ThemeColor color, QWidget *parent)
+IconView::IconView(Glyph icon, int size, ThemeColor color, QWidget *parent)
     : QWidget(parent)
     , m_icon(icon)
     , m_size(size)
@@ -211,12 +224,12 @@ IconView::IconView(Icon icon, int size, ThemeColor color, QWidget *parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-IconView::IconView(Icon icon, int size, const QColor &color, QWidget *parent)
+IconView::IconView(Glyph icon, int size, const QColor &color, QWidget *parent)
     : IconView(icon, size, ThemeColor([color](const Theme &) { return color; }), parent)
 {
 }
 
-void IconView::setIcon(Icon icon)
+void IconView::setIcon(Glyph icon)
 {
     m_icon = icon;
     update();

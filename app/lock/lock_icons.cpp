@@ -1,10 +1,6 @@
 #include "lock/lock_icons.h"
 
-#include "kit/theme.h"
-
 #include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 
 namespace hvt {
 
@@ -54,73 +50,21 @@ void paintDevices(QPainter &p)
     p.drawRoundedRect(QRectF(16.5, 9, 6, 11), 1.2, 1.2);
 }
 
-void paintUpdate(QPainter &p)
-{
-    // A circle nearly closed by an arrow, and a downward arrow inside.
-    p.drawArc(QRectF(3, 3, 18, 18), 60 * 16, 300 * 16);
-    p.drawLine(QPointF(16.5, 3.2), QPointF(16.8, 7.6));
-    p.drawLine(QPointF(16.8, 7.6), QPointF(12.5, 7.4));
-    p.drawLine(QPointF(12, 9), QPointF(12, 16));
-    p.drawLine(QPointF(9, 13.2), QPointF(12, 16.2));
-    p.drawLine(QPointF(15, 13.2), QPointF(12, 16.2));
-}
-
 } // namespace
 
-void paintLockIcon(QPainter &painter, LockIcon icon, const QRectF &rect, const QColor &color)
+Glyph glyph(LockIcon icon)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(rect.topLeft());
-    painter.scale(rect.width() / 24.0, rect.height() / 24.0);
-    QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
     switch (icon) {
     case LockIcon::pin:
-        paintPin(painter);
-        break;
+        return Glyph(paintPin);
     case LockIcon::fingerprint:
-        paintFingerprint(painter);
-        break;
+        return Glyph(paintFingerprint);
     case LockIcon::face:
-        paintFace(painter);
-        break;
+        return Glyph(paintFace);
     case LockIcon::devices:
-        paintDevices(painter);
-        break;
-    case LockIcon::update:
-        paintUpdate(painter);
-        break;
+        return Glyph(paintDevices);
     }
-    painter.restore();
-}
-
-QIcon makeLockIcon(LockIcon icon, const QColor &color, int size)
-{
-    return paintedIcon(size, [&](QPainter &painter, const QRectF &rect) { paintLockIcon(painter, icon, rect, color); });
-}
-
-LockIconView::LockIconView(LockIcon icon, int size, ThemeColor color, QWidget *parent)
-    : QWidget(parent)
-    , m_icon(icon)
-    , m_size(size)
-    , m_color(std::move(color))
-{
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void LockIconView::setIcon(LockIcon icon)
-{
-    m_icon = icon;
-    update();
-}
-
-void LockIconView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    paintLockIcon(painter, m_icon, QRectF(rect()), m_color ? m_color(currentTheme()) : currentTheme().scheme.onSurface);
+    return {};
 }
 
 } // namespace hvt

@@ -244,7 +244,7 @@ PinLockScreen::PinLockScreen(Security &security, std::function<void()> onUnlocke
         column->addSpacing(10);
         m_bio = mainButton(ButtonKind::outlined);
         m_bio->setObjectName(QStringLiteral("biometricButton"));
-        m_bio->setIcon(makeLockIcon(LockIcon::fingerprint, currentTheme().scheme.primary, 20));
+        m_bio->setIcon(makeIcon(LockIcon::fingerprint, currentTheme().scheme.primary, 20));
         connect(m_bio, &QPushButton::clicked, this, [this] {
             if (m_onBiometric)
                 m_onBiometric();
@@ -337,7 +337,7 @@ PinSetupScreen::PinSetupScreen(Security &security, std::function<void()> onDone,
         outer->addWidget(scroll, 1);
     }
 
-    column->addWidget(new LockIconView(LockIcon::pin, 72, role::primary), 0, Qt::AlignHCenter);
+    column->addWidget(new IconView(LockIcon::pin, 72, role::primary), 0, Qt::AlignHCenter);
     column->addSpacing(16);
     m_title = centredLabel(t.headlineSmall.withWeight(700), role::onSurface);
     column->addWidget(m_title);

@@ -20,7 +20,6 @@ class QPushButton;
 namespace hvt {
 
 class Label;
-class LockIconView;
 class Scaffold;
 class Security;
 

@@ -8,7 +8,7 @@
 
 #include "clock.h"
 #include "instant.h"
-#include "json_support.h"
+#include "net/pin_sync.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -22,43 +22,10 @@ class QWidget;
 
 namespace hvt {
 
-class Api;
 class DeviceBiometricGate;
 class Navigator;
 
 enum class PinCheck { ok, wrong, locked };
-
-// The server's PIN record.
-struct SyncedPin {
-    QString hash;
-    QString salt;
-    Instant at;
-};
-
-// The server side of the PIN record. ApiPinSync is the real one.
-class PinSync {
-public:
-    virtual ~PinSync() = default;
-    virtual QCoro::Task<void> save(SyncedPin record) = 0;
-    // None when the server keeps no record. Throws on any failure.
-    virtual QCoro::Task<std::optional<SyncedPin>> fetch() = 0;
-    virtual QCoro::Task<void> clear() = 0;
-};
-
-class ApiPinSync final : public PinSync {
-public:
-    explicit ApiPinSync(Api &api);
-    QCoro::Task<void> save(SyncedPin record) override;
-    QCoro::Task<std::optional<SyncedPin>> fetch() override;
-    QCoro::Task<void> clear() override;
-
-    // The reply of GET /v1/me/pin read as a record; a reply that is not an
-    // object, or a record whose hash or salt is not a text, throws FormatError.
-    static std::optional<SyncedPin> readReply(const Json &reply);
-
-private:
-    Api &m_api;
-};
 
 // The root navigator of the window: the gate shows its PIN dialog there when
 // the caller names no view, and the app lock closes the pages above its own.

@@ -159,7 +159,7 @@ SecurityScreen::SecurityScreen(IdentityClient *identity, Security *security, QWi
 
     auto *infoRow = new QHBoxLayout;
     infoRow->setSpacing(12);
-    infoRow->addWidget(new LockIconView(LockIcon::devices, 22, role::primary), 0, Qt::AlignTop);
+    infoRow->addWidget(new IconView(LockIcon::devices, 22, role::primary), 0, Qt::AlignTop);
     m_info = new Label({}, t.bodyMedium, role::onSurfaceVariant);
     m_info->setWordWrap(true);
     infoRow->addWidget(m_info, 1);
@@ -187,7 +187,7 @@ SecurityScreen::SecurityScreen(IdentityClient *identity, Security *security, QWi
 
     m_bioSwitch = new Switch;
     m_bioSwitch->setObjectName(QStringLiteral("bioSwitch"));
-    m_bioIcon = new LockIconView(LockIcon::fingerprint, 24, role::onSurfaceVariant);
+    m_bioIcon = new IconView(LockIcon::fingerprint, 24, role::onSurfaceVariant);
     QWidget *bioRow = makeRow(new QWidget, m_bioIcon, m_bioTitle, m_bioSub, m_bioSwitch);
 
     m_confirmSwitch = new Switch;

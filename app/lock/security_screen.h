@@ -17,9 +17,9 @@ class QPushButton;
 
 namespace hvt {
 
+class IconView;
 class IdentityClient;
 class Label;
-class LockIconView;
 class Scaffold;
 class Security;
 class Switch;
@@ -87,7 +87,7 @@ private:
     Label *m_leaveTitle;
     Label *m_leaveSub;
     Switch *m_bioSwitch;
-    LockIconView *m_bioIcon;
+    IconView *m_bioIcon;
     Label *m_bioTitle;
     Label *m_bioSub;
     Switch *m_confirmSwitch;

@@ -1,9 +1,10 @@
 #include "net/api.h"
 
 #include "l10n/catalogue.h"
+#include "reply_wait.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 
@@ -117,11 +118,13 @@ QCoro::Task<Headers> Api::headers() const
 
 QCoro::Task<Json> Api::call(QByteArray method, QString path, std::optional<Json> body, std::optional<Query> query) const
 {
+    const Liveness::Watch alive = m_liveness.watch();
     const QUrl url = uri(path, query);
     if (hasDotSegment(url.path(QUrl::FullyEncoded)))
         throw FormatError("a path segment is \".\" or \"..\"");
-    QNetworkRequest request = m_client->trust().request(url);
     const Headers sent = co_await headers();
+    alive.check();
+    QNetworkRequest request = m_client->trust().request(url);
     for (const auto &[name, value] : sent) {
         // A content type only goes with a body.
         if (name == "content-type" && !body)
@@ -132,7 +135,9 @@ QCoro::Task<Json> Api::call(QByteArray method, QString path, std::optional<Json>
 
     QPointer<QNetworkReply> reply = body ? m_client->manager().sendCustomRequest(request, method, payload)
                                          : m_client->manager().sendCustomRequest(request, method);
-    co_await reply.get();
+    ReplyFinished finished(reply.get());
+    co_await finished;
+    alive.check();
     if (!reply)
         throw NetworkError(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(
@@ -152,10 +157,12 @@ QCoro::Task<Json> Api::call(QByteArray method, QString path, std::optional<Json>
 
 QCoro::Task<QUrl> Api::liveChannelUrl(std::optional<QString> family) const
 {
+    const Liveness::Watch alive = m_liveness.watch();
     // Not in a conditional expression: GCC 12 destroys a co_await result there twice.
     std::optional<QString> token;
     if (m_idToken)
         token = co_await m_idToken();
+    alive.check();
     Query query { { QStringLiteral("token"), token.value_or(QString()) },
         { QStringLiteral("caps"), QStringLiteral("installedSig") } };
     if (family)
@@ -165,7 +172,9 @@ QCoro::Task<QUrl> Api::liveChannelUrl(std::optional<QString> family) const
 
 QCoro::Task<LiveSocketPtr> Api::liveChannel(std::optional<QString> family) const
 {
+    const Liveness::Watch alive = m_liveness.watch();
     const QUrl url = co_await liveChannelUrl(std::move(family));
+    alive.check();
     co_return connectSocket(url);
 }
 

@@ -5,9 +5,14 @@
 // that carries the bearer ID token and the interface language; the reply is
 // the decoded JSON value or an ApiException. It also builds server addresses
 // and opens the family live channel's sockets.
+//
+// A request in flight when its Api goes ends with Cancelled: the coroutine
+// checks the Api after each co_await and touches nothing of it once it is gone.
 
 #include "errors.h"
 #include "json_support.h"
+#include "liveness.h"
+#include "net/id_token.h"
 #include "net/live_socket.h"
 #include "pinning_io.h"
 
@@ -31,8 +36,6 @@ ApiException noConnectionException();
 // Query parameters in the order they are sent.
 using Query = QList<std::pair<QString, QString>>;
 using Headers = QList<std::pair<QByteArray, QByteArray>>;
-// Yields the signed-in user's current ID token, or none without a user.
-using IdTokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
 using SocketConnector = std::function<LiveSocketPtr(const QUrl &)>;
 
 // A server-supplied id as one path segment: "/", "?", "#", "%" and every other
@@ -91,11 +94,15 @@ public:
     // http(s) to ws(s), for sockets built from uri().
     static QUrl toSocketUrl(QUrl url);
 
+    // Alive while this Api is: for holders of a reference that may outlive it.
+    Liveness::Watch watch() const { return m_liveness.watch(); }
+
 private:
     QUrl m_baseUrl;
     IdTokenProvider m_idToken;
     SocketConnector m_connectSocket;
     std::unique_ptr<ServerHttpClient> m_client;
+    Liveness m_liveness;
 };
 
 } // namespace hvt

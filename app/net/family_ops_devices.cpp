@@ -39,26 +39,25 @@ template <class Edit> bool patchDevice(QList<Device> &devices, const QString &id
 
 QCoro::Task<Json> FamilyStore::command(Device device, DeviceCommandType type)
 {
-    co_return co_await m_api.call("POST", devicePath(device.id, "/command"), body("type", wireName(type)));
+    co_return co_await request("POST", devicePath(device.id, "/command"), body("type", wireName(type)));
 }
 
 QCoro::Task<Json> FamilyStore::askPermission(Device device, QString target)
 {
-    co_return co_await m_api.call(
+    co_return co_await request(
         "POST", devicePath(device.id, "/command"), body("type", "askPermission", "target", json::str(target)));
 }
 
 QCoro::Task<Json> FamilyStore::closeApp(Device device, RunningApp app)
 {
-    co_return co_await m_api.call(
+    co_return co_await request(
         "POST", devicePath(device.id, "/command"), body("type", "closeApp", "target", json::str(app.id)));
 }
 
 QCoro::Task<void> FamilyStore::renameDevice(Device device, QString name)
 {
-    QPointer<FamilyStore> self(this);
-    const Json reply = co_await m_api.call("POST", devicePath(device.id, "/name"), body("name", json::str(name)));
-    if (!self || m_disposed)
+    const Json reply = co_await request("POST", devicePath(device.id, "/name"), body("name", json::str(name)));
+    if (m_disposed)
         co_return;
     const QString newName = nestedText(reply, "device", "name").value_or(name.trimmed());
     patchDevice(m_devices, device.id, [&](Device &d) { d.name = newName; });
@@ -67,7 +66,6 @@ QCoro::Task<void> FamilyStore::renameDevice(Device device, QString name)
 
 QCoro::Task<void> FamilyStore::renameChild(QString childName, QString newName)
 {
-    QPointer<FamilyStore> self(this);
     QList<Device> own;
     for (const auto &d : devicesOf(childName))
         if (!isShared(d))
@@ -75,8 +73,8 @@ QCoro::Task<void> FamilyStore::renameChild(QString childName, QString newName)
     if (own.isEmpty())
         co_return;
     const Json reply
-        = co_await m_api.call("POST", devicePath(own.first().id, "/child-name"), body("name", json::str(newName)));
-    if (!self || m_disposed)
+        = co_await request("POST", devicePath(own.first().id, "/child-name"), body("name", json::str(newName)));
+    if (m_disposed)
         co_return;
     QHash<QString, QString> given;
     if (const Json *list = json::member(reply, "devices"); list && list->is_array()) {
@@ -98,10 +96,9 @@ QCoro::Task<void> FamilyStore::renameChild(QString childName, QString newName)
 
 QCoro::Task<void> FamilyStore::moveDevice(Device device, QString childName)
 {
-    QPointer<FamilyStore> self(this);
     const Json reply
-        = co_await m_api.call("POST", devicePath(device.id, "/move"), body("childName", json::str(childName)));
-    if (!self || m_disposed)
+        = co_await request("POST", devicePath(device.id, "/move"), body("childName", json::str(childName)));
+    if (m_disposed)
         co_return;
     const QString child = nestedText(reply, "device", "childName").value_or(childName);
     patchDevice(m_devices, device.id, [&](Device &d) { d.childName = child; });
@@ -125,7 +122,7 @@ QCoro::Task<void> FamilyStore::removeDevice(Device device)
         m_selectedId.reset();
     notify();
     try {
-        co_await m_api.call("DELETE", devicePath(id));
+        co_await request("DELETE", devicePath(id));
     } catch (...) {
         if (self && !m_disposed) {
             m_removedIds.erase(id);
@@ -145,20 +142,20 @@ QCoro::Task<void> FamilyStore::removeDevice(Device device)
 
 QCoro::Task<QString> FamilyStore::replaceDeviceCode(Device device)
 {
-    const Json reply = co_await m_api.call("POST", devicePath(device.id, "/replace"));
+    const Json reply = co_await request("POST", devicePath(device.id, "/replace"));
     co_return requiredText(requireObject(reply, "replace reply"), "code");
 }
 
 QCoro::Task<UninstallCode> FamilyStore::uninstallCode(Device device)
 {
-    const Json reply = co_await m_api.call("POST", devicePath(device.id, "/uninstall-code"));
+    const Json reply = co_await request("POST", devicePath(device.id, "/uninstall-code"));
     requireObject(reply, "uninstall code");
     co_return UninstallCode { requiredText(reply, "code"), strictInstant(reply, "validUntil").toLocalInstant() };
 }
 
 QCoro::Task<PairingCode> FamilyStore::createPairing(QString childName, Policy policy)
 {
-    const Json reply = co_await m_api.call(
+    const Json reply = co_await request(
         "POST", QStringLiteral("/v1/pairing"), body("childName", json::str(childName), "policy", policy.toJson()));
     requireObject(reply, "pairing code");
     co_return PairingCode { requiredText(reply, "code"), strictInstant(reply, "expiresAt").toLocalInstant() };
@@ -166,7 +163,7 @@ QCoro::Task<PairingCode> FamilyStore::createPairing(QString childName, Policy po
 
 QCoro::Task<UpdateRequestResult> FamilyStore::requestChildUpdate(Device device)
 {
-    const Json reply = co_await m_api.call("POST", devicePath(device.id, "/update"));
+    const Json reply = co_await request("POST", devicePath(device.id, "/update"));
     const Json object = reply.is_object() ? reply : Json::object();
     const Json *online = json::member(object, "online");
     co_return UpdateRequestResult { !(online && online->is_boolean() && !online->get<bool>()),
@@ -177,7 +174,7 @@ QCoro::Task<UpdateRequestResult> FamilyStore::requestChildUpdate(Device device)
 
 QCoro::Task<LocateResult> FamilyStore::locate(Device device)
 {
-    const Json reply = co_await m_api.call("POST", devicePath(device.id, "/locate"));
+    const Json reply = co_await request("POST", devicePath(device.id, "/locate"));
     requireObject(reply, "locate reply");
     std::optional<Instant> at;
     if (const Json *v = json::member(reply, "requestedAt"); v && v->is_string())
@@ -187,7 +184,7 @@ QCoro::Task<LocateResult> FamilyStore::locate(Device device)
 
 QCoro::Task<bool> FamilyStore::ring(Device device)
 {
-    const Json reply = co_await m_api.call("POST", devicePath(device.id, "/ring"));
+    const Json reply = co_await request("POST", devicePath(device.id, "/ring"));
     co_return isTrue(requireObject(reply, "ring reply"), "online");
 }
 

@@ -4,7 +4,6 @@
 
 #include "device_status.h"
 
-#include <QPointer>
 #include <QTimeZone>
 
 #include <cmath>
@@ -73,9 +72,11 @@ QStringList utcDaysFor(const QDate &date)
 QCoro::Task<HistoryDays> FamilyStore::historyDays(Device device)
 {
     try {
-        const Json reply = co_await m_api.call("GET", devicePath(device.id, "/days"));
+        const Json reply = co_await request("GET", devicePath(device.id, "/days"));
         requireObject(reply, "days reply");
         co_return HistoryDays { localShotDays(textSet(reply, "shots")), textSet(reply, "usage") };
+    } catch (const Cancelled &) {
+        throw;
     } catch (const std::exception &) {
         co_return HistoryDays {};
     }
@@ -84,7 +85,7 @@ QCoro::Task<HistoryDays> FamilyStore::historyDays(Device device)
 QCoro::Task<QList<UsageDay>> FamilyStore::usage(Device device, QString from, QString to)
 {
     const Json reply
-        = co_await m_api.call("GET", devicePath(device.id, "/usage"), std::nullopt, query("from", from, "to", to));
+        = co_await request("GET", devicePath(device.id, "/usage"), std::nullopt, query("from", from, "to", to));
     QList<UsageDay> days;
     for (const auto &entry : requireList(reply, "usage")) {
         const QString key = requiredText(requireObject(entry, "usage"), "day");
@@ -102,7 +103,7 @@ QCoro::Task<QList<UsageDay>> FamilyStore::usage(Device device, QString from, QSt
 QCoro::Task<QList<ScreenshotRef>> FamilyStore::screenshots(Device device, QString utcDay)
 {
     const Json reply
-        = co_await m_api.call("GET", devicePath(device.id, "/screenshots"), std::nullopt, query("day", utcDay));
+        = co_await request("GET", devicePath(device.id, "/screenshots"), std::nullopt, query("day", utcDay));
     QList<ScreenshotRef> out;
     for (const auto &entry : requireList(reply, "screenshots"))
         out.append(screenshotFrom(requireObject(entry, "screenshots")));
@@ -138,12 +139,12 @@ QCoro::Task<QList<ScreenshotRef>> FamilyStore::screenshotsOn(Device device, QDat
 
 QCoro::Task<void> FamilyStore::deleteScreenshots(Device device)
 {
-    co_await m_api.call("DELETE", devicePath(device.id, "/screenshots"));
+    co_await request("DELETE", devicePath(device.id, "/screenshots"));
 }
 
 QCoro::Task<QList<DeviceLocation>> FamilyStore::locationHistory(Device device, Instant from, Instant to)
 {
-    const Json reply = co_await m_api.call(
+    const Json reply = co_await request(
         "GET", devicePath(device.id, "/locations"), std::nullopt, query("from", from.toIso(), "to", to.toIso()));
     const Instant now = m_clock.now();
     QList<DeviceLocation> points;
@@ -154,7 +155,7 @@ QCoro::Task<QList<DeviceLocation>> FamilyStore::locationHistory(Device device, I
 
 QCoro::Task<QList<RemoteSessionLog>> FamilyStore::remoteSessions(Device device)
 {
-    const Json reply = co_await m_api.call("GET", devicePath(device.id, "/remote-sessions"));
+    const Json reply = co_await request("GET", devicePath(device.id, "/remote-sessions"));
     QList<RemoteSessionLog> out;
     for (const auto &entry : requireList(reply, "remote sessions"))
         out.append(RemoteSessionLog::fromJson(entry));
@@ -163,7 +164,7 @@ QCoro::Task<QList<RemoteSessionLog>> FamilyStore::remoteSessions(Device device)
 
 QCoro::Task<QList<ChatMessage>> FamilyStore::chatHistory(Device device)
 {
-    const Json reply = co_await m_api.call("GET", devicePath(device.id, "/chat"));
+    const Json reply = co_await request("GET", devicePath(device.id, "/chat"));
     const Instant now = m_clock.now();
     QList<ChatMessage> out;
     for (const auto &entry : requireList(reply, "chat"))
@@ -173,7 +174,7 @@ QCoro::Task<QList<ChatMessage>> FamilyStore::chatHistory(Device device)
 
 QCoro::Task<ChatMessage> FamilyStore::sendChat(Device device, QString text)
 {
-    const Json reply = co_await m_api.call("POST", devicePath(device.id, "/chat"), body("text", json::str(text)));
+    const Json reply = co_await request("POST", devicePath(device.id, "/chat"), body("text", json::str(text)));
     co_return ChatMessage::fromJson(requireObject(reply, "chat message"), m_clock.now());
 }
 

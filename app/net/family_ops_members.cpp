@@ -33,10 +33,7 @@ template <class T> QList<T> optionalObjects(const Json &reply, const char *key)
 
 QCoro::Task<QList<FamilyMember>> FamilyStore::members()
 {
-    QPointer<FamilyStore> self(this);
-    const Json reply = co_await m_api.call("GET", QStringLiteral("/v1/family/members"));
-    if (!self)
-        co_return {};
+    const Json reply = co_await request("GET", QStringLiteral("/v1/family/members"));
     requireObject(reply, "members reply");
     m_sentInvites = optionalObjects<FamilyInvitation>(reply, "pending");
     m_sharedListed = optionalObjects<SharedFamily>(reply, "shared");
@@ -61,7 +58,7 @@ QCoro::Task<InviteCode> FamilyStore::invite(MemberRole role, std::optional<QStri
         body["scope"] = scope->toJson();
     if (perms)
         body["perms"] = json::sortedStrings(*perms);
-    const Json reply = co_await m_api.call("POST", QStringLiteral("/v1/family/invites"), std::move(body));
+    const Json reply = co_await request("POST", QStringLiteral("/v1/family/invites"), std::move(body));
     requireObject(reply, "invite reply");
     co_return InviteCode { requiredText(reply, "code"), strictInstant(reply, "expiresAt"),
         isTrue(reply, "hasAccount") };
@@ -69,50 +66,48 @@ QCoro::Task<InviteCode> FamilyStore::invite(MemberRole role, std::optional<QStri
 
 QCoro::Task<void> FamilyStore::cancelInvite(FamilyInvitation invitation)
 {
-    co_await m_api.call("DELETE", QStringLiteral("/v1/family/invites/") + pathSegment(invitation.id));
+    co_await request("DELETE", QStringLiteral("/v1/family/invites/") + pathSegment(invitation.id));
 }
 
 QCoro::Task<void> FamilyStore::setMemberRole(FamilyMember member, MemberRole role)
 {
-    co_await m_api.call("PUT", memberPath(member), body("role", roleWireName(role)));
+    co_await request("PUT", memberPath(member), body("role", roleWireName(role)));
 }
 
 QCoro::Task<void> FamilyStore::setMemberPerms(FamilyMember member, Perms perms)
 {
-    co_await m_api.call("PUT", memberPath(member), body("perms", permsJson(perms)));
+    co_await request("PUT", memberPath(member), body("perms", permsJson(perms)));
 }
 
 QCoro::Task<void> FamilyStore::setMemberScope(FamilyMember member, std::optional<MemberScope> scope)
 {
     // Worked out before the await: GCC 12 mis-evaluates a conditional inside one.
     Json value = scope ? scope->toJson() : Json(nullptr);
-    co_await m_api.call("PUT", memberPath(member), body("scope", std::move(value)));
+    co_await request("PUT", memberPath(member), body("scope", std::move(value)));
 }
 
 QCoro::Task<void> FamilyStore::setMemberName(FamilyMember member, QString name)
 {
-    co_await m_api.call("PUT", memberPath(member), body("name", json::str(name.trimmed())));
+    co_await request("PUT", memberPath(member), body("name", json::str(name.trimmed())));
 }
 
 QCoro::Task<void> FamilyStore::removeMember(FamilyMember member)
 {
-    co_await m_api.call("DELETE", memberPath(member));
+    co_await request("DELETE", memberPath(member));
 }
 
 QCoro::Task<void> FamilyStore::leave(FamilyMember member)
 {
-    QPointer<FamilyStore> self(this);
     co_await removeMember(std::move(member));
-    if (self && !m_disposed)
+    if (!m_disposed)
         co_await reset();
 }
 
 QCoro::Task<void> FamilyStore::leaveShared(SharedFamily family)
 {
-    QPointer<FamilyStore> self(this);
     const QString id = family.familyId;
-    co_await m_api.call("DELETE", QStringLiteral("/v1/family/shared/") + pathSegment(id));
-    if (!self || m_disposed)
+    co_await request("DELETE", QStringLiteral("/v1/family/shared/") + pathSegment(id));
+    if (m_disposed)
         co_return;
     m_sharedListed.removeIf([&](const SharedFamily &f) { return f.familyId == id; });
     co_await load();
@@ -120,9 +115,8 @@ QCoro::Task<void> FamilyStore::leaveShared(SharedFamily family)
 
 QCoro::Task<void> FamilyStore::join(QString code)
 {
-    QPointer<FamilyStore> self(this);
-    co_await m_api.call("POST", QStringLiteral("/v1/family/join"), body("code", json::str(code)));
-    if (self && !m_disposed)
+    co_await request("POST", QStringLiteral("/v1/family/join"), body("code", json::str(code)));
+    if (!m_disposed)
         co_await reset();
 }
 
@@ -133,12 +127,11 @@ QCoro::Task<void> FamilyStore::answerInvitation(FamilyInvitation invitation, boo
         + (accept ? QStringLiteral("/accept") : QStringLiteral("/decline"));
     std::exception_ptr failure;
     try {
-        co_await m_api.call("POST", path);
+        co_await request("POST", path);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
+    throwIfGone(self);
     // An invitation the server no longer knows must leave the banner too.
     m_invitations.removeIf([&](const FamilyInvitation &i) { return i.id == invitation.id; });
     notify();

@@ -50,7 +50,7 @@ QCoro::Task<void> FamilyStore::savePolicy(Device device, Policy policy)
     replaceDevice(device.copyWith([&](Device &d) { d.policy = std::move(policy); }));
     if (locationOff)
         m_locations.remove(id);
-    co_await m_api.call("PUT", devicePath(id, "/policy"), std::move(body));
+    co_await request("PUT", devicePath(id, "/policy"), std::move(body));
 }
 
 QCoro::Task<void> FamilyStore::grantMinutes(Device device, int minutes)
@@ -160,8 +160,6 @@ QCoro::Task<void> FamilyStore::answer(PendingRequest request, bool approve, std:
                 co_await grantInternet(device, m);
             else
                 co_await grantMinutes(device, m);
-            if (!self)
-                co_return;
             m_grantedRequests.insert(id);
             grantedHere = true;
         }
@@ -169,9 +167,7 @@ QCoro::Task<void> FamilyStore::answer(PendingRequest request, bool approve, std:
         const bool sendMinutes = !(approve && grantedHere);
         Json body { { "approve", approve }, { "minutes", sendMinutes ? m : 0 },
             { "day", json::str(today(m_clock.now())) } };
-        co_await m_api.call("POST", QStringLiteral("/v1/requests/") + pathSegment(id), std::move(body));
-        if (!self)
-            co_return;
+        co_await this->request("POST", QStringLiteral("/v1/requests/") + pathSegment(id), std::move(body));
         m_grantedRequests.erase(id);
         m_pendingRequests.removeIf([&](const PendingRequest &r) { return r.id == id; });
         notify();

@@ -5,6 +5,7 @@
 
 #include "instant.h"
 #include "json_support.h"
+#include "liveness.h"
 #include "net/api.h"
 
 #include <functional>

@@ -2,7 +2,6 @@
 #include "net/family_ops_support.h"
 #include "net/family_store.h"
 
-#include <QPointer>
 #include <QTimeZone>
 
 namespace hvt {
@@ -47,13 +46,13 @@ QString FamilyStore::tvZoneName()
 
 QCoro::Task<QString> FamilyStore::smartThingsStart()
 {
-    const Json reply = co_await m_api.call("POST", QStringLiteral("/v1/tv/st/start"));
+    const Json reply = co_await request("POST", QStringLiteral("/v1/tv/st/start"));
     co_return requiredText(requireObject(reply, "link reply"), "url");
 }
 
 QCoro::Task<QList<SmartTv>> FamilyStore::smartThingsTvs()
 {
-    const Json reply = co_await m_api.call("GET", QStringLiteral("/v1/tv/st/tvs"));
+    const Json reply = co_await request("GET", QStringLiteral("/v1/tv/st/tvs"));
     requireObject(reply, "TV list");
     QList<SmartTv> out;
     if (const Json *list = json::member(reply, "tvs"))
@@ -67,13 +66,12 @@ QCoro::Task<Device> FamilyStore::addTv(SmartTv tv, QString childName, Policy pol
 {
     Json body { { "stId", json::str(tv.id) }, { "childName", json::str(childName) }, { "name", json::str(tv.label) },
         { "tz", json::str(tvZoneName()) }, { "policy", policy.toJson() } };
-    QPointer<FamilyStore> self(this);
-    const Json reply = co_await m_api.call("POST", QStringLiteral("/v1/tv/st/tvs"), std::move(body));
+    const Json reply = co_await request("POST", QStringLiteral("/v1/tv/st/tvs"), std::move(body));
     const Json *object = json::member(requireObject(reply, "TV reply"), "device");
     if (!object)
         fail("device", "an object");
     const Device device = Device::fromJson(requiredText(requireObject(*object, "device"), "id"), *object);
-    if (self && !m_disposed)
+    if (!m_disposed)
         replaceDevice(device);
     co_return device;
 }

@@ -1,5 +1,8 @@
 #include "net/family_store.h"
 
+#include "liveness.h"
+#include "net/api.h"
+
 #include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QPointer>
@@ -64,6 +67,15 @@ FamilyStore::~FamilyStore()
     dispose();
 }
 
+QCoro::Task<Json> FamilyStore::request(
+    QByteArray method, QString path, std::optional<Json> body, std::optional<Query> query)
+{
+    QPointer<FamilyStore> self(this);
+    Json reply = co_await m_api.call(std::move(method), std::move(path), std::move(body), std::move(query));
+    throwIfGone(self);
+    co_return reply;
+}
+
 void FamilyStore::notify()
 {
     Q_EMIT changed();
@@ -95,19 +107,18 @@ void FamilyStore::dispose()
 
 QCoro::Task<void> FamilyStore::load()
 {
-    QPointer<FamilyStore> self(this);
     std::optional<QString> error;
     try {
-        const Json document = co_await m_api.call("GET", QStringLiteral("/v1/family"));
-        if (!self)
-            co_return;
+        const Json document = co_await request("GET", QStringLiteral("/v1/family"));
         applyFamilyDocument(document);
+    } catch (const Cancelled &) {
+        throw;
     } catch (const ApiException &e) {
         error = e.message();
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
-    if (!self || m_disposed)
+    if (m_disposed)
         co_return;
     m_loadError = error;
     m_loading = false;
@@ -191,10 +202,9 @@ void FamilyStore::applySmartThings(const Json *value)
 
 QCoro::Task<void> FamilyStore::loadInvitations()
 {
-    QPointer<FamilyStore> self(this);
     try {
-        const Json reply = co_await m_api.call("GET", QStringLiteral("/v1/family/invitations"));
-        if (!self || m_disposed)
+        const Json reply = co_await request("GET", QStringLiteral("/v1/family/invitations"));
+        if (m_disposed)
             co_return;
         QList<FamilyInvitation> invitations;
         if (const Json *list = json::member(reply, "invitations")) {
@@ -205,6 +215,8 @@ QCoro::Task<void> FamilyStore::loadInvitations()
         }
         m_invitations = std::move(invitations);
         notify();
+    } catch (const Cancelled &) {
+        throw;
     } catch (const std::exception &) {
         // The list stays as it was; the next "invitation" message or load retries.
     }

@@ -5,10 +5,16 @@
 // applies its messages. It notifies `changed` on every change of its fields and
 // forwards the messages that one feature consumes on its event streams, which
 // deliver on a later turn of the loop, after the change notification.
+//
+// Its REST client stays inside: every request goes through request(), which
+// throws Cancelled when the store was destroyed while the request was in
+// flight, so no operation touches a store that is gone and no caller takes
+// the missing answer for a success.
 
 #include "clock.h"
 #include "device.h"
-#include "net/api.h"
+#include "errors.h"
+#include "json_support.h"
 #include "net/device_location.h"
 #include "net/event_stream.h"
 #include "net/family_records.h"
@@ -25,6 +31,7 @@
 
 namespace hvt {
 
+class Api;
 class GroupStore;
 
 // A store the family store owns and disposes with itself (the group store).
@@ -76,7 +83,6 @@ public:
     ~FamilyStore() override;
 
     // --- state -------------------------------------------------------------
-    Api &api() const { return m_api; }
     Clock &clock() const { return m_clock; }
     MemberRole role() const { return m_role; }
     const Perms &perms() const { return m_perms; }
@@ -132,7 +138,7 @@ public:
 
     // --- load and queries -------------------------------------------------------
     // Fetches and applies the family document, then brings the live channel up.
-    // Never fails: a failure's message goes to loadError().
+    // Never fails (but for Cancelled): a failure's message goes to loadError().
     QCoro::Task<void> load();
     // The invitations addressed to the user; a failure leaves them as they were.
     QCoro::Task<void> loadInvitations();
@@ -182,7 +188,7 @@ public:
     QCoro::Task<void> answerInvitation(FamilyInvitation invitation, bool accept);
 
     // --- history, reports and chat (family_ops_history.cpp) ---------------------
-    // Never fails: a failure gives two empty sets.
+    // Never fails (but for Cancelled): a failure gives two empty sets.
     QCoro::Task<HistoryDays> historyDays(Device device);
     QCoro::Task<QList<UsageDay>> usage(Device device, QString from, QString to);
     QCoro::Task<QList<ScreenshotRef>> screenshots(Device device, QString utcDay);
@@ -248,6 +254,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    friend class GroupStore; // its requests go through request()
+
     struct Heartbeat {
         std::unique_ptr<Timer> timer;
         quint64 socketSerial = 0;
@@ -259,6 +267,10 @@ private:
         std::optional<Instant> lastMessageAt;
     };
 
+    // The reply of one REST call. Throws Cancelled when the store went away
+    // while the call was in flight.
+    QCoro::Task<Json> request(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
+        std::optional<QList<std::pair<QString, QString>>> query = std::nullopt);
     void notify();
     void applyFamilyDocument(const Json &document);
     void applyDevicesList(const Json &devices);

@@ -180,7 +180,6 @@ QCoro::Task<void> GroupStore::load()
 {
     QPointer<GroupStore> self(this);
     const quint64 serial = ++m_loadSerial;
-    Api &api = m_family.api();
     const Instant now = m_family.clock().now();
     QList<FamilyGroup> result;
     std::optional<QString> error;
@@ -188,7 +187,7 @@ QCoro::Task<void> GroupStore::load()
     std::optional<QString> me = m_me;
     std::optional<GroupCandidates> candidates;
     try {
-        const Json reply = co_await api.call("GET", QStringLiteral("/v1/groups"));
+        const Json reply = co_await m_family.request("GET", QStringLiteral("/v1/groups"));
         requireObject(reply, "groups reply");
         canEdit = isTrue(reply, "canEdit");
         me = json::optText(reply, "me");
@@ -202,14 +201,15 @@ QCoro::Task<void> GroupStore::load()
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }
-    if (!self || m_disposed)
+    throwIfGone(self);
+    if (m_disposed)
         co_return;
     if (!error) {
         // A family reload may replace the list while this one waits.
         const QList<SharedFamily> sharedFamilies = m_family.shared();
         for (const SharedFamily &family : sharedFamilies) {
             try {
-                const Json reply = co_await api.call(
+                const Json reply = co_await m_family.request(
                     "GET", QStringLiteral("/v1/groups"), std::nullopt, query("family", family.familyId));
                 requireObject(reply, "groups reply");
                 const bool editable = isTrue(reply, "canEdit");
@@ -220,7 +220,8 @@ QCoro::Task<void> GroupStore::load()
             } catch (const std::exception &) {
                 // One shared family's groups missing is not worth an error.
             }
-            if (!self || m_disposed)
+            throwIfGone(self);
+            if (m_disposed)
                 co_return;
         }
     }
@@ -253,16 +254,16 @@ void GroupStore::startLoad()
 QCoro::Task<std::optional<FamilyGroup>> GroupStore::create(QString name, QStringList parents, QStringList devices)
 {
     QPointer<GroupStore> self(this);
-    const Json reply = co_await m_family.api().call("POST", QStringLiteral("/v1/groups"),
+    const Json reply = co_await m_family.request("POST", QStringLiteral("/v1/groups"),
         body("name", json::str(name), "parents", json::strings(parents), "devices", json::strings(devices)));
     std::optional<QString> id;
     if (const Json *v = json::member(reply, "id"); v && v->is_string())
         id = json::toQString(v->get_ref<const std::string &>());
-    if (!self)
-        co_return std::nullopt;
+    throwIfGone(self);
     co_await load();
+    throwIfGone(self);
     // Without an id there is nothing to match, and another group would be wrong.
-    if (!self || !id)
+    if (!id)
         co_return std::nullopt;
     co_return byId(*id);
 }
@@ -280,25 +281,24 @@ QCoro::Task<void> GroupStore::update(FamilyGroup group, std::optional<QString> n
         body["devices"] = json::strings(*devices);
     if (declined)
         body["declined"] = json::strings(*declined);
-    co_await m_family.api().call("PUT", groupPath(group), std::move(body), familyQuery(group));
-    if (self)
-        co_await load();
+    co_await m_family.request("PUT", groupPath(group), std::move(body), familyQuery(group));
+    throwIfGone(self);
+    co_await load();
 }
 
 QCoro::Task<void> GroupStore::remove(FamilyGroup group)
 {
     QPointer<GroupStore> self(this);
-    co_await m_family.api().call("DELETE", groupPath(group), std::nullopt, familyQuery(group));
-    if (!self)
-        co_return;
+    co_await m_family.request("DELETE", groupPath(group), std::nullopt, familyQuery(group));
+    throwIfGone(self);
     m_unread.remove(group.id);
     co_await load();
 }
 
 QCoro::Task<QList<GroupMessage>> GroupStore::history(FamilyGroup group)
 {
-    const Json reply = co_await m_family.api().call(
-        "GET", groupPath(group, QStringLiteral("/chat")), std::nullopt, familyQuery(group));
+    const Json reply
+        = co_await m_family.request("GET", groupPath(group, QStringLiteral("/chat")), std::nullopt, familyQuery(group));
     const Instant now = m_family.clock().now();
     QList<GroupMessage> out;
     for (const auto &entry : requireList(reply, "group chat"))
@@ -308,20 +308,20 @@ QCoro::Task<QList<GroupMessage>> GroupStore::history(FamilyGroup group)
 
 QCoro::Task<GroupMessage> GroupStore::send(FamilyGroup group, QString text)
 {
-    const Json reply = co_await m_family.api().call(
+    const Json reply = co_await m_family.request(
         "POST", groupPath(group, QStringLiteral("/chat")), body("text", json::str(text)), familyQuery(group));
     co_return GroupMessage::fromJson(reply, m_family.clock().now());
 }
 
 QCoro::Task<Json> GroupStore::startCall(FamilyGroup group, bool video)
 {
-    co_return co_await m_family.api().call(
+    co_return co_await m_family.request(
         "POST", groupPath(group, QStringLiteral("/call")), body("video", video), familyQuery(group));
 }
 
 QCoro::Task<Json> GroupStore::joinCall(FamilyGroup group, QString callId)
 {
-    co_return co_await m_family.api().call("POST",
+    co_return co_await m_family.request("POST",
         groupPath(group, QStringLiteral("/call/") + pathSegment(callId) + QStringLiteral("/join")), std::nullopt,
         familyQuery(group));
 }
@@ -329,7 +329,7 @@ QCoro::Task<Json> GroupStore::joinCall(FamilyGroup group, QString callId)
 QCoro::Task<void> GroupStore::declineCall(FamilyGroup group, QString callId)
 {
     try {
-        co_await m_family.api().call("POST",
+        co_await m_family.request("POST",
             groupPath(group, QStringLiteral("/call/") + pathSegment(callId) + QStringLiteral("/decline")), std::nullopt,
             familyQuery(group));
     } catch (const std::exception &) {

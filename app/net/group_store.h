@@ -4,7 +4,8 @@
 // groups of each shared family), every REST call of the groups feature, and
 // the live group messages turned into a message stream, unread counts, the
 // running calls and a stream of call notices. Made by the family store on
-// first use and disposed with it.
+// first use, disposed and destroyed with it; its requests go through the
+// family store's, so one that outlives both ends with Cancelled.
 
 #include "instant.h"
 #include "json_support.h"
@@ -144,7 +145,8 @@ private:
     void onEvent(const Json &message);
     void onChatMessage(const Json &message);
     void onCall(const Json &message);
-    std::optional<Query> familyQuery(const FamilyGroup &group) const;
+    // The query naming a shared family's group (a Query of the REST client).
+    std::optional<QList<std::pair<QString, QString>>> familyQuery(const FamilyGroup &group) const;
     QString groupPath(const FamilyGroup &group, const QString &tail = {}) const;
     void startLoad();
 

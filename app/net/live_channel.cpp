@@ -2,6 +2,8 @@
 // and one per shared family, kept alive by a heartbeat, revived after silence
 // or sleep, and reconnected with a growing delay.
 
+#include "liveness.h"
+#include "net/api.h"
 #include "net/family_store.h"
 #include "net/ready_wait.h"
 
@@ -317,11 +319,12 @@ QCoro::Task<void> FamilyStore::sendLive(Json message)
         sent = co_await sendOnShared(*family, text);
     else
         sent = co_await sendOnMain(text);
+    throwIfGone(self);
     if (sent)
         co_return;
     // Giving up must not leave the main channel dead with nothing scheduled:
     // status, chat and incoming calls would stop until a restart.
-    if (self && !family && !m_liveSocket)
+    if (!family && !m_liveSocket)
         dropLive(0);
     throw noConnectionException();
 }

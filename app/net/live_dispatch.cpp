@@ -141,13 +141,13 @@ void FamilyStore::onStatus(const Json &message)
         = std::find_if(m_devices.begin(), m_devices.end(), [&](const Device &d) { return d.id == *deviceId; });
     if (it == m_devices.end())
         return;
-    static const Json emptyStatus = Json::object();
-    const Json *statusValue = json::member(message, "status");
-    const Json &st = statusValue ? *statusValue : emptyStatus;
+    // Without a status object the message is malformed and dropped; reading
+    // it as the empty status would show the device offline and without apps.
+    const Json &st = objectMember(message, "status");
     // A device that repeats the signature of the installed apps we hold leaves
     // the list out; it is the same list, so the one we hold stays.
-    const bool keepInstalled = st.is_object() && !st.contains("installedApps")
-        && sameText(json::member(st, "installedSig"), it->status.installedSig);
+    const bool keepInstalled
+        = !st.contains("installedApps") && sameText(json::member(st, "installedSig"), it->status.installedSig);
     DeviceStatus status = DeviceStatus::fromJson(st);
     if (keepInstalled)
         status.installedApps = it->status.installedApps;

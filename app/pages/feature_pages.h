@@ -1,9 +1,12 @@
 #pragma once
 
 // The screens of other features that the home screen, its menu and the device
-// dashboard open. Each feature registers its makers once at start-up; while a
-// maker is empty, the tab, menu entry, tile action or button that would open
-// it is left out, so the parent never meets a page that does nothing.
+// dashboard open: a feature reaches another only through these makers, never
+// by including it. Each feature registers its makers once at start-up (the
+// dashboard's: registerDashboardPages); while a maker is empty, the tab, menu
+// entry, tile action or button that would open it is left out, so the parent
+// never meets a page that does nothing. The makers take the family store;
+// the account's actions come from the session (account_actions.h).
 
 #include "device.h"
 
@@ -17,6 +20,7 @@ class QWidget;
 
 namespace hvt {
 
+class DeviceView;
 class FamilyStore;
 
 struct FeaturePages {
@@ -24,7 +28,9 @@ struct FeaturePages {
     using StorePage = std::function<QWidget *(FamilyStore &)>;
     using DeviceFlow = std::function<QCoro::Task<void>(QWidget *context, FamilyStore &, Device)>;
 
-    // Tabs of the selected device on the home screen.
+    // Tabs of the selected device on the home screen. The overview follows each
+    // newer copy of its device in place; `onOpenRequests` opens the requests tab.
+    std::function<DeviceView *(FamilyStore &, const Device &, std::function<void()> onOpenRequests)> dashboard;
     DevicePage reportTab;
     DevicePage screenshotsTab;
     StorePage requestsTab;

@@ -2,12 +2,12 @@
 
 #include "auth/identity_client.h"
 #include "home/home.h"
+#include "liveness.h"
 #include "lock/app_lock.h"
 #include "lock/security.h"
-#include "net/api.h"
 #include "net/family_store.h"
-#include "net/push.h"
-#include "net/server_address.h"
+#include "net/server_link.h"
+#include "session/account_deletion.h"
 
 #include <QVBoxLayout>
 
@@ -24,12 +24,19 @@ QCoro::Task<std::optional<QString>> currentIdToken(QPointer<IdentityClient> iden
     co_return co_await identity->idToken();
 }
 
-// Not a coroutine lambda: the lock that holds the callback goes with the
-// session while the sign-out is still running.
+// Not coroutine lambdas: the lock and the home screen that hold these
+// callbacks go with the session while the sign-out is still running.
 QCoro::Task<void> signOutOf(QPointer<Session> session)
 {
     if (session)
         co_await session->signOut();
+}
+
+// A deletion that never ran must not look done.
+QCoro::Task<void> deleteAccountOf(QPointer<Session> session)
+{
+    throwIfGone(session);
+    co_await session->deleteAccount();
 }
 
 } // namespace
@@ -41,17 +48,11 @@ Session::Session(IdentityClient &identity, QString uid, QWidget *parent)
 {
     setObjectName(QStringLiteral("session"));
     QPointer<IdentityClient> guard(&identity);
-    m_api = std::make_unique<Api>(serverBaseUrl(), [guard] { return currentIdToken(guard); });
+    m_link = std::make_unique<ServerLink>([guard] { return currentIdToken(guard); });
 
     // PIN changes of this user go to the server.
-    m_pinSync = std::make_shared<ApiPinSync>(*m_api);
-    Security::instance().setPinSync(m_pinSync);
-
-    // Push registration runs once per user id, without waiting.
-    if (pushRegisteredUid() != m_uid) {
-        pushRegisteredUid() = m_uid;
-        registerPush(*m_api);
-    }
+    Security::instance().setPinSync(m_link->pinSync());
+    m_link->registerPushFor(m_uid);
 
     // The store starts loading now, under the lock, so the family is there on unlock.
     store();
@@ -59,7 +60,8 @@ Session::Session(IdentityClient &identity, QString uid, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<Session> self(this);
     m_lock = new AppLock(
-        m_uid, [this] { return m_home = new HomeScreen(store()); }, [self] { return signOutOf(self); });
+        m_uid, [this] { return m_home = new HomeScreen(store(), accountActions()); },
+        [self] { return signOutOf(self); });
     layout->addWidget(m_lock);
 }
 
@@ -67,30 +69,37 @@ Session::~Session()
 {
     // The lock and the home view go first: the home view listens to the store.
     delete m_lock;
-    if (m_store)
-        m_store->dispose();
-    if (Security::instance().pinSync() == m_pinSync)
+    if (Security::instance().pinSync() == m_link->pinSync())
         Security::instance().setPinSync(nullptr);
+    // The link goes next, its store before its client.
+    m_link.reset();
 }
 
 FamilyStore &Session::store()
 {
-    if (!m_store) {
-        m_store = std::make_unique<FamilyStore>(*m_api);
-        // The store shows its own loading state until the first load ends.
-        m_store->load();
-    }
-    return *m_store;
+    return m_link->store();
+}
+
+AccountActions Session::accountActions()
+{
+    QPointer<Session> self(this);
+    AccountActions actions;
+    actions.signOut = [self] { return signOutOf(self); };
+    actions.deleteAccount = [self] { return deleteAccountOf(self); };
+    return actions;
 }
 
 QCoro::Task<void> Session::signOut()
 {
-    QPointer<Session> self(this);
     QPointer<IdentityClient> identity = m_identity;
-    pushRegisteredUid().reset();
-    co_await unregisterPush(*m_api);
+    co_await m_link->releasePush();
     if (identity)
         co_await identity->signOut();
+}
+
+QCoro::Task<void> Session::deleteAccount()
+{
+    co_await deleteSignedInAccount(m_identity, m_link.get());
 }
 
 } // namespace hvt

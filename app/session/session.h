@@ -1,9 +1,13 @@
 #pragma once
 
-// One signed-in session, keyed by the user id: it owns the user's Api and
-// FamilyStore, starts the store's first load, and shows the home screen inside
-// the app lock. When
-// it goes, the store goes with it (sockets and timers included).
+// One signed-in session, keyed by the user id: it owns the user's server link
+// (REST client, family store, PIN record, push), starts the store's first
+// load, and shows the home screen inside the app lock. It owns the two paths
+// that end the user's account on this computer, sign-out and account deletion,
+// and gives them to the home screen as its account actions. When it goes, the
+// store goes with it (sockets and timers included).
+
+#include "pages/account_actions.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -13,12 +17,11 @@
 
 namespace hvt {
 
-class Api;
 class AppLock;
 class FamilyStore;
-class PinSync;
 class HomeScreen;
 class IdentityClient;
+class ServerLink;
 
 class Session : public QWidget {
     Q_OBJECT
@@ -27,7 +30,6 @@ public:
     ~Session() override;
 
     const QString &uid() const { return m_uid; }
-    Api &api() const { return *m_api; }
     FamilyStore &store();
     // Null until the first unlock; kept while locked.
     HomeScreen *home() const { return m_home; }
@@ -36,13 +38,16 @@ public:
     // Forgets the push registration, releases push, then signs out of the
     // identity service; the authentication root then ends this session.
     QCoro::Task<void> signOut();
+    // Deletes the account for good (deleteSignedInAccount), which ends with
+    // the sign-out.
+    QCoro::Task<void> deleteAccount();
+    // Both, for the home screen's menu; they do nothing once the session is gone.
+    AccountActions accountActions();
 
 private:
     QPointer<IdentityClient> m_identity;
     QString m_uid;
-    std::unique_ptr<Api> m_api;
-    std::unique_ptr<FamilyStore> m_store;
-    std::shared_ptr<PinSync> m_pinSync;
+    std::unique_ptr<ServerLink> m_link;
     AppLock *m_lock = nullptr;
     HomeScreen *m_home = nullptr; // owned by the lock
 };

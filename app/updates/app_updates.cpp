@@ -9,7 +9,7 @@
 #include "kit/spinner.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
-#include "lock/lock_icons.h"
+#include "updates/update_icons.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -285,7 +285,7 @@ public:
         connect(close, &QPushButton::clicked, this, [this] { popRoute(this, false); });
         m_update = makeButton(ButtonKind::filled, {});
         m_update->setObjectName(QStringLiteral("updateInstall"));
-        m_update->setIcon(makeLockIcon(LockIcon::update, currentTheme().scheme.onPrimary, 18));
+        m_update->setIcon(makeIcon(UpdateIcon::install, currentTheme().scheme.onPrimary, 18));
         m_update->hide();
         connect(m_update, &QPushButton::clicked, this, [this] { popRoute(this, true); });
         addAction(m_update);

@@ -3,6 +3,7 @@
 #include "auth/identity_client.h"
 #include "auth/secret_store.h"
 #include "build_config.h"
+#include "dashboard/dashboard.h"
 #include "kit/theme.h"
 #include "l10n/locale_controller.h"
 #include "legal/legal.h"
@@ -104,6 +105,7 @@ int appMain(const LaunchOptions &options)
     if (options.updateManifestUrl)
         AppUpdates::instance().setManifestUrl(*options.updateManifestUrl);
     registerLicenceNotices();
+    registerDashboardPages();
 
     // The identity client exists before the first frame; the saved sign-in
     // arrives a moment later (the splash shows until then).

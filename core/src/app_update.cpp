@@ -5,16 +5,19 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace hvt {
 
 QList<qint64> versionParts(const QString &text)
 {
-    static const QRegularExpression cut(QStringLiteral("[\\s+-]"));
     static const QRegularExpression dotted(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
     QString core = text.trimmed();
-    const qsizetype stop = core.indexOf(cut);
-    if (stop >= 0)
-        core.truncate(stop);
+    // White space as trimmed() knows it, not ASCII alone: a no-break space after
+    // the number cuts like a plain one.
+    const auto stop = std::find_if(core.cbegin(), core.cend(),
+        [](QChar c) { return c.isSpace() || c == QLatin1Char('+') || c == QLatin1Char('-'); });
+    core.truncate(stop - core.cbegin());
     if (!dotted.match(core).hasMatch())
         return {};
     QList<qint64> parts;

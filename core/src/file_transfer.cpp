@@ -45,7 +45,8 @@ bool nestingWithin(const QByteArray &text, int limit)
     return true;
 }
 
-// A JSON number cut to a whole number and held within qint64.
+// A JSON number cut to a whole number and held within qint64 (a size beyond
+// either end is refused all the same).
 std::optional<qint64> clampedWhole(const Json *v)
 {
     if (!v || !v->is_number())
@@ -98,6 +99,29 @@ QString leftOnBoundary(const QString &text, qsizetype n)
     if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
         --n;
     return text.left(n);
+}
+
+enum class Edge { End, Both };
+
+// Without dots and white space (any script's, not only the ASCII space) at the
+// end, or at both ends, in any mix.
+QString withoutDotsOrSpaceAt(const QString &name, Edge edge)
+{
+    auto dotOrSpace = [](QChar c) { return c == QLatin1Char('.') || c.isSpace(); };
+    qsizetype from = 0;
+    qsizetype to = name.size();
+    while (edge == Edge::Both && from < to && dotOrSpace(name.at(from)))
+        ++from;
+    while (to > from && dotOrSpace(name.at(to - 1)))
+        --to;
+    return name.mid(from, to - from);
+}
+
+bool isReservedName(const QString &name)
+{
+    static const QRegularExpression reserved(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return reserved.match(name).hasMatch();
 }
 
 QString capBytes(const QString &name)
@@ -346,6 +370,13 @@ struct FileLink::Op {
     std::shared_ptr<TransferSink> sink;
 };
 
+struct FileLink::Chain {
+    FileLink *link = nullptr; // none once the link is gone: only aborts are left then
+    std::deque<std::unique_ptr<Op>> ops;
+    bool running = false;
+    bool pumping = false;
+};
+
 FileLink::Io FileLink::channelIo(DataChannel &channel)
 {
     QPointer<DataChannel> ch(&channel);
@@ -360,20 +391,24 @@ FileLink::FileLink(Io io, Clock &clock)
     : m_io(std::move(io))
     , m_clock(clock)
     , m_self(std::make_shared<FileLink *>(this))
+    , m_chain(std::make_shared<Chain>())
 {
+    m_chain->link = this;
 }
 
 FileLink::~FileLink()
 {
     m_self.reset(); // late sink and stream answers now find the link gone
-    // A partial file must not stay behind because the owner dropped the link
-    // before the queued abort had its turn.
-    for (const auto &op : m_ops)
-        if (op->kind == Op::Kind::Abort && op->sink)
-            op->sink->abort([s = op->sink] {});
-    if (m_sink)
-        m_sink->abort([s = m_sink] {});
     m_senders.clear();
+    // A partial file must not stay behind because the owner dropped the link
+    // before the queued abort had its turn; but a sink takes one operation at a
+    // time, so the aborts wait on the chain for the operation under way.
+    auto chain = m_chain;
+    chain->link = nullptr;
+    std::erase_if(chain->ops, [](const auto &op) { return op->kind != Op::Kind::Abort; });
+    if (m_sink)
+        chain->ops.push_back(std::make_unique<Op>(Op { Op::Kind::Abort, m_sinkOwner, {}, std::move(m_sink) }));
+    pump(chain);
 }
 
 void FileLink::report(const TransferPtr &transfer)
@@ -471,8 +506,11 @@ void FileLink::handle(const QString &id, const std::string &op, const Json &mess
             return; // malformed: dropped without an answer
         incomingStart(id, textOf(message, "name").value_or(QStringLiteral("file")), clampedWhole(size).value_or(0));
     } else if (op == "end") {
-        if (isIn && m_incoming->isRunning())
+        // One finish per transfer: a peer repeating "end" must not fill the chain.
+        if (isIn && m_incoming->isRunning() && !m_endQueued) {
+            m_endQueued = true;
             enqueue(Op { Op::Kind::Finish, m_incoming, {}, {} });
+        }
     } else if (op == "cancel") {
         for (const TransferPtr &t : { isOut ? m_outgoing : nullptr, isIn ? m_incoming : nullptr }) {
             if (!t || !t->isRunning())
@@ -485,10 +523,16 @@ void FileLink::handle(const QString &id, const std::string &op, const Json &mess
         if (isOut)
             completeEndWait();
     } else if (op == "got") {
-        if (isOut) {
-            m_acksSeen = AcksSeen::Yes;
-            m_ackedBytes = clampedWhole(json::member(message, "bytes")).value_or(m_ackedBytes);
-        }
+        if (!isOut)
+            return;
+        // A count outside the file cannot be an acknowledgement; the sender's
+        // arithmetic relies on it lying between 0 and the size.
+        const Json *bytes = json::member(message, "bytes");
+        const auto acked = clampedWhole(bytes);
+        if (bytes && (!acked || *acked < 0 || *acked > std::max<qint64>(m_outgoing->size(), 0)))
+            return;
+        m_acksSeen = AcksSeen::Yes;
+        m_ackedBytes = acked.value_or(m_ackedBytes);
     } else if (op == "ok" || op == "error") {
         if (!isOut || !m_outgoing->isRunning())
             return;
@@ -529,6 +573,7 @@ void FileLink::incomingStart(const QString &id, const QString &name, qint64 size
     m_incoming = t;
     m_lastGotSent = 0;
     m_written = 0;
+    m_endQueued = false;
     report(t);
     enqueue(Op { Op::Kind::Open, t, {}, {} });
 }
@@ -604,15 +649,7 @@ void FileLink::releaseSink(const TransferPtr &transfer)
 {
     if (!transfer)
         return;
-    // Queued chunks of this transfer would be dropped at their turn anyway.
-    for (auto it = m_ops.begin(); it != m_ops.end();) {
-        if ((*it)->kind == Op::Kind::Write && (*it)->owner == transfer) {
-            m_pendingWrite -= (*it)->bytes.size();
-            it = m_ops.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    dropQueuedOps(transfer);
     if (!m_sink || m_sinkOwner != transfer)
         return;
     auto sink = std::move(m_sink);
@@ -623,35 +660,60 @@ void FileLink::releaseSink(const TransferPtr &transfer)
 
 // ------------------------------------------------------------- write chain
 
+qsizetype FileLink::queuedOps() const
+{
+    return qsizetype(m_chain->ops.size());
+}
+
 void FileLink::enqueue(Op op)
 {
-    m_ops.push_back(std::make_unique<Op>(std::move(op)));
-    pumpOps();
-}
-
-std::function<void()> FileLink::opDone()
-{
-    return once<>(std::function<void()>([weak = std::weak_ptr<FileLink *>(m_self)] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        (*self)->m_opRunning = false;
-        (*self)->pumpOps();
-    }));
-}
-
-void FileLink::pumpOps()
-{
-    if (m_pumping)
-        return;
-    m_pumping = true;
-    while (!m_opRunning && !m_ops.empty()) {
-        auto op = std::move(m_ops.front());
-        m_ops.pop_front();
-        m_opRunning = true;
-        runOp(*op, opDone());
+    auto &ops = m_chain->ops;
+    // Small chunks share one write, so that the chain holds a few operations
+    // per window whatever slices the sender cuts.
+    if (op.kind == Op::Kind::Write && !ops.empty()) {
+        Op &last = *ops.back();
+        if (last.kind == Op::Kind::Write && last.owner == op.owner
+            && last.bytes.size() + op.bytes.size() <= ChunkSize) {
+            last.bytes += op.bytes;
+            return pump(m_chain);
+        }
     }
-    m_pumping = false;
+    ops.push_back(std::make_unique<Op>(std::move(op)));
+    pump(m_chain);
+}
+
+// Operations of a transfer that no longer runs would do nothing at their turn
+// (a queued open would only open a file to abort it): dropping them at once
+// keeps a peer that starts and cancels in a loop from filling the chain.
+void FileLink::dropQueuedOps(const TransferPtr &transfer)
+{
+    std::erase_if(m_chain->ops, [&](const auto &op) {
+        if (op->owner != transfer || op->kind == Op::Kind::Abort)
+            return false;
+        m_pendingWrite -= op->bytes.size();
+        return true;
+    });
+}
+
+void FileLink::pump(const std::shared_ptr<Chain> &chain)
+{
+    if (chain->pumping)
+        return;
+    chain->pumping = true;
+    while (!chain->running && !chain->ops.empty()) {
+        auto op = std::move(chain->ops.front());
+        chain->ops.pop_front();
+        chain->running = true;
+        auto done = once<>(std::function<void()>([chain] {
+            chain->running = false;
+            pump(chain);
+        }));
+        if (chain->link)
+            chain->link->runOp(*op, std::move(done));
+        else
+            op->sink->abort([s = op->sink, done = std::move(done)] { done(); });
+    }
+    chain->pumping = false;
 }
 
 void FileLink::runOp(Op &op, std::function<void()> done)
@@ -735,7 +797,10 @@ void FileLink::finishIncoming(const TransferPtr &transfer, std::function<void()>
         m_sink.reset();
         m_sinkOwner.reset();
     }
-    if (transfer->isRunning() && sink && transfer->bytes() == transfer->size())
+    // Bytes the sink took, not bytes received: a chunk that came after "end"
+    // is still queued behind this finish, and the file would be short.
+    const bool whole = transfer == m_incoming && m_written == transfer->size();
+    if (transfer->isRunning() && sink && whole)
         return closeSink(transfer, sink, std::move(done));
     if (transfer->isRunning()) {
         transfer->m_state = TransferState::Failed;
@@ -791,27 +856,22 @@ QString FileLink::clean(const QString &name)
         if (u < 32 || u == u'<' || u == u'>' || u == u':' || u == u'"' || u == u'|' || u == u'?' || u == u'*')
             c = QLatin1Char('_');
     }
-    n = n.trimmed();
-    qsizetype from = 0;
-    qsizetype to = n.size();
-    auto dotOrSpace = [&](qsizetype i) { return n.at(i) == QLatin1Char('.') || n.at(i) == QLatin1Char(' '); };
-    while (from < to && dotOrSpace(from))
-        ++from;
-    while (to > from && dotOrSpace(to - 1))
-        --to;
-    n = n.mid(from, to - from);
-
-    static const QRegularExpression reserved(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\\..*)?$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    if (reserved.match(n).hasMatch())
-        n.prepend(QLatin1Char('_'));
+    n = withoutDotsOrSpaceAt(n, Edge::Both);
     if (n.isEmpty())
         return QStringLiteral("file");
+    if (isReservedName(n))
+        n.prepend(QLatin1Char('_'));
     if (n.size() > MaxNameChars) {
         const QString ext = extensionOf(n);
         n = leftOnBoundary(n, MaxNameChars - ext.size()) + ext;
     }
-    return capBytes(n);
+    // A cut can leave a dot or a space at the end, or leave a reserved name
+    // ("con" and a run of spaces before the cut); the name that comes out
+    // cleans to itself.
+    n = withoutDotsOrSpaceAt(capBytes(n), Edge::End);
+    if (isReservedName(n))
+        n.prepend(QLatin1Char('_'));
+    return n;
 }
 
 } // namespace hvt

@@ -110,16 +110,18 @@ public:
     TransferPtr incoming() const { return m_incoming; }
     // Received bytes not yet written to the sink.
     qint64 pendingWriteBytes() const { return m_pendingWrite; }
+    // Sink operations waiting for their turn (not the one under way).
+    qsizetype queuedOps() const;
 
 private:
     class Sender;
     struct Op;
+    struct Chain;
     enum class AcksSeen { Undecided, Yes, No };
 
     void report(const TransferPtr &transfer);
     void handle(const QString &id, const std::string &op, const Json &message);
     void sendJson(const Json &message);
-    std::function<void()> opDone();
     void runOp(Op &op, std::function<void()> done);
     void answered(const TransferPtr &transfer);
 
@@ -135,7 +137,8 @@ private:
     void senderFinished(Sender *sender);
 
     void enqueue(Op op);
-    void pumpOps();
+    void dropQueuedOps(const TransferPtr &transfer);
+    static void pump(const std::shared_ptr<Chain> &chain);
 
     Io m_io;
     Clock &m_clock;
@@ -151,13 +154,14 @@ private:
     qint64 m_lastGotSent = 0;
     qint64 m_written = 0; // bytes of `incoming` the sink has taken
     qint64 m_pendingWrite = 0;
+    bool m_endQueued = false; // `incoming` has its finish queued
 
     std::vector<std::shared_ptr<Sender>> m_senders;
     Sender *m_current = nullptr; // the sender of `outgoing`, while it runs
 
-    std::deque<std::unique_ptr<Op>> m_ops; // the write chain
-    bool m_opRunning = false;
-    bool m_pumping = false;
+    // The write chain; it outlives the link while a sink operation is under way,
+    // so that the aborts the link leaves behind start only after it.
+    std::shared_ptr<Chain> m_chain;
 };
 
 } // namespace hvt

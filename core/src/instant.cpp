@@ -3,17 +3,62 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace hvt {
+
+namespace {
+
+// The whole range plus one: a step longer than this leaves it from any instant
+// in it, and shorter steps cannot overflow.
+constexpr qint64 SpanMsecs = Instant::MaxMsecs - Instant::MinMsecs + 1;
+
+// `ms` in the zone `like` was read in.
+QDateTime sameZone(const QDateTime &like, qint64 ms)
+{
+    switch (like.timeSpec()) {
+    case Qt::OffsetFromUTC:
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, like.offsetFromUtc());
+    case Qt::TimeZone:
+        return QDateTime::fromMSecsSinceEpoch(ms, like.timeZone());
+    case Qt::LocalTime:
+    case Qt::UTC:
+        break;
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, like.timeSpec());
+}
+
+} // namespace
 
 Instant::Instant(const QDateTime &dateTime, int extraMicros)
     : m_dateTime(dateTime)
     , m_extraMicros(extraMicros)
 {
+    if (!m_dateTime.isValid())
+        return;
+    const qint64 ms = m_dateTime.toMSecsSinceEpoch();
+    if (ms < MinMsecs) {
+        m_dateTime = sameZone(dateTime, MinMsecs);
+        m_extraMicros = 0;
+    } else if (ms > MaxMsecs) {
+        m_dateTime = sameZone(dateTime, MaxMsecs);
+        m_extraMicros = 999;
+    }
 }
 
 Instant Instant::fromMsecsSinceEpoch(qint64 ms, Qt::TimeSpec zone)
 {
-    return Instant(QDateTime::fromMSecsSinceEpoch(ms, zone));
+    return Instant(QDateTime::fromMSecsSinceEpoch(std::clamp(ms, MinMsecs - 1, MaxMsecs + 1), zone));
+}
+
+Instant Instant::addMSecs(qint64 ms) const
+{
+    return Instant(m_dateTime.addMSecs(std::clamp(ms, -SpanMsecs, SpanMsecs)), m_extraMicros);
+}
+
+Instant Instant::addSecs(qint64 s) const
+{
+    return addMSecs(std::clamp(s, -SpanMsecs / 1000 - 1, SpanMsecs / 1000 + 1) * 1000);
 }
 
 std::optional<Instant> Instant::parse(const QString &text)
@@ -53,6 +98,10 @@ std::optional<Instant> Instant::parse(const QString &text)
     }
     if (!dt.isValid())
         return std::nullopt;
+    // Years beyond four digits (or a far offset) would not read back once written.
+    const qint64 ms = dt.toMSecsSinceEpoch();
+    if (ms < MinMsecs || ms > MaxMsecs)
+        return std::nullopt;
     return Instant(dt, micros % 1000);
 }
 
@@ -68,6 +117,7 @@ QString Instant::toIso() const
 
 qint64 Instant::minutesTo(const Instant &later) const
 {
+    // Both lie within the years 1 to 9999, so the microseconds fit easily.
     const qint64 us = (later.msecsSinceEpoch() - msecsSinceEpoch()) * 1000 + (later.m_extraMicros - m_extraMicros);
     return us / 60'000'000; // C++ division truncates toward zero
 }

@@ -11,8 +11,16 @@ namespace hvt {
 // A point in time as the wire carries it: milliseconds always, microseconds
 // when a peer sent them, and the zone it was read in (UTC, a fixed offset or
 // local time). Comparisons look at the point in time only.
+//
+// An instant lies between the first moment of year 1 and the last of year 9999
+// in UTC, the years the written form holds in four digits: a time outside is
+// held at the nearer end, so everything written reads back and differences
+// between two instants cannot overflow.
 class Instant {
 public:
+    static constexpr qint64 MinMsecs = -62'135'596'800'000; // 0001-01-01T00:00:00.000Z
+    static constexpr qint64 MaxMsecs = 253'402'300'799'999; // 9999-12-31T23:59:59.999Z
+
     Instant() = default; // the epoch, in UTC
     explicit Instant(const QDateTime &dateTime, int extraMicros = 0);
 
@@ -21,7 +29,8 @@ public:
 
     // ISO 8601: "2026-03-01T08:30:00.000Z", without fraction, with any number
     // of fraction digits, with "+07:00"/"+0700"/"+07", or a date alone.
-    // No zone designator means local time. Anything else gives no value.
+    // No zone designator means local time. Anything else, and a time outside
+    // the years 1 to 9999 in UTC, gives no value.
     static std::optional<Instant> parse(const QString &text);
 
     // UTC, milliseconds, "Z"; three more digits when microseconds are set.
@@ -34,8 +43,9 @@ public:
     // Sub-millisecond part, 0 to 999.
     int extraMicros() const { return m_extraMicros; }
 
-    Instant addMSecs(qint64 ms) const { return Instant(m_dateTime.addMSecs(ms), m_extraMicros); }
-    Instant addSecs(qint64 s) const { return addMSecs(s * 1000); }
+    // Any step: the result is held within the years 1 to 9999 like every instant.
+    Instant addMSecs(qint64 ms) const;
+    Instant addSecs(qint64 s) const;
     Instant toUtcInstant() const { return Instant(m_dateTime.toUTC(), m_extraMicros); }
     Instant toLocalInstant() const { return Instant(m_dateTime.toLocalTime(), m_extraMicros); }
 

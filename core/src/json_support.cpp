@@ -263,7 +263,9 @@ Json parse(const QByteArray &utf8, int maxDepth)
     };
     try {
         return Json::parse(utf8.constData(), utf8.constData() + utf8.size(), limitDepth);
-    } catch (const Json::parse_error &e) {
+    } catch (const Json::exception &e) {
+        // Not only syntax errors: a number too large for a double ([1e400]) is
+        // the library's out_of_range, and it is malformed input all the same.
         throw FormatError(e.what());
     }
 }

@@ -7,9 +7,6 @@ namespace hvt {
 
 namespace {
 
-// QDateTime's range; a peer's number beyond it fails the read like a wrong type.
-constexpr double MaxEpochMs = 8.64e15;
-
 qint64 truncateToInt64(const Json &number, const char *what)
 {
     if (number.is_number_integer() && !number.is_number_unsigned())
@@ -41,7 +38,8 @@ std::optional<Instant> modifiedOf(const Json &map)
     if (!v || !v->is_number())
         return std::nullopt;
     const double ms = v->is_number_float() ? std::trunc(v->get<double>()) : double(truncateToInt64(*v, "m"));
-    if (!(std::fabs(ms) <= MaxEpochMs))
+    // Beyond the years an instant holds, a peer's number fails the read like a wrong type.
+    if (!(ms >= double(Instant::MinMsecs) && ms <= double(Instant::MaxMsecs)))
         throw TypeError("\"m\" is not a number in range");
     return Instant::fromMsecsSinceEpoch(qint64(ms), Qt::UTC);
 }

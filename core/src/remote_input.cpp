@@ -9,10 +9,24 @@ namespace hvt {
 namespace {
 
 // Four decimals, halves away from zero; a double keeps its fraction on the wire
-// ("1.0"), which the child's parser expects for positions.
+// ("1.0"), which the child's parser expects for positions. JSON has no NaN or
+// infinity (they would go out as null): a position that is not finite is held
+// at the nearer edge, and one too large for four decimals to matter stays as it is.
 double fraction4(double v)
 {
+    if (std::isnan(v))
+        return 0.0;
+    if (std::isinf(v))
+        return v > 0 ? 1.0 : 0.0;
+    if (std::fabs(v) >= 1e11)
+        return v;
     return std::round(v * 10000.0) / 10000.0;
+}
+
+// A scroll amount that is not finite scrolls nothing.
+double finiteOrZero(double v)
+{
+    return std::isfinite(v) ? v : 0.0;
 }
 
 void putMods(Json &object, const TextSet &mods)
@@ -65,8 +79,8 @@ Json Wheel::toJson() const
 {
     Json j = Json::object();
     j["t"] = "w";
-    j["dx"] = dx;
-    j["dy"] = dy;
+    j["dx"] = finiteOrZero(dx);
+    j["dy"] = finiteOrZero(dy);
     return j;
 }
 

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 namespace hvt {
 
@@ -196,6 +197,12 @@ const QString &apiHost()
     return host;
 }
 
+// Minutes from a peer can be anything an int holds: their sum stays at the ends.
+int saturatedSum(int a, qint64 b)
+{
+    return int(std::clamp<qint64>(qint64(a) + b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 bool isIpv4Literal(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral("^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$"));
@@ -250,7 +257,8 @@ QList<std::pair<int, int>> SiteVisit::sessions() const
 {
     QList<std::pair<int, int>> ranges;
     for (int visit : visits) {
-        if (!ranges.isEmpty() && visit - ranges.last().second <= 10)
+        // In 64 bits: a peer's minutes may lie anywhere in the int range.
+        if (!ranges.isEmpty() && qint64(visit) - ranges.last().second <= 10)
             ranges.last().second = visit;
         else
             ranges.append({ visit, visit });
@@ -281,7 +289,8 @@ QList<SiteVisit> groupSites(const IntMap &minutesByDomain, const OrderedMap<QStr
         SiteVisit &site = sites[*it];
         const QList<int> *visits = visitsByDomain.find(domain);
         const int *minutes = minutesByDomain.find(domain);
-        site.minutes += minutes ? *minutes : int(visits ? visits->size() : 0);
+        const qint64 added = minutes ? *minutes : (visits ? visits->size() : 0);
+        site.minutes = saturatedSum(site.minutes, added);
         if (!site.domains.contains(domain))
             site.domains.append(domain);
         if (visits)
@@ -298,10 +307,12 @@ QList<SiteVisit> groupSites(const IntMap &minutesByDomain, const OrderedMap<QStr
 
 QString hhmmOfMinute(int minute)
 {
-    // Floor division, so a negative minute still gives a remainder 0..59.
-    const int hours = minute >= 0 ? minute / 60 : -((-minute + 59) / 60);
-    const int rest = minute - hours * 60;
-    const auto two = [](int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
+    // Floor division, so a negative minute still gives a remainder 0..59; in
+    // 64 bits, where the lowest int has a negation.
+    const qint64 m = minute;
+    const qint64 hours = m >= 0 ? m / 60 : -((-m + 59) / 60);
+    const qint64 rest = m - hours * 60;
+    const auto two = [](qint64 v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
     return two(hours) + QLatin1Char(':') + two(rest);
 }
 

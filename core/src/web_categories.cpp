@@ -117,11 +117,18 @@ QString normalizeDomain(const QString &text)
         if (at >= 0)
             d.truncate(at);
     }
-    if (d.startsWith(QLatin1String("www.")))
-        d.remove(0, 4);
-    if (d.endsWith(QLatin1Char('.')))
-        d.chop(1);
-    return d;
+    // Each step can uncover what another removes ("example.com.." keeps a dot,
+    // a cut or a dropped dot leaves a space), so they repeat until none applies:
+    // a normalised rule then normalises to itself wherever it is compared.
+    for (;;) {
+        d = d.trimmed();
+        if (d.startsWith(QLatin1String("www.")))
+            d.remove(0, 4);
+        else if (d.endsWith(QLatin1Char('.')))
+            d.chop(1);
+        else
+            return d;
+    }
 }
 
 bool domainMatches(const QString &host, const QString &rule)

@@ -29,7 +29,7 @@ const QList<WebCategory> &builtInCategories();
 const QStringList &dohHosts();
 
 // The bare, lower-case host of a typed address: no scheme, "www.", port, path,
-// query or trailing dot.
+// query, trailing dot or surrounding space. Its own result comes back unchanged.
 QString normalizeDomain(const QString &text);
 
 // True when the host equals the rule or lies below it, label by label; an empty rule matches nothing.

@@ -61,6 +61,21 @@ void Control::clearAnswers()
     m_router.clearAnswers();
 }
 
+void Control::hold(const QString &path, const QByteArray &method)
+{
+    m_router.hold(path, method);
+}
+
+void Control::release(const QString &path, int status, const QByteArray &body)
+{
+    m_router.release(path, status, body);
+}
+
+int Control::held(const QString &path) const
+{
+    return m_router.held(path);
+}
+
 const std::vector<RecordedRequest> &Control::requests() const
 {
     return m_router.recorded();

@@ -29,6 +29,10 @@ public:
     void answer(const QString &path, int status, const QByteArray &body = {}, const QByteArray &method = {},
         int times = -1, const QList<std::pair<QByteArray, QByteArray>> &headers = {});
     void clearAnswers();
+    // A path's requests left unanswered until released (Router::hold).
+    void hold(const QString &path, const QByteArray &method = {});
+    void release(const QString &path, int status = 200, const QByteArray &body = {});
+    int held(const QString &path) const;
     const std::vector<RecordedRequest> &requests() const;
     // The bodies received for `method` and `path` (percent-encoded), oldest first.
     QList<QByteArray> bodies(const QByteArray &method, const QString &path) const;

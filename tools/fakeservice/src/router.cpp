@@ -105,6 +105,32 @@ void Router::answer(const QString &path, int status, const QByteArray &body, con
     m_answers.push_back({ path, method, status, body, times, headers });
 }
 
+void Router::hold(const QString &path, const QByteArray &method)
+{
+    m_holds.emplace_back(path, method);
+}
+
+void Router::release(const QString &path, int status, const QByteArray &body)
+{
+    std::erase_if(m_holds, [&](const auto &h) { return h.first == path; });
+    // Written by hand: the request was handled, unanswered, long ago.
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Held\r\n";
+    if (!body.isEmpty())
+        head += "Content-Type: application/json\r\n";
+    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    for (const Held &h : m_held)
+        if (h.path == path && h.socket && h.socket->state() == QAbstractSocket::ConnectedState)
+            h.socket->write(head + body);
+    std::erase_if(m_held, [&](const Held &h) { return h.path == path; });
+}
+
+int Router::held(const QString &path) const
+{
+    return int(std::count_if(m_held.begin(), m_held.end(), [&](const Held &h) {
+        return h.path == path && h.socket && h.socket->state() == QAbstractSocket::ConnectedState;
+    }));
+}
+
 std::optional<QHttpServerResponse> Router::cannedAnswer(const QByteArray &method, const QString &path)
 {
     for (auto it = m_answers.begin(); it != m_answers.end(); ++it) {
@@ -150,6 +176,12 @@ bool Router::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
     if (checked && !bearer && !isPublic(path))
         return respond(
             errorReply(QHttpServerResponse::StatusCode::Unauthorized, QStringLiteral("Please sign in again.")));
+    const bool hold = std::any_of(m_holds.begin(), m_holds.end(),
+        [&](const auto &h) { return h.first == path && (h.second.isEmpty() || h.second == method); });
+    if (hold) {
+        m_held.push_back({ path, QPointer<QTcpSocket>(socket) });
+        return true;
+    }
     if (auto canned = cannedAnswer(method, path))
         return respond(*canned);
 

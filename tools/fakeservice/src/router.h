@@ -10,6 +10,8 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 
+#include <QPointer>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include <functional>
@@ -69,6 +71,16 @@ public:
         int times = -1, const QList<std::pair<QByteArray, QByteArray>> &headers = {});
     void clearAnswers() { m_answers.clear(); }
 
+    // Requests to `path` (percent-encoded, exact; any method when `method` is
+    // empty) get no answer until release(): a request stays in flight for as
+    // long as a test needs.
+    void hold(const QString &path, const QByteArray &method = {});
+    // Stops holding `path` and answers its held requests with `status` and
+    // `body`; one whose client hung up meanwhile is dropped.
+    void release(const QString &path, int status = 200, const QByteArray &body = {});
+    // The held requests of `path` whose client still waits.
+    int held(const QString &path) const;
+
     const std::vector<RecordedRequest> &recorded() const { return m_recorded; }
     void clearRecorded() { m_recorded.clear(); }
 
@@ -97,7 +109,14 @@ private:
 
     std::vector<Route> m_routes;
     std::vector<std::pair<QString, SocketHandler>> m_socketRoutes;
+    struct Held {
+        QString path;
+        QPointer<QTcpSocket> socket;
+    };
+
     std::vector<Answer> m_answers;
+    std::vector<std::pair<QString, QByteArray>> m_holds; // path, method
+    std::vector<Held> m_held;
     std::vector<RecordedRequest> m_recorded;
     bool isPublic(const QString &path) const;
 

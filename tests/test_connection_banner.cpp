@@ -2,12 +2,15 @@
 // service stopped and restarted on the same port: it says the app is offline
 // and since when, "Retry now" reconnects at once, and it clears when the live
 // channel is back.
+#include "kit/theme.h"
 #include "kit/window_banner.h"
 #include "session/connection_banner.h"
 #include "test_family_store_support.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace hvt;
 using namespace hvt::testing;
@@ -25,6 +28,41 @@ std::unique_ptr<fake::FakeService> startService(quint16 port = 0)
 }
 
 } // namespace
+
+// The banner over a stand-in page, light and dark, English, Vietnamese and
+// Arabic, narrow and wide, saved under the build folder for a look.
+void savePictures(FamilyStore &store)
+{
+    QDir().mkpath(QStringLiteral(HVT_BANNER_GALLERY_DIR));
+    for (const char *language : { "en", "vi", "ar" }) {
+        l10n::setCurrentLanguage(QString::fromLatin1(language));
+        for (Brightness brightness : { Brightness::light, Brightness::dark }) {
+            ThemeController::instance().setBrightness(brightness);
+            for (int width : { 420, 1100 }) {
+                QWidget window;
+                const bool rtl = QString::fromLatin1(language) == QLatin1String("ar");
+                window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+                auto *column = new QVBoxLayout(&window);
+                column->setContentsMargins(0, 0, 0, 0);
+                auto *banner = new WindowBanner;
+                column->addWidget(banner);
+                column->addStretch(1);
+                ConnectionBanner follower(store, banner);
+                window.resize(width, 160);
+                window.show();
+                settle();
+                const QString shade = brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+                const QString name
+                    = QStringLiteral("%1/banner_%2_%3_%4.png")
+                          .arg(QStringLiteral(HVT_BANNER_GALLERY_DIR), QString::fromLatin1(language), shade)
+                          .arg(width);
+                QVERIFY(window.grab().save(name));
+            }
+        }
+    }
+    l10n::setCurrentLanguage(QStringLiteral("en"));
+    ThemeController::instance().setBrightness(Brightness::light);
+}
 
 class TestConnectionBanner : public QObject {
     Q_OBJECT
@@ -64,6 +102,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!banner.isHidden());
         follower.reset();
         QVERIFY(banner.isHidden());
+        savePictures(store);
     }
 };
 

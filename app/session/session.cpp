@@ -139,8 +139,13 @@ QCoro::Task<void> Session::onTokenRefused()
         co_return;
     m_renewing = false;
     if (renewed) {
+        // Read the family with the new token: what the refusal left unread,
+        // and a test of the token itself.
         m_renewed.start();
-        store().retryNow();
+        if (store().offline())
+            store().retryNow();
+        else
+            store().load();
         co_return;
     }
     if (!identity || !identity->currentUser())

@@ -83,13 +83,15 @@ private Q_SLOTS:
         QTRY_VERIFY(store.liveSocket() && store.liveSocket()->readiness() == LiveSocket::Readiness::ready);
         settle();
         QVERIFY(banner.isHidden());
+        const qsizetype known = store.devices().size();
+        QVERIFY(known > 0);
 
         service.reset();
         QTRY_VERIFY(!banner.isHidden());
         const QString at = clock.now().toLocal().toString(QStringLiteral("HH:mm"));
         QCOMPARE(banner.text(), QStringLiteral("Offline since %1. Devices show what was last known.").arg(at));
         QCOMPARE(banner.actionButton()->text(), QStringLiteral("Retry now"));
-        QCOMPARE(store.devices().size(), 5); // the family as last known stays
+        QCOMPARE(store.devices().size(), known); // the family as last known stays
 
         service = startService(port);
         QVERIFY(service);

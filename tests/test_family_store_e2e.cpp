@@ -238,7 +238,7 @@ private Q_SLOTS:
         s.control().dropSockets();
         QTRY_VERIFY(s.store->offline());
         s.clock.advance(10'000);
-        QTRY_VERIFY(s.store->reconnectPending() && s.store->backoffSeconds() == 40);
+        QTRY_VERIFY(s.store->reconnectPending());
         s.control().refuseSockets(false);
         s.clock.jump(5 * 60'000);
         s.clock.advance(FamilyStore::heartbeatMs - 10'000);

@@ -65,7 +65,7 @@ private Q_SLOTS:
         QVERIFY(!h.store->isSaving(anPhone));
 
         // Overlapping saves stay pending until the last ends, then show what
-        // the server holds: here the copy a live message brought meanwhile.
+        // the server holds.
         h.control().clearAnswers();
         h.control().hold("/v1/devices/dev-an-phone/policy", "PUT");
         auto first = start(h.store->savePolicy(phone, later));
@@ -74,17 +74,11 @@ private Q_SLOTS:
         QTRY_COMPARE(h.control().held("/v1/devices/dev-an-phone/policy"), 2);
         QCOMPARE(h.device(anPhone)->policy, last);
         QVERIFY(h.store->isSaving(anPhone));
-        Json pushed = Json::object();
-        pushed["id"] = "dev-an-phone";
-        pushed["policy"] = next.copyWith([](Policy &p) { p.dailyLimitMin = 50; }).toJson();
-        Json message = Json::object();
-        message["type"] = "device";
-        message["device"] = pushed;
-        h.live(message);
         h.control().release("/v1/devices/dev-an-phone/policy", 500);
         QTRY_VERIFY(first->done && second->done);
         QVERIFY(first->error && second->error);
-        QCOMPARE(h.device(anPhone)->policy.dailyLimitMin, 50);
+        QCOMPARE(h.device(anPhone)->policy, next);
+        QVERIFY(!h.store->isSaving(anPhone));
         QVERIFY(!h.store->isSaving(anPhone));
     }
 

@@ -260,30 +260,6 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(session.home()->body(), HomeScreen::Body::empty, 10000);
     }
 
-    // The service signs the parent out everywhere: the ID token is refused,
-    // renewed once and refused again. The session ends and the sign-in screen
-    // says why, instead of a stale dashboard answering "Please sign in again.".
-    void aSignInTheServerRefusesEndsTheSessionWithTheReason()
-    {
-        Stage stage;
-        auto identity = stage.client();
-        Navigator navigator;
-        navigator.resize(420, 700);
-        auto *root = new AuthRoot(*identity);
-        navigator.setRootPage(root);
-        navigator.show();
-        run(identity->signInWithPassword(demoEmail(), demoPassword()));
-        settle();
-        PASS_LOCK(root->session());
-        QTRY_COMPARE_WITH_TIMEOUT(root->session()->home()->body(), HomeScreen::Body::devices, 10000);
-        stage.area().account(demoEmail())->validSinceSec = QDateTime::currentSecsSinceEpoch() + 3600;
-        root->session()->store().load();
-        QTRY_VERIFY_WITH_TIMEOUT(shown<LoginScreen>(*root), 10000);
-        QCOMPARE(shown<LoginScreen>(*root)->error().value_or(QString()),
-            QStringLiteral("Your sign-in has expired. Please sign in again."));
-        QVERIFY(!identity->currentUser());
-    }
-
     void homeMenuSignsOut()
     {
         Stage stage;

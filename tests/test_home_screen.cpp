@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 
 using namespace hvt;
 using namespace hvt::testing;
@@ -571,6 +573,11 @@ private Q_SLOTS:
         PopupList *menu = home->menuList();
         QVERIFY(menu && menu->isVisible());
         QCOMPARE(menu->entries(), home->menuEntries());
+        // Every entry shows, or the menu reaches down to the screen's edge (and scrolls).
+        const int full = menu->findChild<QScrollArea *>()->widget()->sizeHint().height() + 2;
+        const int screenBottom = menu->screen()->availableGeometry().bottom() - 8;
+        QVERIFY2(menu->height() >= full || menu->geometry().bottom() >= screenBottom - 1,
+            qPrintable(QStringLiteral("%1 of %2").arg(menu->height()).arg(full)));
         QVERIFY(menu->entries().contains("members"));
         QVERIFY(menu->choose(QStringLiteral("members")));
         settle();

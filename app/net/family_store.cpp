@@ -102,6 +102,7 @@ void FamilyStore::dispose()
     m_liveSocket.reset();
     dropAllShared();
     m_reconnectTimer.reset();
+    m_wakeWatch.reset();
     m_sharedRetries.clear();
     disconnect(this, &FamilyStore::changed, nullptr, nullptr);
     disconnect(this, &FamilyStore::updated, nullptr, nullptr);
@@ -116,6 +117,7 @@ QCoro::Task<void> FamilyStore::load()
     try {
         const Json document = co_await request("GET", QStringLiteral("/v1/family"));
         applyFamilyDocument(document);
+        m_reloadWhenBack = false;
     } catch (const Cancelled &) {
         throw;
     } catch (const ApiException &e) {
@@ -191,8 +193,11 @@ void FamilyStore::applyDevicesList(const Json &list)
     devices.reserve(qsizetype(list.size()));
     for (const auto &entry : list) {
         const QString id = entryId(entry);
-        if (!m_removedIds.contains(id))
-            devices.append(Device::fromJson(id, entry));
+        if (m_removedIds.contains(id))
+            continue;
+        devices.append(Device::fromJson(id, entry));
+        if (m_saving.contains(id))
+            m_serverPolicies.insert(id, devices.last().policy); // a save that fails puts this back
     }
     m_devices = std::move(devices);
 }

@@ -129,6 +129,13 @@ public:
     const Instant &lastMessageAt() const { return m_lastMessageAt; }
     bool reviving() const { return m_reviving; }
     bool hasHeartbeat() const { return bool(m_heartbeat); }
+    // Offline from the moment the main socket was lost or could not be opened
+    // until a new one is ready: the views then show the family as last known.
+    bool offline() const { return m_offlineSince.has_value(); }
+    const std::optional<Instant> &offlineSince() const { return m_offlineSince; }
+    // Reconnects at once instead of waiting out the backoff ("Retry now", the
+    // window coming back, a wake from sleep). Does nothing while online.
+    void retryNow();
     // Listeners of `changed` or `updated`; none after disposal, and then the channel stops reconnecting.
     bool hasListeners() const;
     bool isDisposed() const { return m_disposed; }
@@ -161,8 +168,10 @@ public:
     bool can(const Device &device, const QString &key) const;
 
     // --- policy changes and request answers (family_ops_policy.cpp) ------------
-    // Each replaces the device locally at once and keeps the new policy when
-    // the request fails.
+    // Each shows the new policy at once as pending (isSaving) and puts back the
+    // server's copy when the request fails; a device that the server changed
+    // meanwhile keeps the server's newer copy.
+    bool isSaving(const QString &deviceId) const { return m_saving.contains(deviceId); }
     QCoro::Task<void> savePolicy(Device device, Policy policy);
     QCoro::Task<void> grantMinutes(Device device, int minutes);
     QCoro::Task<void> grantInternet(Device device, int minutes);
@@ -318,6 +327,10 @@ private:
     // Adds the device or replaces the one with its id; `areas` say what a
     // replacement changed.
     void replaceDevice(Device device, ChangeAreas areas = ChangeArea::device);
+    void setOffline(bool offline);
+    void watchForWake();
+    // A save of the device's policy ended: the server's copy is shown again on failure.
+    void endSave(const QString &deviceId, quint64 serial, const std::optional<Policy> &accepted);
     const SharedFamily *sharedFamily(const QString &familyId) const;
 
     Api &m_api;
@@ -366,6 +379,15 @@ private:
     std::unique_ptr<Heartbeat> m_heartbeat;
     bool m_reviving = false;
     bool m_disposed = false;
+    std::optional<Instant> m_offlineSince;
+    bool m_reloadWhenBack = false; // no family document was read since going offline
+    std::unique_ptr<Timer> m_wakeWatch; // while offline: a wall-clock jump means the machine slept
+    Instant m_wakeLastTick;
+    // Devices with a policy save in flight: how many, and the server's copy to put back.
+    QHash<QString, int> m_saving;
+    QHash<QString, Policy> m_serverPolicies;
+    quint64 m_saveSerial = 0;
+    QHash<QString, quint64> m_acceptedSerial; // the latest save the server took, per device
 };
 
 } // namespace hvt

@@ -111,6 +111,8 @@ void FamilyStore::onDevice(const Json &message, const std::optional<QString> &fa
         m_locations.remove(id);
 
     Device device = Device::fromJson(id, dev);
+    if (m_saving.contains(id))
+        m_serverPolicies.insert(id, device.policy); // a save that fails puts this back
     const auto known = std::find_if(m_devices.cbegin(), m_devices.cend(), [&](const Device &d) { return d.id == id; });
     if (known != m_devices.cend()) {
         // Sharing tags come from the family the device was first seen in.

@@ -30,6 +30,7 @@ enum class ChangeArea : unsigned {
     smartThings = 1u << 10, // the TV account link
     loading = 1u << 11, // loading state and load error
     clock = 1u << 12, // time moved on: online states age
+    connection = 1u << 13, // the live channel went offline or came back
 };
 Q_DECLARE_FLAGS(ChangeAreas, ChangeArea)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ChangeAreas)
@@ -39,7 +40,7 @@ namespace change_area {
 inline constexpr ChangeAreas ofDevice { ChangeArea::status, ChangeArea::device, ChangeArea::policy,
     ChangeArea::position, ChangeArea::chat };
 // Everything: a load or a reset replaced the whole family.
-inline constexpr ChangeAreas all = ChangeAreas::fromInt(0x1FFF);
+inline constexpr ChangeAreas all = ChangeAreas::fromInt(0x3FFF);
 } // namespace change_area
 
 // One change as the store reports it. Without a device, it concerns the

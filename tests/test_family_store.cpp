@@ -549,7 +549,7 @@ private Q_SLOTS:
         const auto areas = [](ChangeAreas a) { return int(a.toInt()); };
         QTest::newRow("status") << QByteArray(R"({"t":"status","deviceId":"d-tab","status":{"connected":true}})")
                                 << areas(ChangeArea::status) << "d-tab" << "fam-own";
-        QTest::newRow("position") << QByteArray(R"({"t":"location","deviceId":"a-pc","location":{"lat":1,"lng":2}})")
+        QTest::newRow("position") << QByteArray(R"({"t":"location","deviceId":"a-pc","location":{"lat":1,"lon":2}})")
                                   << areas(ChangeArea::position) << "a-pc" << "";
         QTest::newRow("chat from the child")
             << QByteArray(R"({"t":"chat","message":{"id":2,"deviceId":"d-pc","from":"child","text":"hi"}})")
@@ -564,7 +564,7 @@ private Q_SLOTS:
                                     << areas(ChangeArea::deviceList) << "" << "";
         QTest::newRow("removed") << QByteArray(R"({"t":"removed","deviceId":"d-pc"})")
                                  << areas(ChangeArea::deviceList | ChangeArea::selection) << "" << "";
-        QTest::newRow("request") << QByteArray(R"({"t":"request","request":{"id":"n1","device_id":"d-pc"}})")
+        QTest::newRow("request") << QByteArray(R"({"t":"request","request":{"id":"n1","device_id":"d-pc","minutes":10}})")
                                  << areas(ChangeArea::requests) << "" << "";
         QTest::newRow("smartThings") << QByteArray(R"({"t":"smartThings","smartThings":{"linked":true}})")
                                      << areas(ChangeArea::smartThings) << "" << "";
@@ -610,7 +610,7 @@ private Q_SLOTS:
 
         h.live(msg(R"({"t":"status","deviceId":"d-tab","status":{}})"));
         h.live(msg(R"({"t":"status","deviceId":"a-pc","status":{}})"));
-        h.live(msg(R"({"t":"location","deviceId":"d-pc","location":{"lat":1,"lng":2}})"));
+        h.live(msg(R"({"t":"location","deviceId":"d-pc","location":{"lat":1,"lon":2}})"));
         QVERIFY(all.isEmpty()); // not before the next turn
         settle();
         QCOMPARE(all.size(), 1);
@@ -630,7 +630,7 @@ private Q_SLOTS:
 
         // The family's own changes reach a view of one device, and count for every device.
         h.live(msg(R"({"t":"status","deviceId":"d-pc","status":{}})"));
-        h.live(msg(R"({"t":"request","request":{"id":"n1","device_id":"d-tab"}})"));
+        h.live(msg(R"({"t":"request","request":{"id":"n1","device_id":"d-tab","minutes":10}})"));
         settle();
         QCOMPARE(all.size(), 2);
         QCOMPARE(mine.size(), 1);

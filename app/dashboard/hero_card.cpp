@@ -291,6 +291,12 @@ Hero::Hero(FamilyStore &store, QWidget *parent)
     , m_store(store)
 {
     setObjectName(QStringLiteral("hero"));
+    // A save that ends without changing what the card shows redraws nothing:
+    // the buttons it held back follow the store's answer by themselves.
+    connect(&m_store, &FamilyStore::updated, this, [this](const StoreChange &change) {
+        if (!change.deviceId || *change.deviceId == m_device.id)
+            showSaving();
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(14);

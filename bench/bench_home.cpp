@@ -1,21 +1,23 @@
 // The home screen under live status reports, on the offscreen platform.
 //
-// a. Refresh: a family of 10, 100 and 500 devices is loaded from the stand-in
+// a. Refresh: a family of 10, 100, 500 and 2,000 devices is loaded from the stand-in
 //    service and shown on a HomeScreen; then one "status" message at a time
 //    goes through FamilyStore::onLive. Timed per message: applying it until the
 //    loop is idle again (the store, the screen's coalesced redraw, layout and
 //    the paint of what changed), and a full repaint of the window after it
 //    (QWidget::grab, which draws every widget).
 //    Once for the selected device (its dashboard redraws) and once for another
-//    device (only its side-bar row and picker entry).
+//    device (only its side-bar row and picker entry). The goal: one status at
+//    2,000 devices applies within 1.5 times the time at 10.
 // b. Flood: the stand-in, on a thread of its own, sends 100 status reports per
-//    second for 30 seconds over its real live channel to a HomeScreen showing a
-//    dashboard. Meanwhile a 16 ms timer measures how late the UI thread serves
-//    it (median, 99th percentile, worst), and the number of live widgets
-//    (QApplication::allWidgets) is counted at the start, the middle and the end.
+//    second for 30 seconds over its real live channel to a HomeScreen of 500
+//    devices showing a dashboard. Meanwhile a 16 ms timer measures how late the
+//    UI thread serves it (median, 99th percentile, worst; the goal: a p99
+//    under 16 ms), and the number of live widgets (QApplication::allWidgets)
+//    is counted at the start, the middle and the end (the goal: flat).
 //
 // Talks only to 127.0.0.1. Not a test: run it by hand, e.g.
-//   QT_QPA_PLATFORM=offscreen bench_home                   (a few minutes)
+//   QT_QPA_PLATFORM=offscreen bench_home                   (several minutes)
 //   bench_home --quick                                     (about half a minute)
 //   bench_home --only flood --flood-seconds 10 --flood-devices 100
 
@@ -53,6 +55,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -67,12 +70,12 @@ QTextStream &out()
 }
 
 struct Settings {
-    QList<int> counts { 10, 100, 500 };
+    QList<int> counts { 10, 100, 500, 2000 };
     int iterations = 200;
     int maxCaseSeconds = 20;
     int floodRate = 100;
     int floodSeconds = 30;
-    int floodDevices = 4; // the demo family
+    int floodDevices = 500;
     int width = 1100;
     int height = 800;
     bool refresh = true;
@@ -314,6 +317,8 @@ void runRefresh(const Settings &settings)
           << "devices | device   |    n | apply median / p90 / p99 | repaint median / p90 / p99 | widgets before -> "
              "after"
           << Qt::endl;
+    // The median apply time of each device, by family size, for the goal.
+    std::map<int, std::pair<double, double>> medians;
     for (int count : settings.counts) {
         ServiceHost host(count);
         QElapsedTimer loading;
@@ -325,11 +330,29 @@ void runRefresh(const Settings &settings)
         const QString selected = s.store.devices().first().id;
         // Another device of the family, far down the side bar.
         const QString other = s.store.devices().last().id;
-        printRefreshRow(count, "selected", timeRefresh(s, selected, settings));
-        printRefreshRow(count, "other", timeRefresh(s, other, settings));
+        const RefreshFigures ofSelected = timeRefresh(s, selected, settings);
+        printRefreshRow(count, "selected", ofSelected);
+        const RefreshFigures ofOther = timeRefresh(s, other, settings);
+        printRefreshRow(count, "other", ofOther);
+        medians[count] = { ofSelected.apply.median, ofOther.apply.median };
         out() << QStringLiteral("        (load and first drawing of %1 devices: %2 ms)").arg(count).arg(loadMs)
               << Qt::endl;
     }
+    if (medians.size() < 2)
+        return;
+    const auto &[fewest, few] = *medians.begin();
+    const auto &[most, many] = *medians.rbegin();
+    const auto verdict = [](const char *which, double ratio) {
+        out() << QStringLiteral("goal: %1 device's median apply at the most devices is %2 x the fewest's (at most "
+                                "1.5): %3")
+                     .arg(QString::fromLatin1(which))
+                     .arg(ratio, 0, 'f', 2)
+                     .arg(ratio <= 1.5 ? QStringLiteral("met") : QStringLiteral("NOT met"))
+              << Qt::endl;
+    };
+    out() << "(" << most << " devices against " << fewest << ")" << Qt::endl;
+    verdict("the selected", few.first > 0 ? many.first / few.first : 0);
+    verdict("another", few.second > 0 ? many.second / few.second : 0);
 }
 
 // ---- b. flood ----
@@ -452,6 +475,9 @@ void runFlood(const Settings &settings)
     printLateness("16 ms timer, during flood", flood);
     out() << "live widgets: start " << widgetsStart << ", middle " << widgetsMiddle << ", end " << widgetsEnd
           << Qt::endl;
+    out() << "goal: p99 lateness under 16 ms during the flood: " << (flood.p99 < 16 ? "met" : "NOT met")
+          << "; live widgets flat: "
+          << (widgetsMiddle == widgetsStart && widgetsEnd == widgetsStart ? "met" : "NOT met") << Qt::endl;
     const Device *last = shownInStore();
     out() << "the dashboard " << (s.dashboard() == dashboard ? "stayed the same widget" : "was replaced")
           << " and shows the last report: "
@@ -506,7 +532,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption only(
         QStringLiteral("only"), QStringLiteral("Run one part: refresh or flood."), QStringLiteral("part"));
     const QCommandLineOption counts(QStringLiteral("counts"),
-        QStringLiteral("Device counts of the refresh part (default 10,100,500)."), QStringLiteral("list"));
+        QStringLiteral("Device counts of the refresh part (default 10,100,500,2000)."), QStringLiteral("list"));
     const QCommandLineOption iterations(
         QStringLiteral("iterations"), QStringLiteral("Messages per refresh row (default 200)."), QStringLiteral("n"));
     const QCommandLineOption floodSeconds(
@@ -514,7 +540,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption floodRate(
         QStringLiteral("flood-rate"), QStringLiteral("Status reports per second (default 100)."), QStringLiteral("n"));
     const QCommandLineOption floodDevices(QStringLiteral("flood-devices"),
-        QStringLiteral("Devices of the flooded family (default 4, the demo family)."), QStringLiteral("n"));
+        QStringLiteral("Devices of the flooded family (default 500)."), QStringLiteral("n"));
     const QCommandLineOption narrow(QStringLiteral("narrow"), QStringLiteral("A 400 wide window instead of 1100."));
     parser.addOptions({ quick, only, counts, iterations, floodSeconds, floodRate, floodDevices, narrow });
     parser.process(app);

@@ -39,3 +39,8 @@ set(HVT_OAUTH_CLIENT_SECRET "GOCSPX-HalvrenTaviloPlaceholder0000" CACHE STRING
 # The label every client of the service puts before the salt when it hashes an
 # app-lock PIN (8 ASCII characters); hashes verify only with the same label.
 set(HVT_PIN_LABEL "hvt-pin:" CACHE STRING "Label of the app-lock PIN hash (8 ASCII characters)")
+# The STUN server a real-time session uses when the relay names no ICE servers
+# at all (an empty list from the relay means none). Sessions pinned to the
+# loopback address (tests, the run command) never use it.
+set(HVT_DEFAULT_STUN_URL "stun:stun.l.google.com:19302" CACHE STRING
+  "STUN server for real-time sessions when the relay gives no ICE servers")

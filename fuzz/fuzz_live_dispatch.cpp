@@ -9,6 +9,7 @@
 
 #include "fuzz_support.h"
 
+#include "net/api.h"
 #include "net/family_store.h"
 
 #include <QCoreApplication>

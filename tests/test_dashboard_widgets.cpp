@@ -216,6 +216,8 @@ private Q_SLOTS:
         RoundAction *lock = heroOf(dash)->actionButton(HeroAction::lock);
         QCOMPARE(lock->label(), QStringLiteral("Unlock"));
         QCOMPARE(heroOf(dash)->lines().first(), QStringLiteral("Locked until 23:10"));
+        // The lock button waits for the quick mode's save to be answered.
+        QTRY_VERIFY(lock->isEnabled());
         lock->click();
         QTRY_COMPARE(h.saved("d1").size(), 4);
         QVERIFY(!h.saved("d1").last().lockedNow);

@@ -225,6 +225,34 @@ private Q_SLOTS:
     }
 
     // ---- running apps: close and block ----
+    // The list holds still while the pointer is over it, and a click acts on
+    // the app that was drawn under the pointer when the button went down.
+    void rowsHoldStillUnderThePointerAndAClickBindsToTheDrawnApp()
+    {
+        Rig r;
+        auto *card = r.apps();
+        const Device pc = r.device(pcId);
+        const QStringList drawn = shownTexts(card, QStringLiteral("appName"));
+        QCOMPARE(drawn.size(), 2);
+        card->setAttribute(Qt::WA_UnderMouse, true);
+        card->setDevice(withApps(pc, { pc.status.runningApps.last() }), true);
+        QCOMPARE(shownTexts(card, QStringLiteral("appName")), drawn);
+        card->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(card, &leave);
+        QCOMPARE(shownTexts(card, QStringLiteral("appName")), QStringList { pc.status.runningApps.last().name });
+
+        // Pressed on Roblox's Close; the row then shows another app before the release.
+        card->setDevice(pc, true);
+        QPushButton *close = rowButton(card, "Roblox", "closeApp");
+        QTest::mousePress(close, Qt::LeftButton);
+        QList<RunningApp> swapped = pc.status.runningApps;
+        std::reverse(swapped.begin(), swapped.end());
+        card->setDevice(withApps(pc, swapped), true);
+        QTest::mouseRelease(close, Qt::LeftButton);
+        QTRY_COMPARE(r.h.lines(), QStringList { "POST /v1/devices/dev-an-pc/command" });
+        QCOMPARE(r.h.sent().first().body, QStringLiteral(R"({"type":"closeApp","target":"roblox"})"));
+    }
 
     void closeSendsTheCommand()
     {

@@ -2,6 +2,7 @@
 // inbound live message does. REST goes to the stand-in service over real HTTP;
 // the live sockets are scripted fakes and time is a fake clock.
 #include "family.h"
+#include "net/change_coalescer.h"
 #include "net/group_store.h"
 #include "test_family_store_support.h"
 
@@ -536,6 +537,111 @@ private Q_SLOTS:
         for (const auto &app : d.status.installedApps)
             written["installedApps"].push_back(app.toJson());
         QCOMPARE(h.device("d-pc")->status, DeviceStatus::fromJson(written));
+    }
+
+    // What each change says it touched: a view updates only that.
+    void changesSayWhatTheyTouched_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<int>("areas");
+        QTest::addColumn<QString>("deviceId"); // empty: the whole family
+        QTest::addColumn<QString>("familyId");
+        const auto areas = [](ChangeAreas a) { return int(a.toInt()); };
+        QTest::newRow("status") << QByteArray(R"({"t":"status","deviceId":"d-tab","status":{"connected":true}})")
+                                << areas(ChangeArea::status) << "d-tab" << "fam-own";
+        QTest::newRow("position") << QByteArray(R"({"t":"location","deviceId":"a-pc","location":{"lat":1,"lon":2}})")
+                                  << areas(ChangeArea::position) << "a-pc" << "";
+        QTest::newRow("chat from the child")
+            << QByteArray(R"({"t":"chat","message":{"id":2,"deviceId":"d-pc","from":"child","text":"hi"}})")
+            << areas(ChangeArea::chat) << "d-pc" << "";
+        QTest::newRow("device record")
+            << QByteArray(R"({"t":"device","device":{"id":"d-pc","name":"Desk","childName":"An"}})")
+            << areas(change_area::ofDevice) << "d-pc" << "fam-own";
+        QTest::newRow("device moved to another child")
+            << QByteArray(R"({"t":"device","device":{"id":"d-pc","name":"Desk","childName":"Mai"}})")
+            << areas(ChangeArea::deviceList) << "" << "";
+        QTest::newRow("new device") << QByteArray(R"({"t":"device","device":{"id":"d-new","childName":"An"}})")
+                                    << areas(ChangeArea::deviceList) << "" << "";
+        QTest::newRow("removed") << QByteArray(R"({"t":"removed","deviceId":"d-pc"})")
+                                 << areas(ChangeArea::deviceList | ChangeArea::selection) << "" << "";
+        QTest::newRow("request") << QByteArray(R"({"t":"request","request":{"id":"n1","device_id":"d-pc","minutes":10}})")
+                                 << areas(ChangeArea::requests) << "" << "";
+        QTest::newRow("smartThings") << QByteArray(R"({"t":"smartThings","smartThings":{"linked":true}})")
+                                     << areas(ChangeArea::smartThings) << "" << "";
+    }
+    void changesSayWhatTheyTouched()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(int, areas);
+        QFETCH(QString, deviceId);
+        QFETCH(QString, familyId);
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        QList<StoreChange> seen;
+        int plain = 0;
+        QObject context;
+        QObject::connect(h.store.get(), &FamilyStore::updated, &context, [&](const StoreChange &c) {
+            seen.append(c);
+            QCOMPARE(plain, seen.size() - 1); // told what before being told that
+        });
+        QObject::connect(h.store.get(), &FamilyStore::changed, &context, [&] { ++plain; });
+        h.store->onLive(QString::fromUtf8(message));
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(plain, 1);
+        QCOMPARE(int(seen[0].areas.toInt()), areas);
+        QCOMPARE(seen[0].deviceId.value_or(QString()), deviceId);
+        QCOMPARE(seen[0].familyId.value_or(QString()), familyId);
+    }
+
+    // One refresh per loop turn, with every change of the turn; a view that
+    // follows one device and some areas sleeps through the rest.
+    void theCoalescerMergesATurnAndFilters()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        ChangeCoalescer everything(h.store.get());
+        ChangeCoalescer oneDevice(h.store.get());
+        oneDevice.follow(ChangeArea::status | ChangeArea::requests, QStringLiteral("d-pc"));
+        QList<StoreChanges> all, mine;
+        QObject::connect(&everything, &ChangeCoalescer::refresh, [&](const StoreChanges &c) { all.append(c); });
+        QObject::connect(&oneDevice, &ChangeCoalescer::refresh, [&](const StoreChanges &c) { mine.append(c); });
+
+        h.live(msg(R"({"t":"status","deviceId":"d-tab","status":{}})"));
+        h.live(msg(R"({"t":"status","deviceId":"a-pc","status":{}})"));
+        h.live(msg(R"({"t":"location","deviceId":"d-pc","location":{"lat":1,"lon":2}})"));
+        QVERIFY(all.isEmpty()); // not before the next turn
+        settle();
+        QCOMPARE(all.size(), 1);
+        QVERIFY(mine.isEmpty()); // neither its device's status nor its areas
+        const StoreChanges &turn = all[0];
+        QVERIFY(turn.onlyDevices(ChangeArea::status | ChangeArea::position));
+        QVERIFY(!turn.onlyDevices(ChangeArea::status));
+        QCOMPARE(turn.of(QStringLiteral("d-tab")), ChangeAreas(ChangeArea::status));
+        QCOMPARE(turn.of(QStringLiteral("d-pc")), ChangeAreas(ChangeArea::position));
+        QCOMPARE(turn.of(QStringLiteral("c-mac")), ChangeAreas());
+        QStringList devices = turn.devices();
+        devices.sort();
+        QCOMPARE(devices, QStringList({ "a-pc", "d-pc", "d-tab" }));
+        QStringList families = turn.families();
+        families.sort();
+        QCOMPARE(families, QStringList({ "fam-a", "fam-own" }));
+
+        // The family's own changes reach a view of one device, and count for every device.
+        h.live(msg(R"({"t":"status","deviceId":"d-pc","status":{}})"));
+        h.live(msg(R"({"t":"request","request":{"id":"n1","device_id":"d-tab","minutes":10}})"));
+        settle();
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(mine.size(), 1);
+        QVERIFY(!mine[0].onlyDevices(change_area::ofDevice));
+        QCOMPARE(mine[0].of(QStringLiteral("c-mac")), ChangeAreas(ChangeArea::requests));
+        QCOMPARE(mine[0].of(QStringLiteral("d-pc")), ChangeArea::requests | ChangeArea::status);
+
+        // A load replaces everything.
+        h.load();
+        QVERIFY(all.size() >= 3);
+        QCOMPARE(all[2].familyAreas(), change_area::all);
     }
 
     void statusForAnUnknownDeviceIsIgnored()

@@ -200,6 +200,51 @@ private Q_SLOTS:
         QTRY_COMPARE(s.control().openSockets(), 2);
     }
 
+    // The service stops and comes back on the same port while the backoff has
+    // grown: the store says it is offline at once, "Retry now" reconnects
+    // without waiting, and the family is read once more.
+    void theServiceStoppedAndRestartedIsOfflineThenResyncs()
+    {
+        Session s;
+        run(s.store->load());
+        QTRY_VERIFY(s.mainReady());
+        QVERIFY(!s.store->offline());
+        const quint16 port = s.service->port();
+        s.service.reset();
+        QTRY_VERIFY(s.store->offline());
+        QVERIFY(*s.store->offlineSince() == s.clock.now());
+        s.clock.advance(10'000); // the reconnect finds nobody: the delay doubles
+        QTRY_VERIFY(s.store->reconnectPending() && s.store->backoffSeconds() == 40);
+        QVERIFY(s.store->offline());
+
+        fake::FakeService::Options options;
+        options.simulate = false;
+        s.service = std::make_unique<fake::FakeService>(options);
+        QVERIFY(s.service->listen(port));
+        s.service->family().addSharedFamily(QStringLiteral("fam-lan"), QStringLiteral("Lan"), false);
+        s.store->retryNow();
+        QTRY_VERIFY(!s.store->offline());
+        QVERIFY(s.mainReady());
+        settle();
+        int reads = 0;
+        for (const auto &r : s.control().requests())
+            reads += r.method == "GET" && r.path == QLatin1String("/v1/family");
+        QCOMPARE(reads, 1);
+        QVERIFY(!s.store->reconnectPending());
+
+        // Waking from sleep while offline retries at once, before the backoff
+        // (next try 30 s after the drop) has run out.
+        s.control().refuseSockets(true);
+        s.control().dropSockets();
+        QTRY_VERIFY(s.store->offline());
+        s.clock.advance(10'000);
+        QTRY_VERIFY(s.store->reconnectPending());
+        s.control().refuseSockets(false);
+        s.clock.jump(5 * 60'000);
+        s.clock.advance(FamilyStore::heartbeatMs - 10'000);
+        QTRY_VERIFY(!s.store->offline());
+    }
+
     void aWrongTokenIsRefusedEverywhere()
     {
         Session s(QStringLiteral("forged"));

@@ -105,8 +105,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("cancel");
         QTest::newRow("unchanged") << "An's laptop" << false;
         QTest::newRow("unchanged within spaces") << "  An's laptop " << false;
-        QTest::newRow("only spaces") << "   " << false;
-        QTest::newRow("empty") << "" << false;
         QTest::newRow("cancelled") << "Other" << true;
     }
     void renameSendsNothingWhenNothingChanged()
@@ -130,6 +128,50 @@ private Q_SLOTS:
         QCOMPARE(rig.nav.depth(), 1);
         QCOMPARE(rig.h.lines(QStringLiteral("/v1/devices/")), QStringList());
         QCOMPARE(rig.snackText(), QString());
+    }
+
+    // An empty name cannot be saved: Save stands disabled, Enter does nothing,
+    // and the dialog stays open instead of closing without a word.
+    void emptyNamesAreNotTaken_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("rename, empty") << "renameDevice"
+                                       << "renameDialog"
+                                       << "renameField"
+                                       << "renameSave";
+        QTest::newRow("move, nothing chosen") << "move"
+                                              << "moveDialog"
+                                              << "moveField"
+                                              << "moveOk";
+    }
+    void emptyNamesAreNotTaken()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, dialog);
+        QFETCH(QString, field);
+        QFETCH(QString, button);
+        HomeRig rig(1100);
+        rig.demo();
+        HomeScreen *home = rig.open();
+        rig.h.store->select(laptop);
+        home->runMenuAction(action);
+        settle();
+        QCOMPARE(rig.top()->objectName(), dialog);
+        auto *edit = rig.top()->findChild<QLineEdit *>(field);
+        auto *answer = rig.top()->findChild<QPushButton *>(button);
+        QVERIFY(edit && answer);
+        edit->setText(QStringLiteral("   "));
+        QVERIFY(!answer->isEnabled());
+        QTest::keyClick(edit, Qt::Key_Return);
+        settle();
+        QCOMPARE(rig.nav.depth(), 2);
+        QCOMPARE(rig.top()->objectName(), dialog);
+        edit->setText(QStringLiteral("Bình"));
+        QVERIFY(answer->isEnabled());
+        QCOMPARE(rig.h.lines(QStringLiteral("/v1/devices/")), QStringList());
     }
 
     void renameFailureShowsTheServersText()
@@ -179,7 +221,8 @@ private Q_SLOTS:
         rig.demo();
         HomeScreen *home = rig.open();
         SideTile *tile = home->sideBar()->deviceTile(QStringLiteral("dev-an-phone"));
-        QVERIFY(tile && tile->hasSecondary());
+        QVERIFY(tile);
+        QVERIFY(tile->hasSecondary());
         QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10));
         QApplication::sendEvent(tile, &click);
         settle();

@@ -21,7 +21,11 @@
 #include "kit/widgets.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 
 using namespace hvt;
 using namespace hvt::testing;
@@ -126,15 +130,34 @@ private Q_SLOTS:
         }
     }
 
+    void errorShowsRetry_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        // The server's own refusal is its message; a family the app cannot
+        // read is told in the catalogue's words, never with the reader's text.
+        QTest::newRow("refused") << 500 << QByteArray(R"({"error":"The family is resting."})")
+                                 << "The family is resting.";
+        QTest::newRow("unreadable") << 200 << QByteArray(R"({"role":"owner"})")
+                                    << "The server sent a reply the app could not read. Please try again later.";
+    }
     void errorShowsRetry()
     {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
         HomeRig rig(400);
-        rig.h.control().answer("/v1/family", 500, R"({"error":"The family is resting."})", "GET", 1);
+        rig.h.control().answer("/v1/family", status, body, "GET", 1);
         run(rig.h.store->load());
         HomeScreen *home = rig.open();
         QCOMPARE(home->body(), HomeScreen::Body::error);
         auto *error = home->findChild<ErrorView *>();
         QVERIFY(error && error->isVisible());
+        QStringList texts;
+        for (const QLabel *label : error->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(shown), qPrintable(texts.join(" | ")));
         error->retryButton()->click();
         QTRY_COMPARE(home->body(), HomeScreen::Body::devices);
     }
@@ -406,6 +429,39 @@ private Q_SLOTS:
         picker->open();
         QPointer<PopupList> list = picker->openList();
         QVERIFY(list && list->isVisible());
+
+        // A report redraws the row of its device in the open list, not the others.
+        const auto face = [&](const char *id) -> QWidget * {
+            auto *row = list->findChild<QWidget *>(QStringLiteral("popupRow_") + QLatin1String(id));
+            QLayoutItem *item = row && row->layout() ? row->layout()->itemAt(0) : nullptr;
+            return item ? item->widget() : nullptr;
+        };
+        const auto texts = [](QWidget *w) {
+            QStringList out;
+            for (const Label *label : w->findChildren<Label *>())
+                out.append(label->text());
+            return out.join(u'|');
+        };
+        QPointer<QWidget> pcFace = face("pc");
+        QPointer<QWidget> iphoneFace = face("iphone");
+        QPointer<QWidget> tabFace = face("tab");
+        QVERIFY(pcFace && iphoneFace && tabFace);
+        const QString tabBefore = texts(tabFace);
+        rig.h.live(status("tab", 5));
+        settle();
+        QCOMPARE(face("pc"), pcFace.data());
+        QCOMPARE(face("iphone"), iphoneFace.data());
+        QVERIFY(face("tab") && face("tab") != tabFace);
+        QVERIFY(texts(face("tab")) != tabBefore); // now online
+        QVERIFY(texts(face("tab")).contains(QStringLiteral("Binh tablet")));
+        // The selected device's row and title follow it as well.
+        rig.h.live(Json { { "t", "device" },
+            { "device", Json { { "id", "pc" }, { "name", "Desk" }, { "childName", "An" }, { "platform", "windows" } } } });
+        settle();
+        QVERIFY(texts(face("pc")).contains(QStringLiteral("Desk")));
+        QCOMPARE(face("iphone"), iphoneFace.data());
+        QVERIFY(picker->title()->detailLabel()->text().contains(QStringLiteral("Desk")));
+
         auto *dashboard = qobject_cast<Dashboard *>(home->content());
         QVERIFY(dashboard);
         const qsizetype widgets = home->findChildren<QWidget *>().size();
@@ -517,6 +573,11 @@ private Q_SLOTS:
         PopupList *menu = home->menuList();
         QVERIFY(menu && menu->isVisible());
         QCOMPARE(menu->entries(), home->menuEntries());
+        // Every entry shows, or the menu reaches down to the screen's edge (and scrolls).
+        const int full = menu->findChild<QScrollArea *>()->widget()->sizeHint().height() + 2;
+        const int screenBottom = menu->screen()->availableGeometry().bottom() - 8;
+        QVERIFY2(menu->height() >= full || menu->geometry().bottom() >= screenBottom - 1,
+            qPrintable(QStringLiteral("%1 of %2").arg(menu->height()).arg(full)));
         QVERIFY(menu->entries().contains("members"));
         QVERIFY(menu->choose(QStringLiteral("members")));
         settle();

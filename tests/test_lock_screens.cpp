@@ -393,6 +393,13 @@ private Q_SLOTS:
         QVERIFY(rig->dialog("pinDialog")); // a wrong PIN keeps it open
         QCOMPARE(pinFieldIn(rig->dialog("pinDialog"))->error(),
             std::optional<QString>(QStringLiteral("Wrong PIN. 4 tries left.")));
+        // The error line takes room of its own under the field, never the field's.
+        PinField *field = pinFieldIn(rig->dialog("pinDialog"));
+        settle();
+        const QWidget *error = field->findChild<QWidget *>(QStringLiteral("pinError"));
+        QVERIFY(error && error->isVisible());
+        QVERIFY(error->geometry().top() >= field->lineEdit()->geometry().bottom());
+        QVERIFY(field->height() >= field->sizeHint().height());
         answerPinDialog(*rig, QStringLiteral("1234"));
         QTRY_VERIFY(done->done);
         QVERIFY(*result);

@@ -32,7 +32,7 @@ class TestOpsPolicy : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void saveReplacesAtOnceAndKeepsThePolicyOnFailure()
+    void saveShowsPendingAtOnceAndPutsBackTheServersCopyOnFailure()
     {
         OpsHarness h;
         h.loadDemo();
@@ -46,10 +46,13 @@ private Q_SLOTS:
         auto pending = start(h.store->savePolicy(phone, next));
         // Before the server has answered.
         QCOMPARE(h.device(anPhone)->policy, next);
+        QVERIFY(h.store->isSaving(anPhone));
         QCOMPARE(h.notifications, seen + 1);
         QVERIFY(!h.store->locations().contains(anPhone));
         QTRY_VERIFY(pending->done);
         QVERIFY(!pending->error);
+        QVERIFY(!h.store->isSaving(anPhone));
+        QCOMPARE(h.device(anPhone)->policy, next);
         const auto bodies = h.control().bodies("PUT", "/v1/devices/dev-an-phone/policy");
         QCOMPARE(bodies.size(), 1);
         QCOMPARE(compact(bodies[0]), QString::fromUtf8(json::dump(next.toJson())));
@@ -58,7 +61,25 @@ private Q_SLOTS:
         h.control().answer("/v1/devices/dev-an-phone/policy", 500, R"({"error":"Disk full"})", "PUT");
         const Policy later = next.copyWith([](Policy &p) { p.dailyLimitMin = 30; });
         QCOMPARE(failureText([&] { run(h.store->savePolicy(phone, later)); }), QStringLiteral("Disk full"));
-        QCOMPARE(h.device(anPhone)->policy.dailyLimitMin, 30); // no rollback
+        QCOMPARE(h.device(anPhone)->policy, next); // what the server holds
+        QVERIFY(!h.store->isSaving(anPhone));
+
+        // Overlapping saves stay pending until the last ends, then show what
+        // the server holds.
+        h.control().clearAnswers();
+        h.control().hold("/v1/devices/dev-an-phone/policy", "PUT");
+        auto first = start(h.store->savePolicy(phone, later));
+        const Policy last = next.copyWith([](Policy &p) { p.dailyLimitMin = 20; });
+        auto second = start(h.store->savePolicy(phone, last));
+        QTRY_COMPARE(h.control().held("/v1/devices/dev-an-phone/policy"), 2);
+        QCOMPARE(h.device(anPhone)->policy, last);
+        QVERIFY(h.store->isSaving(anPhone));
+        h.control().release("/v1/devices/dev-an-phone/policy", 500);
+        QTRY_VERIFY(first->done && second->done);
+        QVERIFY(first->error && second->error);
+        QCOMPARE(h.device(anPhone)->policy, next);
+        QVERIFY(!h.store->isSaving(anPhone));
+        QVERIFY(!h.store->isSaving(anPhone));
     }
 
     void grantMinutes_data()
@@ -178,7 +199,8 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("The server is temporarily unavailable. Please try again in a few minutes."));
         QCOMPARE(h.control().bodies("PUT", "/v1/devices/dev-ngoc-mac/policy").size(), 1);
         QVERIFY(!h.service->family().device("dev-ngoc-mac")->policy.lockedNow);
-        QVERIFY(!h.device("dev-ngoc-iphone")->policy.lockedNow); // kept locally all the same
+        QVERIFY(h.device("dev-ngoc-iphone")->policy.lockedNow); // the server's copy is back
+        QVERIFY(!h.device("dev-ngoc-mac")->policy.lockedNow);
         // A child without devices: nothing to do.
         h.control().clearRequests();
         run(h.store->lockChild(QStringLiteral("Nobody"), true));

@@ -54,6 +54,9 @@ public:
     QCoro::Task<void> forgot();
     QCoro::Task<void> social(Provider provider);
 
+    // Shows why the user has to sign in (a session the server ended).
+    void showError(const QString &error) { setError(error); }
+
 protected:
     void changeEvent(QEvent *event) override;
 

@@ -124,11 +124,33 @@ void Dashboard::setDevice(const Device &device)
     refresh();
 }
 
-void Dashboard::followStore()
+void Dashboard::followStore(const StoreChanges &changes)
 {
-    if (const std::optional<Device> current = currentDevice(m_store, m_device.id))
+    const std::optional<Device> current = currentDevice(m_store, m_device.id);
+    if (changes.onlyDevices(change_area::ofDevice) && !concerns(changes, current))
+        return;
+    if (current)
         m_device = *current;
     refresh();
+}
+
+// Whether changes of single devices alone touch the cards: the device's own
+// (unless the copy setDevice was handed already carries all of them), or the
+// rules of another device of its child (the child row's "lock all").
+bool Dashboard::concerns(const StoreChanges &changes, const std::optional<Device> &current) const
+{
+    constexpr ChangeAreas inRecord = ChangeArea::status | ChangeArea::device | ChangeArea::policy;
+    const ChangeAreas own = changes.of(m_device.id);
+    if (own && (!current || *current != m_device || (own & ~inRecord)))
+        return true;
+    for (const QString &id : changes.devices()) {
+        if (id == m_device.id || !(changes.of(id) & (ChangeArea::device | ChangeArea::policy)))
+            continue;
+        const std::optional<Device> other = currentDevice(m_store, id);
+        if (other && other->childName == m_device.childName)
+            return true;
+    }
+    return false;
 }
 
 QWidget *Dashboard::card(DashCard kind) const

@@ -4,7 +4,8 @@
 // device as the family store holds it. The home screen, which knows it only
 // as a DeviceView made by FeaturePages::dashboard, hands it each new copy of
 // the device; the cards update in place, so a live status keeps the scroll
-// position, focus, open sheets and half-typed text.
+// position, focus, open sheets and half-typed text. It follows the store for
+// the rest, and sleeps through the changes of other children's devices.
 
 #include "dashboard/dashboard_model.h"
 #include "pages/device_view.h"
@@ -22,6 +23,7 @@ namespace hvt {
 
 class ChangeCoalescer;
 class FamilyStore;
+class StoreChanges;
 class Timer;
 
 class Dashboard : public DeviceView {
@@ -50,7 +52,8 @@ private:
     };
 
     void refresh();
-    void followStore();
+    void followStore(const StoreChanges &changes);
+    bool concerns(const StoreChanges &changes, const std::optional<Device> &current) const;
     Part makePart(DashCard kind);
     void place(const QList<DashCard> &order);
     void dropAll();

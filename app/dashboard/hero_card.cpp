@@ -291,6 +291,12 @@ Hero::Hero(FamilyStore &store, QWidget *parent)
     , m_store(store)
 {
     setObjectName(QStringLiteral("hero"));
+    // A save that ends without changing what the card shows redraws nothing:
+    // the buttons it held back follow the store's answer by themselves.
+    connect(&m_store, &FamilyStore::updated, this, [this](const StoreChange &change) {
+        if (!change.deviceId || *change.deviceId == m_device.id)
+            showSaving();
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(14);
@@ -545,12 +551,24 @@ void Hero::drawActions()
             b->show();
         if (focus >= 0 && focus < m_buttons.size())
             m_buttons.at(focus)->setFocus(Qt::OtherFocusReason);
+        showSaving();
         return;
     }
     for (int i = 0; i < m_actions.size(); ++i) {
         m_buttons.at(i)->setGlyph(glyphOf(m_actions.at(i)));
         m_buttons.at(i)->setLabel(labelOf(m_actions.at(i)));
     }
+    showSaving();
+}
+
+// While a policy save travels the card shows it as pending: the lock and the
+// resume buttons wait for the server's answer, which the store then shows.
+void Hero::showSaving()
+{
+    const bool saving = m_store.isSaving(m_device.id);
+    if (RoundAction *lock = actionButton(HeroAction::lock))
+        lock->setEnabled(!saving);
+    m_resume->setEnabled(!saving);
 }
 
 void Hero::run(HeroAction action)

@@ -118,6 +118,7 @@ private:
     void buildBody(QVBoxLayout *column);
     void placeResume();
     void drawActions();
+    void showSaving();
     Glyph glyphOf(HeroAction action) const;
     QString labelOf(HeroAction action) const;
     void run(HeroAction action);

@@ -61,11 +61,15 @@ public:
         row->addLayout(texts, 1);
         m_close = makeButton(ButtonKind::text, {});
         m_close->setObjectName(QStringLiteral("closeApp"));
-        connect(m_close, &QPushButton::clicked, this, [this, onClose = std::move(onClose)] { onClose(m_state.app); });
+        // A click acts on the app that was drawn when the button went down,
+        // whatever the row shows by the time it comes up.
+        connect(m_close, &QPushButton::pressed, this, [this] { m_pressed = m_state.app; });
+        connect(m_close, &QPushButton::clicked, this, [this, onClose = std::move(onClose)] { onClose(m_pressed); });
         row->addWidget(m_close, 0, Qt::AlignVCenter);
         m_block = makeErrorTextButton({});
         m_block->setObjectName(QStringLiteral("blockApp"));
-        connect(m_block, &QPushButton::clicked, this, [this, onBlock = std::move(onBlock)] { onBlock(m_state.app); });
+        connect(m_block, &QPushButton::pressed, this, [this] { m_pressed = m_state.app; });
+        connect(m_block, &QPushButton::clicked, this, [this, onBlock = std::move(onBlock)] { onBlock(m_pressed); });
         row->addWidget(m_block, 0, Qt::AlignVCenter);
     }
 
@@ -87,6 +91,7 @@ public:
 
 private:
     State m_state;
+    RunningApp m_pressed;
     ChildAvatar *m_avatar;
     Label *m_name;
     Label *m_process;
@@ -155,7 +160,21 @@ void RunningApps::setDevice(const Device &device, bool online)
 {
     m_device = device;
     m_online = online;
+    // The rows hold still under the pointer; the list catches up when it leaves.
+    if (underMouse()) {
+        m_heldBack = true;
+        return;
+    }
     refresh();
+}
+
+void RunningApps::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    if (m_heldBack) {
+        m_heldBack = false;
+        refresh();
+    }
 }
 
 void RunningApps::changeEvent(QEvent *event)

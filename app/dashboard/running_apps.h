@@ -36,6 +36,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     void refresh(bool force = false);
@@ -46,6 +47,7 @@ private:
     FamilyStore &m_store;
     Device m_device;
     bool m_online = false;
+    bool m_heldBack = false; // a new list waits for the pointer to leave
     QVBoxLayout *m_rowsLayout;
     std::vector<RunningAppRow *> m_rows;
     QWidget *m_empty;

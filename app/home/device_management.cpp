@@ -41,15 +41,6 @@ std::optional<Device> deviceById(const FamilyStore &store, const QString &id)
     return std::nullopt;
 }
 
-// Where the outcome of a change shows: the window's navigator, taken before
-// the store call so that it shows even when the home screen has closed.
-QPointer<QWidget> snackHost(QWidget *home)
-{
-    if (Navigator *nav = Navigator::of(home))
-        return nav;
-    return home->window();
-}
-
 Pending<std::optional<QString>> textAnswer(const Pending<QVariant> &answer)
 {
     Completer<std::optional<QString>> completer;
@@ -118,12 +109,11 @@ void showRemoveError(QWidget *home, const QString &title, const QString &message
 
 } // namespace
 
-QCoro::Task<void> guarded(QPointer<QWidget> context, QCoro::Task<void> flow)
+QPointer<QWidget> snackHost(QWidget *home)
 {
-    QPointer<QWidget> host;
-    if (context)
-        host = snackHost(context);
-    co_await runAction(host, std::move(flow));
+    if (Navigator *nav = Navigator::of(home))
+        return nav;
+    return home->window();
 }
 
 QString capitaliseTyped(const QString &before, const QString &after)
@@ -143,6 +133,25 @@ QString capitaliseTyped(const QString &before, const QString &after)
     out[at] = typed.toUpper();
     return out;
 }
+
+namespace {
+
+// The answer button stands disabled while the field holds no name, and Enter
+// then does nothing: an empty answer is never taken for a silent no.
+void answerWhenFilled(DialogBox *box, QPushButton *button, QLineEdit *field)
+{
+    auto filled = [field] { return !field->text().trimmed().isEmpty(); };
+    button->setEnabled(filled());
+    QObject::connect(field, &QLineEdit::textChanged, button, [button, filled] { button->setEnabled(filled()); });
+    auto answer = [box, field, filled] {
+        if (filled())
+            popRoute(box, field->text().trimmed());
+    };
+    QObject::connect(button, &QPushButton::clicked, box, answer);
+    QObject::connect(field, &QLineEdit::returnPressed, box, answer);
+}
+
+} // namespace
 
 Pending<std::optional<QString>> showRenameDialog(QWidget *context, const RenameRequest &request)
 {
@@ -171,8 +180,7 @@ Pending<std::optional<QString>> showRenameDialog(QWidget *context, const RenameR
     QPushButton *save = box->addAction(txt.luu(), true);
     save->setObjectName(QStringLiteral("renameSave"));
     QObject::connect(cancel, &QPushButton::clicked, box, [box] { popRoute(box); });
-    QObject::connect(save, &QPushButton::clicked, box, [box, field] { popRoute(box, field->text()); });
-    QObject::connect(field, &QLineEdit::returnPressed, box, [box, field] { popRoute(box, field->text()); });
+    answerWhenFilled(box, save, field);
     return textAnswer(showDialog(context, box));
 }
 
@@ -212,8 +220,7 @@ Pending<std::optional<QString>> showMoveDialog(QWidget *context, const QStringLi
     QPushButton *ok = box->addAction(txt.dongY2(), true);
     ok->setObjectName(QStringLiteral("moveOk"));
     QObject::connect(cancel, &QPushButton::clicked, box, [box] { popRoute(box); });
-    QObject::connect(ok, &QPushButton::clicked, box, [box, field] { popRoute(box, field->text().trimmed()); });
-    QObject::connect(field, &QLineEdit::returnPressed, box, [box, field] { popRoute(box, field->text().trimmed()); });
+    answerWhenFilled(box, ok, field);
     Pending<std::optional<QString>> answer = textAnswer(showDialog(context, box));
     field->setFocusPolicy(Qt::StrongFocus);
     return answer;

@@ -42,9 +42,9 @@ Pending<std::optional<QString>> showMoveDialog(QWidget *context, const QStringLi
 // does for names; pasted and earlier text stay as they are.
 QString capitaliseTyped(const QString &before, const QString &after);
 
-// Runs a flow that nobody awaits (runAction); a failure that escaped it shows
-// over the window of `context`, even when `context` has closed meanwhile.
-QCoro::Task<void> guarded(QPointer<QWidget> context, QCoro::Task<void> flow);
+// Where the outcome of a change shows: the window's navigator, taken before
+// the change starts so that it shows even when the home screen has closed.
+QPointer<QWidget> snackHost(QWidget *home);
 
 QCoro::Task<void> renameDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString deviceId);
 QCoro::Task<void> renameChildFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString childName);

@@ -284,7 +284,7 @@ HomeScreen::HomeScreen(FamilyStore &store, AccountActions account, QWidget *pare
     row->addLayout(column, 1);
 
     auto *coalescer = new ChangeCoalescer(&m_store, this);
-    connect(coalescer, &ChangeCoalescer::refresh, this, &HomeScreen::draw);
+    connect(coalescer, &ChangeCoalescer::refresh, this, &HomeScreen::follow);
     // Back in the foreground: the family and the manifest may have moved on meanwhile.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive || m_store.isDisposed())
@@ -491,6 +491,50 @@ void HomeScreen::draw()
     drawGroupsButton();
 }
 
+void HomeScreen::follow(const StoreChanges &changes)
+{
+    // What a device holds of its own: its status, record, rules, position and
+    // unread chat. The family's lists and counts stay as they are.
+    const bool devicesOnly = changes.onlyDevices(change_area::ofDevice);
+    if (devicesOnly && m_body == Body::devices && !m_drawPending && m_wide == isWide(this)
+        && !m_store.loading())
+        drawDevices(changes);
+    else
+        draw();
+}
+
+// Only the rows of the devices that changed and, when the selected device is
+// one of them, its title and page: a status report costs the same for a family
+// of five devices or five hundred.
+void HomeScreen::drawDevices(const StoreChanges &changes)
+{
+    const Instant now = m_store.clock().now();
+    const std::optional<Device> selected = selectedDevice();
+    if (!selected) {
+        draw();
+        return;
+    }
+    for (const Device &device : m_store.devices()) {
+        if (device.id == selected->id || !changes.of(device.id))
+            continue;
+        if (m_wide)
+            m_sideBar->drawDevice(device, selected->id, now);
+        m_picker->drawDevice(device, selected->id, now);
+    }
+    if (!changes.of(selected->id))
+        return;
+    // A device whose tabs change redraws the whole screen, its bars with it.
+    if (homeTabs(*selected, FeaturePages::instance()) != m_tabs) {
+        draw();
+        return;
+    }
+    if (m_wide)
+        m_sideBar->drawDevice(*selected, selected->id, now);
+    m_picker->drawDevice(*selected, selected->id, now);
+    drawContent(*selected);
+    drawTitle(*selected);
+}
+
 void HomeScreen::drawBody(const std::optional<Device> &selected)
 {
     if (m_store.loading()) {
@@ -513,7 +557,9 @@ void HomeScreen::drawBody(const std::optional<Device> &selected)
 
 void HomeScreen::drawError()
 {
-    const QString text = m_store.loadError().value_or(QString());
+    // A reply the app could not read is told in the catalogue's words, never
+    // with the reader's own message.
+    const QString text = failureSentence(m_store.loadFailure());
     if (m_errorView && text == m_errorText)
         return;
     delete m_errorView;
@@ -617,19 +663,8 @@ void HomeScreen::drawBars(const std::optional<Device> &selected, const Instant &
     m_picker->setVisible(!m_wide && selected);
     m_wideTitle->setVisible(m_wide && selected);
     m_overviewTitle->setVisible(m_wide && !selected);
-    if (selected && m_wide) {
-        QPointer<HomeScreen> self(this);
-        const QString child = selected->childName;
-        std::function<void()> rename;
-        if (canRename(m_store, *selected))
-            rename = [self, child] {
-                if (self)
-                    self->renameChild(child);
-            };
-        m_wideTitle->setDevice(*selected, rename);
-    } else if (selected) {
-        m_picker->setDevice(*selected);
-    }
+    if (selected)
+        drawTitle(*selected);
 
     m_navBar->setVisible(!m_wide && selected);
     if (!m_wide && selected) {
@@ -648,6 +683,23 @@ void HomeScreen::drawBars(const std::optional<Device> &selected, const Instant &
         if (m_navBar->selected() != position)
             m_navBar->setSelected(position);
     }
+}
+
+void HomeScreen::drawTitle(const Device &selected)
+{
+    if (!m_wide) {
+        m_picker->setDevice(selected);
+        return;
+    }
+    QPointer<HomeScreen> self(this);
+    const QString child = selected.childName;
+    std::function<void()> rename;
+    if (canRename(m_store, selected))
+        rename = [self, child] {
+            if (self)
+                self->renameChild(child);
+        };
+    m_wideTitle->setDevice(selected, rename);
 }
 
 void HomeScreen::drawBanner()

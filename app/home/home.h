@@ -10,7 +10,8 @@
 // bottom bar on narrow ones. The screen draws from the store at most once per
 // loop turn and updates what it shows in place (rows, picker, the dashboard
 // through setDevice), so a live status keeps open lists, focus and scroll
-// positions. It reports children's chat and group-chat messages in snack
+// positions; a change of single devices' own (a status report) updates only
+// their rows and, for the selected device, the title and its page. It reports children's chat and group-chat messages in snack
 // bars, refreshes the family when the application comes back to the
 // foreground, and leaves the store to the session that owns it. Signing out
 // and deleting the account are the session's: the menu runs the account
@@ -42,6 +43,7 @@ class IconButton;
 class Label;
 struct ChatMessage;
 struct GroupMessage;
+class StoreChanges;
 
 class HomeScreen : public QWidget {
     Q_OBJECT
@@ -90,13 +92,16 @@ protected:
 private:
     void buildAppBar(QVBoxLayout *column);
     void buildBody(QVBoxLayout *column);
+    void follow(const StoreChanges &changes);
     void draw();
+    void drawDevices(const StoreChanges &changes);
     void drawBody(const std::optional<Device> &selected);
     void drawContent(const Device &device);
     void drawEmpty();
     void drawError();
     void drawBanner();
     void drawBars(const std::optional<Device> &selected, const Instant &now);
+    void drawTitle(const Device &selected);
     void drawGroupsButton();
     void retranslate();
     void scheduleDraw();

@@ -199,7 +199,7 @@ void HomeScreen::signOut()
 {
     // The session's sign-out; the session then ends by itself.
     if (m_account.signOut)
-        guarded(this, m_account.signOut());
+        runAction(snackHost(this), m_account.signOut());
 }
 
 void HomeScreen::deleteAccount()

@@ -63,6 +63,25 @@ Tappable *PopupList::addRow(const QString &value, QWidget *content)
     return row;
 }
 
+bool PopupList::replaceRow(const QString &value, const std::function<QWidget *()> &content)
+{
+    for (const auto &[rowValue, row] : std::as_const(m_tappables)) {
+        if (rowValue != value || !row)
+            continue;
+        QLayout *layout = row->layout();
+        while (QLayoutItem *item = layout->takeAt(0)) {
+            if (QWidget *old = item->widget()) {
+                old->hide();
+                old->deleteLater();
+            }
+            delete item;
+        }
+        layout->addWidget(content());
+        return true;
+    }
+    return false;
+}
+
 void PopupList::addHeader(QWidget *content)
 {
     auto *holder = new QWidget;
@@ -100,7 +119,10 @@ void PopupList::popUnder(QWidget *anchor, bool alignEnd)
     const int wanted = std::max({ sizeHint().width(), minWidth, anchor->width() });
     const int width = std::min({ wanted, maxWidth, area.width() });
     const QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height()));
-    const int height = std::min(sizeHint().height(), std::max(120, area.bottom() - below.y()));
+    // The whole list where it fits: a scroll area's own hint stops near 36
+    // lines' height and would cut a long menu in a tall window.
+    const int full = m_column->sizeHint().height() + 2;
+    const int height = std::min(full, std::max(120, area.bottom() - below.y()));
     const bool rtl = anchor->layoutDirection() == Qt::RightToLeft;
     // The start edge is the left one in left-to-right text.
     const bool alignRight = alignEnd != rtl;

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QVBoxLayout;
 
 namespace hvt {
@@ -22,6 +24,8 @@ public:
 
     // A row whose face is `content`; the list owns it.
     Tappable *addRow(const QString &value, QWidget *content);
+    // Gives the row with this value a new face; false when there is none.
+    bool replaceRow(const QString &value, const std::function<QWidget *()> &content);
     void addHeader(QWidget *content);
     void addDivider();
 

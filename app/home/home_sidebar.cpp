@@ -83,6 +83,7 @@ QColor onlineGreen(const Theme &t)
 SideTile::SideTile(Icon icon, bool compact, QWidget *parent)
     : Tappable(parent)
     , m_compact(compact)
+    , m_iconShown(icon)
 {
     setRadius(12);
     auto *row = new QHBoxLayout(this);
@@ -115,6 +116,9 @@ SideTile::SideTile(Icon icon, bool compact, QWidget *parent)
 
 void SideTile::setIcon(Icon icon)
 {
+    if (icon == m_iconShown)
+        return;
+    m_iconShown = icon;
     m_icon->setIcon(icon);
 }
 
@@ -158,6 +162,8 @@ void SideTile::setBadge(int count)
 
 void SideTile::setDot(std::optional<QColor> color)
 {
+    if (color == m_dot)
+        return;
     m_dot = color;
     if (color)
         static_cast<Dot *>(m_dotView)->setColor(*color);
@@ -384,30 +390,39 @@ void HomeSideBar::drawChildren(const std::optional<QString> &selectedId, const I
     }
     if (keys != m_childKeys || !m_children)
         rebuildChildren(keys);
-    const Theme &t = currentTheme();
-    for (const Device &device : m_store.devices()) {
-        SideTile *tile = m_deviceTiles.value(device.id);
-        if (!tile)
-            continue;
-        tile->setLabel(device.name);
-        tile->setSelected(selectedId == device.id);
-        tile->setDot(device.isOnline(now) ? onlineGreen(t) : t.scheme.outlineVariant);
-        const std::optional<Icon> icon = platformIcon(device.platform);
-        tile->setIcon(icon.value_or(Icon::computer));
-        const QString id = device.id;
-        if (canRenameFromSideBar(m_store, device))
-            tile->setOnSecondary([this, id] {
-                if (m_actions.renameDevice)
-                    m_actions.renameDevice(id);
-            });
-        else
-            tile->setOnSecondary({});
-    }
+    for (const Device &device : m_store.devices())
+        if (SideTile *tile = m_deviceTiles.value(device.id))
+            drawTile(tile, device, selectedId, now);
     const QString selectedTip = l10n::texts().doiTenCon();
     for (IconButton *button : std::as_const(m_renameButtons)) {
         button->setToolTip(selectedTip);
         button->setAccessibleName(selectedTip);
     }
+}
+
+void HomeSideBar::drawDevice(const Device &device, const std::optional<QString> &selectedId, const Instant &now)
+{
+    if (SideTile *tile = m_deviceTiles.value(device.id))
+        drawTile(tile, device, selectedId, now);
+}
+
+void HomeSideBar::drawTile(
+    SideTile *tile, const Device &device, const std::optional<QString> &selectedId, const Instant &now)
+{
+    const Theme &t = currentTheme();
+    tile->setLabel(device.name);
+    tile->setSelected(selectedId == device.id);
+    tile->setDot(device.isOnline(now) ? onlineGreen(t) : t.scheme.outlineVariant);
+    const std::optional<Icon> icon = platformIcon(device.platform);
+    tile->setIcon(icon.value_or(Icon::computer));
+    const QString id = device.id;
+    if (canRenameFromSideBar(m_store, device))
+        tile->setOnSecondary([this, id] {
+            if (m_actions.renameDevice)
+                m_actions.renameDevice(id);
+        });
+    else
+        tile->setOnSecondary({});
 }
 
 void HomeSideBar::rebuildChildren(const QList<ChildKey> &keys)

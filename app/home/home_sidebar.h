@@ -2,9 +2,10 @@
 
 // The side bar of the wide home layout: the brand row, one row per tab of the
 // selected device, the children with their devices, "Add device" and the
-// version footer. It is drawn again from the store on every change, updating
-// its rows in place; the rows are made anew only when the children, their
-// devices or the tabs change, so the list keeps its scroll position and focus.
+// version footer. It is drawn again from the store on a change of the family,
+// updating its rows in place; the rows are made anew only when the children,
+// their devices or the tabs change, so the list keeps its scroll position and
+// focus. A change of one device's own updates that device's row alone.
 
 #include "device.h"
 #include "kit/tappable.h"
@@ -63,6 +64,7 @@ private:
     void restyle();
 
     bool m_compact;
+    Icon m_iconShown;
     bool m_selected = false;
     int m_badge = 0;
     std::optional<QColor> m_dot;
@@ -118,6 +120,9 @@ public:
     void draw(const QList<Tab> &tabs, int position, const std::optional<QString> &selectedId, const Instant &now,
         bool canAdd);
 
+    // The row of one device as the device is now; nothing when it has none.
+    void drawDevice(const Device &device, const std::optional<QString> &selectedId, const Instant &now);
+
     // For tests.
     QList<SideTile *> tabTiles() const { return m_tabTiles; }
     SideTile *deviceTile(const QString &deviceId) const;
@@ -137,6 +142,7 @@ private:
     void drawTabs(const QList<Tab> &tabs, int position);
     void drawChildren(const std::optional<QString> &selectedId, const Instant &now);
     void rebuildChildren(const QList<ChildKey> &keys);
+    void drawTile(SideTile *tile, const Device &device, const std::optional<QString> &selectedId, const Instant &now);
 
     FamilyStore &m_store;
     Actions m_actions;

@@ -245,6 +245,12 @@ void ChildPicker::setDevice(const Device &device)
     m_title->setDevice(device);
 }
 
+void ChildPicker::drawDevice(const Device &device, const std::optional<QString> &selectedId, const Instant &now)
+{
+    if (m_list)
+        m_list->replaceRow(device.id, [&] { return pickerDeviceRow(device, selectedId == device.id, now); });
+}
+
 void ChildPicker::open()
 {
     if (m_list)

@@ -64,6 +64,8 @@ public:
     ChildPicker(FamilyStore &store, std::function<void(const QString &)> onChoose, QWidget *parent = nullptr);
 
     void setDevice(const Device &device);
+    // The device's row in the open list, as the device is now.
+    void drawDevice(const Device &device, const std::optional<QString> &selectedId, const Instant &now);
     DeviceTitle *title() const { return m_title; }
     // The list while it is open.
     PopupList *openList() const { return m_list; }

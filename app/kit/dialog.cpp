@@ -6,10 +6,13 @@
 #include "kit/surface.h"
 #include "kit/theme.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace hvt {
 
@@ -23,6 +26,29 @@ DialogRoute::DialogRoute(QWidget *content, QWidget *parent)
     layout->setContentsMargins(24, 24, 24, 20);
     layout->addWidget(content);
     setBarrierDismissible(true);
+    // Content that grows while shown (an error line under a field) gets a
+    // taller surface instead of being squeezed over itself.
+    class Regrow : public QObject {
+    public:
+        Regrow(QObject *parent, std::function<void()> relayout)
+            : QObject(parent)
+            , m_relayout(std::move(relayout))
+        {
+        }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::LayoutRequest)
+                m_relayout();
+            return false;
+        }
+
+    private:
+        std::function<void()> m_relayout;
+    };
+    m_surface->installEventFilter(new Regrow(this, [this] {
+        if (width() > 0)
+            layoutContent();
+    }));
 }
 
 void DialogRoute::layoutContent()

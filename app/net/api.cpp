@@ -148,6 +148,10 @@ QCoro::Task<Json> Api::call(QByteArray method, QString path, std::optional<Json>
         throw NetworkError(reply->error(), reply->errorString());
     const int status = statusAttribute.toInt();
     const QByteArray bytes = reply->readAll();
+    if (status == 401 && m_onRefused) {
+        const auto onRefused = m_onRefused; // it may replace itself
+        onRefused();
+    }
     if (status >= 300)
         throw ApiException(status, serverErrorText(bytes).value_or(fallbackMessage(status)));
     if (bytes.isEmpty())

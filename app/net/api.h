@@ -94,12 +94,17 @@ public:
     // http(s) to ws(s), for sockets built from uri().
     static QUrl toSocketUrl(QUrl url);
 
+    // Called when the server refuses the ID token (status 401), before the
+    // call throws: the session renews the token or ends.
+    void setOnRefused(std::function<void()> handler) { m_onRefused = std::move(handler); }
+
     // Alive while this Api is: for holders of a reference that may outlive it.
     Liveness::Watch watch() const { return m_liveness.watch(); }
 
 private:
     QUrl m_baseUrl;
     IdTokenProvider m_idToken;
+    std::function<void()> m_onRefused;
     SocketConnector m_connectSocket;
     std::unique_ptr<ServerHttpClient> m_client;
     Liveness m_liveness;

@@ -61,7 +61,7 @@ QCoro::Task<void> FamilyStore::renameDevice(Device device, QString name)
         co_return;
     const QString newName = nestedText(reply, "device", "name").value_or(name.trimmed());
     patchDevice(m_devices, device.id, [&](Device &d) { d.name = newName; });
-    notify();
+    notify(StoreChange::of(device.id, ChangeArea::device, device.familyId));
 }
 
 QCoro::Task<void> FamilyStore::renameChild(QString childName, QString newName)
@@ -91,7 +91,8 @@ QCoro::Task<void> FamilyStore::renameChild(QString childName, QString newName)
         const QString child = given.value(d.id, newName.trimmed());
         patchDevice(m_devices, d.id, [&](Device &x) { x.childName = child; });
     }
-    notify();
+    // The children's grouping changed: the lists of children are drawn again.
+    notify(StoreChange::family(ChangeArea::deviceList));
 }
 
 QCoro::Task<void> FamilyStore::moveDevice(Device device, QString childName)
@@ -102,7 +103,7 @@ QCoro::Task<void> FamilyStore::moveDevice(Device device, QString childName)
         co_return;
     const QString child = nestedText(reply, "device", "childName").value_or(childName);
     patchDevice(m_devices, device.id, [&](Device &d) { d.childName = child; });
-    notify();
+    notify(StoreChange::family(ChangeArea::deviceList));
 }
 
 QCoro::Task<void> FamilyStore::removeDevice(Device device)
@@ -120,7 +121,7 @@ QCoro::Task<void> FamilyStore::removeDevice(Device device)
     m_locations.remove(id);
     if (wasSelected)
         m_selectedId.reset();
-    notify();
+    notify(StoreChange::family(ChangeArea::deviceList | ChangeArea::selection));
     try {
         co_await request("DELETE", devicePath(id));
     } catch (...) {
@@ -134,7 +135,7 @@ QCoro::Task<void> FamilyStore::removeDevice(Device device)
                 m_locations.insert(id, location);
             if (wasSelected)
                 m_selectedId = id;
-            notify();
+            notify(StoreChange::family(ChangeArea::deviceList | ChangeArea::selection));
         }
         throw;
     }

@@ -182,7 +182,7 @@ void FamilyStore::markChatRead(const QString &deviceId)
 {
     const int count = m_unreadChats.take(deviceId);
     if (count > 0)
-        notify();
+        notify(StoreChange::of(deviceId, ChangeArea::chat));
 }
 
 QCoro::Task<void> FamilyStore::declineDial(QString deviceId, QString callId)

@@ -134,7 +134,7 @@ QCoro::Task<void> FamilyStore::answerInvitation(FamilyInvitation invitation, boo
     throwIfGone(self);
     // An invitation the server no longer knows must leave the banner too.
     m_invitations.removeIf([&](const FamilyInvitation &i) { return i.id == invitation.id; });
-    notify();
+    notify(StoreChange::family(ChangeArea::invitations));
     if (failure)
         std::rethrow_exception(failure);
     if (accept && !m_disposed)

@@ -47,10 +47,52 @@ QCoro::Task<void> FamilyStore::savePolicy(Device device, Policy policy)
     const QString id = device.id;
     const bool locationOff = !policy.locationEnabled;
     Json body = policy.toJson();
-    replaceDevice(device.copyWith([&](Device &d) { d.policy = std::move(policy); }));
+    if (!m_saving.contains(id)) {
+        const Device *known = findDevice(m_devices, id);
+        m_serverPolicies.insert(id, known ? known->policy : device.policy);
+    }
+    ++m_saving[id];
+    const quint64 serial = ++m_saveSerial;
+    Policy sent = policy;
     if (locationOff)
         m_locations.remove(id);
-    co_await request("PUT", devicePath(id, "/policy"), std::move(body));
+    replaceDevice(device.copyWith([&](Device &d) { d.policy = std::move(policy); }),
+        locationOff ? ChangeArea::policy | ChangeArea::position : ChangeAreas(ChangeArea::policy));
+    QPointer<FamilyStore> self(this);
+    try {
+        co_await request("PUT", devicePath(id, "/policy"), std::move(body));
+    } catch (...) {
+        if (self)
+            endSave(id, serial, std::nullopt);
+        throw;
+    }
+    endSave(id, serial, sent);
+}
+
+// Saves of one device may overlap: the shown policy stays pending until the
+// last one ends, then shows what the server holds (the latest save it took,
+// or the copy it had or sent meanwhile).
+void FamilyStore::endSave(const QString &deviceId, quint64 serial, const std::optional<Policy> &accepted)
+{
+    if (m_disposed || !m_saving.contains(deviceId))
+        return;
+    if (accepted && serial > m_acceptedSerial.value(deviceId)) {
+        m_acceptedSerial.insert(deviceId, serial);
+        m_serverPolicies.insert(deviceId, *accepted);
+    }
+    if (--m_saving[deviceId] > 0) {
+        notify(StoreChange::of(deviceId, ChangeArea::policy));
+        return;
+    }
+    m_saving.remove(deviceId);
+    m_acceptedSerial.remove(deviceId);
+    const Policy server = m_serverPolicies.take(deviceId);
+    const Device *shown = findDevice(m_devices, deviceId);
+    if (shown && !(shown->policy == server)) {
+        replaceDevice(shown->copyWith([&](Device &d) { d.policy = server; }), ChangeArea::policy);
+        return;
+    }
+    notify(StoreChange::of(deviceId, ChangeArea::policy));
 }
 
 QCoro::Task<void> FamilyStore::grantMinutes(Device device, int minutes)
@@ -170,7 +212,7 @@ QCoro::Task<void> FamilyStore::answer(PendingRequest request, bool approve, std:
         co_await this->request("POST", QStringLiteral("/v1/requests/") + pathSegment(id), std::move(body));
         m_grantedRequests.erase(id);
         m_pendingRequests.removeIf([&](const PendingRequest &r) { return r.id == id; });
-        notify();
+        notify(StoreChange::family(ChangeArea::requests));
     } catch (...) {
         release();
         throw;

@@ -76,14 +76,17 @@ QCoro::Task<Json> FamilyStore::request(
     co_return reply;
 }
 
-void FamilyStore::notify()
+void FamilyStore::notify(const StoreChange &change)
 {
+    Q_EMIT updated(change);
     Q_EMIT changed();
 }
 
 bool FamilyStore::hasListeners() const
 {
-    return !m_disposed && isSignalConnected(QMetaMethod::fromSignal(&FamilyStore::changed));
+    return !m_disposed
+        && (isSignalConnected(QMetaMethod::fromSignal(&FamilyStore::changed))
+            || isSignalConnected(QMetaMethod::fromSignal(&FamilyStore::updated)));
 }
 
 void FamilyStore::dispose()
@@ -99,8 +102,10 @@ void FamilyStore::dispose()
     m_liveSocket.reset();
     dropAllShared();
     m_reconnectTimer.reset();
+    m_wakeWatch.reset();
     m_sharedRetries.clear();
     disconnect(this, &FamilyStore::changed, nullptr, nullptr);
+    disconnect(this, &FamilyStore::updated, nullptr, nullptr);
 }
 
 // --- load --------------------------------------------------------------------
@@ -108,21 +113,26 @@ void FamilyStore::dispose()
 QCoro::Task<void> FamilyStore::load()
 {
     std::optional<QString> error;
+    std::exception_ptr failure;
     try {
         const Json document = co_await request("GET", QStringLiteral("/v1/family"));
         applyFamilyDocument(document);
+        m_reloadWhenBack = false;
     } catch (const Cancelled &) {
         throw;
     } catch (const ApiException &e) {
         error = e.message();
+        failure = std::current_exception();
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
+        failure = std::current_exception();
     }
     if (m_disposed)
         co_return;
     m_loadError = error;
+    m_loadFailure = failure;
     m_loading = false;
-    notify();
+    notify(StoreChange::family(change_area::all));
     if (m_disposed)
         co_return;
     startConnectLive();
@@ -183,8 +193,11 @@ void FamilyStore::applyDevicesList(const Json &list)
     devices.reserve(qsizetype(list.size()));
     for (const auto &entry : list) {
         const QString id = entryId(entry);
-        if (!m_removedIds.contains(id))
-            devices.append(Device::fromJson(id, entry));
+        if (m_removedIds.contains(id))
+            continue;
+        devices.append(Device::fromJson(id, entry));
+        if (m_saving.contains(id))
+            m_serverPolicies.insert(id, devices.last().policy); // a save that fails puts this back
     }
     m_devices = std::move(devices);
 }
@@ -214,7 +227,7 @@ QCoro::Task<void> FamilyStore::loadInvitations()
                 invitations.append(FamilyInvitation::fromJson(entry));
         }
         m_invitations = std::move(invitations);
-        notify();
+        notify(StoreChange::family(ChangeArea::invitations));
     } catch (const Cancelled &) {
         throw;
     } catch (const std::exception &) {
@@ -243,7 +256,7 @@ std::optional<Device> FamilyStore::selected() const
 void FamilyStore::select(std::optional<QString> id)
 {
     m_selectedId = std::move(id);
-    notify();
+    notify(StoreChange::family(ChangeArea::selection));
 }
 
 bool FamilyStore::isShared(const Device &device) const
@@ -314,7 +327,7 @@ QCoro::Task<void> FamilyStore::reset()
     dropAllShared();
     m_selectedId.reset();
     m_loading = true;
-    notify();
+    notify(StoreChange::family(change_area::all));
     if (!self || m_disposed)
         co_return;
     co_await load();

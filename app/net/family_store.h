@@ -2,9 +2,11 @@
 
 // Everything the signed-in parent sees of the family, and the gateway to the
 // server: the store loads the family document, keeps the live channel open and
-// applies its messages. It notifies `changed` on every change of its fields and
-// forwards the messages that one feature consumes on its event streams, which
-// deliver on a later turn of the loop, after the change notification.
+// applies its messages. On every change of its fields it says what changed
+// (`updated`: the area and, where one device's, the device) and then
+// `changed`; it forwards the messages that one feature consumes on its event
+// streams, which deliver on a later turn of the loop, after the change
+// notification. Views follow it through a ChangeCoalescer.
 //
 // Its REST client stays inside: every request goes through request(), which
 // throws Cancelled when the store was destroyed while the request was in
@@ -19,6 +21,7 @@
 #include "net/event_stream.h"
 #include "net/family_records.h"
 #include "net/live_socket.h"
+#include "net/store_change.h"
 #include "usage_day.h"
 
 #include <QCoroTask>
@@ -27,6 +30,7 @@
 
 #include <map>
 #include <memory>
+#include <exception>
 #include <optional>
 
 namespace hvt {
@@ -96,6 +100,9 @@ public:
     const std::optional<QString> &selectedId() const { return m_selectedId; }
     bool loading() const { return m_loading; }
     const std::optional<QString> &loadError() const { return m_loadError; }
+    // The last load's failure itself, for a view to say it in the catalogue's
+    // words (loadError() is its own text, for the log); null after a good load.
+    std::exception_ptr loadFailure() const { return m_loadFailure; }
     const QHash<QString, int> &unreadChats() const { return m_unreadChats; }
     const std::optional<QString> &openChatDeviceId() const { return m_openChatDeviceId; }
     // Set by the device chat screen while it is shown; its messages do not count as unread.
@@ -122,7 +129,14 @@ public:
     const Instant &lastMessageAt() const { return m_lastMessageAt; }
     bool reviving() const { return m_reviving; }
     bool hasHeartbeat() const { return bool(m_heartbeat); }
-    // Listeners of `changed`; none after disposal, and then the channel stops reconnecting.
+    // Offline from the moment the main socket was lost or could not be opened
+    // until a new one is ready: the views then show the family as last known.
+    bool offline() const { return m_offlineSince.has_value(); }
+    const std::optional<Instant> &offlineSince() const { return m_offlineSince; }
+    // Reconnects at once instead of waiting out the backoff ("Retry now", the
+    // window coming back, a wake from sleep). Does nothing while online.
+    void retryNow();
+    // Listeners of `changed` or `updated`; none after disposal, and then the channel stops reconnecting.
     bool hasListeners() const;
     bool isDisposed() const { return m_disposed; }
 
@@ -154,8 +168,10 @@ public:
     bool can(const Device &device, const QString &key) const;
 
     // --- policy changes and request answers (family_ops_policy.cpp) ------------
-    // Each replaces the device locally at once and keeps the new policy when
-    // the request fails.
+    // Each shows the new policy at once as pending (isSaving) and puts back the
+    // server's copy when the request fails; a device that the server changed
+    // meanwhile keeps the server's newer copy.
+    bool isSaving(const QString &deviceId) const { return m_saving.contains(deviceId); }
     QCoro::Task<void> savePolicy(Device device, Policy policy);
     QCoro::Task<void> grantMinutes(Device device, int minutes);
     QCoro::Task<void> grantInternet(Device device, int minutes);
@@ -251,6 +267,8 @@ public:
     void onLive(const QString &text, const std::optional<QString> &familyId = std::nullopt);
 
 Q_SIGNALS:
+    // What one change touched; `changed` follows at once.
+    void updated(const hvt::StoreChange &change);
     void changed();
 
 private:
@@ -271,7 +289,7 @@ private:
     // while the call was in flight.
     QCoro::Task<Json> request(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
         std::optional<QList<std::pair<QString, QString>>> query = std::nullopt);
-    void notify();
+    void notify(const StoreChange &change);
     void applyFamilyDocument(const Json &document);
     void applyDevicesList(const Json &devices);
     void applySmartThings(const Json *value);
@@ -306,7 +324,13 @@ private:
     void onLocation(const Json &message);
     void onChat(const Json &message);
     void onRemote(const Json &message, const std::optional<QString> &familyId);
-    void replaceDevice(Device device);
+    // Adds the device or replaces the one with its id; `areas` say what a
+    // replacement changed.
+    void replaceDevice(Device device, ChangeAreas areas = ChangeArea::device);
+    void setOffline(bool offline);
+    void watchForWake();
+    // A save of the device's policy ended: the server's copy is shown again on failure.
+    void endSave(const QString &deviceId, quint64 serial, const std::optional<Policy> &accepted);
     const SharedFamily *sharedFamily(const QString &familyId) const;
 
     Api &m_api;
@@ -324,6 +348,7 @@ private:
     std::optional<QString> m_selectedId;
     bool m_loading = true;
     std::optional<QString> m_loadError;
+    std::exception_ptr m_loadFailure;
     EventStream<Json> m_remoteEvents;
     EventStream<ChatMessage> m_chatEvents;
     EventStream<Json> m_groupEvents;
@@ -354,6 +379,15 @@ private:
     std::unique_ptr<Heartbeat> m_heartbeat;
     bool m_reviving = false;
     bool m_disposed = false;
+    std::optional<Instant> m_offlineSince;
+    bool m_reloadWhenBack = false; // no family document was read since going offline
+    std::unique_ptr<Timer> m_wakeWatch; // while offline: a wall-clock jump means the machine slept
+    Instant m_wakeLastTick;
+    // Devices with a policy save in flight: how many, and the server's copy to put back.
+    QHash<QString, int> m_saving;
+    QHash<QString, Policy> m_serverPolicies;
+    quint64 m_saveSerial = 0;
+    QHash<QString, quint64> m_acceptedSerial; // the latest save the server took, per device
 };
 
 } // namespace hvt

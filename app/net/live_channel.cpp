@@ -71,12 +71,16 @@ QCoro::Task<void> FamilyStore::connectLive()
     LiveSocket *socket = m_liveSocket.get();
     listenLive(socket);
     startHeartbeat(socket->serial());
-    if (socket->readiness() == LiveSocket::Readiness::ready)
+    auto whenReady = [this] {
         m_backoffSeconds = firstBackoffSeconds;
+        setOffline(false);
+    };
+    if (socket->readiness() == LiveSocket::Readiness::ready)
+        whenReady();
     else
-        connect(socket, &LiveSocket::readinessChanged, this, [this, socket] {
+        connect(socket, &LiveSocket::readinessChanged, this, [socket, whenReady] {
             if (socket->readiness() == LiveSocket::Readiness::ready)
-                m_backoffSeconds = firstBackoffSeconds;
+                whenReady();
         });
     if (socket->isEnded())
         dropLive(socket->serial());
@@ -107,6 +111,9 @@ void FamilyStore::dropLive(quint64 socketSerial, bool quick)
     m_liveSocket.reset();
     if (quick)
         m_backoffSeconds = firstBackoffSeconds;
+    if (m_disposed)
+        return;
+    setOffline(true); // a listener may dispose the store
     if (m_reconnectPending || m_disposed)
         return;
     m_reconnectPending = true;
@@ -117,6 +124,54 @@ void FamilyStore::dropLive(quint64 socketSerial, bool quick)
         if (hasListeners())
             startLoad();
     });
+}
+
+void FamilyStore::retryNow()
+{
+    if (m_disposed || !offline())
+        return;
+    m_reconnectTimer.reset();
+    m_reconnectPending = false;
+    closeLive();
+    startLoad(); // the family, then the channel
+}
+
+void FamilyStore::setOffline(bool offline)
+{
+    if (offline == this->offline())
+        return;
+    if (offline) {
+        m_offlineSince = m_clock.now();
+        m_reloadWhenBack = true;
+        watchForWake();
+    } else {
+        m_offlineSince.reset();
+        m_wakeWatch.reset();
+    }
+    notify(StoreChange::family(ChangeArea::connection));
+    // Back on a socket opened without a load (a send while offline): what
+    // changed meanwhile came on no channel, so read the family once.
+    if (!offline && m_reloadWhenBack && !m_disposed) {
+        m_reloadWhenBack = false;
+        startLoad();
+    }
+}
+
+// The reconnect delay runs on a timer that stands still while the machine
+// sleeps; the wall clock does not, so a jump in it retries at once.
+void FamilyStore::watchForWake()
+{
+    m_wakeLastTick = m_clock.now();
+    m_wakeWatch = m_clock.createTimer();
+    m_wakeWatch->setSingleShot(false);
+    m_wakeWatch->setCallback([this] {
+        const Instant now = m_clock.now();
+        const bool slept = msBetween(m_wakeLastTick, now) > sleepGapMs;
+        m_wakeLastTick = now;
+        if (slept)
+            retryNow();
+    });
+    m_wakeWatch->start(heartbeatMs);
 }
 
 void FamilyStore::closeLive()
@@ -153,7 +208,7 @@ void FamilyStore::heartbeatTick()
         return;
     }
     if (++beat.ticks % 2 == 0) {
-        notify(); // online states age: let the views redraw every 50 s
+        notify(StoreChange::family(ChangeArea::clock)); // online states age: let the views redraw every 50 s
         // A listener may have disposed the store or replaced the socket.
         if (!m_liveSocket || m_liveSocket->serial() != serial)
             return;
@@ -196,6 +251,10 @@ QCoro::Task<void> FamilyStore::reviveNow()
 
 QCoro::Task<void> FamilyStore::refreshOnResume()
 {
+    if (offline()) {
+        retryNow();
+        co_return;
+    }
     if (m_liveSocket && msBetween(m_lastMessageAt, m_clock.now()) > staleMs)
         co_await reviveNow();
     else

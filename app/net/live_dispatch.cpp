@@ -57,7 +57,7 @@ void FamilyStore::onLive(const QString &text, const std::optional<QString> &fami
         onLocation(message);
     } else if (t == "smartThings") {
         applySmartThings(json::member(message, "smartThings"));
-        notify();
+        notify(StoreChange::family(ChangeArea::smartThings));
     } else if (t == "rc" || t == "rcLog") {
         onRemote(message, familyId);
     } else if (t == "shots") {
@@ -77,7 +77,7 @@ void FamilyStore::onLive(const QString &text, const std::optional<QString> &fami
         startLoadInvitations();
     } else if (t == "request") {
         m_pendingRequests.prepend(PendingRequest::fromJson(objectMember(message, "request"), m_clock.now()));
-        notify();
+        notify(StoreChange::family(ChangeArea::requests));
     }
 }
 
@@ -91,7 +91,7 @@ void FamilyStore::onRemoved(const Json &message)
     m_locations.remove(*deviceId);
     if (m_selectedId == deviceId)
         m_selectedId.reset();
-    notify();
+    notify(StoreChange::family(ChangeArea::deviceList | ChangeArea::selection));
 }
 
 void FamilyStore::onDevice(const Json &message, const std::optional<QString> &familyId)
@@ -111,6 +111,8 @@ void FamilyStore::onDevice(const Json &message, const std::optional<QString> &fa
         m_locations.remove(id);
 
     Device device = Device::fromJson(id, dev);
+    if (m_saving.contains(id))
+        m_serverPolicies.insert(id, device.policy); // a save that fails puts this back
     const auto known = std::find_if(m_devices.cbegin(), m_devices.cend(), [&](const Device &d) { return d.id == id; });
     if (known != m_devices.cend()) {
         // Sharing tags come from the family the device was first seen in.
@@ -127,7 +129,8 @@ void FamilyStore::onDevice(const Json &message, const std::optional<QString> &fa
         device.viewOnly = family && family->role == MemberRole::view;
         device.sharedBy = family ? std::optional<QString>(family->ownerLabel()) : std::nullopt;
     }
-    replaceDevice(std::move(device));
+    // The message carries the whole record: its status, rules and position too.
+    replaceDevice(std::move(device), change_area::ofDevice);
 }
 
 // The hottest message: every device reports every few seconds. The status is
@@ -152,7 +155,7 @@ void FamilyStore::onStatus(const Json &message)
     if (keepInstalled)
         status.installedApps = it->status.installedApps;
     it->status = std::move(status);
-    notify();
+    notify(StoreChange::of(*deviceId, ChangeArea::status, it->familyId));
 }
 
 void FamilyStore::onLocation(const Json &message)
@@ -163,7 +166,7 @@ void FamilyStore::onLocation(const Json &message)
     m_locations.insert(*deviceId,
         std::make_shared<const DeviceLocation>(
             DeviceLocation::fromJson(objectMember(message, "location"), m_clock.now())));
-    notify();
+    notify(StoreChange::of(*deviceId, ChangeArea::position));
 }
 
 void FamilyStore::onChat(const Json &message)
@@ -174,7 +177,7 @@ void FamilyStore::onChat(const Json &message)
     m_chatEvents.add(std::move(chat));
     if (unread) {
         ++m_unreadChats[deviceId];
-        notify();
+        notify(StoreChange::of(deviceId, ChangeArea::chat));
     }
 }
 
@@ -189,15 +192,21 @@ void FamilyStore::onRemote(const Json &message, const std::optional<QString> &fa
     m_remoteEvents.add(message);
 }
 
-void FamilyStore::replaceDevice(Device device)
+void FamilyStore::replaceDevice(Device device, ChangeAreas areas)
 {
     const auto it
         = std::find_if(m_devices.begin(), m_devices.end(), [&](const Device &d) { return d.id == device.id; });
-    if (it != m_devices.end())
-        *it = std::move(device);
-    else
+    if (it == m_devices.end()) {
         m_devices.append(std::move(device));
-    notify();
+        notify(StoreChange::family(ChangeArea::deviceList));
+        return;
+    }
+    // A new child name moves the device to another child's group.
+    const bool regrouped = it->childName != device.childName;
+    const StoreChange change = regrouped ? StoreChange::family(ChangeArea::deviceList)
+                                         : StoreChange::of(device.id, areas, device.familyId);
+    *it = std::move(device);
+    notify(change);
 }
 
 } // namespace hvt

@@ -20,6 +20,11 @@ ServerLink::~ServerLink()
         m_store->dispose();
 }
 
+void ServerLink::setOnTokenRefused(std::function<void()> handler)
+{
+    m_api->setOnRefused(std::move(handler));
+}
+
 FamilyStore &ServerLink::store()
 {
     if (!m_store) {

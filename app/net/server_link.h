@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace hvt {
@@ -32,6 +33,9 @@ public:
     FamilyStore &store();
     // The app lock's link to the PIN record on the server.
     const std::shared_ptr<PinSync> &pinSync() const { return m_pinSync; }
+
+    // `handler` runs when the server refuses the session's ID token.
+    void setOnTokenRefused(std::function<void()> handler);
 
     // Push registration runs once per user id, without waiting.
     void registerPushFor(const QString &uid);

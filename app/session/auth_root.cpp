@@ -45,7 +45,13 @@ void AuthRoot::follow()
     if (!user) {
         if (m_shows != Shows::signIn) {
             m_shows = Shows::signIn;
-            show(new LoginScreen(*m_identity), {});
+            // A session the server ended says why on the sign-in screen.
+            const Session *ended = session();
+            const QString reason = ended ? ended->endReason() : QString();
+            auto *login = new LoginScreen(*m_identity);
+            if (!reason.isEmpty())
+                login->showError(reason);
+            show(login, {});
         }
         return;
     }

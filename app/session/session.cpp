@@ -2,12 +2,15 @@
 
 #include "auth/identity_client.h"
 #include "home/home.h"
+#include "kit/window_banner.h"
+#include "l10n/catalogue.h"
 #include "liveness.h"
 #include "lock/app_lock.h"
 #include "lock/security.h"
 #include "net/family_store.h"
 #include "net/server_link.h"
 #include "session/account_deletion.h"
+#include "session/connection_banner.h"
 
 #include <QVBoxLayout>
 
@@ -32,6 +35,16 @@ QCoro::Task<void> signOutOf(QPointer<Session> session)
         co_await session->signOut();
 }
 
+// A refusal seen again this soon after a renewal means the server will not take
+// this sign-in at all.
+constexpr qint64 refusedAgainMs = 2 * 60 * 1000;
+
+void startTokenRefused(QPointer<Session> session)
+{
+    if (session)
+        session->onTokenRefused();
+}
+
 // A deletion that never ran must not look done.
 QCoro::Task<void> deleteAccountOf(QPointer<Session> session)
 {
@@ -53,9 +66,12 @@ Session::Session(IdentityClient &identity, QString uid, QWidget *parent)
     // PIN changes of this user go to the server.
     Security::instance().setPinSync(m_link->pinSync());
     m_link->registerPushFor(m_uid);
+    QPointer<Session> session(this);
+    m_link->setOnTokenRefused([session] { startTokenRefused(session); });
 
     // The store starts loading now, under the lock, so the family is there on unlock.
     store();
+    m_connection = new ConnectionBanner(store(), appBanner(), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<Session> self(this);
@@ -69,6 +85,7 @@ Session::~Session()
 {
     // The lock and the home view go first: the home view listens to the store.
     delete m_lock;
+    delete m_connection;
     if (Security::instance().pinSync() == m_link->pinSync())
         Security::instance().setPinSync(nullptr);
     // The link goes next, its store before its client.
@@ -95,6 +112,44 @@ QCoro::Task<void> Session::signOut()
     co_await m_link->releasePush();
     if (identity)
         co_await identity->signOut();
+}
+
+QCoro::Task<void> Session::onTokenRefused()
+{
+    QPointer<Session> self(this);
+    QPointer<IdentityClient> identity = m_identity;
+    if (m_renewing || !identity || !identity->currentUser())
+        co_return;
+    const QString reason = l10n::texts().phienDangNhapDaHet();
+    if (m_renewed.isValid() && m_renewed.elapsed() < refusedAgainMs) {
+        m_endReason = reason;
+        co_await identity->signOut();
+        co_return;
+    }
+    m_renewing = true;
+    bool renewed = false;
+    try {
+        co_await identity->idToken(true);
+        renewed = true;
+    } catch (const std::exception &) {
+        // The identity client ends the session itself when the service no
+        // longer honours the refresh token; without an answer it stays.
+    }
+    if (!self)
+        co_return;
+    m_renewing = false;
+    if (renewed) {
+        // Read the family with the new token: what the refusal left unread,
+        // and a test of the token itself.
+        m_renewed.start();
+        if (store().offline())
+            store().retryNow();
+        else
+            store().load();
+        co_return;
+    }
+    if (!identity || !identity->currentUser())
+        m_endReason = reason;
 }
 
 QCoro::Task<void> Session::deleteAccount()

@@ -10,6 +10,7 @@
 #include "pages/account_actions.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,6 +19,7 @@
 namespace hvt {
 
 class AppLock;
+class ConnectionBanner;
 class FamilyStore;
 class HomeScreen;
 class IdentityClient;
@@ -43,13 +45,22 @@ public:
     QCoro::Task<void> deleteAccount();
     // Both, for the home screen's menu; they do nothing once the session is gone.
     AccountActions accountActions();
+    // Why the session ended when the server, not the user, ended it; empty otherwise.
+    const QString &endReason() const { return m_endReason; }
+    // The server refused the ID token: renews it once; a token that cannot be
+    // renewed, or is refused again soon after, ends the session.
+    QCoro::Task<void> onTokenRefused();
 
 private:
     QPointer<IdentityClient> m_identity;
     QString m_uid;
     std::unique_ptr<ServerLink> m_link;
+    ConnectionBanner *m_connection = nullptr; // goes before the link
     AppLock *m_lock = nullptr;
     HomeScreen *m_home = nullptr; // owned by the lock
+    QString m_endReason;
+    bool m_renewing = false;
+    QElapsedTimer m_renewed; // since the last renewal after a refusal
 };
 
 } // namespace hvt

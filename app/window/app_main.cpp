@@ -7,8 +7,11 @@
 #include "help/help_screen.h"
 #include "members/members_screen.h"
 #include "tv/tv_screens.h"
+#include "dashboard/hero_labels.h"
+#include "files/files_screen.h"
 #include "kit/theme.h"
 #include "l10n/locale_controller.h"
+#include "media/ice_config.h"
 #include "legal/legal.h"
 #include "net/server_address.h"
 #include "updates/app_updates.h"
@@ -79,6 +82,7 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments)
         // A service on this computer is the stand-in: its identity endpoints live beside it.
         options.identity
             = IdentitySettings::under(QUrl(serverUrl->toString(QUrl::FullyEncoded) + QStringLiteral("/identity")));
+    options.loopbackMedia = serverUrl && isLoopback(*serverUrl);
     if (serverUrl && isLoopback(*serverUrl))
         // The stand-in also serves the update manifest at the download host's path.
         options.updateManifestUrl = QUrl(serverUrl->toString(QUrl::FullyEncoded | QUrl::StripTrailingSlash)
@@ -95,6 +99,7 @@ void setLaunchOptions(const LaunchOptions &options)
 {
     current() = options;
     setServerBaseUrl(options.serverBaseUrl);
+    media::setLoopbackOnly(options.loopbackMedia);
 }
 
 int appMain(const LaunchOptions &options)
@@ -112,6 +117,8 @@ int appMain(const LaunchOptions &options)
     registerMembersPages();
     registerHelpPages();
     registerTvPages();
+    files::registerFilesPages();
+    HeroLabels::instance().files = files::filesActionLabel;
 
     // The identity client exists before the first frame; the saved sign-in
     // arrives a moment later (the splash shows until then).

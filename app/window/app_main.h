@@ -16,6 +16,9 @@ struct LaunchOptions {
     IdentitySettings identity;
     // The update manifest, when not the build setting (a stand-in service on this computer).
     std::optional<QUrl> updateManifestUrl;
+    // Real-time sessions gather ICE candidates on 127.0.0.1 only (a stand-in service
+    // on this computer): nothing of a session leaves the computer.
+    bool loopbackMedia = false;
 };
 
 // Reads the command line (--server URL, --identity URL). Unknown arguments are left for Qt.

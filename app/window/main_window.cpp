@@ -2,11 +2,13 @@
 
 #include "build_config.h"
 #include "kit/navigator.h"
+#include "kit/window_banner.h"
 #include "kit/window_focus.h"
 #include "lock/security.h"
 #include "session/auth_root.h"
 
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace hvt {
 
@@ -18,7 +20,16 @@ MainWindow::MainWindow(IdentityClient &identity, QWidget *parent)
     setWindowTitle(QString::fromUtf8(config::appName));
     setMinimumSize(minimumWidth, minimumHeight);
     resize(1100, 720);
-    setCentralWidget(m_navigator);
+    // The banner sits above the page stack: what it says holds for every page.
+    auto *central = new QWidget;
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_banner = new WindowBanner;
+    column->addWidget(m_banner);
+    column->addWidget(m_navigator, 1);
+    setCentralWidget(central);
+    setAppBanner(m_banner);
     m_navigator->setRootPage(m_authRoot);
     // The app lock returns to this first page and shows its dialogs here.
     setAppNavigator(m_navigator);

@@ -7,6 +7,7 @@ namespace hvt {
 class AuthRoot;
 class IdentityClient;
 class Navigator;
+class WindowBanner;
 
 // The one application window: the page stack with the authentication root as
 // its first page. It answers the window channel's "bringToFront".
@@ -21,6 +22,7 @@ public:
 
     Navigator *navigator() const { return m_navigator; }
     AuthRoot *authRoot() const { return m_authRoot; }
+    WindowBanner *banner() const { return m_banner; }
 
     // Shows the window again when it is minimised or hidden, raises it and asks
     // for the focus.
@@ -28,6 +30,7 @@ public:
 
 private:
     Navigator *m_navigator;
+    WindowBanner *m_banner = nullptr;
     AuthRoot *m_authRoot;
 };
 

@@ -35,6 +35,11 @@ PayloadSet rtxTypes(const QStringList &lines, const PayloadSet &vp8)
     return out;
 }
 
+QString separatorOf(const QString &sdp)
+{
+    return sdp.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+}
+
 QString reorderVideoLine(const QString &line, const PayloadSet &vp8, const PayloadSet &rtx)
 {
     const QStringList fields = line.split(QLatin1Char(' '));
@@ -58,7 +63,7 @@ QString reorderVideoLine(const QString &line, const PayloadSet &vp8, const Paylo
 
 QString preferVideoCodec(const QString &sdp)
 {
-    const QString separator = sdp.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    const QString separator = separatorOf(sdp);
     QStringList lines = sdp.split(separator);
     const PayloadSet vp8 = vp8Types(lines);
     if (vp8.empty())
@@ -68,6 +73,48 @@ QString preferVideoCodec(const QString &sdp)
         if (line.startsWith(QLatin1String("m=video ")))
             line = reorderVideoLine(line, vp8, rtx);
     return lines.join(separator);
+}
+
+QStringList sdpMids(const QString &sdp)
+{
+    QStringList mids;
+    const QStringList lines = sdp.split(separatorOf(sdp));
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("m=")))
+            mids.append(QString());
+        else if (!mids.isEmpty() && line.startsWith(QLatin1String("a=mid:")))
+            mids.last() = line.mid(6).trimmed();
+    }
+    return mids;
+}
+
+QString withMaxMessageSize(const QString &sdp, qint64 bytes)
+{
+    const QString separator = separatorOf(sdp);
+    const QStringList lines = sdp.split(separator);
+    QStringList out;
+    bool inData = false;
+    bool declared = false;
+    qsizetype insertAt = -1;
+    auto close = [&] {
+        if (inData && !declared && insertAt >= 0)
+            out.insert(insertAt, QStringLiteral("a=max-message-size:%1").arg(bytes));
+    };
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("m="))) {
+            close();
+            inData = line.startsWith(QLatin1String("m=application ")) && line.contains(QLatin1String("SCTP"));
+            declared = false;
+            insertAt = -1;
+        } else if (inData && line.startsWith(QLatin1String("a=max-message-size:"))) {
+            declared = true;
+        }
+        out.append(line);
+        if (inData && line.startsWith(QLatin1String("a=sctp-port:")))
+            insertAt = out.size();
+    }
+    close();
+    return out.join(separator);
 }
 
 } // namespace hvt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace hvt {
 
@@ -8,5 +9,14 @@ namespace hvt {
 // video media line, VP8's payload types and then their retransmission types
 // move to the front. Gives `sdp` itself when it names no VP8 payload type.
 QString preferVideoCodec(const QString &sdp);
+
+// The "a=mid" value of each media section, in section order (empty where a
+// section has none). Candidates name their section by mid, by index or both.
+QStringList sdpMids(const QString &sdp);
+
+// Declares on every data section that lacks it the largest message this side
+// accepts. Without the line a peer assumes 64 KiB (RFC 8841), and some engines
+// refuse to open channels against an offer that leaves it out.
+QString withMaxMessageSize(const QString &sdp, qint64 bytes);
 
 } // namespace hvt

@@ -4,6 +4,7 @@
 #include "identity.h"
 #include "live_channel.h"
 #include "operations.h"
+#include "relay.h"
 #include "simulation.h"
 
 #include <QCommandLineParser>
@@ -48,6 +49,10 @@ int main(int argc, char *argv[])
         QStringLiteral("Seconds between the first parent's connection and the flood."), QStringLiteral("seconds"),
         QStringLiteral("5"));
     parser.addOption(floodAfterOption);
+    QCommandLineOption largeOption(QStringLiteral("demo-large-mib"),
+        QStringLiteral("Size in MiB of the demo child's large video (Movies/Holiday 2024.mp4)."),
+        QStringLiteral("mib"), QStringLiteral("96"));
+    parser.addOption(largeOption);
     parser.process(app);
 
     const auto number = [&](const QCommandLineOption &option, int lowest) {
@@ -65,6 +70,8 @@ int main(int argc, char *argv[])
     options.token = parser.value(tokenOption);
     options.simulate = !parser.isSet(quietOption);
     hvt::fake::FakeService service(options);
+    // The demo child's files include a large video, to see downloads run at speed.
+    service.relay().setDemoLargeMiB(number(largeOption, 1));
     if (parser.isSet(devicesOption))
         service.family().setDeviceCount(number(devicesOption, 0));
     // The run command opens on a family where a child has already asked for

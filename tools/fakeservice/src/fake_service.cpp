@@ -6,6 +6,7 @@
 #include "identity.h"
 #include "live_channel.h"
 #include "operations.h"
+#include "relay.h"
 #include "router.h"
 #include "simulation.h"
 
@@ -43,6 +44,7 @@ FakeService::FakeService(Options options, QObject *parent)
     m_operations->registerRoutes(*m_router);
     m_account = std::make_unique<AccountArea>();
     m_account->registerRoutes(*m_router);
+    m_relay = std::make_unique<RelayArea>(*m_family, *m_live);
 }
 
 FakeService::~FakeService() = default;

@@ -13,6 +13,7 @@ class FamilyArea;
 class IdentityArea;
 class LiveChannel;
 class OperationsArea;
+class RelayArea;
 class Router;
 class Simulation;
 
@@ -47,6 +48,8 @@ public:
     IdentityArea &identity() { return *m_identity; }
     OperationsArea &operations() { return *m_operations; }
     AccountArea &account() { return *m_account; }
+    // The session relay and the children's side of real-time sessions.
+    RelayArea &relay() { return *m_relay; }
     // Where the identity service and the OAuth endpoints answer (--identity).
     QUrl identityUrl() const;
 
@@ -59,6 +62,7 @@ private:
     std::unique_ptr<IdentityArea> m_identity;
     std::unique_ptr<OperationsArea> m_operations;
     std::unique_ptr<AccountArea> m_account;
+    std::unique_ptr<RelayArea> m_relay;
     Options m_options;
     quint16 m_port = 0;
 };

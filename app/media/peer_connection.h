@@ -1,0 +1,100 @@
+#pragma once
+
+// One WebRTC peer connection on GStreamer's webrtcbin, driven from the UI loop.
+//
+// Every webrtcbin callback arrives on a GStreamer thread; it only hands its data
+// to this object with a queued call, so every signal below is emitted on the UI
+// loop and never after close(). The parent always offers: add the transceivers
+// and data channels, then createOffer, setLocalDescription, and later
+// setRemoteDescription with the child's answer. Remote candidates may be added
+// once a remote description is set.
+
+#include "media/ice_config.h"
+#include "media/media_types.h"
+#include "media/signal_peer.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace hvt::media {
+
+class FrameTap;
+class RtcDataChannel;
+class VideoFrames;
+
+class PeerConnection : public QObject, public SignalPeer {
+    Q_OBJECT
+public:
+    explicit PeerConnection(PeerConfig config, QObject *parent = nullptr);
+    ~PeerConnection() override;
+
+    // False when GStreamer or one of its WebRTC plugins is missing; such a
+    // connection refuses every operation.
+    bool isValid() const;
+    PeerState state() const { return m_state; }
+    bool isClosed() const { return m_state == PeerState::Closed; }
+
+    // Channels and transceivers are added before the offer. The channel belongs
+    // to this connection and closes with it.
+    RtcDataChannel *createDataChannel(const QString &label, const DataChannelOptions &options = {});
+    // Gives the transceiver's position among the media sections, or -1.
+    int addTransceiver(MediaKind kind, Direction direction, const QList<Codec> &codecs);
+
+    QCoro::Task<SessionDescription> createOffer();
+    QCoro::Task<SessionDescription> createAnswer();
+    QCoro::Task<void> setLocalDescription(SessionDescription description);
+    QCoro::Task<void> setRemoteDescription(SessionDescription description);
+    // Candidates name their media section by mid or index; one that names
+    // neither, an unknown section, or a host webrtcbin cannot resolve (a
+    // browser's mDNS ".local" name) is dropped.
+    void addIceCandidate(const IceCandidate &candidate);
+
+    // SignalPeer: what the relay hands over.
+    QCoro::Task<void> applyAnswer(QString sdp) override;
+    void applyCandidate(const IceCandidate &candidate) override;
+
+    // Stops the pipeline; pending operations fail, channels close, no signal follows.
+    void close();
+
+    const QString &localSdp() const { return m_localSdp; }
+    const QString &remoteSdp() const { return m_remoteSdp; }
+    QList<RtcDataChannel *> dataChannels() const;
+
+    // Largest message this side sends or accepts on a data channel: what every
+    // peer accepts when the SDP says nothing.
+    static constexpr qint64 maxMessageSize = 65536;
+
+Q_SIGNALS:
+    void localCandidate(const hvt::media::IceCandidate &candidate);
+    void stateChanged(hvt::media::PeerState state);
+    // A channel the other side opened.
+    void dataChannel(hvt::media::RtcDataChannel *channel);
+    // Decoded video of a media section, as images (frames arrive on `frames`).
+    void remoteVideo(int mline, hvt::media::VideoFrames *frames);
+
+private:
+    struct Impl;
+    friend struct Impl;
+    friend class RtcDataChannel;
+
+    void onCandidate(int mline, const QString &candidate);
+    void onState(PeerState state);
+    void onDataChannel(void *gstChannel);
+    void onChannelEvent(void *gstChannel, int kind, const QByteArray &bytes);
+    void onRemoteVideo(int mline, const std::shared_ptr<FrameTap> &tap);
+    void settle(quint64 id, bool ok, const QString &sdpOrError);
+    QCoro::Task<SessionDescription> create(bool offer);
+    QCoro::Task<void> describe(bool local, SessionDescription description);
+    std::optional<int> mlineFor(const IceCandidate &candidate) const;
+
+    std::unique_ptr<Impl> d;
+    PeerState m_state = PeerState::New;
+    QString m_localSdp;
+    QString m_remoteSdp;
+};
+
+} // namespace hvt::media

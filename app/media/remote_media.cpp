@@ -1,0 +1,128 @@
+#include "media/gst_glue.h"
+#include "media/video_frames.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/video/video.h>
+
+#include <QImage>
+
+namespace hvt::media::glue {
+
+namespace {
+
+#if G_BYTE_ORDER == G_LITTLE_ENDIAN
+constexpr const char *FrameFormat = "BGRx"; // QImage::Format_RGB32 in memory order
+#else
+constexpr const char *FrameFormat = "xRGB";
+#endif
+
+GstFlowReturn onSample(GstAppSink *sink, gpointer data)
+{
+    GstSample *sample = gst_app_sink_pull_sample(sink);
+    if (!sample)
+        return GST_FLOW_OK;
+    GstVideoInfo info;
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    if (buffer && gst_video_info_from_caps(&info, gst_sample_get_caps(sample))) {
+        GstVideoFrame frame;
+        if (gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
+            const QImage view(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+                GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
+                GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32);
+            (*static_cast<std::shared_ptr<FrameTap> *>(data))->push(view.copy());
+            gst_video_frame_unmap(&frame);
+        }
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+// decodebin found the stream's raw video: on to the converter.
+void onDecoded(GstElement *, GstPad *pad, gpointer data)
+{
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, nullptr);
+    const bool video = caps && gst_caps_get_size(caps) > 0
+        && g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/x-raw");
+    if (caps)
+        gst_caps_unref(caps);
+    if (!video)
+        return;
+    GstPad *sink = gst_element_get_static_pad(GST_ELEMENT(data), "sink");
+    if (sink && !gst_pad_is_linked(sink))
+        gst_pad_link(pad, sink);
+    if (sink)
+        gst_object_unref(sink);
+}
+
+GstElement *addTo(GstBin *bin, const char *factory)
+{
+    GstElement *e = gst_element_factory_make(factory, nullptr);
+    if (e)
+        gst_bin_add(bin, e);
+    return e;
+}
+
+void sink(GstBin *bin, GstPad *pad)
+{
+    GstElement *drop = addTo(bin, "fakesink");
+    if (!drop)
+        return;
+    g_object_set(drop, "sync", FALSE, "async", FALSE, nullptr);
+    gst_element_sync_state_with_parent(drop);
+    GstPad *in = gst_element_get_static_pad(drop, "sink");
+    gst_pad_link(pad, in);
+    gst_object_unref(in);
+}
+
+} // namespace
+
+std::shared_ptr<FrameTap> linkIncoming(GstElement *webrtc, GstPad *pad)
+{
+    GstObject *parent = gst_element_get_parent(webrtc);
+    if (!parent)
+        return nullptr;
+    GstBin *bin = GST_BIN(parent);
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    const GstStructure *s = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+    const bool video = s && g_strcmp0(gst_structure_get_string(s, "media"), "video") == 0;
+    if (caps)
+        gst_caps_unref(caps);
+    if (!video) {
+        // Audio playback is the call's business; until a session plays it the
+        // stream must still flow somewhere.
+        sink(bin, pad);
+        gst_object_unref(parent);
+        return nullptr;
+    }
+    GstElement *decode = addTo(bin, "decodebin");
+    GstElement *convert = addTo(bin, "videoconvert");
+    GstElement *filter = addTo(bin, "capsfilter");
+    GstElement *app = addTo(bin, "appsink");
+    if (!decode || !convert || !filter || !app) {
+        gst_object_unref(parent);
+        return nullptr;
+    }
+    GstCaps *raw = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, FrameFormat, nullptr);
+    g_object_set(filter, "caps", raw, nullptr);
+    gst_caps_unref(raw);
+    // Only the newest frame matters to a viewer; nothing queues behind a slow one.
+    g_object_set(app, "sync", FALSE, "max-buffers", 1, "drop", TRUE, nullptr);
+    auto tap = std::make_shared<FrameTap>();
+    GstAppSinkCallbacks callbacks {};
+    callbacks.new_sample = onSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(app), &callbacks, new std::shared_ptr<FrameTap>(tap),
+        [](gpointer p) { delete static_cast<std::shared_ptr<FrameTap> *>(p); });
+    gst_element_link_many(convert, filter, app, nullptr);
+    g_signal_connect(decode, "pad-added", G_CALLBACK(onDecoded), convert);
+    for (GstElement *e : { app, filter, convert, decode })
+        gst_element_sync_state_with_parent(e);
+    GstPad *in = gst_element_get_static_pad(decode, "sink");
+    gst_pad_link(pad, in);
+    gst_object_unref(in);
+    gst_object_unref(parent);
+    return tap;
+}
+
+} // namespace hvt::media::glue

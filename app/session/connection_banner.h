@@ -1,0 +1,30 @@
+#pragma once
+
+// Says in the window's banner when the session's family store is offline,
+// since when, and offers to reconnect at once; clears it when the live channel
+// is back. Until then every page shows the family as last known.
+
+#include <QObject>
+#include <QPointer>
+
+namespace hvt {
+
+class FamilyStore;
+class WindowBanner;
+
+class ConnectionBanner : public QObject {
+    Q_OBJECT
+public:
+    ConnectionBanner(FamilyStore &store, WindowBanner *banner, QObject *parent = nullptr);
+    // Clears the banner: the next session starts without a stale word.
+    ~ConnectionBanner() override;
+
+private:
+    void follow();
+
+    FamilyStore &m_store;
+    QPointer<WindowBanner> m_banner;
+    bool m_shown = false;
+};
+
+} // namespace hvt

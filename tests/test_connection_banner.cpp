@@ -1,0 +1,112 @@
+// The window's banner follows the session's store against the stand-in
+// service stopped and restarted on the same port: it says the app is offline
+// and since when, "Retry now" reconnects at once, and it clears when the live
+// channel is back.
+#include "kit/theme.h"
+#include "kit/window_banner.h"
+#include "session/connection_banner.h"
+#include "test_family_store_support.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace hvt;
+using namespace hvt::testing;
+
+namespace {
+
+std::unique_ptr<fake::FakeService> startService(quint16 port = 0)
+{
+    fake::FakeService::Options options;
+    options.simulate = false;
+    auto service = std::make_unique<fake::FakeService>(options);
+    if (!service->listen(port))
+        return nullptr;
+    return service;
+}
+
+} // namespace
+
+// The banner over a stand-in page, light and dark, English, Vietnamese and
+// Arabic, narrow and wide, saved under the build folder for a look.
+void savePictures(FamilyStore &store)
+{
+    QDir().mkpath(QStringLiteral(HVT_BANNER_GALLERY_DIR));
+    for (const char *language : { "en", "vi", "ar" }) {
+        l10n::setCurrentLanguage(QString::fromLatin1(language));
+        for (Brightness brightness : { Brightness::light, Brightness::dark }) {
+            ThemeController::instance().setBrightness(brightness);
+            for (int width : { 420, 1100 }) {
+                QWidget window;
+                const bool rtl = QString::fromLatin1(language) == QLatin1String("ar");
+                window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+                auto *column = new QVBoxLayout(&window);
+                column->setContentsMargins(0, 0, 0, 0);
+                auto *banner = new WindowBanner;
+                column->addWidget(banner);
+                column->addStretch(1);
+                ConnectionBanner follower(store, banner);
+                window.resize(width, 160);
+                window.show();
+                settle();
+                const QString shade = brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+                const QString name
+                    = QStringLiteral("%1/banner_%2_%3_%4.png")
+                          .arg(QStringLiteral(HVT_BANNER_GALLERY_DIR), QString::fromLatin1(language), shade)
+                          .arg(width);
+                QVERIFY(window.grab().save(name));
+            }
+        }
+    }
+    l10n::setCurrentLanguage(QStringLiteral("en"));
+    ThemeController::instance().setBrightness(Brightness::light);
+}
+
+class TestConnectionBanner : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void offlineIsSaidAndRetryNowBringsTheChannelBack()
+    {
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+        auto service = startService();
+        QVERIFY(service);
+        const quint16 port = service->port();
+        Api api(service->baseUrl(), tokenProvider(QString::fromLatin1(fake::FakeService::demoToken)));
+        FakeClock clock;
+        FamilyStore store(api, clock);
+        WindowBanner banner;
+        auto follower = std::make_unique<ConnectionBanner>(store, &banner);
+        run(store.load());
+        QTRY_VERIFY(store.liveSocket() && store.liveSocket()->readiness() == LiveSocket::Readiness::ready);
+        settle();
+        QVERIFY(banner.isHidden());
+        const qsizetype known = store.devices().size();
+        QVERIFY(known > 0);
+
+        service.reset();
+        QTRY_VERIFY(!banner.isHidden());
+        const QString at = clock.now().toLocal().toString(QStringLiteral("HH:mm"));
+        QCOMPARE(banner.text(), QStringLiteral("Offline since %1. Devices show what was last known.").arg(at));
+        QCOMPARE(banner.actionButton()->text(), QStringLiteral("Retry now"));
+        QCOMPARE(store.devices().size(), known); // the family as last known stays
+
+        service = startService(port);
+        QVERIFY(service);
+        QTest::mouseClick(banner.actionButton(), Qt::LeftButton);
+        QTRY_VERIFY(banner.isHidden());
+        QVERIFY(!store.offline());
+
+        // A session that ends leaves no stale word for the next one.
+        service.reset();
+        QTRY_VERIFY(!banner.isHidden());
+        follower.reset();
+        QVERIFY(banner.isHidden());
+        savePictures(store);
+    }
+};
+
+QTEST_MAIN(TestConnectionBanner)
+#include "test_connection_banner.moc"

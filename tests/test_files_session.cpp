@@ -1,0 +1,244 @@
+// The file browser's session end to end: the stand-in relays "rc" messages
+// and runs the child's webrtcbin peer on 127.0.0.1; files come over the file
+// link into a temporary save folder. Also a hostile child, relay refusals and
+// listing time-outs on a fake clock.
+
+#include "test_files_support.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace hvt;
+using namespace hvt::files;
+using namespace hvt::testing;
+
+class TestFilesSession : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A 3 MiB file and an empty one arrive whole, under free names, with no
+    // temporary file left; "View" goes to the preview folder once a day.
+    void downloadsOverLoopback()
+    {
+        Live live;
+        const QByteArray report = randomBytes(3 * 1024 * 1024 + 123, 7);
+        writeFile(live.childRoot.filePath(QStringLiteral("Docs/report.pdf")), report);
+        writeFile(live.childRoot.filePath(QStringLiteral("Docs/empty.txt")), {});
+        live.service->relay().setFiles(PhoneId, std::make_shared<fake::DiskFiles>(live.childRoot.path()));
+
+        FilesController &c = live.connect();
+        QCOMPARE(c.phase(), FilesPhase::Connected);
+        QCOMPARE(c.access(), std::optional<QString>(QStringLiteral("full")));
+        QCOMPARE(c.roots().size(), size_t(1));
+        const FsListing places = run(c.list(QString()));
+        QCOMPARE(places.entries().front().name(), QStringLiteral("Docs"));
+        const FsListing docs = run(c.list(QStringLiteral("/Docs")));
+        QVERIFY(!docs.error());
+        QCOMPARE(docs.entries().size(), size_t(2));
+
+        const FsEntry pdf = entryIn(docs, QStringLiteral("report.pdf"));
+        for (int round = 0; round < 2; ++round) {
+            c.get(pdf);
+            QVERIFY(waitUntil([&] { return c.transfers().size() == round + 1 && finished(c.transfers().last()); }, 20000));
+            QCOMPARE(c.transfers().last()->state(), TransferState::Done);
+        }
+        const QString first = live.saveFolder() + QStringLiteral("/report.pdf");
+        const QString second = live.saveFolder() + QStringLiteral("/report (2).pdf");
+        QCOMPARE(*c.transfers().at(0)->path(), first);
+        QCOMPARE(*c.transfers().at(1)->path(), second);
+        QCOMPARE(sha256(first), QCryptographicHash::hash(report, QCryptographicHash::Sha256));
+        QCOMPARE(sha256(second), sha256(first));
+
+        c.get(entryIn(docs, QStringLiteral("empty.txt")));
+        QVERIFY(waitUntil([&] { return c.transfers().size() == 3 && finished(c.transfers().last()); }));
+        QCOMPARE(c.transfers().last()->state(), TransferState::Done);
+        QCOMPARE(QFileInfo(live.saveFolder() + QStringLiteral("/empty.txt")).size(), 0);
+        QCOMPARE(filesUnder(live.saveFolder()),
+            (QStringList { QStringLiteral("empty.txt"), QStringLiteral("report (2).pdf"), QStringLiteral("report.pdf") }));
+
+        // View: into the preview folder, opened with the system's application;
+        // a second View of the unchanged file opens that copy without asking.
+        c.get(pdf, true);
+        QVERIFY(waitUntil([&] { return c.transfers().size() == 4 && finished(c.transfers().last()); }, 20000));
+        QCOMPARE(live.opened.size(), 1);
+        QCOMPARE(live.opened.first().first, ReceivedFilesEnvironment::Open::File);
+        QVERIFY(live.opened.first().second.startsWith(live.cache.path() + QStringLiteral("/hvt-xem/")));
+        QCOMPARE(QFile(QFileInfo(live.opened.first().second).absolutePath()).permissions()
+                & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+            QFileDevice::Permissions());
+        c.get(pdf, true);
+        QCOMPARE(live.opened.size(), 2);
+        QCOMPARE(live.opened.last().second, live.opened.first().second);
+        QTest::qWait(200);
+        QCOMPARE(c.transfers().size(), 4);
+    }
+
+    // A whole folder arrives below a folder of its name, file by file.
+    void folderDownload()
+    {
+        Live live;
+        writeFile(live.childRoot.filePath(QStringLiteral("Photos/a.jpg")), randomBytes(40'000, 1));
+        writeFile(live.childRoot.filePath(QStringLiteral("Photos/2020/b.jpg")), randomBytes(300'000, 2));
+        writeFile(live.childRoot.filePath(QStringLiteral("Photos/2020/c.jpg")), randomBytes(10, 3));
+        live.service->relay().setFiles(PhoneId, std::make_shared<fake::DiskFiles>(live.childRoot.path()));
+        FilesController &c = live.connect();
+        const FsEntry photos = c.roots().front();
+        const FolderSize size = run(c.folderSize(photos));
+        QCOMPARE(size.files, 3);
+        QCOMPARE(size.bytes, qint64(340'010));
+        QVERIFY(!size.partial);
+        c.getFolder(photos);
+        QVERIFY(c.folderRunning());
+        QVERIFY(waitUntil([&] { return c.folderResult().has_value(); }, 20000));
+        QCOMPARE(c.folderResult()->saved, 3);
+        QCOMPARE(c.folderResult()->skipped, 0);
+        QVERIFY(!c.folderProgress());
+        QCOMPARE(filesUnder(live.saveFolder()),
+            (QStringList { QStringLiteral("Photos/2020/b.jpg"), QStringLiteral("Photos/2020/c.jpg"),
+                QStringLiteral("Photos/a.jpg") }));
+        QCOMPARE(sha256(live.saveFolder() + QStringLiteral("/Photos/2020/b.jpg")),
+            sha256(live.childRoot.filePath(QStringLiteral("Photos/2020/b.jpg"))));
+    }
+
+    // Names from a hostile child never leave the save folder; its folder
+    // cycle ends; every file is saved or counted as skipped.
+    void hostileChild()
+    {
+        Live live;
+        auto script = std::make_shared<ScriptedFiles>();
+        const QString cjk = QString(300, QChar(0x6587));
+        script->listings.insert(QStringLiteral("/evil"),
+            Json::array({ dir(QStringLiteral(".."), QStringLiteral("/evil")),
+                dir(QStringLiteral("a/../b"), QStringLiteral("/evil/sub")),
+                dir(QStringLiteral(".."), QStringLiteral("/evil/up")),
+                file(QStringLiteral("../../escape.txt"), QStringLiteral("/f/escape"), 5),
+                file(QStringLiteral("CON"), QStringLiteral("/f/con"), 3),
+                file(cjk + QStringLiteral(".txt"), QStringLiteral("/f/cjk"), 4),
+                file(QStringLiteral("missing.txt"), QStringLiteral("/f/missing"), 4),
+                file(QStringLiteral("huge.bin"), QStringLiteral("/f/huge"), FileLink::MaxSize + 1) }));
+        script->listings.insert(QStringLiteral("/evil/sub"),
+            Json::array({ dir(QStringLiteral(".."), QStringLiteral("/evil")),
+                file(QStringLiteral("..\\..\\x.txt"), QStringLiteral("/f/x"), 2) }));
+        script->listings.insert(QStringLiteral("/evil/up"), Json::array({ dir(QStringLiteral("/"), QStringLiteral("/evil/sub")) }));
+        script->files.insert(QStringLiteral("/f/escape"), { QStringLiteral("../../escape.txt"), "12345" });
+        script->files.insert(QStringLiteral("/f/con"), { QStringLiteral("CON"), "abc" });
+        script->files.insert(QStringLiteral("/f/cjk"), { cjk + QStringLiteral(".txt"), "wxyz" });
+        script->files.insert(QStringLiteral("/f/x"), { QStringLiteral("..\\..\\x.txt"), "xy" });
+        live.service->relay().setFiles(PhoneId, script);
+
+        FilesController &c = live.connect();
+        QCOMPARE(c.phase(), FilesPhase::Connected);
+        c.getFolder(c.roots().front());
+        QVERIFY(waitUntil([&] { return c.folderResult().has_value(); }, 30000));
+        QCOMPARE(c.folderResult()->saved, 4);
+        QCOMPARE(c.folderResult()->skipped, 2); // not found, too large
+        QCOMPARE(script->lists, 3);
+
+        // The long name keeps its extension within 200 bytes of UTF-8.
+        const QString cut = cjk.left(65) + QStringLiteral(".txt");
+        QStringList expected { QStringLiteral("Evil/") + cut, QStringLiteral("Evil/_CON"), QStringLiteral("Evil/b/x.txt"),
+            QStringLiteral("Evil/escape.txt") };
+        expected.sort();
+        QCOMPARE(filesUnder(live.saveFolder()), expected);
+        QCOMPARE(sha256(live.saveFolder() + QStringLiteral("/Evil/escape.txt")),
+            QCryptographicHash::hash("12345", QCryptographicHash::Sha256));
+        // Nothing beside the save folder: the downloads folder holds it alone.
+        QCOMPARE(QDir(live.downloads.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList { QStringLiteral("Halvren Tavilo") });
+    }
+
+    void relayRefusals_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("offline") << 409 << "offline";
+        QTest::newRow("forbidden") << 403 << "forbidden";
+        QTest::newRow("unsupported") << 400 << "unsupported";
+        QTest::newRow("other") << 502 << "failed";
+    }
+
+    void relayRefusals()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, reason);
+        Live live;
+        live.service->relay().refuse(PhoneId, code);
+        FilesController &c = live.connect();
+        QCOMPARE(c.phase(), FilesPhase::Failed);
+        QCOMPARE(c.reason(), std::optional<QString>(reason));
+    }
+
+    // Time-outs on a fake clock: a listing the child never answers, and a
+    // child that never joins.
+    void timeouts()
+    {
+        Live live;
+        live.service->relay().setFiles(PhoneId, std::make_shared<ScriptedFiles>());
+        FakeClock clock;
+        FilesController &c = live.connect(&clock);
+        QCOMPARE(c.phase(), FilesPhase::Connected);
+        auto slow = start(c.list(QStringLiteral("/slow")));
+        auto other = start(c.list(QStringLiteral("/slow")));
+        QVERIFY(waitUntil([&] { return live.service->relay().sessionCount() == 1; }));
+        QTest::qWait(300);
+        clock.advance(FilesController::ListTimeoutMs - 1);
+        settle();
+        QVERIFY(!slow->done);
+        clock.advance(1);
+        QVERIFY(waitUntil([&] { return slow->done && other->done; }));
+        QCOMPARE(slow->value->error(), std::optional<QString>(QStringLiteral("timeout")));
+        QCOMPARE(slow->value->path(), QStringLiteral("/slow"));
+        QCOMPARE(c.phase(), FilesPhase::Connected);
+
+        // Ending with a listing pending gives it "closed".
+        auto pending = start(c.list(QStringLiteral("/slow")));
+        settle();
+        run(c.end());
+        QVERIFY(waitUntil([&] { return pending->done; }));
+        QCOMPARE(pending->value->error(), std::optional<QString>(QStringLiteral("closed")));
+        QCOMPARE(c.phase(), FilesPhase::Ended);
+        QCOMPARE(c.reason(), std::optional<QString>(QStringLiteral("parent")));
+        QVERIFY(waitUntil([&] { return live.service->relay().sessionCount() == 0; }));
+
+        live.service->relay().setChildJoins(false);
+        FakeClock guard;
+        FilesController lonely(*live.store, live.device, guard);
+        lonely.start();
+        QVERIFY(waitUntil([&] { return live.service->relay().sessionCount() == 1; }));
+        guard.advance(FilesController::StartGuardMs);
+        QCOMPARE(lonely.phase(), FilesPhase::Failed);
+        QCOMPARE(lonely.reason(), std::optional<QString>(QStringLiteral("noAnswer")));
+        // Failing ends the session at the relay.
+        QVERIFY(waitUntil([&] { return live.service->relay().sessionCount() == 0; }));
+    }
+
+    // The child ending the session, and the parent leaving during a download:
+    // the running transfer ends as "closed" and leaves no partial file.
+    void endings()
+    {
+        Live live;
+        writeFile(live.childRoot.filePath(QStringLiteral("Movies/long.mp4")), randomBytes(48 * 1024 * 1024, 9));
+        live.service->relay().setFiles(PhoneId, std::make_shared<fake::DiskFiles>(live.childRoot.path()));
+        FilesController &c = live.connect();
+        const FsListing movies = run(c.list(QStringLiteral("/Movies")));
+        c.get(entryIn(movies, QStringLiteral("long.mp4")));
+        QVERIFY(waitUntil([&] { return !c.transfers().isEmpty() && c.transfers().first()->bytes() > 0; }));
+        const TransferPtr transfer = c.transfers().first();
+        c.dispose();
+        QCOMPARE(transfer->state(), TransferState::Failed);
+        QCOMPARE(transfer->error(), std::optional<QString>(QStringLiteral("closed")));
+        QCOMPARE(c.phase(), FilesPhase::Ended);
+        settle();
+        QVERIFY(filesUnder(live.saveFolder()).isEmpty());
+        QVERIFY(waitUntil([&] { return live.service->relay().sessionCount() == 0; }));
+
+        FilesController &again = live.connect();
+        QCOMPARE(again.phase(), FilesPhase::Connected);
+        live.service->relay().endFromChild(live.service->relay().sessionIds().value(0));
+        QVERIFY(waitUntil([&] { return again.phase() == FilesPhase::Ended; }));
+        QCOMPARE(again.reason(), std::optional<QString>(QStringLiteral("device")));
+    }
+};
+
+QTEST_MAIN(TestFilesSession)
+#include "test_files_session.moc"

@@ -1,0 +1,82 @@
+#pragma once
+
+// The child device's side of a real-time session, as the stand-in runs it: a
+// webrtcbin peer that answers the parent's offer, trickles its candidates,
+// sends a test picture on every video section the parent receives, and hands
+// over the data channels the parent opens. It is written apart from the app's
+// engine on purpose: the two meet only through SDP, ICE and SCTP.
+
+#include "data_channel.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace hvt::fake {
+
+// One data channel of a child peer (the parent opened it in-band).
+class ChildChannel final : public DataChannel {
+    Q_OBJECT
+public:
+    ~ChildChannel() override;
+    const QString &label() const { return m_label; }
+
+    bool isOpen() const override { return m_open; }
+    bool sendText(const QString &text) override;
+    bool sendBinary(const QByteArray &bytes) override;
+    qint64 bufferedAmount() const override;
+    void close() override;
+
+private:
+    friend class ChildPeer;
+    ChildChannel(void *gstChannel, QObject *parent);
+    void onEvent(int kind, const QByteArray &bytes);
+    void release();
+
+    void *m_channel;
+    QString m_label;
+    bool m_open = false;
+    bool m_closedOnce = false;
+};
+
+class ChildPeer : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        bool loopbackOnly = true; // the stand-in never gathers anything else
+        int videoWidth = 320;
+        int videoHeight = 240;
+    };
+
+    explicit ChildPeer(Options options, QObject *parent = nullptr);
+    ~ChildPeer() override;
+
+    bool isValid() const;
+    // Applies the parent's offer and answers it; `answered` gets the answer's
+    // SDP, or none when the offer was refused.
+    void answer(const QString &offerSdp, std::function<void(std::optional<QString>)> answered);
+    // The parent's candidates; kept until the offer is applied.
+    void addCandidate(const QString &candidate, std::optional<QString> mid, std::optional<int> mline);
+    void close();
+
+    QList<ChildChannel *> channels() const;
+
+Q_SIGNALS:
+    void localCandidate(const QString &candidate, const QString &mid, int mline);
+    void channelOpened(hvt::fake::ChildChannel *channel);
+
+private:
+    struct Impl;
+    void onCandidate(int mline, const QString &candidate);
+    void onChannel(void *gstChannel);
+    void onChannelEvent(void *gstChannel, int kind, const QByteArray &bytes);
+    void onAnswered(quint64 id, std::optional<QString> sdp);
+    void onRemoteSet(quint64 id, bool ok);
+
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace hvt::fake

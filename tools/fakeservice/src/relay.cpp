@@ -1,0 +1,245 @@
+#include "relay.h"
+
+#include "child_files.h"
+#include "child_peer.h"
+#include "family.h"
+#include "live_channel.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace hvt::fake {
+
+namespace {
+
+std::optional<QString> textOf(const Json &message, const char *key)
+{
+    const Json *v = json::member(message, key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return json::toQString(v->get_ref<const std::string &>());
+}
+
+} // namespace
+
+struct RelayArea::Session {
+    QString sid;
+    QString deviceId;
+    std::optional<QString> family; // the socket family the parent spoke on
+    std::unique_ptr<ChildPeer> peer;
+    std::vector<std::unique_ptr<FilesService>> services;
+    std::shared_ptr<ChildFiles> files;
+};
+
+RelayArea::RelayArea(FamilyArea &family, LiveChannel &live, QObject *parent)
+    : QObject(parent)
+    , m_family(family)
+    , m_live(live)
+{
+    connect(&live, &LiveChannel::textReceived, this, &RelayArea::onText);
+}
+
+RelayArea::~RelayArea() = default;
+
+void RelayArea::setFiles(const QString &deviceId, std::shared_ptr<ChildFiles> files)
+{
+    m_files.insert(deviceId, std::move(files));
+}
+
+QString RelayArea::demoRoot()
+{
+    if (!m_demo)
+        m_demo = std::make_unique<DemoFiles>(m_demoLargeMiB);
+    return m_demo->root();
+}
+
+std::shared_ptr<ChildFiles> RelayArea::filesOf(const QString &deviceId)
+{
+    if (auto own = m_files.value(deviceId))
+        return own;
+    demoRoot();
+    return m_demo->source();
+}
+
+QStringList RelayArea::sessionIds() const
+{
+    QStringList out;
+    for (const auto &[sid, session] : m_sessions)
+        out.append(sid);
+    return out;
+}
+
+void RelayArea::onText(const QString &text, const QString &family)
+{
+    if (!text.startsWith(QLatin1Char('{')))
+        return;
+    Json message;
+    try {
+        message = json::parse(text.toUtf8());
+    } catch (const std::exception &) {
+        return;
+    }
+    if (textOf(message, "t") != QLatin1String("rc"))
+        return;
+    const std::optional<QString> socketFamily = family.isEmpty() ? std::nullopt : std::optional(family);
+    const QString op = textOf(message, "op").value_or(QString());
+    if (op == QLatin1String("start"))
+        return start(message, socketFamily);
+    const auto sid = textOf(message, "sid");
+    auto it = sid ? m_sessions.find(*sid) : m_sessions.end();
+    if (it == m_sessions.end())
+        return;
+    if (op == QLatin1String("signal")) {
+        const Json *data = json::member(message, "data");
+        if (data && data->is_object())
+            signal(*it->second, *data);
+    } else if (op == QLatin1String("end")) {
+        close(*sid);
+    }
+}
+
+void RelayArea::start(const Json &message, const std::optional<QString> &family)
+{
+    const QString deviceId = textOf(message, "deviceId").value_or(QString());
+    const auto kind = textOf(message, "kind");
+    Json answer = Json::object();
+    answer["t"] = "rc";
+    answer["deviceId"] = json::str(deviceId);
+    if (kind)
+        answer["kind"] = json::str(*kind);
+
+    int code = 0;
+    const DemoDevice *device = m_family.device(deviceId);
+    if (m_refusals.contains(deviceId))
+        code = m_refusals.value(deviceId);
+    else if (!device)
+        code = 403;
+    else if (device->status.connected != true)
+        code = 409;
+    else if (kind == QLatin1String("files") && !device->status.features.contains(QStringLiteral("files")))
+        code = 400;
+    if (code != 0) {
+        answer["op"] = "error";
+        answer["code"] = code;
+        m_live.push(answer, family);
+        return;
+    }
+
+    auto session = std::make_unique<Session>();
+    session->sid = QStringLiteral("rc-%1-%2").arg(++m_nextSid).arg(deviceId);
+    session->deviceId = deviceId;
+    session->family = family;
+    session->files = filesOf(deviceId);
+    const QString sid = session->sid;
+    answer["op"] = "started";
+    answer["sid"] = json::str(sid);
+    answer["ice"] = Json::array(); // loopback only: no STUN or TURN server
+    m_sessions.emplace(sid, std::move(session));
+    m_live.push(answer, family);
+    Q_EMIT sessionStarted(sid);
+    if (!m_childJoins)
+        return;
+    QTimer::singleShot(m_readyDelayMs, this, [this, sid] {
+        auto it = m_sessions.find(sid);
+        if (it == m_sessions.end())
+            return;
+        Json ready = Json::object();
+        ready["t"] = "rc";
+        ready["op"] = "ready";
+        ready["sid"] = json::str(sid);
+        push(*it->second, ready);
+    });
+}
+
+void RelayArea::push(const Session &session, Json message)
+{
+    m_live.push(message, session.family);
+}
+
+void RelayArea::signal(Session &session, const Json &data)
+{
+    if (!session.peer) {
+        ChildPeer::Options options;
+        session.peer = std::make_unique<ChildPeer>(options);
+        const QString sid = session.sid;
+        connect(session.peer.get(), &ChildPeer::localCandidate, this,
+            [this, sid](const QString &candidate, const QString &mid, int mline) {
+                auto it = m_sessions.find(sid);
+                if (it == m_sessions.end())
+                    return;
+                Json ice = Json::object();
+                ice["candidate"] = json::str(candidate);
+                ice["sdpMid"] = mid.isEmpty() ? Json(nullptr) : json::str(mid);
+                ice["sdpMLineIndex"] = mline;
+                Json signal = Json::object();
+                signal["t"] = "rc";
+                signal["op"] = "signal";
+                signal["sid"] = json::str(sid);
+                signal["data"] = Json { { "ice", ice } };
+                push(*it->second, signal);
+            });
+        connect(session.peer.get(), &ChildPeer::channelOpened, this, [this, sid](ChildChannel *channel) {
+            auto it = m_sessions.find(sid);
+            if (it == m_sessions.end() || channel->label() != QLatin1String("files"))
+                return;
+            it->second->services.push_back(std::make_unique<FilesService>(channel, it->second->files));
+        });
+    }
+    const Json *sdp = json::member(data, "sdp");
+    if (sdp && sdp->is_object() && textOf(*sdp, "type") == QLatin1String("offer")) {
+        const QString sid = session.sid;
+        QPointer<RelayArea> self(this);
+        session.peer->answer(textOf(*sdp, "sdp").value_or(QString()), [self, sid](std::optional<QString> answer) {
+            if (!self || !answer)
+                return;
+            auto it = self->m_sessions.find(sid);
+            if (it == self->m_sessions.end())
+                return;
+            Json description = Json::object();
+            description["type"] = "answer";
+            description["sdp"] = json::str(*answer);
+            Json signal = Json::object();
+            signal["t"] = "rc";
+            signal["op"] = "signal";
+            signal["sid"] = json::str(sid);
+            signal["data"] = Json { { "sdp", description } };
+            self->push(*it->second, signal);
+        });
+    }
+    const Json *ice = json::member(data, "ice");
+    if (ice && ice->is_object()) {
+        std::optional<int> mline;
+        if (const Json *index = json::member(*ice, "sdpMLineIndex"); index && index->is_number_integer())
+            mline = int(index->get<qint64>());
+        session.peer->addCandidate(textOf(*ice, "candidate").value_or(QString()), textOf(*ice, "sdpMid"), mline);
+    }
+}
+
+void RelayArea::endFromChild(const QString &sid, const QString &reason)
+{
+    auto it = m_sessions.find(sid);
+    if (it == m_sessions.end())
+        return;
+    Json end = Json::object();
+    end["t"] = "rc";
+    end["op"] = "end";
+    end["sid"] = json::str(sid);
+    end["reason"] = json::str(reason);
+    push(*it->second, end);
+    close(sid);
+}
+
+void RelayArea::close(const QString &sid)
+{
+    auto it = m_sessions.find(sid);
+    if (it == m_sessions.end())
+        return;
+    std::unique_ptr<Session> session = std::move(it->second);
+    m_sessions.erase(it);
+    session->services.clear();
+    if (session->peer)
+        session->peer->close();
+    Q_EMIT sessionEnded(sid);
+}
+
+} // namespace hvt::fake

@@ -680,6 +680,42 @@ private Q_SLOTS:
             [](const auto &r) { return r.path == QLatin1String("/v1/family"); }));
     }
 
+    void refreshReadsTheFamilyAgain()
+    {
+        HomeRig rig(1100);
+        rig.demo();
+        HomeScreen *home = rig.open();
+        const auto familyReads = [&rig] {
+            return std::count_if(rig.h.control().requests().begin(), rig.h.control().requests().end(),
+                [](const auto &r) { return r.path == QLatin1String("/v1/family"); });
+        };
+        // The menu offers it first (no update is waiting), F5 and Ctrl+R do the same.
+        QCOMPARE(home->menuEntries().value(0), "refresh");
+        rig.h.control().clearRequests();
+        home->runMenuAction(QStringLiteral("refresh"));
+        QTRY_COMPARE(familyReads(), 1);
+        settle();
+        QTest::keyClick(home, Qt::Key_F5);
+        QTRY_COMPARE(familyReads(), 2);
+        settle();
+        QTest::keyClick(home, Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(familyReads(), 3);
+        settle();
+        // A refused reload is said, and the devices already shown stay.
+        rig.h.control().answer("/v1/family", 503, R"({"error":"Down for a moment"})", "GET", 1);
+        QTest::keyClick(home, Qt::Key_F5);
+        QTRY_COMPARE(rig.snackText(), "Down for a moment");
+        QCOMPARE(home->body(), HomeScreen::Body::devices);
+        // Escape puts the snack bar away, and so does a click on it.
+        QTest::keyClick(home, Qt::Key_Escape);
+        QCOMPARE(rig.snackText(), QString());
+        showSnackBar(home, QStringLiteral("Saved"));
+        SnackBar *bar = currentSnackBar(home);
+        QVERIFY(bar && bar->isVisible());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->rect().center());
+        QVERIFY(bar->isDismissed());
+    }
+
     void helpIsOfferedOnceAfterTheFirstFrame()
     {
         StandInPages pages;

@@ -35,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -283,6 +284,11 @@ HomeScreen::HomeScreen(FamilyStore &store, AccountActions account, QWidget *pare
     column->addWidget(m_navBar);
     row->addLayout(column, 1);
 
+    for (const QKeySequence keys : { QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R) }) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &HomeScreen::refresh);
+    }
     auto *coalescer = new ChangeCoalescer(&m_store, this);
     connect(coalescer, &ChangeCoalescer::refresh, this, &HomeScreen::follow);
     // Back in the foreground: the family and the manifest may have moved on meanwhile.
@@ -553,6 +559,33 @@ void HomeScreen::drawBody(const std::optional<Device> &selected)
         drawContent(*selected);
         m_stack->setCurrentWidget(m_contentPage);
     }
+}
+
+namespace {
+
+QCoro::Task<void> reloadFamily(QPointer<FamilyStore> store)
+{
+    co_await store->load();
+    // The store keeps a failed reload to itself while devices are shown.
+    if (store && !store->isDisposed() && store->loadFailure())
+        std::rethrow_exception(store->loadFailure());
+}
+
+} // namespace
+
+void HomeScreen::refresh()
+{
+    if (m_refreshing || m_store.isDisposed())
+        return;
+    m_refreshing = true;
+    QPointer<HomeScreen> self(this);
+    [](QPointer<HomeScreen> self, QPointer<FamilyStore> store) -> QCoro::Task<void> {
+        QPointer<QWidget> host = snackHost(self.data());
+        QCoro::Task<bool> action = runAction(host, [store] { return reloadFamily(store); }, ActionReport {});
+        co_await std::move(action);
+        if (self)
+            self->m_refreshing = false;
+    }(self, &m_store);
 }
 
 void HomeScreen::drawError()

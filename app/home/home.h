@@ -83,6 +83,9 @@ public:
     void runMenuAction(const QString &value);
     // Acts on a child-picker value: a device id or "lockall:" and a child's name.
     void choosePickerValue(const QString &value);
+    // Reads the family again (the menu's Refresh, F5 and Ctrl+R); a failure is
+    // said in a snack bar while the devices already shown stay.
+    void refresh();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -124,6 +127,7 @@ private:
     bool m_wide = false;
     bool m_drawPending = false;
     bool m_helpOffered = false;
+    bool m_refreshing = false;
     int m_tab = 0;
     QList<int> m_tabs;
     Subscription m_chatSubscription;

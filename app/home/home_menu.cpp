@@ -80,6 +80,8 @@ QWidget *entryFace(const QString &value, const std::optional<Device> &device)
         return menuFace(txt.coBanMoi(version) + QStringLiteral(" · ") + txt.capNhatApp(), ThemeColor(updateGreen),
             HomeIcon::update, {}, 600);
     }
+    if (value == QLatin1String("refresh"))
+        return menuFace(txt.lamMoi(), plain, HomeIcon::update);
     if (value == QLatin1String("help")) {
         const auto &label = FeaturePages::instance().helpMenuLabel;
         return menuFace(label ? label() : QString(), plain);
@@ -121,7 +123,10 @@ QWidget *entryFace(const QString &value, const std::optional<Device> &device)
 QStringList HomeScreen::menuEntries() const
 {
     const QStringList all = homeMenuEntries(m_store, selectedDevice(), MenuUpdateState::of(AppUpdates::instance()));
-    return availableMenuEntries(all, FeaturePages::instance());
+    QStringList entries = availableMenuEntries(all, FeaturePages::instance());
+    // A desktop has no pull to refresh: the menu offers it, after a waiting update.
+    entries.insert(entries.value(0) == QLatin1String("update") ? 1 : 0, QStringLiteral("refresh"));
+    return entries;
 }
 
 void HomeScreen::openMenu()
@@ -157,6 +162,8 @@ void HomeScreen::runMenuAction(const QString &value)
     const QPointer<FamilyStore> store(&m_store);
     if (value == QLatin1String("update"))
         runAction(self, installUpdateFlow(self));
+    else if (value == QLatin1String("refresh"))
+        refresh();
     else if (value == QLatin1String("help"))
         push(pages.help());
     else if (value == QLatin1String("add"))

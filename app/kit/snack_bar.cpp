@@ -9,7 +9,10 @@
 #include "kit/surface.h"
 #include "kit/theme.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -82,6 +85,8 @@ SnackBar::SnackBar(const QString &text, const SnackBarOptions &options, QWidget 
         connect(close, &IconButton::clicked, this, &SnackBar::dismiss);
         row->addWidget(close, 0, Qt::AlignVCenter);
     }
+    // Escape takes the snack bar away before any shortcut of the page under it.
+    qApp->installEventFilter(this);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &SnackBar::dismiss);
     if (options.durationMs > 0)
@@ -115,6 +120,16 @@ bool SnackBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_host && event->type() == QEvent::Resize)
         place();
+    if (event->type() == QEvent::ShortcutOverride && !m_dismissed && isVisible()
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        const auto *target = qobject_cast<const QWidget *>(watched);
+        if (target && target->window() == window()) {
+            event->accept();
+            dismiss();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -136,6 +151,14 @@ void SnackBar::place()
 
 bool SnackBar::event(QEvent *event)
 {
+    // A click on the bar itself (its buttons take their own) puts it away.
+    if (event->type() == QEvent::MouseButtonPress)
+        return true;
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        dismiss();
+        return true;
+    }
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::LayoutRequest)
         place();
     return QWidget::event(event);

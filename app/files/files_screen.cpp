@@ -510,7 +510,10 @@ void FilesScreen::fillBrowser(QVBoxLayout *layout)
         auto *title = new Label(folderTitle(m_path), t.titleMedium, role::onSurface);
         title->setTextFormat(Qt::PlainText);
         title->setElided(true);
-        auto *full = new Label(m_path, t.bodySmall, role::onSurfaceVariant);
+        // The child's paths read left to right in every language: marks keep
+        // the leading "/" in front in a right-to-left window.
+        const QChar ltrMark(0x200E);
+        auto *full = new Label(ltrMark + m_path + ltrMark, t.bodySmall, role::onSurfaceVariant);
         full->setTextFormat(Qt::PlainText);
         full->setElided(true);
         texts->addWidget(title);
@@ -609,11 +612,8 @@ QWidget *FilesScreen::entryRow(const FsEntry &entry, bool atPlaces)
     texts->addWidget(new NameLabel(entry.name(), t.bodyLarge, role::onSurface));
     if (!atPlaces) {
         const QString sub = subtitleOf(entry);
-        if (!sub.isEmpty()) {
-            auto *subtitle = new Label(sub, t.bodySmall, role::onSurfaceVariant);
-            subtitle->setElided(true);
-            texts->addWidget(subtitle);
-        }
+        if (!sub.isEmpty())
+            texts->addWidget(new NameLabel(sub, t.bodySmall, role::onSurfaceVariant, 1));
     }
     layout->addLayout(texts, 1);
 

@@ -4,18 +4,29 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace hvt::files {
 
 namespace {
 
-constexpr int MaxLines = 2;
+// A text keeps its own direction (a Latin name in an Arabic window reads
+// left to right, with a leading "." or a trailing ")" where it was, and
+// "40 KB · 16/12/2026" keeps its order), and sits on the window's leading side.
+int drawFlags(const QString &name, Qt::LayoutDirection window)
+{
+    const int side = window == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    const int own = name.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    return side | Qt::AlignAbsolute | Qt::AlignVCenter | own;
+}
 
 } // namespace
 
-NameLabel::NameLabel(const QString &name, const TextStyle &style, ThemeColor color, QWidget *parent)
+NameLabel::NameLabel(const QString &name, const TextStyle &style, ThemeColor color, int maxLines, QWidget *parent)
     : QWidget(parent)
     , m_name(name)
     , m_color(std::move(color))
+    , m_maxLines(std::max(1, maxLines))
 {
     setFont(style.font());
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -34,12 +45,13 @@ QStringList NameLabel::linesAt(int width) const
     QTextLayout layout(m_name, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(m_name.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     layout.setTextOption(option);
     QStringList lines;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        if (lines.size() == MaxLines - 1) {
+        if (lines.size() == m_maxLines - 1) {
             // The last line takes the rest of the name, cut in the middle.
             const QString rest = m_name.mid(line.textStart());
             lines.append(fm.elidedText(rest, Qt::ElideMiddle, width));
@@ -78,8 +90,9 @@ void NameLabel::paintEvent(QPaintEvent *)
     const QStringList lines = linesAt(width());
     // The lines sit in the middle of whatever height the row gives.
     int y = (height() - int(lines.size()) * fm.lineSpacing()) / 2;
+    const int flags = drawFlags(m_name, layoutDirection());
     for (const QString &line : lines) {
-        painter.drawText(QRect(0, y, width(), fm.lineSpacing()), int(Qt::AlignLeading | Qt::AlignVCenter), line);
+        painter.drawText(QRect(0, y, width(), fm.lineSpacing()), flags, line);
         y += fm.lineSpacing();
     }
 }

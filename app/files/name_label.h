@@ -1,9 +1,11 @@
 #pragma once
 
-// A file's name in a list row: wrapped to at most two lines, the second cut in
-// the middle with "…" so that the end of the name (its extension) stays in
-// sight. It asks for the height of the lines it shows at the width it gets
-// and never for a width of its own, so a long name cannot widen the list.
+// A file's name in a list row, or the line of details under it: wrapped to
+// at most `maxLines` lines, the last cut in the middle with "…" so that the
+// end (a name's extension) stays in sight. It asks for the height of the
+// lines it shows at the width it gets and never for a width of its own, so a
+// long name cannot widen the list. The text keeps its own direction and sits
+// on the window's leading side.
 
 #include "kit/icons.h"
 #include "kit/theme.h"
@@ -15,10 +17,11 @@ namespace hvt::files {
 class NameLabel : public QWidget {
     Q_OBJECT
 public:
-    NameLabel(const QString &name, const TextStyle &style, ThemeColor color, QWidget *parent = nullptr);
+    NameLabel(const QString &name, const TextStyle &style, ThemeColor color, int maxLines = 2,
+        QWidget *parent = nullptr);
 
     const QString &name() const { return m_name; }
-    // The lines as shown at `width` (one or two).
+    // The lines as shown at `width` (at most maxLines).
     QStringList linesAt(int width) const;
 
     QSize sizeHint() const override;
@@ -33,6 +36,7 @@ protected:
 private:
     QString m_name;
     ThemeColor m_color;
+    int m_maxLines;
 };
 
 } // namespace hvt::files

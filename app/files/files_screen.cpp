@@ -598,6 +598,8 @@ QWidget *FilesScreen::entryRow(const FsEntry &entry, bool atPlaces)
     auto *row = new Tappable;
     row->setRadius(0);
     row->setObjectName(QStringLiteral("filesEntry"));
+    // A button is as tall as its one-line hint; a row grows with a two-line name.
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     row->setProperty("entryPath", entry.path());
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 8, 8, 8);

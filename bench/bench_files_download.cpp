@@ -42,6 +42,16 @@ namespace {
 
 QTextStream out(stdout);
 
+// The machine's load averages (1, 5 and 15 minutes): other work on a shared
+// machine slows both measurements, so the figures go with it.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
 double cpuSeconds()
 {
     rusage usage {};
@@ -233,7 +243,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     QTemporaryDir save;
-    out << "file of " << mib << " MiB over webrtcbin on 127.0.0.1\n" << Qt::flush;
+    out << "file of " << mib << " MiB over webrtcbin on 127.0.0.1; load average " << loadAverage() << "\n"
+        << Qt::flush;
 
     resetPeak();
     const double childCpu0 = processCpu(child.processId());
@@ -258,5 +269,6 @@ int main(int argc, char *argv[])
         out << "download / raw: " << (100.0 * file.mibPerSecond / raw.mibPerSecond) << " %\n";
     out << "peak memory: parent " << parentPeak << " MiB, child " << childPeak << " MiB; raw run (both peers) "
         << rawPeak << " MiB\n";
+    out << "load average at the end: " << loadAverage() << "\n";
     return file.ok && raw.ok ? 0 : 1;
 }

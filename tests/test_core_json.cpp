@@ -1,6 +1,7 @@
 // The reading helpers and instants every record is built on.
 #include "instant.h"
 #include "json_support.h"
+#include "peer_json.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void scalarReads();
     void wholeNumbersAreRangeChecked_data();
     void wholeNumbersAreRangeChecked();
+    void tolerantLookupsNeverThrow_data();
+    void tolerantLookupsNeverThrow();
     void textFormOfListElements();
     void intMapFailsOnNonNumber();
     void flagMapSkipsOtherEntries();
@@ -99,6 +102,39 @@ void TestCoreJson::wholeNumbersAreRangeChecked()
     } else {
         QCOMPARE(json::optWhole(d, "v").value(), expected);
     }
+}
+
+void TestCoreJson::tolerantLookupsNeverThrow_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("text"); // textIfString, or "-" for none
+    QTest::addColumn<int>("whole"); // wholeIfInRange(0, 999), or -1 for none
+    QTest::addColumn<bool>("object");
+
+    QTest::newRow("text") << R"({"v": "rc"})" << "rc" << -1 << false;
+    QTest::newRow("missing") << R"({})" << "-" << -1 << false;
+    QTest::newRow("null") << R"({"v": null})" << "-" << -1 << false;
+    QTest::newRow("number is no text") << R"({"v": 5})" << "-" << 5 << false;
+    QTest::newRow("upper bound") << R"({"v": 999})" << "-" << 999 << false;
+    QTest::newRow("above the range") << R"({"v": 1000})" << "-" << -1 << false;
+    QTest::newRow("below the range") << R"({"v": -1})" << "-" << -1 << false;
+    QTest::newRow("huge unsigned") << R"({"v": 18446744073709551615})" << "-" << -1 << false;
+    QTest::newRow("fraction") << R"({"v": 5.5})" << "-" << -1 << false;
+    QTest::newRow("text digits") << R"({"v": "5"})" << "5" << -1 << false;
+    QTest::newRow("object") << R"({"v": {"a": 1}})" << "-" << -1 << true;
+    QTest::newRow("not an object") << R"([1, 2])" << "-" << -1 << false;
+}
+
+void TestCoreJson::tolerantLookupsNeverThrow()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, text);
+    QFETCH(int, whole);
+    QFETCH(bool, object);
+    const Json d = json::parse(document.toUtf8());
+    QCOMPARE(json::textIfString(d, "v").value_or(QStringLiteral("-")), text);
+    QCOMPARE(json::wholeIfInRange(d, "v", 0, 999).value_or(-1), whole);
+    QCOMPARE(json::objectIfObject(d, "v") != nullptr, object);
 }
 
 void TestCoreJson::textFormOfListElements()

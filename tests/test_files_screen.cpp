@@ -6,6 +6,7 @@
 #include "test_files_support.h"
 
 #include "files/files_screen.h"
+#include "files/name_label.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/tappable.h"
@@ -19,6 +20,8 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace hvt;
 using namespace hvt::files;
@@ -208,6 +211,60 @@ private Q_SLOTS:
         QVERIFY(page.texts().contains(rck(key)));
         auto *again = page.screen->findChild<QPushButton *>(QStringLiteral("filesRetry"));
         QCOMPARE(bool(again), retry);
+    }
+
+    // A narrow window, left to right and right to left: a long name takes two
+    // lines and keeps its end in sight, nothing scrolls sideways, and every
+    // row's button (download, or a folder's menu) lies inside the list.
+    void narrowListFits_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("ar") << QStringLiteral("ar");
+    }
+    void narrowListFits()
+    {
+        QFETCH(QString, language);
+        useLanguage(language);
+        QGuiApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        const QString longName = QStringLiteral("Bài tập toán - một tên rất dài để xem cách xuống dòng và cắt bớt ở giữa.pdf");
+        Live live;
+        writeFile(live.childRoot.filePath(QStringLiteral("Camera/") + longName), "x");
+        writeFile(live.childRoot.filePath(QStringLiteral("Camera/Holidays/beach.png")), "x");
+        writeFile(live.childRoot.filePath(QStringLiteral("Camera/VID_20250303_120000_and_a_long_tail.mp4")), "x");
+        live.service->relay().setFiles(PhoneId, std::make_shared<fake::DiskFiles>(live.childRoot.path()));
+        Page page(live, 420, 760);
+        QVERIFY(page.connected());
+        page.screen->goTo(QStringLiteral("/Camera"));
+        QVERIFY(page.listed());
+        auto *scroll = page.screen->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        const QRect list = scroll->viewport()->rect();
+        int rows = 0;
+        for (Tappable *row : page.screen->findChildren<Tappable *>(QStringLiteral("filesEntry"))) {
+            ++rows;
+            const QRect rowRect(row->mapTo(scroll->viewport(), QPoint()), row->size());
+            QVERIFY2(list.left() <= rowRect.left() && rowRect.right() <= list.right(), qPrintable(row->property("entryPath").toString()));
+            auto *button = row->findChild<QAbstractButton *>();
+            QVERIFY(button);
+            const QRect b(button->mapTo(scroll->viewport(), QPoint()), button->size());
+            QVERIFY2(list.contains(b), qPrintable(button->objectName()));
+            auto *name = row->findChild<NameLabel *>();
+            QVERIFY(name);
+            const QStringList lines = name->linesAt(name->width());
+            QVERIFY(lines.size() <= 2);
+            // The height it got holds every line it draws.
+            QVERIFY(name->height() >= lines.size() * name->fontMetrics().lineSpacing());
+            if (name->name() == longName) {
+                QCOMPARE(lines.size(), 2);
+                QVERIFY(lines.last().endsWith(QStringLiteral(".pdf")));
+                QVERIFY(lines.last().contains(QStringLiteral("…")));
+            }
+        }
+        QCOMPARE(rows, 3);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        useLanguage(QStringLiteral("en"));
     }
 
     void gallery_data()

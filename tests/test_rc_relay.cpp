@@ -25,13 +25,18 @@ public:
         answerWaits.push_back(wait);
         co_await wait;
     }
-    void applyCandidate(const IceCandidate &candidate) override { candidates << candidate.candidate; }
+    void applyCandidate(const IceCandidate &candidate) override
+    {
+        candidates << candidate.candidate;
+        received.push_back(candidate);
+    }
 
     void finishAnswer() { answerWaits.front().resolve(Done {}); }
     void refuseAnswer() { answerWaits.front().reject(QStringLiteral("bad answer")); }
 
     QStringList answers;
     QStringList candidates;
+    std::vector<IceCandidate> received;
     std::vector<Deferred<Done>> answerWaits;
 };
 
@@ -303,6 +308,43 @@ private Q_SLOTS:
         settle();
         QCOMPARE(refused.size(), 1);
         QVERIFY(!s.relay.remoteSet());
+    }
+
+    // A candidate's section as the child wrote it: a mid, an index, both or
+    // neither; an index that is no whole number in range counts as none.
+    void candidateSections_data()
+    {
+        QTest::addColumn<QString>("ice"); // the "ice" object's members
+        QTest::addColumn<QString>("mid"); // "-" for none
+        QTest::addColumn<int>("index"); // -1 for none
+
+        QTest::newRow("mid and index") << R"("sdpMid": "0", "sdpMLineIndex": 0)" << "0" << 0;
+        QTest::newRow("index alone") << R"("sdpMLineIndex": 2)" << "-" << 2;
+        QTest::newRow("mid alone") << R"("sdpMid": "data")" << "data" << -1;
+        QTest::newRow("negative index") << R"("sdpMLineIndex": -1)" << "-" << -1;
+        QTest::newRow("fraction") << R"("sdpMLineIndex": 1.5)" << "-" << -1;
+        QTest::newRow("index as text") << R"("sdpMLineIndex": "1")" << "-" << -1;
+        QTest::newRow("past every section") << R"("sdpMLineIndex": 4096)" << "-" << -1;
+        QTest::newRow("mid of another type") << R"("sdpMid": 7, "sdpMLineIndex": 1)" << "-" << 1;
+    }
+    void candidateSections()
+    {
+        QFETCH(QString, ice);
+        QFETCH(QString, mid);
+        QFETCH(int, index);
+        Session s;
+        s.start();
+        s.deliver(rc("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" } }));
+        FakePeer peer;
+        s.relay.attach(&peer, &peer);
+        s.deliver(rc("signal", { { "sid", "s1" }, { "data", answerData("v=0 answer") } }));
+        peer.finishAnswer();
+        settle();
+        const Json data = json::parse(QStringLiteral(R"({"ice": {"candidate": "candidate:1", %1}})").arg(ice).toUtf8());
+        s.deliver(rc("signal", { { "sid", "s1" }, { "data", data } }));
+        QCOMPARE(peer.received.size(), size_t(1));
+        QCOMPARE(peer.received.front().sdpMid.value_or(QStringLiteral("-")), mid);
+        QCOMPARE(peer.received.front().sdpMLineIndex.value_or(-1), index);
     }
 
     void ending()

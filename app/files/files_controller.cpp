@@ -5,6 +5,7 @@
 #include "media/rc_relay.h"
 #include "media/rtc_data_channel.h"
 #include "net/family_store.h"
+#include "peer_json.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -26,27 +27,6 @@ FsListing listingWith(const QString &path, const char *error)
     j["more"] = false;
     j["error"] = error;
     return FsListing::fromJson(j);
-}
-
-std::optional<int> wholeOf(const Json &message, const char *key)
-{
-    const Json *v = json::member(message, key);
-    if (!v || !v->is_number_integer())
-        return std::nullopt;
-    if (v->is_number_unsigned())
-        return v->get<quint64>() <= quint64(INT_MAX) ? std::optional(int(v->get<quint64>())) : std::nullopt;
-    const qint64 n = v->get<qint64>();
-    if (n < INT_MIN || n > INT_MAX)
-        return std::nullopt;
-    return int(n);
-}
-
-std::optional<QString> textOf(const Json &message, const char *key)
-{
-    const Json *v = json::member(message, key);
-    if (!v || !v->is_string())
-        return std::nullopt;
-    return json::toQString(v->get_ref<const std::string &>());
 }
 
 } // namespace
@@ -274,11 +254,11 @@ void FilesController::onText(const QString &text)
     }
     if (!message.is_object())
         return;
-    const QString type = textOf(message, "t").value_or(QString());
+    const QString type = json::textIfString(message, "t").value_or(QString());
     if (type == QLatin1String("hello")) {
         onHello(message);
     } else if (type == QLatin1String("ls")) {
-        const auto req = wholeOf(message, "req");
+        const auto req = json::wholeIfInRange(message, "req", INT_MIN, INT_MAX);
         auto it = req ? m_pendingLists.find(*req) : m_pendingLists.end();
         if (it == m_pendingLists.end())
             return; // late, or never asked for
@@ -287,10 +267,10 @@ void FilesController::onText(const QString &text)
         try {
             waiter.resolve(FsListing::fromJson(message));
         } catch (const std::exception &) {
-            waiter.resolve(listingWith(textOf(message, "path").value_or(QString()), "denied"));
+            waiter.resolve(listingWith(json::textIfString(message, "path").value_or(QString()), "denied"));
         }
     } else if (type == QLatin1String("getError")) {
-        const QString reason = textOf(message, "reason").value_or(QStringLiteral("denied"));
+        const QString reason = json::textIfString(message, "reason").value_or(QStringLiteral("denied"));
         if (m_folderWait && !m_folderWait->transfer) {
             settleFolderWait(reason == QLatin1String("busy") ? Outcome::Busy : Outcome::Refused);
             return;
@@ -302,7 +282,7 @@ void FilesController::onText(const QString &text)
 
 void FilesController::onHello(const Json &message)
 {
-    m_access = textOf(message, "access").value_or(QStringLiteral("full"));
+    m_access = json::textIfString(message, "access").value_or(QStringLiteral("full"));
     m_roots.clear();
     if (const Json *roots = json::member(message, "roots"); roots && roots->is_array()) {
         for (const Json &root : *roots) {

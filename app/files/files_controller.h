@@ -17,7 +17,6 @@
 
 #include "media/deferred.h"
 #include "media/peer_connection.h"
-#include "media/rtc_data_channel.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -35,6 +34,7 @@ class FamilyStore;
 }
 namespace hvt::media {
 class RcRelay;
+class RtcDataChannel;
 } // namespace hvt::media
 
 namespace hvt::files {

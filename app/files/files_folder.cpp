@@ -131,7 +131,7 @@ QCoro::Task<void> FilesController::runFolder(FsEntry entry)
 // the link cleans it) to be saved, refused or failed, at most an hour.
 QCoro::Task<FilesController::Outcome> FilesController::fetchForFolder(FolderFile file)
 {
-    if (!m_channel || m_phase != FilesPhase::Connected)
+    if (m_channel.isNull() || m_phase != FilesPhase::Connected)
         co_return Outcome::Closed;
     auto wait = std::make_unique<FolderWait>();
     wait->name = FileLink::clean(file.entry.name());

@@ -3,6 +3,7 @@
 #include "files/file_groups.h"
 #include "files/files_controller.h"
 #include "files/files_icons.h"
+#include "files/name_label.h"
 #include "files/received_files_io.h"
 #include "kit/app_bar.h"
 #include "kit/buttons.h"
@@ -14,6 +15,7 @@
 #include "kit/spinner.h"
 #include "kit/tappable.h"
 #include "kit/theme.h"
+#include "l10n/catalogue.h"
 #include "l10n/locale_controller.h"
 #include "l10n/rc_texts.h"
 #include "lock/app_lock.h"
@@ -110,6 +112,22 @@ void clearLayout(QLayout *layout)
     }
 }
 
+// A wrapped text centred in its column, at most `maxWidth` wide. A layout that
+// centres a wrapped label itself sizes its height for the full column width
+// and so cuts the last lines of a narrower label.
+QWidget *centred(QLabel *label, int maxWidth)
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    label->setMaximumWidth(maxWidth);
+    row->addStretch(1);
+    row->addWidget(label, 1000);
+    row->addStretch(1);
+    return box;
+}
+
 // A centred message with an icon above it.
 QWidget *notice(Glyph icon, const QString &text, QWidget *extra = nullptr)
 {
@@ -123,8 +141,7 @@ QWidget *notice(Glyph icon, const QString &text, QWidget *extra = nullptr)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter);
-    label->setMaximumWidth(520);
-    layout->addWidget(label, 0, Qt::AlignHCenter);
+    layout->addWidget(centred(label, 520));
     if (extra)
         layout->addWidget(extra, 0, Qt::AlignHCenter);
     return box;
@@ -445,8 +462,7 @@ void FilesScreen::redrawBody()
     auto *note = new Label(rck(QStringLiteral("f.note")), t.bodyMedium, role::onSurfaceVariant);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignHCenter);
-    note->setMaximumWidth(560);
-    layout->addWidget(note, 0, Qt::AlignHCenter);
+    layout->addWidget(centred(note, 560));
     const QString reason = m_controller ? m_controller->reason().value_or(QString()) : QString();
     if (phase != FilesPhase::Starting && reason != QLatin1String("forbidden")) {
         auto *again = makeButton(ButtonKind::filled, rck(QStringLiteral("f.retry")));
@@ -494,7 +510,10 @@ void FilesScreen::fillBrowser(QVBoxLayout *layout)
         auto *title = new Label(folderTitle(m_path), t.titleMedium, role::onSurface);
         title->setTextFormat(Qt::PlainText);
         title->setElided(true);
-        auto *full = new Label(m_path, t.bodySmall, role::onSurfaceVariant);
+        // The child's paths read left to right in every language: marks keep
+        // the leading "/" in front in a right-to-left window.
+        const QChar ltrMark(0x200E);
+        auto *full = new Label(ltrMark + m_path + ltrMark, t.bodySmall, role::onSurfaceVariant);
         full->setTextFormat(Qt::PlainText);
         full->setElided(true);
         texts->addWidget(title);
@@ -514,7 +533,7 @@ void FilesScreen::fillBrowser(QVBoxLayout *layout)
         auto *text = new Label(fileErrorText(*error), t.bodyMedium, [](const Theme &th) { return th.scheme.onErrorContainer; });
         text->setWordWrap(true);
         b->addWidget(text, 1);
-        auto *ok = makeButton(ButtonKind::text, QStringLiteral("OK"));
+        auto *ok = makeButton(ButtonKind::text, l10n::texts().dongY2());
         connect(ok, &QPushButton::clicked, this, [this] {
             if (m_controller)
                 m_controller->clearFileError();
@@ -579,6 +598,8 @@ QWidget *FilesScreen::entryRow(const FsEntry &entry, bool atPlaces)
     auto *row = new Tappable;
     row->setRadius(0);
     row->setObjectName(QStringLiteral("filesEntry"));
+    // A button is as tall as its one-line hint; a row grows with a two-line name.
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     row->setProperty("entryPath", entry.path());
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 8, 8, 8);
@@ -590,15 +611,11 @@ QWidget *FilesScreen::entryRow(const FsEntry &entry, bool atPlaces)
     layout->addWidget(new IconView(icon, 28, tint), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new Label(entry.name(), t.bodyLarge, role::onSurface);
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
-    texts->addWidget(title);
+    texts->addWidget(new NameLabel(entry.name(), t.bodyLarge, role::onSurface));
     if (!atPlaces) {
         const QString sub = subtitleOf(entry);
         if (!sub.isEmpty())
-            texts->addWidget(new Label(sub, t.bodySmall, role::onSurfaceVariant));
+            texts->addWidget(new NameLabel(sub, t.bodySmall, role::onSurfaceVariant, 1));
     }
     layout->addLayout(texts, 1);
 

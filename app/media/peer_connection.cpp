@@ -6,9 +6,6 @@
 #include "media/video_frames.h"
 #include "webrtc_sdp.h"
 
-#include <gst/sdp/sdp.h>
-#include <gst/webrtc/webrtc.h>
-
 #include <QDebug>
 #include <QHash>
 
@@ -18,7 +15,9 @@ namespace hvt::media {
 
 namespace {
 
-using Bridge = glue::BridgePtr<PeerConnection>;
+using Bridge = gst::BridgePtr<PeerConnection>;
+
+static_assert(PeerConnection::maxMessageSize == gst::WebrtcChannel::MaxMessageSize);
 
 // Remote candidate texts longer than this are not candidates.
 constexpr qsizetype MaxCandidateLength = 1024;
@@ -63,34 +62,12 @@ QString candidateAddress(const QString &candidate)
     return fields.size() > 4 ? fields.at(4) : QString();
 }
 
-void onBusMessage(GstMessage *message)
-{
-    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR && GST_MESSAGE_TYPE(message) != GST_MESSAGE_WARNING)
-        return;
-    GError *error = nullptr;
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
-        gst_message_parse_error(message, &error, nullptr);
-    else
-        gst_message_parse_warning(message, &error, nullptr);
-    qWarning("media: %s from %s: %s", GST_MESSAGE_TYPE_NAME(message), GST_OBJECT_NAME(GST_MESSAGE_SRC(message)),
-        error ? error->message : "");
-    g_clear_error(&error);
-}
-
-// Nobody iterates the pipeline's bus: messages are logged and dropped where
-// they are posted, so they never pile up.
-GstBusSyncReply busSync(GstBus *, GstMessage *message, gpointer)
-{
-    onBusMessage(message);
-    return GST_BUS_DROP;
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ Impl
 
 struct PeerConnection::Impl {
-    Bridge bridge = std::make_shared<glue::Bridge<PeerConnection>>();
+    Bridge bridge = std::make_shared<gst::Bridge<PeerConnection>>();
     GstElement *pipeline = nullptr;
     GstElement *webrtc = nullptr;
     int transceivers = 0;
@@ -115,72 +92,34 @@ struct PeerConnection::Impl {
 
     void build(const PeerConfig &config);
     void applyIce(const PeerConfig &config);
-    static void watch(const Bridge &bridge, GstWebRTCDataChannel *channel);
     GstPromise *promise(quint64 id, const char *field);
 
-    static void onIceCandidate(GstElement *, guint mline, gchar *candidate, gpointer data);
     static void onConnectionState(GObject *webrtc, GParamSpec *, gpointer data);
     static void onIceState(GObject *webrtc, GParamSpec *, gpointer data);
-    static void onDataChannel(GstElement *, GstWebRTCDataChannel *channel, gpointer data);
     static void onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data);
     static void onPromise(GstPromise *promise, gpointer data);
 };
 
 void PeerConnection::Impl::build(const PeerConfig &config)
 {
-    if (!glue::ensureGstreamer())
+    const gst::Webrtc made = gst::makeWebrtc(config.loopbackOnly, "media");
+    pipeline = made.pipeline;
+    webrtc = made.webrtc;
+    if (!webrtc)
         return;
-    pipeline = gst_pipeline_new(nullptr);
-    webrtc = gst_element_factory_make("webrtcbin", nullptr);
-    if (!pipeline || !webrtc) {
-        if (webrtc)
-            gst_object_unref(webrtc);
-        webrtc = nullptr;
-        return;
-    }
-    gst_object_ref_sink(pipeline);
-    // One transport for every media section: what browsers do by default and
-    // what their answers expect.
-    g_object_set(webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
-    gst_bin_add(GST_BIN(pipeline), webrtc);
-    GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline));
-    gst_bus_set_sync_handler(bus, busSync, nullptr, nullptr);
-    gst_object_unref(bus);
-
     applyIce(config);
-    glue::connect(webrtc, "on-ice-candidate", G_CALLBACK(onIceCandidate), bridge);
-    glue::connect(webrtc, "notify::connection-state", G_CALLBACK(onConnectionState), bridge);
-    glue::connect(webrtc, "notify::ice-connection-state", G_CALLBACK(onIceState), bridge);
-    glue::connect(webrtc, "on-data-channel", G_CALLBACK(onDataChannel), bridge);
-    glue::connect(webrtc, "pad-added", G_CALLBACK(onPadAdded), bridge);
+    gst::forwardPeer<PeerConnection>(webrtc, bridge,
+        { &PeerConnection::onCandidate, &PeerConnection::onDataChannel, &PeerConnection::onChannelEvent });
+    gst::connect(webrtc, "notify::connection-state", G_CALLBACK(onConnectionState), bridge);
+    gst::connect(webrtc, "notify::ice-connection-state", G_CALLBACK(onIceState), bridge);
+    gst::connect(webrtc, "pad-added", G_CALLBACK(onPadAdded), bridge);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
 }
 
 void PeerConnection::Impl::applyIce(const PeerConfig &config)
 {
-    GObject *ice = nullptr;
-    g_object_get(webrtc, "ice-agent", &ice, nullptr);
-    if (!ice)
-        return;
-    // libnice would ask the home router to forward ports to this computer
-    // (UPnP); browsers never do, and a parental-control app has no business
-    // opening the family's network.
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent")) {
-        GObject *agent = nullptr;
-        g_object_get(ice, "agent", &agent, nullptr);
-        if (agent && g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp"))
-            g_object_set(agent, "upnp", FALSE, nullptr);
-        if (agent)
-            g_object_unref(agent);
-    }
-    if (config.loopbackOnly) {
-        // libnice leaves loopback out unless it is the only address it may use.
-        gboolean added = FALSE;
-        g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
-        g_object_unref(ice);
+    if (config.loopbackOnly)
         return; // no STUN or TURN server is reachable from 127.0.0.1, and none may be looked up
-    }
-    g_object_unref(ice);
     const WebrtcbinIce settings = toWebrtcbin(config.iceServers);
     if (!settings.stunServer.isEmpty())
         g_object_set(webrtc, "stun-server", settings.stunServer.toUtf8().constData(), nullptr);
@@ -199,41 +138,9 @@ GstPromise *PeerConnection::Impl::promise(quint64 id, const char *field)
 void PeerConnection::Impl::onPromise(GstPromise *promise, gpointer data)
 {
     const auto &d = *static_cast<PromiseData *>(data);
-    bool ok = false;
-    QString text = QStringLiteral("the engine gave no answer");
-    if (gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED) {
-        const GstStructure *reply = gst_promise_get_reply(promise);
-        GError *error = nullptr;
-        if (reply && gst_structure_has_field(reply, "error")) {
-            gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr);
-            text = QString::fromUtf8(error ? error->message : "refused");
-            g_clear_error(&error);
-        } else if (d.field) {
-            GstWebRTCSessionDescription *description = nullptr;
-            if (reply)
-                gst_structure_get(reply, d.field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
-            if (description) {
-                gchar *sdp = gst_sdp_message_as_text(description->sdp);
-                text = QString::fromUtf8(sdp);
-                ok = true;
-                g_free(sdp);
-                gst_webrtc_session_description_free(description);
-            }
-        } else {
-            ok = true;
-            text.clear();
-        }
-    }
+    const gst::Reply reply = gst::readReply(promise, d.field);
     const quint64 id = d.id;
-    glue::post<PeerConnection>(d.bridge, [id, ok, text](PeerConnection &pc) { pc.settle(id, ok, text); });
-}
-
-void PeerConnection::Impl::onIceCandidate(GstElement *, guint mline, gchar *candidate, gpointer data)
-{
-    const QString text = QString::fromUtf8(candidate ? candidate : "");
-    const int index = int(mline);
-    glue::post<PeerConnection>(
-        glue::dataOf<Bridge>(data), [index, text](PeerConnection &pc) { pc.onCandidate(index, text); });
+    gst::post(d.bridge, [id, reply](PeerConnection &pc) { pc.settle(id, reply.ok, reply.text); });
 }
 
 void PeerConnection::Impl::onConnectionState(GObject *webrtc, GParamSpec *, gpointer data)
@@ -241,7 +148,7 @@ void PeerConnection::Impl::onConnectionState(GObject *webrtc, GParamSpec *, gpoi
     GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
     g_object_get(webrtc, "connection-state", &state, nullptr);
     const PeerState mapped = fromGst(state);
-    glue::post<PeerConnection>(glue::dataOf<Bridge>(data), [mapped](PeerConnection &pc) { pc.onState(mapped); });
+    gst::post(gst::dataOf<Bridge>(data), [mapped](PeerConnection &pc) { pc.onState(mapped); });
 }
 
 // A failed ICE check is final for the connection even when webrtcbin's overall
@@ -252,28 +159,8 @@ void PeerConnection::Impl::onIceState(GObject *webrtc, GParamSpec *, gpointer da
     g_object_get(webrtc, "ice-connection-state", &state, nullptr);
     if (state != GST_WEBRTC_ICE_CONNECTION_STATE_FAILED)
         return;
-    glue::post<PeerConnection>(
-        glue::dataOf<Bridge>(data), [](PeerConnection &pc) { pc.onState(PeerState::Failed); });
-}
-
-// Runs on a GStreamer thread: the channel's own handlers are connected here,
-// before it can deliver anything, and its events queue up behind this one.
-void PeerConnection::Impl::onDataChannel(GstElement *, GstWebRTCDataChannel *channel, gpointer data)
-{
-    const Bridge &bridge = glue::dataOf<Bridge>(data);
-    gst_object_ref(channel);
-    watch(bridge, channel);
-    void *raw = channel;
-    glue::post<PeerConnection>(bridge, [raw](PeerConnection &pc) { pc.onDataChannel(raw); });
-}
-
-void PeerConnection::Impl::watch(const Bridge &bridge, GstWebRTCDataChannel *channel)
-{
-    void *raw = channel;
-    glue::watchChannel(channel, [bridge, raw](int kind, QByteArray bytes) {
-        glue::post<PeerConnection>(
-            bridge, [raw, kind, bytes](PeerConnection &pc) { pc.onChannelEvent(raw, kind, bytes); });
-    });
+    gst::post(
+        gst::dataOf<Bridge>(data), [](PeerConnection &pc) { pc.onState(PeerState::Failed); });
 }
 
 void PeerConnection::Impl::onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
@@ -287,8 +174,8 @@ void PeerConnection::Impl::onPadAdded(GstElement *webrtc, GstPad *pad, gpointer 
     std::shared_ptr<FrameTap> tap = glue::linkIncoming(webrtc, pad);
     if (!tap)
         return;
-    glue::post<PeerConnection>(
-        glue::dataOf<Bridge>(data), [mline, tap](PeerConnection &pc) { pc.onRemoteVideo(mline, tap); });
+    gst::post(
+        gst::dataOf<Bridge>(data), [mline, tap](PeerConnection &pc) { pc.onRemoteVideo(mline, tap); });
 }
 
 // ---------------------------------------------------------- PeerConnection
@@ -320,9 +207,6 @@ void PeerConnection::close()
     auto pending = std::exchange(d->pending, {});
     for (auto &[id, deferred] : pending)
         deferred.reject(QStringLiteral("closed"));
-    for (const auto &channel : std::as_const(d->channelOrder))
-        if (channel)
-            channel->m_open = false;
     if (d->pipeline)
         gst_element_set_state(d->pipeline, GST_STATE_NULL);
     for (const auto &channel : std::as_const(d->channelOrder))
@@ -346,7 +230,7 @@ RtcDataChannel *PeerConnection::createDataChannel(const QString &label, const Da
     gst_structure_free(settings);
     if (!channel)
         return nullptr;
-    Impl::watch(d->bridge, channel);
+    gst::forwardChannel(d->bridge, channel, &PeerConnection::onChannelEvent);
     auto *wrapper = new RtcDataChannel(channel, this); // takes the reference create-data-channel gave
     d->channels.insert(channel, wrapper);
     d->channelOrder.append(wrapper);
@@ -431,16 +315,9 @@ QCoro::Task<void> PeerConnection::describe(bool local, SessionDescription descri
         type = GST_WEBRTC_SDP_TYPE_ANSWER;
     else
         throw MediaError("unsupported description type");
-    GstSDPMessage *message = nullptr;
-    gst_sdp_message_new(&message);
-    const QByteArray text = description.sdp.toUtf8();
-    if (gst_sdp_message_parse_buffer(reinterpret_cast<const guint8 *>(text.constData()), guint(text.size()), message)
-            != GST_SDP_OK
-        || gst_sdp_message_medias_len(message) == 0) {
-        gst_sdp_message_free(message);
+    GstWebRTCSessionDescription *gstDescription = gst::parseDescription(type, description.sdp);
+    if (!gstDescription)
         throw MediaError("the description is not SDP");
-    }
-    GstWebRTCSessionDescription *gstDescription = gst_webrtc_session_description_new(type, message);
     (local ? m_localSdp : m_remoteSdp) = description.sdp;
     const quint64 id = ++d->nextPromise;
     Deferred<QString> result;
@@ -540,13 +417,10 @@ void PeerConnection::onDataChannel(void *gstChannel)
     auto *wrapper = new RtcDataChannel(gstChannel, this);
     d->channels.insert(gstChannel, wrapper);
     d->channelOrder.append(wrapper);
-    GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CONNECTING;
-    g_object_get(gstChannel, "ready-state", &state, nullptr);
     // Its "open" may have come before this object was listening.
-    if (state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN)
-        wrapper->m_open = true;
+    const bool open = wrapper->adoptOpenState();
     Q_EMIT dataChannel(wrapper);
-    if (wrapper->m_open)
+    if (open)
         Q_EMIT wrapper->opened();
 }
 
@@ -555,7 +429,7 @@ void PeerConnection::onChannelEvent(void *gstChannel, int kind, const QByteArray
     if (isClosed())
         return;
     if (const QPointer<RtcDataChannel> channel = d->channels.value(gstChannel))
-        channel->onEvent(kind, bytes);
+        channel->deliver(kind, bytes);
 }
 
 void PeerConnection::onRemoteVideo(int mline, const std::shared_ptr<FrameTap> &tap)

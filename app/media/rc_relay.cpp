@@ -1,6 +1,8 @@
 #include "media/rc_relay.h"
 
 #include "net/family_store.h"
+#include "peer_json.h"
+#include "webrtc_sdp.h"
 
 #include <QDebug>
 
@@ -8,42 +10,13 @@ namespace hvt::media {
 
 namespace {
 
-std::optional<QString> textOf(const Json &message, const char *key)
-{
-    const Json *v = json::member(message, key);
-    if (!v || !v->is_string())
-        return std::nullopt;
-    return json::toQString(v->get_ref<const std::string &>());
-}
-
-const Json *objectOf(const Json &message, const char *key)
-{
-    const Json *v = json::member(message, key);
-    return v && v->is_object() ? v : nullptr;
-}
-
-std::optional<int> codeOf(const Json &message)
-{
-    const Json *v = json::member(message, "code");
-    if (!v || !v->is_number_integer())
-        return std::nullopt;
-    const qint64 code = v->is_number_unsigned() ? qint64(std::min<quint64>(v->get<quint64>(), 100000))
-                                                 : v->get<qint64>();
-    if (code < 0 || code > 999)
-        return std::nullopt;
-    return int(code);
-}
-
 IceCandidate candidateOf(const Json &ice)
 {
     IceCandidate c;
-    c.candidate = textOf(ice, "candidate").value_or(QString());
-    c.sdpMid = textOf(ice, "sdpMid");
-    if (const Json *index = json::member(ice, "sdpMLineIndex"); index && index->is_number_integer()) {
-        const qint64 i = index->is_number_unsigned() ? -1 : index->get<qint64>();
-        if (i >= 0 && i < 1024)
-            c.sdpMLineIndex = int(i);
-    }
+    c.candidate = json::textIfString(ice, "candidate").value_or(QString());
+    c.sdpMid = json::textIfString(ice, "sdpMid");
+    // JSON reads every non-negative index as unsigned: the range alone decides.
+    c.sdpMLineIndex = json::wholeIfInRange(ice, "sdpMLineIndex", 0, MaxMediaSections - 1);
     return c;
 }
 
@@ -139,10 +112,10 @@ Json RcRelay::envelope(const char *op) const
 bool RcRelay::mine(const Json &message) const
 {
     if (m_sid)
-        return textOf(message, "sid") == m_sid;
-    if (textOf(message, "deviceId") != m_deviceId)
+        return json::textIfString(message, "sid") == m_sid;
+    if (json::textIfString(message, "deviceId") != m_deviceId)
         return false;
-    const auto kind = textOf(message, "kind");
+    const auto kind = json::textIfString(message, "kind");
     if (const auto own = kindName(m_kind))
         return kind == own;
     // Remote control sends no kind; it takes what is none of the others'.
@@ -154,19 +127,19 @@ bool RcRelay::mine(const Json &message) const
 
 void RcRelay::onMessage(const Json &message)
 {
-    if (textOf(message, "t") != QLatin1String("rc") || !mine(message))
+    if (json::textIfString(message, "t") != QLatin1String("rc") || !mine(message))
         return;
-    const QString op = textOf(message, "op").value_or(QString());
+    const QString op = json::textIfString(message, "op").value_or(QString());
     if (!m_sid) {
         if (op == QLatin1String("started")) {
-            const auto sid = textOf(message, "sid");
+            const auto sid = json::textIfString(message, "sid");
             if (!sid || sid->isEmpty())
                 return;
             m_sid = sid;
             m_ice = iceServersFromRelay(json::member(message, "ice"));
             Q_EMIT started();
         } else if (op == QLatin1String("error")) {
-            Q_EMIT error(codeOf(message));
+            Q_EMIT error(json::wholeIfInRange(message, "code", 0, 999));
         }
         return;
     }
@@ -180,10 +153,10 @@ void RcRelay::onMessage(const Json &message)
         }
         Q_EMIT readied(m_readyCount);
     } else if (op == QLatin1String("signal")) {
-        const Json *data = objectOf(message, "data");
+        const Json *data = json::objectIfObject(message, "data");
         onSignal(data ? *data : Json::object());
     } else if (op == QLatin1String("end")) {
-        Q_EMIT ended(textOf(message, "reason") == QLatin1String("parent"));
+        Q_EMIT ended(json::textIfString(message, "reason") == QLatin1String("parent"));
     }
 }
 
@@ -195,14 +168,14 @@ void RcRelay::onSignal(const Json &data)
     }
     if (!m_peer || !m_peerLifetime)
         return; // nothing to apply it to
-    if (const Json *sdp = objectOf(data, "sdp")) {
-        const auto type = textOf(*sdp, "type");
-        const auto text = textOf(*sdp, "sdp");
+    if (const Json *sdp = json::objectIfObject(data, "sdp")) {
+        const auto type = json::textIfString(*sdp, "type");
+        const auto text = json::textIfString(*sdp, "sdp");
         // The parent only offers: any other description is not for it.
         if (type == QLatin1String("answer") && text)
             applyAnswer(*text, m_peerGeneration);
     }
-    if (const Json *ice = objectOf(data, "ice")) {
+    if (const Json *ice = json::objectIfObject(data, "ice")) {
         const IceCandidate candidate = candidateOf(*ice);
         if (m_remoteSet)
             m_peer->applyCandidate(candidate);

@@ -5,6 +5,10 @@
 
 namespace hvt {
 
+// More media sections than any session of ours negotiates: a candidate's
+// sdpMLineIndex at or past it names no section.
+inline constexpr int MaxMediaSections = 1024;
+
 // Rewrites an offer so that the child's answer picks VP8 for video: on every
 // video media line, VP8's payload types and then their retransmission types
 // move to the front. Gives `sdp` itself when it names no VP8 payload type.

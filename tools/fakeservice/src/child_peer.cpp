@@ -2,12 +2,8 @@
 
 #include "webrtc_sdp.h"
 
-#define GST_USE_UNSTABLE_API
-#include <gst/gst.h>
-#include <gst/sdp/sdp.h>
-#include <gst/webrtc/webrtc.h>
+#include "hvt_gst/webrtc_glue.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QHash>
 #include <QRegularExpression>
@@ -19,45 +15,7 @@ namespace hvt::fake {
 
 namespace {
 
-enum ChannelEvent { Open, Close, Text, Binary };
-
-// GStreamer threads reach the peer only through this: a queued call on the
-// UI loop that finds the peer, or nobody once it is gone.
-struct Bridge {
-    QPointer<ChildPeer> peer; // UI loop only
-};
-using BridgePtr = std::shared_ptr<Bridge>;
-
-template <class F> void post(const BridgePtr &bridge, F fn)
-{
-    if (auto *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app,
-            [bridge, fn = std::move(fn)] {
-                if (ChildPeer *peer = bridge->peer)
-                    fn(*peer);
-            },
-            Qt::QueuedConnection);
-}
-
-template <class D> gulong connectData(gpointer instance, const char *signal, GCallback callback, const D &data)
-{
-    return g_signal_connect_data(instance, signal, callback, new D(data),
-        [](gpointer p, GClosure *) { delete static_cast<D *>(p); }, GConnectFlags(0));
-}
-
-bool gstReady()
-{
-    static const bool ready = [] {
-        GError *error = nullptr;
-        const bool ok = gst_init_check(nullptr, nullptr, &error);
-        if (!ok)
-            qWarning("child peer: GStreamer does not start: %s", error ? error->message : "");
-        g_clear_error(&error);
-        return ok;
-    }();
-    return ready;
-}
+using BridgePtr = gst::BridgePtr<ChildPeer>;
 
 struct VideoSection {
     int payload = -1;
@@ -98,7 +56,7 @@ std::vector<VideoSection> videoWanted(const QString &sdp)
 // ------------------------------------------------------------------ Impl
 
 struct ChildPeer::Impl {
-    BridgePtr bridge = std::make_shared<Bridge>();
+    BridgePtr bridge = std::make_shared<gst::Bridge<ChildPeer>>();
     Options options;
     GstElement *pipeline = nullptr;
     GstElement *webrtc = nullptr;
@@ -139,74 +97,16 @@ struct ChildPeer::Impl {
     {
         const auto &d = *static_cast<PromiseData *>(data);
         const quint64 id = d.id;
-        bool ok = gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED;
-        const GstStructure *reply = ok ? gst_promise_get_reply(promise) : nullptr;
-        if (reply && gst_structure_has_field(reply, "error"))
-            ok = false;
+        const gst::Reply reply = gst::readReply(promise, d.step == 0 ? nullptr : "answer");
         if (d.step == 0) {
-            post(d.bridge, [id, ok](ChildPeer &peer) { peer.onRemoteSet(id, ok); });
+            const bool ok = reply.ok;
+            gst::post(d.bridge, [id, ok](ChildPeer &peer) { peer.onRemoteSet(id, ok); });
             return;
         }
         std::optional<QString> sdp;
-        GstWebRTCSessionDescription *answer = nullptr;
-        if (ok && reply)
-            gst_structure_get(reply, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &answer, nullptr);
-        if (answer) {
-            gchar *text = gst_sdp_message_as_text(answer->sdp);
-            sdp = QString::fromUtf8(text);
-            g_free(text);
-            gst_webrtc_session_description_free(answer);
-        }
-        post(d.bridge, [id, sdp](ChildPeer &peer) { peer.onAnswered(id, sdp); });
-    }
-
-    static void onIceCandidate(GstElement *, guint mline, gchar *candidate, gpointer data)
-    {
-        const QString text = QString::fromUtf8(candidate ? candidate : "");
-        const int index = int(mline);
-        post(*static_cast<BridgePtr *>(data), [index, text](ChildPeer &peer) { peer.onCandidate(index, text); });
-    }
-
-    static void watch(const BridgePtr &bridge, GstWebRTCDataChannel *channel)
-    {
-        struct Data {
-            BridgePtr bridge;
-            void *channel;
-        };
-        const Data data { bridge, channel };
-        connectData(channel, "on-open", G_CALLBACK(+[](GstWebRTCDataChannel *, gpointer p) {
-            const auto &d = *static_cast<Data *>(p);
-            void *c = d.channel;
-            post(d.bridge, [c](ChildPeer &peer) { peer.onChannelEvent(c, Open, {}); });
-        }), data);
-        connectData(channel, "on-close", G_CALLBACK(+[](GstWebRTCDataChannel *, gpointer p) {
-            const auto &d = *static_cast<Data *>(p);
-            void *c = d.channel;
-            post(d.bridge, [c](ChildPeer &peer) { peer.onChannelEvent(c, Close, {}); });
-        }), data);
-        connectData(channel, "on-message-string", G_CALLBACK(+[](GstWebRTCDataChannel *, gchar *s, gpointer p) {
-            const auto &d = *static_cast<Data *>(p);
-            void *c = d.channel;
-            const QByteArray bytes(s ? s : "");
-            post(d.bridge, [c, bytes](ChildPeer &peer) { peer.onChannelEvent(c, Text, bytes); });
-        }), data);
-        connectData(channel, "on-message-data", G_CALLBACK(+[](GstWebRTCDataChannel *, GBytes *b, gpointer p) {
-            const auto &d = *static_cast<Data *>(p);
-            void *c = d.channel;
-            gsize size = 0;
-            const auto *raw = b ? static_cast<const char *>(g_bytes_get_data(b, &size)) : nullptr;
-            const QByteArray bytes(raw, qsizetype(size));
-            post(d.bridge, [c, bytes](ChildPeer &peer) { peer.onChannelEvent(c, Binary, bytes); });
-        }), data);
-    }
-
-    static void onDataChannel(GstElement *, GstWebRTCDataChannel *channel, gpointer data)
-    {
-        const BridgePtr &bridge = *static_cast<BridgePtr *>(data);
-        gst_object_ref(channel);
-        watch(bridge, channel);
-        void *raw = channel;
-        post(bridge, [raw](ChildPeer &peer) { peer.onChannel(raw); });
+        if (reply.ok)
+            sdp = reply.text;
+        gst::post(d.bridge, [id, sdp](ChildPeer &peer) { peer.onAnswered(id, sdp); });
     }
 
     void addVideo(int payload)
@@ -238,41 +138,15 @@ ChildPeer::ChildPeer(Options options, QObject *parent)
     : QObject(parent)
     , d(std::make_unique<Impl>())
 {
-    d->bridge->peer = this;
+    d->bridge->target = this;
     d->options = options;
-    if (!gstReady())
+    const gst::Webrtc made = gst::makeWebrtc(options.loopbackOnly, "child peer");
+    d->pipeline = made.pipeline;
+    d->webrtc = made.webrtc;
+    if (!d->webrtc)
         return;
-    d->pipeline = gst_pipeline_new(nullptr);
-    d->webrtc = gst_element_factory_make("webrtcbin", nullptr);
-    if (!d->pipeline || !d->webrtc)
-        return;
-    gst_object_ref_sink(d->pipeline);
-    g_object_set(d->webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
-    gst_bin_add(GST_BIN(d->pipeline), d->webrtc);
-    GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(d->pipeline));
-    gst_bus_set_sync_handler(
-        bus, [](GstBus *, GstMessage *, gpointer) { return GST_BUS_DROP; }, nullptr, nullptr);
-    gst_object_unref(bus);
-
-    GObject *ice = nullptr;
-    g_object_get(d->webrtc, "ice-agent", &ice, nullptr);
-    if (ice) {
-        if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent")) {
-            GObject *agent = nullptr;
-            g_object_get(ice, "agent", &agent, nullptr);
-            if (agent) {
-                g_object_set(agent, "upnp", FALSE, nullptr);
-                g_object_unref(agent);
-            }
-        }
-        if (options.loopbackOnly) {
-            gboolean added = FALSE;
-            g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
-        }
-        g_object_unref(ice);
-    }
-    connectData(d->webrtc, "on-ice-candidate", G_CALLBACK(Impl::onIceCandidate), d->bridge);
-    connectData(d->webrtc, "on-data-channel", G_CALLBACK(Impl::onDataChannel), d->bridge);
+    gst::forwardPeer<ChildPeer>(
+        d->webrtc, d->bridge, { &ChildPeer::onCandidate, &ChildPeer::onChannel, &ChildPeer::onChannelEvent });
     gst_element_set_state(d->pipeline, GST_STATE_PLAYING);
 }
 
@@ -291,11 +165,8 @@ void ChildPeer::close()
     if (d->closed)
         return;
     d->closed = true;
-    d->bridge->peer = nullptr;
+    d->bridge->target = nullptr;
     d->answers.clear();
-    for (const auto &c : std::as_const(d->channelOrder))
-        if (c)
-            c->m_open = false;
     if (d->pipeline)
         gst_element_set_state(d->pipeline, GST_STATE_NULL);
     for (const auto &c : std::as_const(d->channelOrder))
@@ -316,20 +187,14 @@ void ChildPeer::answer(const QString &offerSdp, std::function<void(std::optional
 {
     if (!isValid() || d->closed)
         return answered(std::nullopt);
-    GstSDPMessage *message = nullptr;
-    gst_sdp_message_new(&message);
-    const QByteArray text = offerSdp.toUtf8();
-    if (gst_sdp_message_parse_buffer(reinterpret_cast<const guint8 *>(text.constData()), guint(text.size()), message)
-        != GST_SDP_OK) {
-        gst_sdp_message_free(message);
+    GstWebRTCSessionDescription *offer = gst::parseDescription(GST_WEBRTC_SDP_TYPE_OFFER, offerSdp);
+    if (!offer)
         return answered(std::nullopt);
-    }
     for (const VideoSection &video : videoWanted(offerSdp))
         d->addVideo(video.payload);
     d->remoteSdp = offerSdp;
     const quint64 id = ++d->nextId;
     d->answers.emplace(id, std::move(answered));
-    GstWebRTCSessionDescription *offer = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, message);
     g_signal_emit_by_name(d->webrtc, "set-remote-description", offer, d->promise(id, 0));
     gst_webrtc_session_description_free(offer);
 }
@@ -358,14 +223,11 @@ void ChildPeer::onAnswered(quint64 id, std::optional<QString> sdp)
     auto answered = std::move(it->second);
     d->answers.erase(it);
     if (sdp) {
-        GstSDPMessage *message = nullptr;
-        gst_sdp_message_new(&message);
-        const QByteArray text = sdp->toUtf8();
-        gst_sdp_message_parse_buffer(reinterpret_cast<const guint8 *>(text.constData()), guint(text.size()), message);
-        GstWebRTCSessionDescription *answer = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, message);
         d->localSdp = *sdp;
-        g_signal_emit_by_name(d->webrtc, "set-local-description", answer, nullptr);
-        gst_webrtc_session_description_free(answer);
+        if (GstWebRTCSessionDescription *answer = gst::parseDescription(GST_WEBRTC_SDP_TYPE_ANSWER, *sdp)) {
+            g_signal_emit_by_name(d->webrtc, "set-local-description", answer, nullptr);
+            gst_webrtc_session_description_free(answer);
+        }
     }
     answered(sdp);
 }
@@ -404,9 +266,7 @@ void ChildPeer::onChannel(void *gstChannel)
     auto *channel = new ChildChannel(gstChannel, this);
     d->channels.insert(gstChannel, channel);
     d->channelOrder.append(channel);
-    GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CONNECTING;
-    g_object_get(gstChannel, "ready-state", &state, nullptr);
-    channel->m_open = state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN;
+    channel->adoptOpenState();
     Q_EMIT channelOpened(channel);
 }
 
@@ -415,96 +275,7 @@ void ChildPeer::onChannelEvent(void *gstChannel, int kind, const QByteArray &byt
     if (d->closed)
         return;
     if (const QPointer<ChildChannel> channel = d->channels.value(gstChannel))
-        channel->onEvent(kind, bytes);
-}
-
-// ------------------------------------------------------------------ ChildChannel
-
-ChildChannel::ChildChannel(void *gstChannel, QObject *parent)
-    : DataChannel(parent)
-    , m_channel(gstChannel)
-{
-    gchar *label = nullptr;
-    g_object_get(static_cast<GstWebRTCDataChannel *>(gstChannel), "label", &label, nullptr);
-    m_label = QString::fromUtf8(label ? label : "");
-    g_free(label);
-}
-
-ChildChannel::~ChildChannel()
-{
-    release();
-}
-
-void ChildChannel::release()
-{
-    m_open = false;
-    if (auto *c = std::exchange(m_channel, nullptr))
-        gst_object_unref(c);
-}
-
-bool ChildChannel::sendText(const QString &text)
-{
-    if (!m_open || !m_channel)
-        return false;
-    GError *error = nullptr;
-    const bool ok = gst_webrtc_data_channel_send_string_full(
-        static_cast<GstWebRTCDataChannel *>(m_channel), text.toUtf8().constData(), &error);
-    g_clear_error(&error);
-    return ok;
-}
-
-bool ChildChannel::sendBinary(const QByteArray &bytes)
-{
-    if (!m_open || !m_channel)
-        return false;
-    auto *held = new QByteArray(bytes);
-    GBytes *data = g_bytes_new_with_free_func(
-        held->constData(), gsize(held->size()), [](gpointer p) { delete static_cast<QByteArray *>(p); }, held);
-    GError *error = nullptr;
-    const bool ok = gst_webrtc_data_channel_send_data_full(static_cast<GstWebRTCDataChannel *>(m_channel), data, &error);
-    g_bytes_unref(data);
-    g_clear_error(&error);
-    return ok;
-}
-
-qint64 ChildChannel::bufferedAmount() const
-{
-    if (!m_channel)
-        return 0;
-    guint64 amount = 0;
-    g_object_get(static_cast<GstWebRTCDataChannel *>(m_channel), "buffered-amount", &amount, nullptr);
-    return qint64(amount);
-}
-
-void ChildChannel::close()
-{
-    if (m_channel && m_open)
-        gst_webrtc_data_channel_close(static_cast<GstWebRTCDataChannel *>(m_channel));
-}
-
-void ChildChannel::onEvent(int kind, const QByteArray &bytes)
-{
-    switch (kind) {
-    case Open:
-        if (!m_open) {
-            m_open = true;
-            Q_EMIT opened();
-        }
-        return;
-    case Close:
-        if (!m_closedOnce) {
-            m_closedOnce = true;
-            m_open = false;
-            Q_EMIT closed();
-        }
-        return;
-    case Text:
-        Q_EMIT textReceived(QString::fromUtf8(bytes));
-        return;
-    case Binary:
-        Q_EMIT binaryReceived(bytes);
-        return;
-    }
+        channel->deliver(kind, bytes);
 }
 
 } // namespace hvt::fake

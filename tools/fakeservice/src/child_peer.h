@@ -4,9 +4,10 @@
 // webrtcbin peer that answers the parent's offer, trickles its candidates,
 // sends a test picture on every video section the parent receives, and hands
 // over the data channels the parent opens. It is written apart from the app's
-// engine on purpose: the two meet only through SDP, ICE and SCTP.
+// engine on purpose, on the same GStreamer glue (hvt_gst): the two meet only
+// through SDP, ICE and SCTP.
 
-#include "data_channel.h"
+#include "hvt_gst/webrtc_channel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,28 +19,13 @@
 namespace hvt::fake {
 
 // One data channel of a child peer (the parent opened it in-band).
-class ChildChannel final : public DataChannel {
-    Q_OBJECT
-public:
-    ~ChildChannel() override;
-    const QString &label() const { return m_label; }
-
-    bool isOpen() const override { return m_open; }
-    bool sendText(const QString &text) override;
-    bool sendBinary(const QByteArray &bytes) override;
-    qint64 bufferedAmount() const override;
-    void close() override;
-
+class ChildChannel final : public gst::WebrtcChannel {
 private:
     friend class ChildPeer;
-    ChildChannel(void *gstChannel, QObject *parent);
-    void onEvent(int kind, const QByteArray &bytes);
-    void release();
-
-    void *m_channel;
-    QString m_label;
-    bool m_open = false;
-    bool m_closedOnce = false;
+    ChildChannel(void *gstChannel, QObject *parent)
+        : WebrtcChannel(gstChannel, parent)
+    {
+    }
 };
 
 class ChildPeer : public QObject {

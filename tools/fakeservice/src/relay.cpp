@@ -4,23 +4,13 @@
 #include "child_peer.h"
 #include "family.h"
 #include "live_channel.h"
+#include "peer_json.h"
+#include "webrtc_sdp.h"
 
 #include <QPointer>
 #include <QTimer>
 
 namespace hvt::fake {
-
-namespace {
-
-std::optional<QString> textOf(const Json &message, const char *key)
-{
-    const Json *v = json::member(message, key);
-    if (!v || !v->is_string())
-        return std::nullopt;
-    return json::toQString(v->get_ref<const std::string &>());
-}
-
-} // namespace
 
 struct RelayArea::Session {
     QString sid;
@@ -79,13 +69,13 @@ void RelayArea::onText(const QString &text, const QString &family)
     } catch (const std::exception &) {
         return;
     }
-    if (textOf(message, "t") != QLatin1String("rc"))
+    if (json::textIfString(message, "t") != QLatin1String("rc"))
         return;
     const std::optional<QString> socketFamily = family.isEmpty() ? std::nullopt : std::optional(family);
-    const QString op = textOf(message, "op").value_or(QString());
+    const QString op = json::textIfString(message, "op").value_or(QString());
     if (op == QLatin1String("start"))
         return start(message, socketFamily);
-    const auto sid = textOf(message, "sid");
+    const auto sid = json::textIfString(message, "sid");
     auto it = sid ? m_sessions.find(*sid) : m_sessions.end();
     if (it == m_sessions.end())
         return;
@@ -100,8 +90,8 @@ void RelayArea::onText(const QString &text, const QString &family)
 
 void RelayArea::start(const Json &message, const std::optional<QString> &family)
 {
-    const QString deviceId = textOf(message, "deviceId").value_or(QString());
-    const auto kind = textOf(message, "kind");
+    const QString deviceId = json::textIfString(message, "deviceId").value_or(QString());
+    const auto kind = json::textIfString(message, "kind");
     Json answer = Json::object();
     answer["t"] = "rc";
     answer["deviceId"] = json::str(deviceId);
@@ -185,11 +175,11 @@ void RelayArea::signal(Session &session, const Json &data)
             it->second->services.push_back(std::make_unique<FilesService>(channel, it->second->files));
         });
     }
-    const Json *sdp = json::member(data, "sdp");
-    if (sdp && sdp->is_object() && textOf(*sdp, "type") == QLatin1String("offer")) {
+    const Json *sdp = json::objectIfObject(data, "sdp");
+    if (sdp && json::textIfString(*sdp, "type") == QLatin1String("offer")) {
         const QString sid = session.sid;
         QPointer<RelayArea> self(this);
-        session.peer->answer(textOf(*sdp, "sdp").value_or(QString()), [self, sid](std::optional<QString> answer) {
+        session.peer->answer(json::textIfString(*sdp, "sdp").value_or(QString()), [self, sid](std::optional<QString> answer) {
             if (!self || !answer)
                 return;
             auto it = self->m_sessions.find(sid);
@@ -206,12 +196,10 @@ void RelayArea::signal(Session &session, const Json &data)
             self->push(*it->second, signal);
         });
     }
-    const Json *ice = json::member(data, "ice");
-    if (ice && ice->is_object()) {
-        std::optional<int> mline;
-        if (const Json *index = json::member(*ice, "sdpMLineIndex"); index && index->is_number_integer())
-            mline = int(index->get<qint64>());
-        session.peer->addCandidate(textOf(*ice, "candidate").value_or(QString()), textOf(*ice, "sdpMid"), mline);
+    if (const Json *ice = json::objectIfObject(data, "ice")) {
+        const auto mline = json::wholeIfInRange(*ice, "sdpMLineIndex", 0, MaxMediaSections - 1);
+        session.peer->addCandidate(
+            json::textIfString(*ice, "candidate").value_or(QString()), json::textIfString(*ice, "sdpMid"), mline);
     }
 }
 

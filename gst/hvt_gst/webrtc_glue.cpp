@@ -1,0 +1,190 @@
+#include "hvt_gst/webrtc_glue.h"
+
+#include "hvt_gst/webrtc_channel.h"
+
+#include <QDebug>
+
+namespace hvt::gst {
+
+bool ensureGstreamer()
+{
+    static const bool ready = [] {
+        GError *error = nullptr;
+        if (!gst_init_check(nullptr, nullptr, &error)) {
+            qWarning("webrtc: GStreamer does not start: %s", error ? error->message : "unknown error");
+            g_clear_error(&error);
+            return false;
+        }
+        for (const char *name : { "webrtcbin", "nicesrc", "dtlsenc", "sctpenc" }) {
+            GstElementFactory *factory = gst_element_factory_find(name);
+            if (!factory) {
+                qWarning("webrtc: the GStreamer element %s is missing", name);
+                return false;
+            }
+            gst_object_unref(factory);
+        }
+        return true;
+    }();
+    return ready;
+}
+
+namespace {
+
+using Events = ChannelEvents;
+
+void onOpen(GstWebRTCDataChannel *, gpointer data)
+{
+    dataOf<Events>(data)(WebrtcChannel::Open, {});
+}
+
+void onClose(GstWebRTCDataChannel *, gpointer data)
+{
+    dataOf<Events>(data)(WebrtcChannel::Close, {});
+}
+
+void onError(GstWebRTCDataChannel *, GError *error, gpointer data)
+{
+    dataOf<Events>(data)(WebrtcChannel::Error, QByteArray(error ? error->message : "channel error"));
+}
+
+void onText(GstWebRTCDataChannel *, gchar *text, gpointer data)
+{
+    dataOf<Events>(data)(WebrtcChannel::Text, QByteArray(text ? text : ""));
+}
+
+void onData(GstWebRTCDataChannel *, GBytes *bytes, gpointer data)
+{
+    gsize size = 0;
+    const auto *raw = bytes ? static_cast<const char *>(g_bytes_get_data(bytes, &size)) : nullptr;
+    dataOf<Events>(data)(WebrtcChannel::Binary, QByteArray(raw, qsizetype(size)));
+}
+
+void onLow(GstWebRTCDataChannel *, gpointer data)
+{
+    dataOf<Events>(data)(WebrtcChannel::Low, {});
+}
+
+// Nobody iterates a pipeline's bus: errors and warnings are logged and every
+// message is dropped where it is posted, so none pile up.
+GstBusSyncReply busSync(GstBus *, GstMessage *message, gpointer who)
+{
+    const auto type = GST_MESSAGE_TYPE(message);
+    if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_WARNING) {
+        GError *error = nullptr;
+        if (type == GST_MESSAGE_ERROR)
+            gst_message_parse_error(message, &error, nullptr);
+        else
+            gst_message_parse_warning(message, &error, nullptr);
+        qWarning("%s: %s from %s: %s", static_cast<const char *>(who), GST_MESSAGE_TYPE_NAME(message),
+            GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error ? error->message : "");
+        g_clear_error(&error);
+    }
+    return GST_BUS_DROP;
+}
+
+} // namespace
+
+void watchChannel(GstWebRTCDataChannel *channel, ChannelEvents events)
+{
+    connect(channel, "on-open", G_CALLBACK(onOpen), events);
+    connect(channel, "on-close", G_CALLBACK(onClose), events);
+    connect(channel, "on-error", G_CALLBACK(onError), events);
+    connect(channel, "on-message-string", G_CALLBACK(onText), events);
+    connect(channel, "on-message-data", G_CALLBACK(onData), events);
+    connect(channel, "on-buffered-amount-low", G_CALLBACK(onLow), events);
+}
+
+Webrtc makeWebrtc(bool loopbackOnly, const char *who)
+{
+    Webrtc out;
+    if (!ensureGstreamer())
+        return out;
+    GstElement *pipeline = gst_pipeline_new(nullptr);
+    GstElement *webrtc = gst_element_factory_make("webrtcbin", nullptr);
+    if (!pipeline || !webrtc) {
+        if (pipeline)
+            gst_object_unref(pipeline);
+        if (webrtc)
+            gst_object_unref(webrtc);
+        return out;
+    }
+    gst_object_ref_sink(pipeline);
+    g_object_set(webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
+    gst_bin_add(GST_BIN(pipeline), webrtc);
+    GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline));
+    gst_bus_set_sync_handler(bus, busSync, const_cast<char *>(who), nullptr);
+    gst_object_unref(bus);
+
+    GObject *ice = nullptr;
+    g_object_get(webrtc, "ice-agent", &ice, nullptr);
+    if (ice) {
+        // libnice would ask the home router to forward ports to this computer
+        // (UPnP); browsers never do, and a parental-control app has no
+        // business opening the family's network.
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent")) {
+            GObject *agent = nullptr;
+            g_object_get(ice, "agent", &agent, nullptr);
+            if (agent && g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp"))
+                g_object_set(agent, "upnp", FALSE, nullptr);
+            if (agent)
+                g_object_unref(agent);
+        }
+        if (loopbackOnly) {
+            // libnice leaves loopback out unless it is the only address it may use.
+            gboolean added = FALSE;
+            g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
+        }
+        g_object_unref(ice);
+    }
+    out.pipeline = pipeline;
+    out.webrtc = webrtc;
+    return out;
+}
+
+Reply readReply(GstPromise *promise, const char *field)
+{
+    Reply out;
+    out.text = QStringLiteral("the engine gave no answer");
+    if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED)
+        return out;
+    const GstStructure *reply = gst_promise_get_reply(promise);
+    if (reply && gst_structure_has_field(reply, "error")) {
+        GError *error = nullptr;
+        gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr);
+        out.text = QString::fromUtf8(error ? error->message : "refused");
+        g_clear_error(&error);
+        return out;
+    }
+    if (!field) {
+        out.ok = true;
+        out.text.clear();
+        return out;
+    }
+    GstWebRTCSessionDescription *description = nullptr;
+    if (reply)
+        gst_structure_get(reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
+    if (description) {
+        gchar *sdp = gst_sdp_message_as_text(description->sdp);
+        out.text = QString::fromUtf8(sdp);
+        out.ok = true;
+        g_free(sdp);
+        gst_webrtc_session_description_free(description);
+    }
+    return out;
+}
+
+GstWebRTCSessionDescription *parseDescription(GstWebRTCSDPType type, const QString &sdp)
+{
+    GstSDPMessage *message = nullptr;
+    gst_sdp_message_new(&message);
+    const QByteArray text = sdp.toUtf8();
+    if (gst_sdp_message_parse_buffer(reinterpret_cast<const guint8 *>(text.constData()), guint(text.size()), message)
+            != GST_SDP_OK
+        || gst_sdp_message_medias_len(message) == 0) {
+        gst_sdp_message_free(message);
+        return nullptr;
+    }
+    return gst_webrtc_session_description_new(type, message);
+}
+
+} // namespace hvt::gst

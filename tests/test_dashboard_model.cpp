@@ -41,7 +41,7 @@ QString tileLine(const RuleTile &t)
 QString actionNames(const QList<HeroAction> &actions)
 {
     static const char *names[]
-        = { "lock", "addTime", "message", "findPhone", "camera", "remote", "files", "shutDown", "screenOff" };
+        = { "lock", "addTime", "quickBlock", "message", "findPhone", "camera", "remote", "files", "shutDown", "screenOff" };
     QStringList out;
     for (HeroAction a : actions)
         out.append(QString::fromLatin1(names[int(a)]));

@@ -136,7 +136,7 @@ private Q_SLOTS:
         settle();
         auto *sheet = rig.w.nav.findChild<QuickBlockSheet *>();
         QVERIFY(sheet);
-        QTest::mouseClick(sheet->lengthChip(BlockLength::m30), Qt::LeftButton);
+        sheet->lengthChip(BlockLength::m30)->click();
         sheet->mainButton()->click();
         run(std::move(shownSheet));
         const QList<Policy> saved = rig.h.saved(QStringLiteral("ph"));

@@ -54,11 +54,17 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), currentTheme().scheme.outlineVariant); }
 };
 
+// "ABCD EFGH": the first four characters, a space, the rest, as pairing codes show.
+QString codeDisplay(const QString &code)
+{
+    return code.left(4) + u' ' + code.mid(4);
+}
+
 void showCode(QWidget *context, const UninstallCode &code)
 {
     const S &txt = l10n::texts();
     auto *box = new DialogBox(txt.maGoCaiDat());
-    auto *value = new Label(spacedCode(code.code), TextStyle { 30, 800, 4 }, role::onSurface);
+    auto *value = new Label(codeDisplay(code.code), TextStyle { 30, 800, 4 }, role::onSurface);
     value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     value->setAlignment(Qt::AlignHCenter);
@@ -72,11 +78,6 @@ void showCode(QWidget *context, const UninstallCode &code)
 }
 
 } // namespace
-
-QString spacedCode(const QString &code)
-{
-    return code.left(4) + u' ' + code.mid(4);
-}
 
 PcPasswordScreen::PcPasswordScreen(FamilyStore &store, const Device &device, QWidget *parent)
     : QWidget(parent)

@@ -21,9 +21,6 @@ namespace hvt {
 class FamilyStore;
 class Label;
 
-// "ABCD EFGH": the first four characters, a space, the rest.
-QString spacedCode(const QString &code);
-
 class PcPasswordScreen : public QWidget {
     Q_OBJECT
 public:

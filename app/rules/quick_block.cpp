@@ -50,7 +50,7 @@ QString bullet(const QString &row)
 }
 
 // The filled button of the error colours that lifts every block.
-QPushButton *stopAllButton()
+QPushButton *makeStopAllButton()
 {
     auto *button = makeButton(ButtonKind::danger, q("qb.stopAll"));
     setButtonIcon(button, RulesIcon::wifi);
@@ -145,7 +145,7 @@ QWidget *QuickBlockSheet::statusBox()
         return box;
     if (!m_start.netSchedules.isEmpty() || !m_start.gameSchedules.isEmpty())
         column->addWidget(wrappedLabel(q("qb.schedNote"), t.bodySmall, ink));
-    m_stopAll = stopAllButton();
+    m_stopAll = makeStopAllButton();
     m_stopAll->setObjectName(QStringLiteral("quickBlockStopAll"));
     connect(m_stopAll, &QPushButton::clicked, this, &QuickBlockSheet::stopAll);
     column->addSpacing(4);

@@ -401,11 +401,11 @@ QWidget *SchedulesScreen::row(int index)
         = new Label(s.label + QStringLiteral(" · ") + s.start.toString() + QStringLiteral(" - ") + s.end.toString(),
             t.bodyLarge.withWeight(600), role::onSurface);
     title->setTextFormat(Qt::PlainText);
-    title->setElided(true);
+    title->setWordWrap(true); // a narrow window keeps the times whole
     texts->addWidget(title);
     auto *second = new Label(
         actionName(s.action) + QStringLiteral(" · ") + scheduleDays(s.days), t.bodyMedium, role::onSurfaceVariant);
-    second->setElided(true);
+    second->setWordWrap(true);
     texts->addWidget(second);
     layout->addLayout(texts, 1);
     row->setAccessibleName(title->text());

@@ -41,7 +41,7 @@ QString tileLine(const RuleTile &t)
 QString actionNames(const QList<HeroAction> &actions)
 {
     static const char *names[]
-        = { "lock", "addTime", "message", "findPhone", "camera", "remote", "files", "shutDown", "screenOff" };
+        = { "lock", "addTime", "quickBlock", "message", "findPhone", "camera", "remote", "files", "shutDown", "screenOff" };
     QStringList out;
     for (HeroAction a : actions)
         out.append(QString::fromLatin1(names[int(a)]));
@@ -697,6 +697,8 @@ private Q_SLOTS:
         QTest::newRow("06:30:00") << localAt(2026, 3, 4, 6, 30) << localAt(2026, 3, 4, 6, 30).addSecs(86'400);
         QTest::newRow("midnight") << localAt(2026, 3, 4, 0, 0) << localAt(2026, 3, 4, 6, 30);
         QTest::newRow("evening") << localAt(2026, 3, 4, 21, 0) << localAt(2026, 3, 4, 6, 30).addSecs(86'400);
+        // New York moves its clocks on 8 March: the morning stays at 06:30 on the clock.
+        QTest::newRow("night of a clock change") << localAt(2026, 3, 7, 21, 0) << localAt(2026, 3, 8, 6, 30);
     }
 
     void morningRule()
@@ -704,6 +706,29 @@ private Q_SLOTS:
         QFETCH(Instant, now);
         QFETCH(Instant, morning);
         QCOMPARE(nextMorning(now), morning);
+    }
+
+    // The study hour where the child agent can block, the running block's
+    // summary in its place (and on the header card) while one is on.
+    void quickBlockCardAndLine()
+    {
+        const Instant now = localAt(2026, 3, 4, 18, 0);
+        Device d = makeDevice("d1", DevicePlatform::android);
+        d.status.features = { QStringLiteral("quickBlock") };
+        QList<QuickMode> modes = quickModes(d, now);
+        QCOMPARE(modes.at(0).kind, QuickModeKind::study);
+        QCOMPARE(modes.at(0).title, QStringLiteral("Study 1 hour"));
+        QCOMPARE(*modes.at(0).until, now.addSecs(3600));
+        QVERIFY(!heroState(d, now, true).blockLine);
+        d.policy.quickBlock = QuickBlock { true, false, localAt(2026, 3, 4, 19, 0).toUtcInstant() };
+        modes = quickModes(d, now);
+        QCOMPARE(modes.at(0).kind, QuickModeKind::blocked);
+        QCOMPARE(modes.at(0).title, QStringLiteral("Blocked: Internet until 19:00 (you blocked it)"));
+        QCOMPARE(*heroState(d, now, true).blockLine, QStringLiteral("⛔ ") + modes.at(0).title);
+        // An iPhone has neither.
+        d.platform = DevicePlatform::ios;
+        d.policy.quickBlock.reset();
+        QCOMPARE(quickModes(d, now).at(0).kind, QuickModeKind::eyeBreak);
     }
 
     void lockedUntilCardComesFirstWhileTheLockHolds()

@@ -27,6 +27,8 @@ enum class DashIcon {
     apps,
     update,
     error,
+    wifi,
+    book,
 };
 
 Glyph glyph(DashIcon icon);

@@ -360,6 +360,7 @@ void Hero::buildBody(QVBoxLayout *column)
     m_main = line(TextStyle { 20, 700 }, white);
     m_usage = line(TextStyle { 13 }, QColor(255, 255, 255, 222));
     m_warning = line(TextStyle { 12.5, 500 }, warningYellow);
+    m_block = line(TextStyle { 12.5, 500 }, warningYellow);
     m_pause = line(TextStyle { 12.5, 600 }, pauseAmber);
     m_resume = new QPushButton;
     m_resume->setObjectName(QStringLiteral("resumeManagement"));
@@ -445,6 +446,7 @@ void Hero::setDevice(const Device &device, const Instant &now)
     setLine(m_main, h.mainLine);
     setLine(m_usage, h.usageLine);
     setLine(m_warning, h.warningLine.value_or(QString()));
+    setLine(m_block, h.blockLine.value_or(QString()));
     setLine(m_pause, h.pauseLine.value_or(QString()));
     m_resume->setText(l10n::texts().batLaiQuanLyNgay());
     m_resume->setVisible(h.showResume);
@@ -455,7 +457,7 @@ void Hero::setDevice(const Device &device, const Instant &now)
 QStringList Hero::lines() const
 {
     QStringList out;
-    for (const Label *l : { m_main, m_usage, m_warning, m_pause })
+    for (const Label *l : { m_main, m_usage, m_warning, m_block, m_pause })
         out.append(l->isVisibleTo(this) ? l->text() : QString());
     return out;
 }
@@ -478,6 +480,8 @@ Glyph Hero::glyphOf(HeroAction action) const
         return m_state.parentLock ? Glyph(DashIcon::lockOpen) : Glyph(Icon::lock);
     case HeroAction::addTime:
         return DashIcon::moreTime;
+    case HeroAction::quickBlock:
+        return m_state.blockLine ? DashIcon::wifi : DashIcon::book;
     case HeroAction::message:
         return DashIcon::forum;
     case HeroAction::findPhone:
@@ -504,6 +508,8 @@ QString Hero::labelOf(HeroAction action) const
         return m_state.parentLock ? txt.moKhoa() : txt.khoaNgay();
     case HeroAction::addTime:
         return txt.choThemGio();
+    case HeroAction::quickBlock:
+        return pk(m_state.blockLine ? QStringLiteral("qb.actionOn") : QStringLiteral("qb.internet"));
     case HeroAction::message: {
         const int unread = m_store.unreadChats().value(m_device.id);
         const QString label = pk(QStringLiteral("chat.action"));
@@ -583,6 +589,10 @@ void Hero::run(HeroAction action)
     }
     case HeroAction::addTime:
         addTime();
+        return;
+    case HeroAction::quickBlock:
+        if (pages.quickBlock)
+            runAction(this, [flow = pages.quickBlock, this] { return flow(this, m_store, m_device); });
         return;
     case HeroAction::message:
         if (pages.chat)

@@ -103,7 +103,7 @@ public:
     Pill *pill() const { return m_pill; }
     TimeRing *ring() const { return m_ring; }
     QPushButton *resumeButton() const { return m_resume; }
-    // The status lines as shown (main, usage, warning, pause), empty when hidden.
+    // The status lines as shown (main, usage, warning, block, pause), empty when hidden.
     QStringList lines() const;
     QString centreText() const;
 
@@ -143,6 +143,7 @@ private:
     Label *m_main;
     Label *m_usage;
     Label *m_warning;
+    Label *m_block;
     Label *m_pause;
     QPushButton *m_resume;
     QVBoxLayout *m_lines;

@@ -3,12 +3,15 @@
 #include "dashboard/dashboard_model.h"
 #include "dashboard/hero_labels.h"
 #include "dashboard/missing_perms.h"
+#include "kit/block_texts.h"
 #include "kit/formatters.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
+#include "l10n/talk_texts.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
 
+#include "block_now.h"
 #include "usage_day.h"
 
 namespace hvt {
@@ -102,6 +105,9 @@ HeroState heroState(const Device &device, const Instant &now, bool canEdit)
     h.mainLine = mainLine(device, h);
     h.usageLine = usageLine(device, h);
     h.warningLine = warningLine(s);
+    const BlockNow block = BlockNow::of(p, now);
+    if (block.any())
+        h.blockLine = QStringLiteral("⛔ ") + blockSummary(block);
     const bool paused = s.pausedUntil && now < *s.pausedUntil;
     if (paused)
         h.pauseLine = txt.tamDungQuanLyDen(hhmm(*s.pausedUntil));
@@ -139,6 +145,8 @@ QList<HeroAction> heroActions(const FamilyStore &store, const Device &device)
     const DevicePlatform platform = device.platform;
     if (has("lock"))
         out << HeroAction::lock << HeroAction::addTime;
+    if (has("lock") && quickBlockSupported(device))
+        out << HeroAction::quickBlock;
     if (has("chat") && ((desktop && device.status.supports(QStringLiteral("chat"))) || platform == DevicePlatform::ios))
         out << HeroAction::message;
     if (findPhoneSupported(device) && has("location"))
@@ -162,6 +170,7 @@ QList<HeroAction> drawableHeroActions(const QList<HeroAction> &actions, const Fe
     QList<HeroAction> out;
     for (HeroAction a : actions) {
         const bool missing = (a == HeroAction::message && !pages.chat)
+            || (a == HeroAction::quickBlock && !pages.quickBlock)
             || (a == HeroAction::findPhone && (!pages.findPhone || !labels.findPhone))
             || (a == HeroAction::camera && !pages.camera) || (a == HeroAction::remote && !pages.remote)
             || (a == HeroAction::files && (!pages.files || !labels.files));
@@ -186,7 +195,9 @@ Instant nextMorning(const Instant &now)
 {
     const QDateTime local = now.toLocal();
     const Instant morning(QDateTime(local.date(), QTime(6, 30), Qt::LocalTime));
-    return morning > now ? morning : morning.addSecs(86'400);
+    if (morning > now)
+        return morning;
+    return Instant(QDateTime(local.date().addDays(1), QTime(6, 30), Qt::LocalTime));
 }
 
 QList<QuickMode> quickModes(const Device &device, const Instant &now)
@@ -198,6 +209,13 @@ QList<QuickMode> quickModes(const Device &device, const Instant &now)
         modes.append({ QuickModeKind::lockedUntil, txt.dangKhoaDen(hhmm(*lockedUntil)), txt.chamDeMoNgay(),
             QColor::fromRgba(Hvt::orange), std::nullopt });
     const Instant hour = now.addSecs(3600);
+    const BlockNow block = BlockNow::of(device.policy, now);
+    if (block.any())
+        modes.append({ QuickModeKind::blocked, blockSummary(block), pk(QStringLiteral("qb.modeOnSub")),
+            QColor::fromRgba(Hvt::orange), std::nullopt });
+    else if (quickBlockSupported(device))
+        modes.append({ QuickModeKind::study, pk(QStringLiteral("qb.mode1h")), pk(QStringLiteral("qb.mode1hSub")),
+            QColor::fromRgba(Hvt::blue), hour });
     modes.append({ QuickModeKind::eyeBreak, txt.nghiMat1Gio(), txt.khoaTuMoLuc(hhmm(hour)),
         QColor::fromRgba(Hvt::tealAccent), hour });
     modes.append({ QuickModeKind::untilMorning, txt.khoaDenSangMai(), txt.tuMoLuc0630(), QColor::fromRgba(Hvt::purple),

@@ -37,6 +37,7 @@ struct HeroState {
     QString mainLine;
     QString usageLine;
     std::optional<QString> warningLine;
+    std::optional<QString> blockLine; // "⛔ Blocked: …" while the internet or games are blocked
     std::optional<QString> pauseLine;
     bool showResume = false;
 
@@ -48,8 +49,8 @@ HeroState heroState(const Device &device, const Instant &now, bool canEdit);
 int todaysBonus(const Policy &policy, const Instant &now);
 
 // The buttons of the header card, in their order. Left to later work: the
-// quick block and the call buttons.
-enum class HeroAction { lock, addTime, message, findPhone, camera, remote, files, shutDown, screenOff };
+// call buttons.
+enum class HeroAction { lock, addTime, quickBlock, message, findPhone, camera, remote, files, shutDown, screenOff };
 
 // The buttons the member's role and permissions and the device allow; none
 // without edit rights.
@@ -68,19 +69,20 @@ Policy withParentLock(const Policy &policy, bool lock);
 
 // ---- quick modes ----
 
-enum class QuickModeKind { lockedUntil, eyeBreak, untilMorning, mealtime };
+enum class QuickModeKind { lockedUntil, blocked, study, eyeBreak, untilMorning, mealtime };
 
 struct QuickMode {
     QuickModeKind kind = QuickModeKind::eyeBreak;
     QString title;
     QString subtitle;
     QColor color;
-    std::optional<Instant> until; // what the tap locks until; none unlocks now
+    std::optional<Instant> until; // what the tap locks (or, studying, blocks) until; none unlocks now
 
     bool operator==(const QuickMode &) const = default;
 };
 
-// Today's local 06:30, or the same moment a day (86,400 s) later when it is not after `now`.
+// Today's local 06:30, or tomorrow's when today's is not after `now` (the
+// next calendar day: a change of summer time overnight does not move it).
 Instant nextMorning(const Instant &now);
 QList<QuickMode> quickModes(const Device &device, const Instant &now);
 

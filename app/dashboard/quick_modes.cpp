@@ -2,10 +2,12 @@
 
 #include "dashboard/dashboard_actions.h"
 #include "dashboard/keyed_slot.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/tappable.h"
 #include "kit/theme.h"
 #include "net/family_store.h"
+#include "net/policy_edits.h"
 
 #include <QHBoxLayout>
 #include <QScrollBar>
@@ -20,6 +22,10 @@ DashIcon iconOf(QuickModeKind kind)
     switch (kind) {
     case QuickModeKind::lockedUntil:
         return DashIcon::lockOpen;
+    case QuickModeKind::blocked:
+        return DashIcon::wifi;
+    case QuickModeKind::study:
+        return DashIcon::book;
     case QuickModeKind::eyeBreak:
         return DashIcon::visibility;
     case QuickModeKind::untilMorning:
@@ -144,6 +150,17 @@ void QuickModes::act(QuickModeKind kind)
         if (mode.kind != kind)
             continue;
         const std::optional<Instant> until = mode.until;
+        if (kind == QuickModeKind::blocked) {
+            if (const auto &flow = FeaturePages::instance().quickBlock)
+                runAction(this, [flow, this] { return flow(this, m_store, m_device); });
+            return;
+        }
+        if (kind == QuickModeKind::study) {
+            oneTapOnCurrent(this, m_store, m_device.id, [until](FamilyStore &store, const Device &device) {
+                return applyBlocks(store, device, true, true, until);
+            });
+            return;
+        }
         oneTapOnCurrent(this, m_store, m_device.id,
             [until](FamilyStore &store, const Device &device) { return store.lockUntil(device, until); });
         return;

@@ -71,6 +71,8 @@ struct FeaturePages {
     DevicePage screenshotSettings;
     DevicePage locationCard;
     DevicePage iosUsageCard;
+    // The quick-block sheet of the header card and the quick modes; completes when it closes.
+    DeviceFlow quickBlock;
 
     // Full-window pages and flows of the header card's buttons.
     DevicePage camera;

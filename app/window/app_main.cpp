@@ -6,6 +6,7 @@
 #include "dashboard/dashboard.h"
 #include "help/help_screen.h"
 #include "members/members_screen.h"
+#include "rules/rules_pages.h"
 #include "tv/tv_screens.h"
 #include "dashboard/hero_labels.h"
 #include "files/files_screen.h"
@@ -117,6 +118,7 @@ int appMain(const LaunchOptions &options)
     registerMembersPages();
     registerHelpPages();
     registerTvPages();
+    registerRulesPages();
     files::registerFilesPages();
     HeroLabels::instance().files = files::filesActionLabel;
 

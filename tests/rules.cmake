@@ -1,0 +1,13 @@
+# The rule screens: the block-now decisions and the one-line rule texts
+# without widgets, once more in a zone with summer time and one without; and
+# the sheets, cards and screens against the stand-in service.
+add_hvt_test(test_rules_block SOURCES test_rules_block.cpp LIBS App)
+foreach(tz Asia/Ho_Chi_Minh America/New_York)
+  string(REPLACE "/" "_" tz_name ${tz})
+  add_hvt_tz_variant(test_rules_block_${tz_name} test_rules_block ${tz})
+endforeach()
+add_hvt_test(test_rules_screens SOURCES test_rules_screens.cpp test_dashboard_support.h LIBS App fakeservice_lib)
+add_hvt_test(test_rules_pages SOURCES test_rules_pages.cpp test_dashboard_support.h LIBS App fakeservice_lib)
+add_hvt_test(test_rules_gallery SOURCES test_rules_gallery.cpp test_dashboard_support.h LIBS App fakeservice_lib
+  TIMEOUT 300)
+target_compile_definitions(test_rules_gallery PRIVATE HVT_RULES_GALLERY_DIR="${CMAKE_CURRENT_BINARY_DIR}/rules_gallery")

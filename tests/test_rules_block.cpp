@@ -1,0 +1,321 @@
+// What is blocked on a device now, and the policy that blocks exactly what a
+// parent wants; read in the computer's local zone, so the test runs once more
+// in a zone with summer time (New York) and one without (Ho Chi Minh City).
+
+#include "block_now.h"
+#include "i18n.h"
+#include "kit/block_texts.h"
+#include "l10n/catalogue.h"
+#include "rules/time_rule.h"
+#include "usage_day.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(std::set<int>)
+Q_DECLARE_METATYPE(hvt::Policy)
+Q_DECLARE_METATYPE(hvt::Instant)
+Q_DECLARE_METATYPE(std::optional<hvt::QuickBlock>)
+Q_DECLARE_METATYPE(std::optional<hvt::Instant>)
+
+using namespace hvt;
+
+namespace {
+
+QDateTime local(int y, int mo, int d, int h, int mi, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime);
+}
+
+Instant at(int y, int mo, int d, int h, int mi, int s = 0)
+{
+    return Instant(local(y, mo, d, h, mi, s));
+}
+
+Schedule schedule(const char *label, std::set<int> days, int start, int end, ScheduleAction action, bool on = true)
+{
+    Schedule s;
+    s.id = QString::fromLatin1(label);
+    s.label = QString::fromLatin1(label);
+    s.days = std::move(days);
+    s.start = TimeOfDayMin { start };
+    s.end = TimeOfDayMin { end };
+    s.action = action;
+    s.enabled = on;
+    return s;
+}
+
+constexpr int hm(int h, int m)
+{
+    return h * 60 + m;
+}
+
+} // namespace
+
+class TestRulesBlock : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+        setCoreLanguage(QStringLiteral("en"));
+    }
+
+    // 2026-03-02 is a Monday.
+    void overnightSchedule_data()
+    {
+        QTest::addColumn<std::set<int>>("days");
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<bool>("blocked");
+        const std::set<int> monday { 1 };
+        QTest::newRow("Monday 23:00") << monday << local(2026, 3, 2, 23, 0) << true;
+        QTest::newRow("Tuesday 02:00, begun Monday") << monday << local(2026, 3, 3, 2, 0) << true;
+        QTest::newRow("Monday 02:00, Sunday not chosen") << monday << local(2026, 3, 2, 2, 0) << false;
+        QTest::newRow("Monday 02:00, begun Sunday") << std::set<int> { 1, 7 } << local(2026, 3, 2, 2, 0) << true;
+        QTest::newRow("06:29") << monday << local(2026, 3, 3, 6, 29) << true;
+        QTest::newRow("06:29:59") << monday << local(2026, 3, 3, 6, 29, 59) << true;
+        QTest::newRow("06:30:00") << monday << local(2026, 3, 3, 6, 30) << false;
+        QTest::newRow("Monday 21:29") << monday << local(2026, 3, 2, 21, 29) << false;
+    }
+
+    void overnightSchedule()
+    {
+        QFETCH(std::set<int>, days);
+        QFETCH(QDateTime, when);
+        QFETCH(bool, blocked);
+        Policy p;
+        p.schedules = { schedule("Night", days, hm(21, 30), hm(6, 30), ScheduleAction::noInternet) };
+        const BlockNow b = BlockNow::of(p, Instant(when));
+        QCOMPARE(b.net(), blocked);
+        QVERIFY(!b.games());
+    }
+
+    void schedulesThatNeverBlock()
+    {
+        Policy p;
+        p.schedules = { schedule("Same", { 1, 2, 3, 4, 5, 6, 7 }, hm(9, 0), hm(9, 0), ScheduleAction::noInternet),
+            schedule("Off", { 1, 2, 3, 4, 5, 6, 7 }, hm(0, 0), hm(23, 59), ScheduleAction::noGames, false),
+            schedule("Lock", { 1, 2, 3, 4, 5, 6, 7 }, hm(0, 0), hm(23, 59), ScheduleAction::lock) };
+        QVERIFY(!BlockNow::of(p, at(2026, 3, 2, 9, 0)).any());
+        QVERIFY(!BlockNow::of(p, at(2026, 3, 2, 12, 0)).any());
+    }
+
+    void overrideLiftsScheduleAndQuickBlock()
+    {
+        Policy p;
+        p.schedules = { schedule("Homework", { 1 }, hm(19, 0), hm(21, 0), ScheduleAction::noInternet) };
+        p.quickBlock = QuickBlock { true, true, std::nullopt };
+        p.internetOkUntil = at(2026, 3, 2, 20, 30).toUtcInstant();
+        const BlockNow b = BlockNow::of(p, at(2026, 3, 2, 20, 0));
+        QVERIFY(!b.net());
+        QVERIFY(b.games());
+        QCOMPARE(blockRows(b), QStringList { QStringLiteral("Games until you turn it off (you blocked it)") });
+        // Once the override has run out, both block again.
+        QVERIFY(BlockNow::of(p, at(2026, 3, 2, 20, 30)).net());
+    }
+
+    // The end of a running schedule is its clock time on the calendar day it
+    // falls on, also across a change of summer time (New York, 8 March 2026).
+    void scheduleEnds_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("tonight's 06:30") << hm(21, 30) << hm(6, 30) << local(2026, 3, 2, 23, 0)
+                                         << local(2026, 3, 3, 6, 30);
+        QTest::newRow("starting now") << hm(21, 30) << hm(22, 0) << local(2026, 3, 2, 21, 30)
+                                      << local(2026, 3, 2, 22, 0);
+        QTest::newRow("over a spring change")
+            << hm(21, 30) << hm(6, 30) << local(2026, 3, 7, 23, 0) << local(2026, 3, 8, 6, 30);
+        QTest::newRow("over an autumn change")
+            << hm(21, 30) << hm(6, 30) << local(2026, 10, 31, 22, 0) << local(2026, 11, 1, 6, 30);
+    }
+
+    void scheduleEnds()
+    {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(QDateTime, when);
+        QFETCH(QDateTime, expected);
+        const Schedule s = schedule("S", { 1, 2, 3, 4, 5, 6, 7 }, start, end, ScheduleAction::noGames);
+        QVERIFY(s.isActiveAt(when));
+        QCOMPARE(scheduleEnd(s, when), expected);
+        Policy p;
+        p.schedules = { s };
+        QCOMPARE(*BlockNow::of(p, Instant(when)).gameScheduleEnd(), expected);
+    }
+
+    void rowsNameScheduleAndParent()
+    {
+        Policy p;
+        p.schedules = { schedule("Homework time", { 1 }, hm(19, 0), hm(21, 0), ScheduleAction::noInternet),
+            schedule("  ", { 1 }, hm(19, 30), hm(20, 0), ScheduleAction::noInternet) };
+        p.quickBlock = QuickBlock { true, false, std::nullopt };
+        const BlockNow b = BlockNow::of(p, at(2026, 3, 2, 19, 45));
+        QCOMPARE(blockRows(b),
+            QStringList { QStringLiteral("Internet until you turn it off (schedule \"Homework time\", "
+                                         "schedule \"19:30–20:00\", you blocked it)") });
+        // With an end, the later of the quick block's and the schedules' ends.
+        p.quickBlock->until = at(2026, 3, 2, 20, 30).toUtcInstant();
+        const BlockNow timed = BlockNow::of(p, at(2026, 3, 2, 19, 45));
+        QVERIFY(blockRowNet(timed).startsWith(QStringLiteral("Internet until 21:00 (")));
+        QCOMPARE(blockSummary(timed).left(9), QStringLiteral("Blocked: "));
+    }
+
+    // Each row of the decision table: what is wanted, what blocks now, what is written.
+    void withBlocksTable_data()
+    {
+        QTest::addColumn<Policy>("before");
+        QTest::addColumn<bool>("internet");
+        QTest::addColumn<std::optional<QuickBlock>>("quick");
+        QTest::addColumn<std::optional<Instant>>("netOk");
+
+        const Instant later = at(2026, 3, 2, 22, 0).toUtcInstant();
+        const Instant past = at(2026, 3, 1, 8, 0).toUtcInstant();
+        const Instant until = at(2026, 3, 2, 21, 15).toUtcInstant();
+        Policy free;
+        Policy overridden;
+        overridden.schedules = { schedule("Night", { 1 }, hm(19, 0), hm(21, 0), ScheduleAction::noInternet) };
+        overridden.internetOkUntil = later;
+        Policy byQuick;
+        byQuick.quickBlock = QuickBlock { true, false, std::nullopt };
+        Policy bySchedule;
+        bySchedule.schedules = overridden.schedules;
+        Policy stale;
+        stale.internetOkUntil = past;
+        const QuickBlock wantNet { true, false, until };
+
+        QTest::newRow("want, free") << free << true << std::optional<QuickBlock>(wantNet) << std::optional<Instant>();
+        QTest::newRow("want, overridden")
+            << overridden << true << std::optional<QuickBlock>(wantNet) << std::optional<Instant>();
+        QTest::newRow("want, quick block")
+            << byQuick << true << std::optional<QuickBlock>(wantNet) << std::optional<Instant>();
+        QTest::newRow("want, schedule only")
+            << bySchedule << true << std::optional<QuickBlock>() << std::optional<Instant>();
+        QTest::newRow("lift, free, past override kept")
+            << stale << false << std::optional<QuickBlock>() << std::optional<Instant>(past);
+        QTest::newRow("lift, overridden")
+            << overridden << false << std::optional<QuickBlock>() << std::optional<Instant>(later);
+        QTest::newRow("lift, schedule") << bySchedule << false << std::optional<QuickBlock>()
+                                        << std::optional<Instant>(at(2026, 3, 2, 21, 0).toUtcInstant());
+        QTest::newRow("lift, quick block only")
+            << byQuick << false << std::optional<QuickBlock>() << std::optional<Instant>();
+    }
+
+    void withBlocksTable()
+    {
+        QFETCH(Policy, before);
+        QFETCH(bool, internet);
+        QFETCH(std::optional<QuickBlock>, quick);
+        QFETCH(std::optional<Instant>, netOk);
+        const Instant now = at(2026, 3, 2, 20, 0);
+        const Instant until = at(2026, 3, 2, 21, 15);
+        const Policy after = withBlocks(before, now, false, internet, until);
+        QCOMPARE(after.quickBlock, quick);
+        QCOMPARE(after.internetOkUntil, netOk);
+        QVERIFY(!after.gamesOkUntil);
+        // Every other field is carried over.
+        QCOMPARE(after.copyWith([&](Policy &q) {
+            q.quickBlock = before.quickBlock;
+            q.internetOkUntil = before.internetOkUntil;
+        }),
+            before);
+    }
+
+    void liftingGamesDuringTheirSchedule()
+    {
+        Policy p;
+        p.schedules = { schedule("Homework", { 1 }, hm(19, 0), hm(21, 0), ScheduleAction::noGames) };
+        const Policy after = withBlocks(p, at(2026, 3, 2, 20, 0), false, false, std::nullopt);
+        QVERIFY(!after.quickBlock);
+        QCOMPARE(*after.gamesOkUntil, at(2026, 3, 2, 21, 0));
+        QVERIFY(after.gamesOkUntil->dateTime().timeSpec() == Qt::UTC);
+        QVERIFY(!after.internetOkUntil);
+    }
+
+    void partialUnblockKeepsTheOtherKindAndItsEnd()
+    {
+        // The app filter's card lifts games only: the internet stays, until 18:00.
+        Policy p;
+        const Instant end = at(2026, 3, 2, 18, 0).toUtcInstant();
+        p.quickBlock = QuickBlock { true, true, end };
+        const Instant now = at(2026, 3, 2, 16, 0);
+        const BlockNow b = BlockNow::of(p, now);
+        const Policy after = withBlocks(p, now, false, b.net(), b.quick->until);
+        QCOMPARE(after.quickBlock, std::optional<QuickBlock>(QuickBlock { true, false, end }));
+    }
+
+    void nextClockTimes_data()
+    {
+        QTest::addColumn<Instant>("now");
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("07:00 at 22:00") << at(2026, 3, 2, 22, 0) << hm(7, 0) << local(2026, 3, 3, 7, 0);
+        QTest::newRow("22:30 at 22:00") << at(2026, 3, 2, 22, 0) << hm(22, 30) << local(2026, 3, 2, 22, 30);
+        QTest::newRow("the current minute") << at(2026, 3, 2, 22, 0, 20) << hm(22, 0) << local(2026, 3, 3, 22, 0);
+        QTest::newRow("over a spring change") << at(2026, 3, 7, 22, 0) << hm(7, 0) << local(2026, 3, 8, 7, 0);
+    }
+
+    void nextClockTimes()
+    {
+        QFETCH(Instant, now);
+        QFETCH(int, picked);
+        QFETCH(QDateTime, expected);
+        const QDateTime got = nextClockTime(now, picked);
+        QCOMPARE(got, expected);
+        QCOMPARE(got.time(), QTime(picked / 60, picked % 60));
+    }
+
+    void supportAndActivity()
+    {
+        Device d;
+        d.platform = DevicePlatform::android;
+        QVERIFY(!quickBlockSupported(d));
+        d.status.features = { QStringLiteral("quickBlock") };
+        QVERIFY(quickBlockSupported(d));
+        d.platform = DevicePlatform::ios;
+        QVERIFY(!quickBlockSupported(d));
+        d.platform = DevicePlatform::windows;
+        d.policy.quickBlock = QuickBlock { false, true, std::nullopt };
+        QVERIFY(netBlockActive(d, at(2026, 3, 2, 10, 0))); // games alone count too
+    }
+
+    // ---- the one-line texts of rules ----
+
+    void daysSummaries_data()
+    {
+        QTest::addColumn<std::set<int>>("days");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("all") << std::set<int> { 1, 2, 3, 4, 5, 6, 7 } << QStringLiteral("Every day");
+        QTest::newRow("weekdays") << std::set<int> { 1, 2, 3, 4, 5 } << QStringLiteral("Mon–Fri");
+        QTest::newRow("two") << std::set<int> { 1, 2 } << QStringLiteral("Mon, Tue");
+        QTest::newRow("mixed") << std::set<int> { 1, 2, 3, 5, 7 } << QStringLiteral("Mon–Wed, Fri, Sun");
+        QTest::newRow("no wrap") << std::set<int> { 6, 7, 1 } << QStringLiteral("Mon, Sat, Sun");
+        QTest::newRow("none") << std::set<int> {} << QString();
+    }
+
+    void daysSummaries()
+    {
+        QFETCH(std::set<int>, days);
+        QFETCH(QString, text);
+        QCOMPARE(daysSummary(days), text);
+    }
+
+    void ruleSummaries()
+    {
+        QCOMPARE(appRuleSummary(std::nullopt, {}), QString());
+        const AppWindow weekend { { 6, 7 }, TimeOfDayMin { 0 }, TimeOfDayMin { 0 } };
+        QCOMPARE(appRuleSummary(60, { weekend }),
+            l10n::texts().gioiHanNgay(formatMinutes(60)) + QStringLiteral(" · Sat, Sun all day"));
+        const AppWindow evening { { 1, 2, 3, 4, 5 }, TimeOfDayMin { hm(19, 0) }, TimeOfDayMin { hm(20, 30) } };
+        QCOMPARE(appRuleSummary(std::nullopt, { evening, weekend }),
+            QStringLiteral("Mon–Fri 19:00–20:30; Sat, Sun all day"));
+        l10n::setCurrentLanguage(QStringLiteral("vi"));
+        QCOMPARE(daysSummary({ 1, 2, 3, 4, 5 }), QStringLiteral("T2–T6"));
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRulesBlock)
+#include "test_rules_block.moc"

@@ -1,0 +1,127 @@
+// The rule screens over the stand-in's demo family, light and dark, in
+// English, Vietnamese and Arabic, 420 and 1100 wide: saved as PNG for a look
+// (HVT_RULES_GALLERY_DIR); one-line texts cut off by their own box are named
+// in the log.
+
+#include "test_dashboard_support.h"
+
+#include "dashboard/dashboard.h"
+#include "kit/bottom_sheet.h"
+#include "kit/label.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
+#include "net/policy_edits.h"
+#include "rules/app_time_screen.h"
+#include "rules/quick_block.h"
+#include "rules/rules_pages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QVBoxLayout>
+
+using namespace hvt;
+using namespace hvt::testing;
+
+namespace {
+
+QStringList clippedTexts(QWidget *root)
+{
+    QStringList out;
+    for (QLabel *l : root->findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(root) || l->wordWrap() || l->text().isEmpty())
+            continue;
+        if (auto *label = qobject_cast<Label *>(l); label && label->isElided())
+            continue;
+        if (l->sizeHint().width() > l->width() + 1)
+            out.append(l->text());
+    }
+    return out;
+}
+
+} // namespace
+
+class TestRulesGallery : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setAnimationsEnabled(false);
+        QDir().mkpath(QStringLiteral(HVT_RULES_GALLERY_DIR));
+    }
+    void cleanupTestCase()
+    {
+        ThemeController::instance().setBrightness(Brightness::light);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        useLanguage(QStringLiteral("en"));
+        FeaturePages::instance() = FeaturePages {};
+    }
+
+    void screens_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        for (const char *language : { "en", "vi", "ar" })
+            for (bool dark : { false, true })
+                for (int width : { 420, 1100 })
+                    QTest::addRow("%s-%s-%d", language, dark ? "dark" : "light", width)
+                        << QString::fromLatin1(language) << dark << width;
+    }
+
+    void screens()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        Harness h;
+        useLanguage(language);
+        QGuiApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        ThemeController::instance().setBrightness(dark ? Brightness::dark : Brightness::light);
+        registerRulesPages();
+        h.clock.jump(Clock::system().now().msecsSinceEpoch() - h.clock.now().msecsSinceEpoch());
+        h.service->control().clearAnswers();
+        h.load();
+        const Device pc = *h.device(QStringLiteral("dev-an-pc"));
+        // Games blocked by the parent for a while, so the block shows everywhere.
+        run(applyBlocks(*h.store, pc, true, true, h.clock.now().addSecs(90 * 60)));
+        const QString suffix = QStringLiteral("%1-%2-%3.png")
+                                   .arg(language, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                   .arg(width);
+        const FeaturePages &pages = FeaturePages::instance();
+        auto shoot = [&](const QString &what, QWidget *page, bool sheet) {
+            DashWindow w(width, 900);
+            if (sheet)
+                w.nav.push(new BottomSheetRoute(page, BottomSheetOptions { 0.92, true }));
+            else
+                w.nav.pushPage(page);
+            settle();
+            const QStringList clipped = clippedTexts(w.nav.topRoute());
+            if (!clipped.isEmpty())
+                qWarning("%s-%s: cut off: %s", qPrintable(what), qPrintable(suffix), qPrintable(clipped.join(" | ")));
+            w.nav.grab().save(QStringLiteral(HVT_RULES_GALLERY_DIR "/") + what + u'-' + suffix);
+        };
+        const Device current = *h.device(QStringLiteral("dev-an-pc"));
+        shoot(QStringLiteral("quickblock"), new QuickBlockSheet(*h.store, current), true);
+        shoot(QStringLiteral("timelimit"), pages.timeLimit(*h.store, current), false);
+        shoot(QStringLiteral("schedules"), pages.schedules(*h.store, current), false);
+        shoot(QStringLiteral("password"), pages.pcPassword(*h.store, current), false);
+        shoot(QStringLiteral("requests"), pages.requestsTab(*h.store), false);
+        shoot(QStringLiteral("apptime"),
+            new AppTimeScreen(QStringLiteral("Minecraft"), 150,
+                { AppWindow { { 6, 7 }, TimeOfDayMin { 540 }, TimeOfDayMin { 660 } },
+                    AppWindow { { 1, 2, 3, 4, 5 }, TimeOfDayMin { 21 * 60 }, TimeOfDayMin { 7 * 60 } } }),
+            false);
+        {
+            DashWindow w(width, 1400);
+            auto *layout = new QVBoxLayout(w.root);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new Dashboard(*h.store, current, {}));
+            settle();
+            w.nav.grab().save(QStringLiteral(HVT_RULES_GALLERY_DIR "/dashboard-") + suffix);
+        }
+    }
+};
+
+QTEST_MAIN(TestRulesGallery)
+#include "test_rules_gallery.moc"

@@ -4,6 +4,7 @@
 #include "dashboard/dashboard_actions.h"
 #include "dashboard/keyed_slot.h"
 #include "dashboard/power_notify_sheet.h"
+#include "kit/hold_still.h"
 #include "kit/switch.h"
 #include "kit/theme.h"
 #include "kit/widgets.h"
@@ -86,7 +87,13 @@ RuleGridLayout::RuleGridLayout(QWidget *parent)
 
 QSize RuleGridLayout::minimumSize() const
 {
-    return { 0, place(QRect(0, 0, 230, 0), false) };
+    // The tallest tile: heightForWidth gives the real height. The height of
+    // one column would hold the page that tall at any width, blank below.
+    int height = 0;
+    for (const QLayoutItem *item : m_items)
+        if (!item->isEmpty())
+            height = std::max(height, item->minimumSize().height());
+    return { 0, height };
 }
 
 QSize RuleGridLayout::sizeHint() const
@@ -102,7 +109,10 @@ int RuleGridLayout::place(const QRect &rect, bool apply) const
             items.append(item);
     if (items.isEmpty())
         return 0;
-    const int columns = ruleGridColumns(rect.width());
+    int need = 0;
+    for (QLayoutItem *item : std::as_const(items))
+        need = std::max(need, item->sizeHint().width());
+    const int columns = ruleGridColumns(rect.width(), need);
     const int tileWidth = std::max(1, ruleTileWidth(rect.width(), columns));
     const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
     int y = rect.y();
@@ -132,6 +142,7 @@ RuleGrid::RuleGrid(FamilyStore &store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_layout(new RuleGridLayout(this))
+    , m_hold(new HoldStill(this))
 {
     setObjectName(QStringLiteral("ruleGrid"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -140,6 +151,12 @@ RuleGrid::RuleGrid(FamilyStore &store, QWidget *parent)
 }
 
 void RuleGrid::setDevice(const Device &device, const Instant &now)
+{
+    // A tile that changes its text, appears or goes moves the tiles after it.
+    m_hold->run([this, device, now] { draw(device, now); });
+}
+
+void RuleGrid::draw(const Device &device, const Instant &now)
 {
     m_device = device;
     m_tiles = ruleTiles(m_store, device, now);

@@ -4,10 +4,14 @@ namespace hvt {
 
 const FeatureTable &talkTexts()
 {
-    // The keys the home screen, the header card and the alerts read so far.
+    // The keys the home screen, the header card and the alerts read so far;
+    // "seen.*" while the app cannot reach the service: a device's last known state and its age.
     static const FeatureTable table = {
         { QStringLiteral("ar"),
             {
+                { QStringLiteral("seen.lastKnownMin"), QStringLiteral("آخر حالة معروفة · دقائق مضت: {n}") },
+                { QStringLiteral("seen.lastKnownHours"), QStringLiteral("آخر حالة معروفة · ساعات مضت: {n}") },
+                { QStringLiteral("seen.lastKnownDays"), QStringLiteral("آخر حالة معروفة · أيام مضت: {n}") },
                 { QStringLiteral("chat.action"), QStringLiteral("رسالة") },
                 { QStringLiteral("scr.off"), QStringLiteral("إطفاء الشاشة") },
                 { QStringLiteral("scr.offTitle"), QStringLiteral("إطفاء شاشة {name}؟") },
@@ -19,6 +23,9 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("de"),
             {
+                { QStringLiteral("seen.lastKnownMin"), QStringLiteral("Zuletzt bekannt · vor {n} Min.") },
+                { QStringLiteral("seen.lastKnownHours"), QStringLiteral("Zuletzt bekannt · vor {n} Std.") },
+                { QStringLiteral("seen.lastKnownDays"), QStringLiteral("Zuletzt bekannt · vor {n} Tg.") },
                 { QStringLiteral("chat.action"), QStringLiteral("Nachricht") },
                 { QStringLiteral("scr.off"), QStringLiteral("Bildschirm aus") },
                 { QStringLiteral("scr.offTitle"), QStringLiteral("Bildschirm von {name} ausschalten?") },
@@ -30,6 +37,9 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("en"),
             {
+                { QStringLiteral("seen.lastKnownMin"), QStringLiteral("Last known · {n} min ago") },
+                { QStringLiteral("seen.lastKnownHours"), QStringLiteral("Last known · {n} h ago") },
+                { QStringLiteral("seen.lastKnownDays"), QStringLiteral("Last known · {n} days ago") },
                 { QStringLiteral("chat.action"), QStringLiteral("Message") },
                 { QStringLiteral("scr.off"), QStringLiteral("Screen off") },
                 { QStringLiteral("scr.offTitle"), QStringLiteral("Turn off the screen of {name}?") },
@@ -40,6 +50,9 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("es"),
             {
+                { QStringLiteral("seen.lastKnownMin"), QStringLiteral("Último estado · hace {n} min") },
+                { QStringLiteral("seen.lastKnownHours"), QStringLiteral("Último estado · hace {n} h") },
+                { QStringLiteral("seen.lastKnownDays"), QStringLiteral("Último estado · hace {n} d") },
                 { QStringLiteral("chat.action"), QStringLiteral("Mensaje") },
                 { QStringLiteral("scr.off"), QStringLiteral("Apagar pantalla") },
                 { QStringLiteral("scr.offTitle"), QStringLiteral("¿Apagar la pantalla de {name}?") },
@@ -51,6 +64,9 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("fr"),
             {
+                { QStringLiteral("seen.lastKnownMin"), QStringLiteral("Dernier état connu · il y a {n} min") },
+                { QStringLiteral("seen.lastKnownHours"), QStringLiteral("Dernier état connu · il y a {n} h") },
+                { QStringLiteral("seen.lastKnownDays"), QStringLiteral("Dernier état connu · il y a {n} j") },
                 { QStringLiteral("chat.action"), QStringLiteral("Message") },
                 { QStringLiteral("scr.off"), QStringLiteral("Éteindre l'écran") },
                 { QStringLiteral("scr.offTitle"), QStringLiteral("Éteindre l'écran de {name} ?") },
@@ -62,6 +78,9 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("id"),
             {
+                { QStringLiteral("seen.lastKnownMin"), QStringLiteral("Terakhir diketahui · {n} mnt lalu") },
+                { QStringLiteral("seen.lastKnownHours"), QStringLiteral("Terakhir diketahui · {n} jam lalu") },
+                { QStringLiteral("seen.lastKnownDays"), QStringLiteral("Terakhir diketahui · {n} hari lalu") },
                 { QStringLiteral("chat.action"), QStringLiteral("Pesan") },
                 { QStringLiteral("scr.off"), QStringLiteral("Matikan layar") },
                 { QStringLiteral("scr.offTitle"), QStringLiteral("Matikan layar {name}?") },
@@ -73,6 +92,9 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("ja"),
             {
+                { QStringLiteral("seen.lastKnownMin"), QStringLiteral("最終確認 · {n}分前") },
+                { QStringLiteral("seen.lastKnownHours"), QStringLiteral("最終確認 · {n}時間前") },
+                { QStringLiteral("seen.lastKnownDays"), QStringLiteral("最終確認 · {n}日前") },
                 { QStringLiteral("chat.action"), QStringLiteral("メッセージ") },
                 { QStringLiteral("scr.off"), QStringLiteral("画面オフ") },
                 { QStringLiteral("scr.offTitle"), QStringLiteral("{name} の画面をオフにしますか？") },
@@ -86,6 +108,9 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("ko"),
             {
+                { QStringLiteral("seen.lastKnownMin"), QStringLiteral("마지막 확인 · {n}분 전") },
+                { QStringLiteral("seen.lastKnownHours"), QStringLiteral("마지막 확인 · {n}시간 전") },
+                { QStringLiteral("seen.lastKnownDays"), QStringLiteral("마지막 확인 · {n}일 전") },
                 { QStringLiteral("chat.action"), QStringLiteral("메시지") },
                 { QStringLiteral("scr.off"), QStringLiteral("화면 끄기") },
                 { QStringLiteral("scr.offTitle"), QStringLiteral("{name}의 화면을 끌까요?") },
@@ -96,6 +121,9 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("pt"),
             {
+                { QStringLiteral("seen.lastKnownMin"), QStringLiteral("Último estado · há {n} min") },
+                { QStringLiteral("seen.lastKnownHours"), QStringLiteral("Último estado · há {n} h") },
+                { QStringLiteral("seen.lastKnownDays"), QStringLiteral("Último estado · há {n} dias") },
                 { QStringLiteral("chat.action"), QStringLiteral("Mensagem") },
                 { QStringLiteral("scr.off"), QStringLiteral("Desligar ecrã") },
                 { QStringLiteral("scr.offTitle"), QStringLiteral("Desligar o ecrã de {name}?") },
@@ -107,6 +135,9 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("ru"),
             {
+                { QStringLiteral("seen.lastKnownMin"), QStringLiteral("Последнее известное · {n} мин назад") },
+                { QStringLiteral("seen.lastKnownHours"), QStringLiteral("Последнее известное · {n} ч назад") },
+                { QStringLiteral("seen.lastKnownDays"), QStringLiteral("Последнее известное · {n} дн. назад") },
                 { QStringLiteral("chat.action"), QStringLiteral("Сообщение") },
                 { QStringLiteral("scr.off"), QStringLiteral("Выключить экран") },
                 { QStringLiteral("scr.offTitle"), QStringLiteral("Выключить экран {name}?") },
@@ -118,6 +149,9 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("th"),
             {
+                { QStringLiteral("seen.lastKnownMin"), QStringLiteral("สถานะล่าสุดที่ทราบ · {n} นาทีที่แล้ว") },
+                { QStringLiteral("seen.lastKnownHours"), QStringLiteral("สถานะล่าสุดที่ทราบ · {n} ชม. ที่แล้ว") },
+                { QStringLiteral("seen.lastKnownDays"), QStringLiteral("สถานะล่าสุดที่ทราบ · {n} วันที่แล้ว") },
                 { QStringLiteral("chat.action"), QStringLiteral("ข้อความ") },
                 { QStringLiteral("scr.off"), QStringLiteral("ปิดหน้าจอ") },
                 { QStringLiteral("scr.offTitle"), QStringLiteral("ปิดหน้าจอของ {name} ไหม") },
@@ -128,6 +162,9 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("vi"),
             {
+                { QStringLiteral("seen.lastKnownMin"), QStringLiteral("Đã biết gần nhất · {n} phút trước") },
+                { QStringLiteral("seen.lastKnownHours"), QStringLiteral("Đã biết gần nhất · {n} giờ trước") },
+                { QStringLiteral("seen.lastKnownDays"), QStringLiteral("Đã biết gần nhất · {n} ngày trước") },
                 { QStringLiteral("chat.action"), QStringLiteral("Nhắn tin") },
                 { QStringLiteral("scr.off"), QStringLiteral("Tắt màn hình") },
                 { QStringLiteral("scr.offTitle"), QStringLiteral("Tắt màn hình {name}?") },
@@ -139,6 +176,9 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("zh"),
             {
+                { QStringLiteral("seen.lastKnownMin"), QStringLiteral("最后已知 · {n} 分钟前") },
+                { QStringLiteral("seen.lastKnownHours"), QStringLiteral("最后已知 · {n} 小时前") },
+                { QStringLiteral("seen.lastKnownDays"), QStringLiteral("最后已知 · {n} 天前") },
                 { QStringLiteral("chat.action"), QStringLiteral("发消息") },
                 { QStringLiteral("scr.off"), QStringLiteral("关闭屏幕") },
                 { QStringLiteral("scr.offTitle"), QStringLiteral("关闭 {name} 的屏幕？") },

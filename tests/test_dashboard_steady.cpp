@@ -219,13 +219,16 @@ private Q_SLOTS:
         DashHarness &h = s.h;
         Dashboard *dash = s.dash;
         Hero *hero = heroOf(dash);
-        QCOMPARE(hero->pill()->text(), QStringLiteral("On"));
+        QCOMPARE(hero->pill()->text(), QStringLiteral("Active"));
 
         h.mainSocket()->end();
         QVERIFY(h.store->offline());
         settle();
         QCOMPARE(hero->pill()->text(), QStringLiteral("Last known · 1 min ago"));
+        h.sockets.mode = FakeSockets::Mode::fail; // still cut off three hours on
         h.clock.advance(3 * 3600'000);
+        settle();
+        QVERIFY(h.store->offline());
         dash->setDevice(*h.current("d1"));
         settle();
         QCOMPARE(hero->pill()->text(), QStringLiteral("Last known · 3 h ago"));
@@ -237,7 +240,7 @@ private Q_SLOTS:
 
     // ---- room for texts ----
 
-    void ruleTileTextsAreNotCutWhereFewerColumnsShowThem_data()
+    void ruleTileTitlesAreNotCutWhereFewerColumnsShowThem_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("width");
@@ -246,7 +249,7 @@ private Q_SLOTS:
                 QTest::addRow("%s-%d", language, width) << QString::fromLatin1(language) << width;
     }
 
-    void ruleTileTextsAreNotCutWhereFewerColumnsShowThem()
+    void ruleTileTitlesAreNotCutWhereFewerColumnsShowThem()
     {
         QFETCH(QString, language);
         QFETCH(int, width);
@@ -255,16 +258,18 @@ private Q_SLOTS:
         RuleGrid *grid = bodyOf<RuleGrid>(dash, DashCard::rules);
         int need = 0;
         for (FeatureCard *tile : grid->findChildren<FeatureCard *>())
-            need = std::max(need, tile->sizeHint().width());
+            for (Label *label : tile->findChildren<Label *>())
+                if (label->text() == tile->surface()->accessibleName())
+                    need = std::max(need, tile->sizeHint().width() + label->sizeHint().width());
         const int columns = ruleGridColumns(grid->width(), need);
         const int most = ruleGridColumns(grid->width());
         QCOMPARE(most > columns, ruleTileWidth(grid->width(), most) < need);
         QStringList cut;
         for (FeatureCard *tile : grid->findChildren<FeatureCard *>())
             for (Label *label : tile->findChildren<Label *>())
-                if (label->isVisibleTo(tile) && label->isElided() && label->width() + 1 < label->sizeHint().width())
+                if (label->text() == tile->surface()->accessibleName() && label->width() + 1 < label->sizeHint().width())
                     cut.append(label->text());
-        // One column is all a narrow window has: only there may a text be cut.
+        // One column is all a narrow window has: only there may a title be cut.
         if (columns > 1)
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
 

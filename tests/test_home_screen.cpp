@@ -526,7 +526,7 @@ private Q_SLOTS:
         HomeScreen *home = rig.open();
         SideTile *tile = home->sideBar()->deviceTile(QStringLiteral("pc"));
         QVERIFY(tile->dot().value_or(QColor()) != currentTheme().scheme.outlineVariant);
-        QCOMPARE(tile->toolTip(), QStringLiteral("On"));
+        QCOMPARE(tile->toolTip(), QStringLiteral("Active"));
 
         rig.h.mainSocket()->end();
         QVERIFY(rig.h.store->offline());

@@ -437,6 +437,9 @@ QSize Hero::minimumSizeHint() const
     QSize size = QWidget::minimumSizeHint();
     const QMargins m = layout()->contentsMargins();
     size.setWidth(std::min(size.width(), m.left() + m.right() + TimeRing::boxSize + 16 + 120));
+    // The height follows the width (heightForWidth); as a floor, the height at
+    // the narrowest width would leave the page that much taller, blank below.
+    size.setHeight(std::min(size.height(), m.top() + m.bottom() + m_name->sizeHint().height() + 14 + TimeRing::boxSize));
     return size;
 }
 

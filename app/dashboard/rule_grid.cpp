@@ -5,8 +5,10 @@
 #include "dashboard/keyed_slot.h"
 #include "dashboard/power_notify_sheet.h"
 #include "kit/hold_still.h"
+#include "kit/label.h"
 #include "kit/switch.h"
 #include "kit/theme.h"
+#include "kit/tappable.h"
 #include "kit/widgets.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
@@ -76,6 +78,21 @@ QString tileKey(const RuleTile &tile, bool tappable)
         .join(u'\n');
 }
 
+// A tile's width with its title on one line. The title is cut with an
+// ellipsis and so asks for no width of its own; a long summary may be cut.
+int titleNeed(const QLayoutItem *item)
+{
+    auto *slot = qobject_cast<KeyedSlot *>(item->widget());
+    auto *card = slot ? qobject_cast<FeatureCard *>(slot->content()) : nullptr;
+    if (!card)
+        return item->sizeHint().width();
+    int title = 0;
+    for (const Label *label : card->findChildren<Label *>())
+        if (label->text() == card->surface()->accessibleName())
+            title = std::max(title, label->sizeHint().width());
+    return item->sizeHint().width() + title;
+}
+
 } // namespace
 
 // ---- RuleGridLayout ----
@@ -111,7 +128,7 @@ int RuleGridLayout::place(const QRect &rect, bool apply) const
         return 0;
     int need = 0;
     for (QLayoutItem *item : std::as_const(items))
-        need = std::max(need, item->sizeHint().width());
+        need = std::max(need, titleNeed(item));
     const int columns = ruleGridColumns(rect.width(), need);
     const int tileWidth = std::max(1, ruleTileWidth(rect.width(), columns));
     const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;

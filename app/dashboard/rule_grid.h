@@ -1,7 +1,7 @@
 #pragma once
 
 // The rules section of the dashboard: one FeatureCard per rule tile, laid out
-// W / 230 columns wide (1 to 4, fewer where that would cut a tile's text),
+// W / 230 columns wide (1 to 4, fewer where that would cut a tile's title),
 // each tile (W - (columns - 1) × 8) / columns wide, 8 apart. A tile is made
 // again only when what it shows changes, and not while the pointer is over the
 // grid.

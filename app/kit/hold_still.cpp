@@ -74,7 +74,7 @@ HoldStill::HoldStill(QWidget *area)
 
 void HoldStill::run(std::function<void()> draw)
 {
-    if (m_area->underMouse() && m_area->isVisible()) {
+    if (m_area->underMouse()) {
         m_waiting = std::move(draw);
         return;
     }

@@ -9,9 +9,9 @@ const FeatureTable &talkTexts()
     static const FeatureTable table = {
         { QStringLiteral("ar"),
             {
-                { QStringLiteral("seen.lastKnownMin"), QStringLiteral("آخر حالة معروفة · دقائق مضت: {n}") },
-                { QStringLiteral("seen.lastKnownHours"), QStringLiteral("آخر حالة معروفة · ساعات مضت: {n}") },
-                { QStringLiteral("seen.lastKnownDays"), QStringLiteral("آخر حالة معروفة · أيام مضت: {n}") },
+                { QStringLiteral("seen.lastKnownMin"), QStringLiteral("آخر حالة · منذ {n} د") },
+                { QStringLiteral("seen.lastKnownHours"), QStringLiteral("آخر حالة · منذ {n} س") },
+                { QStringLiteral("seen.lastKnownDays"), QStringLiteral("آخر حالة · منذ {n} يوم") },
                 { QStringLiteral("chat.action"), QStringLiteral("رسالة") },
                 { QStringLiteral("scr.off"), QStringLiteral("إطفاء الشاشة") },
                 { QStringLiteral("scr.offTitle"), QStringLiteral("إطفاء شاشة {name}؟") },

@@ -62,7 +62,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         for (const char *language : { "en", "vi", "ar" })
             for (bool dark : { false, true })
-                for (int width : { 400, 1000 })
+                for (int width : { 400, 1000, 1300 })
                     QTest::addRow("%s-%s-%d", language, dark ? "dark" : "light", width)
                         << QString::fromLatin1(language) << dark << width;
     }

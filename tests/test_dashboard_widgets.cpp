@@ -2,7 +2,7 @@
 // a failure shows, "Lock all" in one family, the power alerts sheet, the
 // child-device language, the most-used sheet, view-only taps, the header
 // card's buttons, and live updates that keep scroll, focus and the widget count.
-#include "test_dashboard_support.h"
+#include "test_dashboard_view_support.h"
 
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_sections.h"
@@ -32,37 +32,6 @@ using namespace hvt::testing;
 namespace {
 
 const QString serverDown = QStringLiteral("The server is down.");
-
-Device liveDevice(const QString &id, DevicePlatform platform, const Instant &now, const QString &child = "An")
-{
-    Device d = makeDevice(id, platform, child);
-    d.status.lastSeen = now.addSecs(-60);
-    d.status.connected = true;
-    d.status.remainingMin = 40;
-    d.policy.dailyLimitMin = 120;
-    return d;
-}
-
-Dashboard *showDashboard(DashWindow &w, DashHarness &h, const QString &id, std::function<void()> onOpen = {})
-{
-    auto *layout = new QVBoxLayout(w.root);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *dash = new Dashboard(*h.store, *h.current(id), std::move(onOpen));
-    layout->addWidget(dash);
-    settle();
-    return dash;
-}
-
-template <class T> T *bodyOf(Dashboard *dash, DashCard kind)
-{
-    auto *section = qobject_cast<DashSection *>(dash->card(kind));
-    return section ? qobject_cast<T *>(section->body()) : nullptr;
-}
-
-Hero *heroOf(Dashboard *dash)
-{
-    return qobject_cast<Hero *>(dash->card(DashCard::hero));
-}
 
 FeatureCard *tileOf(Dashboard *dash, RuleTileKind kind)
 {

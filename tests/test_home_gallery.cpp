@@ -87,7 +87,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         for (int b : { int(Brightness::light), int(Brightness::dark) })
             for (const char *language : { "en", "vi", "ar" })
-                for (int width : { 400, 1100 })
+                for (int width : { 400, 1100, 1300 })
                     QTest::newRow(qPrintable(lookName({ Brightness(b), QString::fromLatin1(language), width })))
                         << b << QString::fromLatin1(language) << width;
     }
@@ -113,6 +113,17 @@ private Q_SLOTS:
             home->picker()->open();
             save(home->picker()->openList(), lookName(look) + QStringLiteral("_picker"));
             home->picker()->openList()->close();
+        }
+        // Cut off from the service: the states as last known.
+        if (rig.h.mainSocket()) {
+            rig.h.mainSocket()->end();
+            settle();
+            save(&rig.nav, lookName(look) + QStringLiteral("_offline"));
+            if (width < 900) {
+                home->picker()->open();
+                save(home->picker()->openList(), lookName(look) + QStringLiteral("_offline_picker"));
+                home->picker()->openList()->close();
+            }
         }
     }
 

@@ -516,6 +516,110 @@ private Q_SLOTS:
         QCOMPARE(rig.h.store->selected()->id, "tab");
     }
 
+    // While the service cannot be reached, rows tell the last known state and
+    // its age, and no dot says a device is on now.
+    void devicesReadAsLastKnownWhileOffline()
+    {
+        HomeRig rig(1100);
+        const QByteArray pcJson = deviceJson("pc", "An PC", "An", "windows", "fam-own", seenStatus(2));
+        rig.serve(familyJson("owner", "null", { pcJson }));
+        HomeScreen *home = rig.open();
+        SideTile *tile = home->sideBar()->deviceTile(QStringLiteral("pc"));
+        QVERIFY(tile->dot().value_or(QColor()) != currentTheme().scheme.outlineVariant);
+        QCOMPARE(tile->toolTip(), QStringLiteral("Active"));
+
+        rig.h.mainSocket()->end();
+        QVERIFY(rig.h.store->offline());
+        settle();
+        tile = home->sideBar()->deviceTile(QStringLiteral("pc"));
+        QCOMPARE(tile->dot().value_or(QColor()), currentTheme().scheme.outlineVariant);
+        QCOMPARE(tile->toolTip(), QStringLiteral("Last known · 2 min ago"));
+        QCOMPARE(tile->accessibleDescription(), tile->toolTip());
+
+        const Device pc = *rig.h.device(QStringLiteral("pc"));
+        QWidget *row = pickerDeviceRow(pc, true, rig.h.clock.now(), false);
+        QStringList texts;
+        for (QLabel *label : row->findChildren<QLabel *>())
+            texts.append(label->text());
+        delete row;
+        QCOMPARE(texts, (QStringList { "An PC", "Last known · 2 min ago" }));
+    }
+
+    // On a wide window the snack bar stands over the page, clear of the side bar.
+    void snackBarsLeaveTheSideBarClear_data()
+    {
+        QTest::addColumn<bool>("rtl");
+        QTest::newRow("ltr") << false;
+        QTest::newRow("rtl") << true;
+    }
+
+    void snackBarsLeaveTheSideBarClear()
+    {
+        QFETCH(bool, rtl);
+        QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        HomeRig rig(1000);
+        rig.serve(twoChildren);
+        HomeScreen *home = rig.open();
+        showSnackBar(home, QStringLiteral("Saved. Your child's device updates right away."));
+        settle();
+        SnackBar *bar = currentSnackBar(home);
+        QVERIFY(bar && bar->isVisible());
+        const QRect side(home->sideBar()->mapTo(&rig.nav, QPoint(0, 0)), home->sideBar()->size());
+        const QRect snack(bar->mapTo(&rig.nav, QPoint(0, 0)), bar->size());
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        QVERIFY2(!snack.intersects(side),
+            qPrintable(QStringLiteral("side bar %1..%2, snack bar %3..%4")
+                           .arg(side.left())
+                           .arg(side.right())
+                           .arg(snack.left())
+                           .arg(snack.right())));
+    }
+
+    // Until the other tabs are built, the overview is the only destination:
+    // it shows as the page the user is on and is no button.
+    void aLoneOverviewIsNoButton_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("otherTabs");
+        for (int width : { 400, 1100 })
+            for (bool other : { false, true })
+                QTest::addRow("%d-%s", width, other ? "tabs" : "alone") << width << other;
+    }
+
+    void aLoneOverviewIsNoButton()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, otherTabs);
+        std::optional<StandInPages> pages;
+        if (otherTabs)
+            pages.emplace();
+        HomeRig rig(width);
+        rig.serve(twoChildren);
+        HomeScreen *home = rig.open();
+        rig.h.store->select(QStringLiteral("tab"));
+        settle();
+        QWidget *overview = nullptr;
+        int count = 0;
+        bool interactive = false;
+        if (width < 900) {
+            count = int(home->navBar()->items().size());
+            NavCell *cell = home->navBar()->cell(0);
+            interactive = cell->isInteractive();
+            QVERIFY(cell->isChecked());
+            QCOMPARE(cell->testAttribute(Qt::WA_TransparentForMouseEvents), !interactive);
+            overview = cell;
+        } else {
+            count = int(home->sideBar()->tabTiles().size());
+            SideTile *tile = home->sideBar()->tabTiles().first();
+            interactive = tile->isInteractive();
+            QVERIFY(tile->isSelected());
+            overview = tile;
+        }
+        QCOMPARE(count > 1, otherTabs);
+        QCOMPARE(interactive, otherTabs);
+        QCOMPARE(overview->focusPolicy() == Qt::NoFocus, !otherTabs);
+    }
+
     void wideningKeepsDeviceAndTab()
     {
         StandInPages pages;

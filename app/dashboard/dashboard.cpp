@@ -13,6 +13,7 @@
 #include "dashboard/quick_modes.h"
 #include "dashboard/rule_grid.h"
 #include "dashboard/running_apps.h"
+#include "kit/hold_still.h"
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
@@ -180,6 +181,7 @@ void Dashboard::refresh()
             it->second.update(m_device, now);
     }
     place(order);
+    orderTabsByLayout(m_column);
 }
 
 void Dashboard::place(const QList<DashCard> &order)

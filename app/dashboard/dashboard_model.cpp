@@ -231,9 +231,12 @@ QList<RuleTile> ruleTiles(const FamilyStore &store, const Device &device, const 
     return tiles;
 }
 
-int ruleGridColumns(int width)
+int ruleGridColumns(int width, int need)
 {
-    return std::clamp(width / 230, 1, 4);
+    int columns = std::clamp(width / 230, 1, 4);
+    while (columns > 1 && ruleTileWidth(width, columns) < need)
+        --columns;
+    return columns;
 }
 
 int ruleTileWidth(int width, int columns)

@@ -95,7 +95,9 @@ Policy withAppsFilter(const Policy &policy, bool on);
 
 // The grid of rule tiles: W / 230 columns (1 to 4), tiles 8 apart.
 inline constexpr int ruleTileSpacing = 8;
-int ruleGridColumns(int width);
+// Up to one column per 230 px, fewer where a tile would cut the text it needs
+// (`need`, the widest tile's width with its title on one line).
+int ruleGridColumns(int width, int need = 0);
 int ruleTileWidth(int width, int columns);
 
 // ---- child-device language -------------------------------------------------------

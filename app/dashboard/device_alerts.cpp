@@ -328,6 +328,13 @@ IosProtectionChip::IosProtectionChip(const IosProtection &protection, QWidget *p
     const S &txt = l10n::texts();
     const bool ok = isOk();
     const QRgb color = ok ? Hvt::green : Hvt::red;
+    // The brand's green and red read at under 4.5:1 on their own tint: darker
+    // on light surfaces, lighter on dark ones.
+    const ThemeColor ink = [ok](const Theme &t) {
+        if (t.isDark())
+            return QColor::fromRgb(ok ? 0x6FD89C : 0xFF8A80);
+        return QColor::fromRgb(ok ? 0x176B41 : 0xA93226);
+    };
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 8);
     m_surface = new Tappable;
@@ -338,14 +345,13 @@ IosProtectionChip::IosProtectionChip(const IosProtection &protection, QWidget *p
     auto *row = new QHBoxLayout(m_surface);
     row->setContentsMargins(12, 10, 8, 10);
     row->setSpacing(8);
-    row->addWidget(new IconView(ok ? Icon::shieldVerified : Icon::shieldWarning, 18, QColor::fromRgba(color)), 0,
-        Qt::AlignVCenter);
-    auto *label = new Label(text, TextStyle { 13, 600 }, QColor::fromRgba(color));
+    row->addWidget(new IconView(ok ? Icon::shieldVerified : Icon::shieldWarning, 18, ink), 0, Qt::AlignVCenter);
+    auto *label = new Label(text, TextStyle { 13, 600 }, ink);
     label->setElided(true);
     row->addWidget(label, 1);
     if (!ok)
-        row->addWidget(new Label(txt.cachSua(), TextStyle { 12.5 }, QColor::fromRgba(Hvt::red)));
-    row->addWidget(new IconView(Icon::chevronEnd, 20, QColor::fromRgba(color)), 0, Qt::AlignVCenter);
+        row->addWidget(new Label(txt.cachSua(), TextStyle { 12.5 }, ink));
+    row->addWidget(new IconView(Icon::chevronEnd, 20, ink), 0, Qt::AlignVCenter);
     m_surface->setOnTap([this] { openDetails(); });
     outer->addWidget(m_surface);
 }

@@ -31,7 +31,32 @@ const QColor white = Qt::white;
 const QColor onlineDot = QColor::fromRgb(0x8F, 0xE3, 0xA8);
 const QColor offlineDot = QColor::fromRgb(0xB4, 0xB4, 0xB4);
 const QColor warningYellow = QColor::fromRgb(0xFF, 0xE3, 0x8F);
-const QColor pauseAmber = QColor::fromRgba(Hvt::amber);
+const QColor pauseAmber = QColor::fromRgb(0xFF, 0xD2, 0x7A);
+// Under the yellow and amber notes: they reach 4.5:1 on every part of the
+// card's gradients, whose light corners are too light for them on their own.
+const QColor noteBacking = QColor(0, 0, 0, 77);
+
+// A note of the card on its darker backing.
+class HeroNote : public QWidget {
+public:
+    explicit HeroNote(Label *label)
+    {
+        setObjectName(QStringLiteral("heroNote"));
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(8, 3, 8, 3);
+        layout->addWidget(label);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(noteBacking);
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
 
 // Up to two lines of `text` in `width`, the second cut with an ellipsis.
 QStringList twoLines(const QString &text, const QFont &font, int width)
@@ -359,9 +384,15 @@ void Hero::buildBody(QVBoxLayout *column)
     };
     m_main = line(TextStyle { 20, 700 }, white);
     m_usage = line(TextStyle { 13 }, QColor(255, 255, 255, 222));
-    m_warning = line(TextStyle { 12.5, 500 }, warningYellow);
-    m_block = line(TextStyle { 12.5, 500 }, warningYellow);
-    m_pause = line(TextStyle { 12.5, 600 }, pauseAmber);
+    auto note = [&](const TextStyle &style, const QColor &color) {
+        auto *label = new Label(QString(), style, color);
+        label->setWordWrap(true);
+        lines->addWidget(new HeroNote(label));
+        return label;
+    };
+    m_warning = note(TextStyle { 12.5, 500 }, warningYellow);
+    m_block = note(TextStyle { 12.5, 500 }, warningYellow);
+    m_pause = note(TextStyle { 12.5, 600 }, pauseAmber);
     m_resume = new QPushButton;
     m_resume->setObjectName(QStringLiteral("resumeManagement"));
     m_resume->setCursor(Qt::PointingHandCursor);
@@ -407,6 +438,9 @@ QSize Hero::minimumSizeHint() const
     QSize size = QWidget::minimumSizeHint();
     const QMargins m = layout()->contentsMargins();
     size.setWidth(std::min(size.width(), m.left() + m.right() + TimeRing::boxSize + 16 + 120));
+    // The height follows the width (heightForWidth); as a floor, the height at
+    // the narrowest width would leave the page that much taller, blank below.
+    size.setHeight(std::min(size.height(), m.top() + m.bottom() + m_name->sizeHint().height() + 14 + TimeRing::boxSize));
     return size;
 }
 
@@ -422,7 +456,7 @@ void Hero::setDevice(const Device &device, const Instant &now)
     m_now = now;
     if (device.platform == DevicePlatform::ios && !device.status.isOnline(now))
         m_store.peekIfStale(device);
-    const HeroState h = heroState(device, now, m_store.canEditDevice(device));
+    const HeroState h = heroState(device, now, m_store.canEditDevice(device), !m_store.offline());
     const bool lockChanged = h.locked != m_state.locked;
     m_state = h;
     if (lockChanged)
@@ -431,7 +465,7 @@ void Hero::setDevice(const Device &device, const Instant &now)
     m_platform->setIcon(platformIcon(device.platform).value_or(Icon::computer));
     m_name->setText(device.name);
     m_pill->setText(h.pillText);
-    m_pill->setDotColor(h.online ? onlineDot : offlineDot);
+    m_pill->setDotColor(h.online && h.live ? onlineDot : offlineDot);
 
     m_ring->setFraction(h.ringFraction);
     m_lockGlyph->setVisible(h.centre == HeroState::Centre::lock);
@@ -445,10 +479,18 @@ void Hero::setDevice(const Device &device, const Instant &now)
     };
     setLine(m_main, h.mainLine);
     setLine(m_usage, h.usageLine);
-    setLine(m_warning, h.warningLine.value_or(QString()));
-    setLine(m_block, h.blockLine.value_or(QString()));
-    setLine(m_pause, h.pauseLine.value_or(QString()));
+    auto setNote = [](Label *label, const QString &text) {
+        label->setText(text);
+        label->parentWidget()->setVisible(!text.isEmpty());
+    };
+    setNote(m_warning, h.warningLine.value_or(QString()));
+    setNote(m_block, h.blockLine.value_or(QString()));
+    setNote(m_pause, h.pauseLine.value_or(QString()));
     m_resume->setText(l10n::texts().batLaiQuanLyNgay());
+    // Hiding the focused button would hand the focus on as Tab does, and the
+    // next control ("Lock now") would light up its ring untouched.
+    if (!h.showResume && m_resume->hasFocus())
+        setFocus(Qt::OtherFocusReason);
     m_resume->setVisible(h.showResume);
     placeResume();
     drawActions();

@@ -71,7 +71,7 @@ int todaysBonus(const Policy &policy, const Instant &now)
     return policy.bonusDate == dayKey(now.toLocal()) ? policy.bonusMin : 0;
 }
 
-HeroState heroState(const Device &device, const Instant &now, bool canEdit)
+HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool live)
 {
     const S &txt = l10n::texts();
     const Policy &p = device.policy;
@@ -101,7 +101,8 @@ HeroState heroState(const Device &device, const Instant &now, bool canEdit)
         h.centreLabel = txt.khongGioiHan();
     }
 
-    h.pillText = h.online && !h.quiet ? txt.dangBat() : deviceSeenText(device, now);
+    h.live = live;
+    h.pillText = deviceStateText(device, now, live);
     h.mainLine = mainLine(device, h);
     h.usageLine = usageLine(device, h);
     h.warningLine = warningLine(s);

@@ -18,6 +18,7 @@ struct FeaturePages;
 
 struct HeroState {
     bool online = false;
+    bool live = true; // the app reaches the service: states are current
     bool quiet = false; // online by the hour rule only (an iPhone)
     bool parentLock = false;
     bool locked = false;
@@ -44,7 +45,9 @@ struct HeroState {
     bool operator==(const HeroState &) const = default;
 };
 
-HeroState heroState(const Device &device, const Instant &now, bool canEdit);
+// Not `live` while the app cannot reach the service: the pill then tells the
+// age of the last known state.
+HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool live = true);
 // The minutes of extra time that count today: the bonus when dated today.
 int todaysBonus(const Policy &policy, const Instant &now);
 

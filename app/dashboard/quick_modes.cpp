@@ -3,6 +3,7 @@
 #include "dashboard/dashboard_actions.h"
 #include "dashboard/keyed_slot.h"
 #include "kit/error_boundary.h"
+#include "kit/hold_still.h"
 #include "kit/label.h"
 #include "kit/tappable.h"
 #include "kit/theme.h"
@@ -75,6 +76,9 @@ void ModeCard::setTexts(const QString &title, const QString &subtitle)
     m_subtitle->setText(subtitle);
     m_surface->setAccessibleName(title);
     m_surface->setAccessibleDescription(subtitle);
+    // Wider where a language needs it, so that a title is not cut while the strip has room.
+    const int text = std::max(m_title->sizeHint().width(), m_subtitle->sizeHint().width());
+    setFixedWidth(std::clamp(text + 24, cardWidth, maxCardWidth));
 }
 
 QString ModeCard::title() const
@@ -90,6 +94,7 @@ QString ModeCard::subtitle() const
 QuickModes::QuickModes(FamilyStore &store, QWidget *parent)
     : QScrollArea(parent)
     , m_store(store)
+    , m_hold(new HoldStill(this))
 {
     setObjectName(QStringLiteral("quickModes"));
     setFrameShape(QFrame::NoFrame);
@@ -109,6 +114,13 @@ QuickModes::QuickModes(FamilyStore &store, QWidget *parent)
 }
 
 void QuickModes::setDevice(const Device &device, const Instant &now)
+{
+    // Starting a lock adds the way out in front, under the pointer: a second
+    // click would undo the first.
+    m_hold->run([this, device, now] { draw(device, now); });
+}
+
+void QuickModes::draw(const Device &device, const Instant &now)
 {
     m_device = device;
     const QList<QuickMode> modes = quickModes(device, now);
@@ -176,7 +188,9 @@ void QuickModes::resizeEvent(QResizeEvent *event)
 void QuickModes::fitHeight()
 {
     // The strip is 92 high; a scroll bar, when the cards overflow, goes below it.
-    const int content = int(m_cards.size()) * (ModeCard::cardWidth + 10) - 10;
+    int content = -10;
+    for (const ModeCard *card : std::as_const(m_cards))
+        content += card->width() + 10;
     const bool overflow = content > width();
     const int height = ModeCard::cardHeight + (overflow ? horizontalScrollBar()->sizeHint().height() + 4 : 0);
     if (this->height() != height || minimumHeight() != height)

@@ -16,6 +16,7 @@ class QHBoxLayout;
 namespace hvt {
 
 class FamilyStore;
+class HoldStill;
 class Label;
 class Tappable;
 
@@ -29,7 +30,8 @@ public:
     QString title() const;
     QString subtitle() const;
 
-    static constexpr int cardWidth = 168;
+    static constexpr int cardWidth = 168; // at least
+    static constexpr int maxCardWidth = 260;
     static constexpr int cardHeight = 92;
 
 private:
@@ -52,6 +54,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void draw(const Device &device, const Instant &now);
     void act(QuickModeKind kind);
     void fitHeight();
 
@@ -61,6 +64,7 @@ private:
     QList<ModeCard *> m_cards;
     QWidget *m_strip;
     QHBoxLayout *m_row;
+    HoldStill *m_hold;
 };
 
 } // namespace hvt

@@ -4,8 +4,11 @@
 #include "dashboard/dashboard_actions.h"
 #include "dashboard/keyed_slot.h"
 #include "dashboard/power_notify_sheet.h"
+#include "kit/hold_still.h"
+#include "kit/label.h"
 #include "kit/switch.h"
 #include "kit/theme.h"
+#include "kit/tappable.h"
 #include "kit/widgets.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
@@ -75,6 +78,21 @@ QString tileKey(const RuleTile &tile, bool tappable)
         .join(u'\n');
 }
 
+// A tile's width with its title on one line. The title is cut with an
+// ellipsis and so asks for no width of its own; a long summary may be cut.
+int titleNeed(const QLayoutItem *item)
+{
+    auto *slot = qobject_cast<KeyedSlot *>(item->widget());
+    auto *card = slot ? qobject_cast<FeatureCard *>(slot->content()) : nullptr;
+    if (!card)
+        return item->sizeHint().width();
+    int title = 0;
+    for (const Label *label : card->findChildren<Label *>())
+        if (label->text() == card->surface()->accessibleName())
+            title = std::max(title, label->sizeHint().width());
+    return item->sizeHint().width() + title;
+}
+
 } // namespace
 
 // ---- RuleGridLayout ----
@@ -86,7 +104,13 @@ RuleGridLayout::RuleGridLayout(QWidget *parent)
 
 QSize RuleGridLayout::minimumSize() const
 {
-    return { 0, place(QRect(0, 0, 230, 0), false) };
+    // The tallest tile: heightForWidth gives the real height. The height of
+    // one column would hold the page that tall at any width, blank below.
+    int height = 0;
+    for (const QLayoutItem *item : m_items)
+        if (!item->isEmpty())
+            height = std::max(height, item->minimumSize().height());
+    return { 0, height };
 }
 
 QSize RuleGridLayout::sizeHint() const
@@ -102,7 +126,10 @@ int RuleGridLayout::place(const QRect &rect, bool apply) const
             items.append(item);
     if (items.isEmpty())
         return 0;
-    const int columns = ruleGridColumns(rect.width());
+    int need = 0;
+    for (QLayoutItem *item : std::as_const(items))
+        need = std::max(need, titleNeed(item));
+    const int columns = ruleGridColumns(rect.width(), need);
     const int tileWidth = std::max(1, ruleTileWidth(rect.width(), columns));
     const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
     int y = rect.y();
@@ -132,6 +159,7 @@ RuleGrid::RuleGrid(FamilyStore &store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_layout(new RuleGridLayout(this))
+    , m_hold(new HoldStill(this))
 {
     setObjectName(QStringLiteral("ruleGrid"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -140,6 +168,12 @@ RuleGrid::RuleGrid(FamilyStore &store, QWidget *parent)
 }
 
 void RuleGrid::setDevice(const Device &device, const Instant &now)
+{
+    // A tile that changes its text, appears or goes moves the tiles after it.
+    m_hold->run([this, device, now] { draw(device, now); });
+}
+
+void RuleGrid::draw(const Device &device, const Instant &now)
 {
     m_device = device;
     m_tiles = ruleTiles(m_store, device, now);

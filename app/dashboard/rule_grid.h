@@ -1,8 +1,10 @@
 #pragma once
 
 // The rules section of the dashboard: one FeatureCard per rule tile, laid out
-// W / 230 columns wide (1 to 4), each tile (W - (columns - 1) × 8) / columns
-// wide, 8 apart. A tile is made again only when what it shows changes.
+// W / 230 columns wide (1 to 4, fewer where that would cut a tile's title),
+// each tile (W - (columns - 1) × 8) / columns wide, 8 apart. A tile is made
+// again only when what it shows changes, and not while the pointer is over the
+// grid.
 
 #include "dashboard/dashboard_model.h"
 
@@ -17,6 +19,7 @@ namespace hvt {
 
 class FamilyStore;
 class FeatureCard;
+class HoldStill;
 class KeyedSlot;
 
 class RuleGridLayout : public PlacingLayout {
@@ -36,6 +39,7 @@ class RuleGrid : public QWidget {
 public:
     explicit RuleGrid(FamilyStore &store, QWidget *parent = nullptr);
 
+    // Drawn at once, or when the pointer leaves the grid.
     void setDevice(const Device &device, const Instant &now);
 
     // The tile shown for a kind, or none.
@@ -45,6 +49,7 @@ public:
 private:
     std::function<void()> tapAction(RuleTileKind kind) const;
     std::function<void(bool)> toggleAction(RuleTileKind kind) const;
+    void draw(const Device &device, const Instant &now);
     void arrange(const QList<RuleTileKind> &order);
 
     FamilyStore &m_store;
@@ -52,6 +57,7 @@ private:
     QList<RuleTile> m_tiles;
     std::map<RuleTileKind, KeyedSlot *> m_slots;
     RuleGridLayout *m_layout;
+    HoldStill *m_hold;
 };
 
 } // namespace hvt

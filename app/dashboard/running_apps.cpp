@@ -6,6 +6,7 @@
 #include "kit/card.h"
 #include "kit/dialogs.h"
 #include "kit/error_boundary.h"
+#include "kit/hold_still.h"
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "kit/widgets.h"
@@ -61,15 +62,12 @@ public:
         row->addLayout(texts, 1);
         m_close = makeButton(ButtonKind::text, {});
         m_close->setObjectName(QStringLiteral("closeApp"));
-        // A click acts on the app that was drawn when the button went down,
-        // whatever the row shows by the time it comes up.
-        connect(m_close, &QPushButton::pressed, this, [this] { m_pressed = m_state.app; });
-        connect(m_close, &QPushButton::clicked, this, [this, onClose = std::move(onClose)] { onClose(m_pressed); });
+        const std::function<RunningApp()> drawn = [this] { return m_state.app; };
+        actOnPressed(m_close, drawn, onClose);
         row->addWidget(m_close, 0, Qt::AlignVCenter);
         m_block = makeErrorTextButton({});
         m_block->setObjectName(QStringLiteral("blockApp"));
-        connect(m_block, &QPushButton::pressed, this, [this] { m_pressed = m_state.app; });
-        connect(m_block, &QPushButton::clicked, this, [this, onBlock = std::move(onBlock)] { onBlock(m_pressed); });
+        actOnPressed(m_block, drawn, onBlock);
         row->addWidget(m_block, 0, Qt::AlignVCenter);
     }
 
@@ -91,7 +89,6 @@ public:
 
 private:
     State m_state;
-    RunningApp m_pressed;
     ChildAvatar *m_avatar;
     Label *m_name;
     Label *m_process;
@@ -104,6 +101,7 @@ RunningApps::RunningApps(FamilyStore &store, const Device &device, bool online, 
     , m_store(store)
     , m_device(device)
     , m_online(online)
+    , m_hold(new HoldStill(this))
 {
     const Theme &t = currentTheme();
     auto *outer = new QVBoxLayout(this);
@@ -160,21 +158,7 @@ void RunningApps::setDevice(const Device &device, bool online)
 {
     m_device = device;
     m_online = online;
-    // The rows hold still under the pointer; the list catches up when it leaves.
-    if (underMouse()) {
-        m_heldBack = true;
-        return;
-    }
-    refresh();
-}
-
-void RunningApps::leaveEvent(QEvent *event)
-{
-    QWidget::leaveEvent(event);
-    if (m_heldBack) {
-        m_heldBack = false;
-        refresh();
-    }
+    m_hold->run([this] { refresh(); });
 }
 
 void RunningApps::changeEvent(QEvent *event)

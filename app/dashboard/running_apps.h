@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace hvt {
 
 class FamilyStore;
+class HoldStill;
 class IconView;
 class Label;
 class RunningAppRow;
@@ -36,7 +37,6 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     void refresh(bool force = false);
@@ -47,7 +47,7 @@ private:
     FamilyStore &m_store;
     Device m_device;
     bool m_online = false;
-    bool m_heldBack = false; // a new list waits for the pointer to leave
+    HoldStill *m_hold; // a new list waits for the pointer to leave
     QVBoxLayout *m_rowsLayout;
     std::vector<RunningAppRow *> m_rows;
     QWidget *m_empty;

@@ -15,6 +15,7 @@
 #include "kit/nav_bar.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
+#include "kit/snack_bar_clear.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
 #include "kit/widgets.h"
@@ -265,6 +266,7 @@ HomeScreen::HomeScreen(FamilyStore &store, AccountActions account, QWidget *pare
         };
     m_sideBar = new HomeSideBar(m_store, std::move(actions));
     m_sideBar->setFixedWidth(sideBarWidth);
+    keepSnackBarsClear(m_sideBar);
     row->addWidget(m_sideBar);
     m_divider = verticalRule();
     row->addWidget(m_divider);

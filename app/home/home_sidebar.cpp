@@ -129,6 +129,12 @@ void SideTile::setLabel(const QString &text)
     setAccessibleName(text);
 }
 
+void SideTile::setStatus(const QString &text)
+{
+    setToolTip(text);
+    setAccessibleDescription(text);
+}
+
 QString SideTile::label() const
 {
     return m_label->text();
@@ -371,8 +377,20 @@ void HomeSideBar::drawTabs(const QList<Tab> &tabs, int position)
         }
         m_tabIcons = icons;
     }
+    // A lone destination is where the parent already is: it shows as the
+    // current page and is no button that does nothing.
+    const bool choice = tabs.size() > 1;
     for (int i = 0; i < tabs.size(); ++i) {
         SideTile *tile = m_tabTiles.at(i);
+        if (tile->isInteractive() != choice) {
+            std::function<void()> tap;
+            if (choice)
+                tap = [this, i] {
+                    if (m_actions.chooseTab)
+                        m_actions.chooseTab(i);
+                };
+            tile->setOnTap(std::move(tap));
+        }
         tile->setLabel(tabs.at(i).label);
         tile->setBadge(tabs.at(i).badge);
         tile->setSelected(i == position);
@@ -412,7 +430,10 @@ void HomeSideBar::drawTile(
     const Theme &t = currentTheme();
     tile->setLabel(device.name);
     tile->setSelected(selectedId == device.id);
-    tile->setDot(device.isOnline(now) ? onlineGreen(t) : t.scheme.outlineVariant);
+    // While the service cannot be reached no device is known to be on now.
+    const bool live = !m_store.offline();
+    tile->setDot(live && device.isOnline(now) ? onlineGreen(t) : t.scheme.outlineVariant);
+    tile->setStatus(deviceStateText(device, now, live));
     const std::optional<Icon> icon = platformIcon(device.platform);
     tile->setIcon(icon.value_or(Icon::computer));
     const QString id = device.id;

@@ -39,6 +39,8 @@ public:
 
     void setIcon(Icon icon);
     void setLabel(const QString &text);
+    // The device's state line, as a tool tip and for screen readers.
+    void setStatus(const QString &text);
     QString label() const;
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }

@@ -174,10 +174,10 @@ void DeviceTitle::changeEvent(QEvent *event)
 
 // ---- the picker's list ----
 
-QWidget *pickerDeviceRow(const Device &device, bool selected, const Instant &now)
+QWidget *pickerDeviceRow(const Device &device, bool selected, const Instant &now, bool live)
 {
     const Theme &t = currentTheme();
-    const bool online = device.isOnline(now);
+    const bool online = live && device.isOnline(now);
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -192,7 +192,7 @@ QWidget *pickerDeviceRow(const Device &device, bool selected, const Instant &now
     if (online && !device.isQuietOnline(now)) {
         status = new Label(l10n::texts().dangBat(), t.bodySmall.withWeight(600), ThemeColor(activeGreen));
     } else {
-        status = new Label(deviceSeenText(device, now), t.bodySmall,
+        status = new Label(deviceStateText(device, now, live), t.bodySmall,
             online ? ThemeColor(activeGreen) : ThemeColor(role::onSurfaceVariant));
     }
     status->setElided(true);
@@ -210,7 +210,7 @@ PopupList *buildPickerList(
     for (const QString &child : homeChildren(store.devices())) {
         list->addHeader(childHeader(child));
         for (const Device &device : store.devicesOf(child))
-            list->addRow(device.id, pickerDeviceRow(device, selectedId == device.id, now));
+            list->addRow(device.id, pickerDeviceRow(device, selectedId == device.id, now, !store.offline()));
         if (lockAllTarget(store, child))
             list->addRow(lockAllValue(child), lockAllRow(child));
         list->addDivider();
@@ -248,7 +248,8 @@ void ChildPicker::setDevice(const Device &device)
 void ChildPicker::drawDevice(const Device &device, const std::optional<QString> &selectedId, const Instant &now)
 {
     if (m_list)
-        m_list->replaceRow(device.id, [&] { return pickerDeviceRow(device, selectedId == device.id, now); });
+        m_list->replaceRow(
+            device.id, [&] { return pickerDeviceRow(device, selectedId == device.id, now, !m_store.offline()); });
 }
 
 void ChildPicker::open()

@@ -50,8 +50,9 @@ private:
 };
 
 // One device in the picker's list: platform icon with a status dot, name,
-// status line, and a check mark when selected.
-QWidget *pickerDeviceRow(const Device &device, bool selected, const Instant &now);
+// status line (the last known state and its age while not `live`), and a check
+// mark when selected.
+QWidget *pickerDeviceRow(const Device &device, bool selected, const Instant &now, bool live = true);
 
 // The picker's list for the store as it is now; values as the home screen reads them.
 PopupList *buildPickerList(

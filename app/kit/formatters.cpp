@@ -2,6 +2,7 @@
 
 #include "i18n.h"
 #include "l10n/catalogue.h"
+#include "l10n/talk_texts.h"
 #include "usage_day.h"
 
 #include <QLocale>
@@ -69,18 +70,38 @@ qint64 ageMinutes(const Instant &from, const Instant &to)
     return std::max<qint64>(0, from.minutesTo(to));
 }
 
+namespace {
+
+// An age in minutes, hours or days, each in its own sentence.
+template <class Min, class Hours, class Days>
+QString ageText(const std::optional<Instant> &since, const Instant &now, Min minutes, Hours hours, Days days)
+{
+    if (!since)
+        return l10n::texts().chuaKetNoi();
+    const qint64 d = ageMinutes(*since, now);
+    if (d < 60)
+        return minutes(d);
+    if (d >= 24 * 60)
+        return days(d / (24 * 60));
+    return hours(d / 60);
+}
+
+} // namespace
+
 QString lastSeenText(const std::optional<Instant> &lastSeen, const Instant &now)
 {
     const S &txt = l10n::texts();
-    if (!lastSeen)
-        return txt.chuaKetNoi();
-    const qint64 d = ageMinutes(*lastSeen, now);
-    if (d < 60)
-        return txt.tatPhutTruoc(d);
-    const qint64 hours = d / 60;
-    if (hours >= 24)
-        return txt.tatNgayTruoc(hours / 24);
-    return txt.tatGioTruoc(hours);
+    return ageText(
+        lastSeen, now, [&](qint64 n) { return txt.tatPhutTruoc(n); }, [&](qint64 n) { return txt.tatGioTruoc(n); },
+        [&](qint64 n) { return txt.tatNgayTruoc(n); });
+}
+
+QString lastKnownText(const std::optional<Instant> &lastSeen, const Instant &now)
+{
+    auto in = [](const char *key) {
+        return [key](qint64 n) { return pk(QLatin1String(key), { { QStringLiteral("n"), QString::number(n) } }); };
+    };
+    return ageText(lastSeen, now, in("seen.lastKnownMin"), in("seen.lastKnownHours"), in("seen.lastKnownDays"));
 }
 
 QString deviceSeenText(const Device &device, const Instant &now)
@@ -97,6 +118,13 @@ QString deviceSeenText(const Device &device, const Instant &now)
     else
         age = QString::number(d / (24 * 60)) + (vi ? QStringLiteral(" ngày trước") : QStringLiteral(" d ago"));
     return (vi ? QStringLiteral("Cập nhật ") : QStringLiteral("Updated ")) + age;
+}
+
+QString deviceStateText(const Device &device, const Instant &now, bool live)
+{
+    if (!live)
+        return lastKnownText(device.status.lastSeen, now);
+    return device.isOnline(now) && !device.isQuietOnline(now) ? l10n::texts().dangBat() : deviceSeenText(device, now);
 }
 
 QString limitSummary(const Policy &policy, const QDateTime &day)

@@ -29,8 +29,14 @@ QString shortMinutes(int minutes);
 // "Not connected" without an instant, else how long the device has been off.
 // An instant in the future counts as just now.
 QString lastSeenText(const std::optional<Instant> &lastSeen, const Instant &now = Clock::system().now());
+// While the app cannot reach the service: how old the device's last known state is.
+QString lastKnownText(const std::optional<Instant> &lastSeen, const Instant &now);
 // iPhones say when they last reported ("Updated 5 min ago"); others as above.
 QString deviceSeenText(const Device &device, const Instant &now = Clock::system().now());
+// A device's state in one line: "On" or when it was last seen; while the app
+// cannot reach the service (not `live`), no state is live and the line says
+// how old the last known one is.
+QString deviceStateText(const Device &device, const Instant &now, bool live);
 
 // One line of a policy's screen-time limits for the local day of `day`.
 QString limitSummary(const Policy &policy, const QDateTime &day);

@@ -32,6 +32,8 @@ void HvtNavBar::rebuild()
     m_cells.clear();
     for (int i = 0; i < m_items.size(); ++i) {
         auto *cell = new NavCell(m_items.at(i), i == m_selected, this);
+        // A lone destination is where the user already is: shown, not offered.
+        cell->setInteractive(m_items.size() > 1);
         connect(cell, &NavCell::clicked, this, [this, i] {
             if (m_onTap)
                 m_onTap(i);
@@ -115,6 +117,18 @@ NavCell::NavCell(const NavItem &item, bool selected, QWidget *parent)
         m_emphasis = v.toReal();
         update();
     });
+}
+
+void NavCell::setInteractive(bool interactive)
+{
+    setCursor(interactive ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(interactive ? Qt::TabFocus : Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !interactive);
+}
+
+bool NavCell::isInteractive() const
+{
+    return focusPolicy() != Qt::NoFocus;
 }
 
 void NavCell::setItem(const NavItem &item)

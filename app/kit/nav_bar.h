@@ -57,6 +57,9 @@ public:
 
     void setItem(const NavItem &item);
     void setSelected(bool selected);
+    // Whether the cell is a button; a page the user is on and cannot leave is not.
+    void setInteractive(bool interactive);
+    bool isInteractive() const;
     bool isSelected() const { return m_selected; }
     const NavItem &item() const { return m_item; }
     // Whether the badge is drawn (only for a number above 0).

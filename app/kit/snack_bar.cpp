@@ -1,4 +1,5 @@
 #include "kit/snack_bar.h"
+#include "kit/snack_bar_clear.h"
 
 #include "kit/animation.h"
 #include "kit/buttons.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr int shadowPad = 6;
 constexpr int maxWidth = 600;
+const char *const avoidProperty = "hvtSnackBarAvoids";
 
 // The outermost navigator of the window: snack bars float above all its routes.
 QWidget *hostFor(const QWidget *context)
@@ -45,6 +47,21 @@ SideSheetRoute *sheetFor(const QWidget *context, QWidget *host)
             return sheet;
     }
     return nullptr;
+}
+
+// The host's area without the visible panes that run along its sides.
+QRect clearOfEdges(QWidget *host, QRect area)
+{
+    for (QWidget *pane : host->findChildren<QWidget *>()) {
+        if (!pane->property(avoidProperty).toBool() || !pane->isVisibleTo(host))
+            continue;
+        const QRect r(pane->mapTo(host, QPoint(0, 0)), pane->size());
+        if (r.left() <= area.left() && r.right() > area.left())
+            area.setLeft(r.right() + 1);
+        else if (r.right() >= area.right() && r.left() < area.right())
+            area.setRight(r.left() - 1);
+    }
+    return area;
 }
 
 } // namespace
@@ -141,6 +158,8 @@ void SnackBar::place()
     if (auto *sheet = qobject_cast<SideSheetRoute *>(m_sheet.data()); sheet && !sheet->isClosing()) {
         const QRect r = sheet->surfaceRect();
         area = QRect(sheet->mapTo(m_host, r.topLeft()), r.size());
+    } else {
+        area = clearOfEdges(m_host, area);
     }
     if (area.width() < 64)
         return;
@@ -174,6 +193,11 @@ void SnackBar::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(t.scheme.inverseSurface);
     p.drawRoundedRect(body, 14, 14);
+}
+
+void keepSnackBarsClear(QWidget *pane)
+{
+    pane->setProperty(avoidProperty, true);
 }
 
 void showSnackBar(QWidget *context, const QString &text, const SnackBarOptions &options)

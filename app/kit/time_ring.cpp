@@ -1,5 +1,7 @@
 #include "kit/time_ring.h"
 
+#include <QEvent>
+#include <QLayout>
 #include <QPainter>
 
 namespace hvt {
@@ -23,14 +25,29 @@ void TimeRing::setChild(QWidget *child)
 {
     if (m_child == child)
         return;
-    if (m_child)
+    if (m_child) {
+        // Hidden at once: until it is deleted it would draw under the new one.
+        m_child->removeEventFilter(this);
+        m_child->hide();
         m_child->deleteLater();
+    }
     m_child = child;
     if (child) {
         child->setParent(this);
+        child->installEventFilter(this);
         child->show();
         placeChild();
     }
+}
+
+bool TimeRing::eventFilter(QObject *watched, QEvent *event)
+{
+    // The centre is no item of a layout: nothing else gives it room when what
+    // it shows grows (a lock glyph turning into a time), and its texts would
+    // be cut and drawn over each other in the old box.
+    if (watched == m_child && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
+        placeChild();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TimeRing::setTrackColor(const QColor &color)
@@ -72,6 +89,9 @@ void TimeRing::placeChild()
 {
     if (!m_child)
         return;
+    // The layout is brought up to date first: its hint may still be the old one.
+    if (QLayout *layout = m_child->layout())
+        layout->activate();
     const QSize hint = m_child->sizeHint().boundedTo(size());
     m_child->setGeometry(QRect(QPoint((width() - hint.width()) / 2, (height() - hint.height()) / 2), hint));
 }

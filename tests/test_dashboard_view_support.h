@@ -1,0 +1,47 @@
+#pragma once
+
+// Shared by the tests of the dashboard's widgets: a device that reports now,
+// the dashboard shown in a window, and its cards by kind.
+
+#include "test_dashboard_support.h"
+
+#include "dashboard/dashboard.h"
+#include "dashboard/dashboard_sections.h"
+#include "dashboard/hero_card.h"
+
+#include <QVBoxLayout>
+
+namespace hvt::testing {
+
+inline Device liveDevice(const QString &id, DevicePlatform platform, const Instant &now, const QString &child = "An")
+{
+    Device d = makeDevice(id, platform, child);
+    d.status.lastSeen = now.addSecs(-60);
+    d.status.connected = true;
+    d.status.remainingMin = 40;
+    d.policy.dailyLimitMin = 120;
+    return d;
+}
+
+inline Dashboard *showDashboard(DashWindow &w, DashHarness &h, const QString &id, std::function<void()> onOpen = {})
+{
+    auto *layout = new QVBoxLayout(w.root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *dash = new Dashboard(*h.store, *h.current(id), std::move(onOpen));
+    layout->addWidget(dash);
+    settle();
+    return dash;
+}
+
+template <class T> T *bodyOf(Dashboard *dash, DashCard kind)
+{
+    auto *section = qobject_cast<DashSection *>(dash->card(kind));
+    return section ? qobject_cast<T *>(section->body()) : nullptr;
+}
+
+inline Hero *heroOf(Dashboard *dash)
+{
+    return qobject_cast<Hero *>(dash->card(DashCard::hero));
+}
+
+} // namespace hvt::testing

@@ -208,7 +208,9 @@ private Q_SLOTS:
         settle();
         QLineEdit *field = renameField(rig);
         QVERIFY(field);
-        QCOMPARE(field->maxLength(), 40);
+        field->setText(QString(41, QLatin1Char('x')));
+        QCOMPARE(field->text(), QString(40, QLatin1Char('x')));
+        QCOMPARE(rig.top()->findChild<LengthLimitNote *>()->text(), "40 characters at most");
         bool noted = false;
         for (auto *label : rig.top()->findChildren<QLabel *>())
             noted = noted || label->text().startsWith(QLatin1String("The new name shows on all"));

@@ -132,7 +132,9 @@ private Q_SLOTS:
         QCOMPARE(field.text(), kept);
         QCOMPARE(note->text(), said ? QStringLiteral("4 characters at most") : QString());
         setLanguage(QStringLiteral("vi"));
-        QTRY_COMPARE(note->text(), said ? QStringLiteral("Tối đa 4 ký tự") : QString());
+        QEvent change(QEvent::LanguageChange); // what the language controller posts
+        QCoreApplication::sendEvent(note.get(), &change);
+        QCOMPARE(note->text(), said ? QStringLiteral("Tối đa 4 ký tự") : QString());
         field.clear();
         QCOMPARE(note->text(), QString());
     }

@@ -169,6 +169,7 @@ Pending<std::optional<QString>> showNameDialog(QWidget *context, const QString &
     column->addWidget(field);
     LengthLimitNote *limit = limitNameField(field, maxNameLength);
     auto *counter = smallMuted(QString(), 1);
+    counter->setElided(false); // beside the limit's line: as wide as its count
     counter->setAlignment(Qt::AlignAbsolute | Qt::AlignRight);
     auto count = [field, counter] {
         counter->setText(QStringLiteral("%1/%2").arg(graphemeCount(field->text())).arg(maxNameLength));

@@ -5,6 +5,7 @@
 #include "auth/login.h"
 #include "auth/verify_email.h"
 #include "errors.h"
+#include "kit/animation.h"
 #include "kit/external_url.h"
 #include "kit/navigator.h"
 #include "kit/theme.h"
@@ -369,6 +370,7 @@ private Q_SLOTS:
         const QDir dir(QStringLiteral(HVT_AUTH_GALLERY_DIR));
         QVERIFY(dir.mkpath(QStringLiteral(".")));
         const QString look = QString::fromLatin1(QTest::currentDataTag());
+        setAnimationsEnabled(false);
         ThemeController::instance().setBrightness(Brightness(brightness));
         l10n::setCurrentLanguage(language);
         QApplication::setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);

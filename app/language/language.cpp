@@ -1,6 +1,8 @@
 #include "language/language.h"
 
 #include "kit/adaptive.h"
+#include "kit/app_bar.h"
+#include "kit/label.h"
 #include "kit/navigator.h"
 
 #include "l10n/catalogue.h"
@@ -297,18 +299,16 @@ void LanguageList::pick(const std::optional<QString> &language)
 
 LanguageScreen::LanguageScreen(LocaleController *controller, QWidget *parent)
     : QWidget(parent)
-    , m_title(new LeadingLabel)
     , m_list(new LanguageList(controller))
 {
+    // The page's bar brings the way back (a close button in a side sheet).
+    auto *bar = new AppBar;
+    m_title = bar->titleLabel();
     m_title->setObjectName(QStringLiteral("languageScreenTitle"));
-    m_title->setFont(fontOf(this, 20, QFont::Bold));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 12, 16, 12);
-    bar->addWidget(m_title);
-    column->addLayout(bar);
+    column->addWidget(bar);
     column->addWidget(m_list, 1);
     retranslate();
 }
@@ -328,6 +328,7 @@ void LanguageScreen::changeEvent(QEvent *event)
 void LanguageScreen::retranslate()
 {
     m_title->setText(l10n::texts().language());
+    m_title->setAccessibleName(l10n::texts().language());
     setWindowTitle(l10n::texts().language());
 }
 

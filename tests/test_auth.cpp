@@ -438,7 +438,7 @@ private Q_SLOTS:
             opened << url;
             return true;
         });
-        QVERIFY(openLegal(key));
+        QVERIFY(openLegal(nullptr, key));
         setUrlOpener({});
         l10n::setCurrentLanguage("en");
         QCOMPARE(opened.size(), 1);

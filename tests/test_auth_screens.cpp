@@ -5,15 +5,22 @@
 #include "auth/login.h"
 #include "auth/verify_email.h"
 #include "errors.h"
+#include "kit/animation.h"
+#include "kit/external_url.h"
 #include "kit/navigator.h"
+#include "kit/theme.h"
 #include "kit/snack_bar.h"
 #include "l10n/catalogue.h"
 #include "net/server_link.h"
 #include "session/account_deletion.h"
 #include "test_auth_support.h"
+#include "test_gallery_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -291,6 +298,106 @@ private Q_SLOTS:
         QVERIFY(idle(screen));
         QVERIFY(!screen.error());
         QVERIFY(!identity->currentUser());
+    }
+
+    // No browser opens: the legal pages and the Google sign-in say so and
+    // offer the address to copy; the sign-in keeps waiting for the copied
+    // address to be opened by hand.
+    void withoutABrowserTheAddressCanBeCopied()
+    {
+        IdentityFixture service;
+        auto identity = service.client();
+        LaunchOptions options;
+        options.serverBaseUrl = QUrl("http://127.0.0.1:8123/");
+        setLaunchOptions(options);
+        QList<QUrl> tried;
+        setUrlOpener([&tried](const QUrl &url) {
+            tried << url;
+            return false;
+        });
+        GoogleSignInOptions google;
+        google.bringToFront = [] {};
+        Navigator nav;
+        auto *screen = new LoginScreen(*identity, google);
+        nav.setRootPage(screen);
+        nav.resize(420, 760);
+        nav.show();
+        auto copyOffered = [&nav]() -> QLineEdit * {
+            return nav.depth() == 2 ? nav.topRoute()->findChild<QLineEdit *>(QStringLiteral("urlAddress")) : nullptr;
+        };
+
+        screen->findChild<QPushButton *>(QStringLiteral("termsButton"))->click();
+        QCOMPARE(tried.size(), 1);
+        QLineEdit *address = copyOffered();
+        QVERIFY(address);
+        QCOMPARE(address->text(), QStringLiteral("http://127.0.0.1:8123/terms?lang=en"));
+        QStringList said;
+        for (const QLabel *label : nav.topRoute()->findChildren<QLabel *>())
+            said << label->text();
+        QVERIFY(said.contains(QStringLiteral("Could not open a browser")));
+        QApplication::clipboard()->clear();
+        nav.topRoute()->findChild<QPushButton *>(QStringLiteral("copyAddressButton"))->click();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("http://127.0.0.1:8123/terms?lang=en"));
+        QTRY_COMPARE(nav.depth(), 1);
+        QVERIFY(currentSnackBar(screen));
+        QCOMPARE(currentSnackBar(screen)->text(), QStringLiteral("Address copied."));
+
+        screen->googleButton()->click();
+        QTRY_VERIFY(copyOffered());
+        QCOMPARE(tried.size(), 2);
+        QCOMPARE(copyOffered()->text(), tried.last().toString(QUrl::FullyEncoded));
+        QVERIFY(screen->isBusy());
+        // The parent opens the copied address in a browser of their own.
+        QNetworkAccessManager browser;
+        QNetworkRequest request(QUrl(copyOffered()->text()));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        std::unique_ptr<QNetworkReply> reply(browser.get(request));
+        QVERIFY(idle(*screen));
+        QVERIFY(!screen->error());
+        QCOMPARE(identity->currentUser()->email, QString::fromLatin1(fake::IdentityArea::demoGoogleEmail));
+        setUrlOpener({});
+    }
+
+    // Pictures under the build folder: the sign-in screen, the address to
+    // copy when no browser opens, and the language page it opens; light and
+    // dark, narrow and wide, English, Vietnamese and Arabic.
+    void pictures_data() { testing::addGalleryLooks(); }
+    void pictures()
+    {
+        QFETCH(int, brightness);
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        const QDir dir(QStringLiteral(HVT_AUTH_GALLERY_DIR));
+        QVERIFY(dir.mkpath(QStringLiteral(".")));
+        const QString look = QString::fromLatin1(QTest::currentDataTag());
+        setAnimationsEnabled(false);
+        ThemeController::instance().setBrightness(Brightness(brightness));
+        l10n::setCurrentLanguage(language);
+        QApplication::setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        IdentityFixture service;
+        auto identity = service.client();
+        setUrlOpener([](const QUrl &) { return false; });
+        Navigator nav;
+        auto *screen = new LoginScreen(*identity);
+        nav.setRootPage(screen);
+        nav.resize(width, 860);
+        nav.show();
+        settle();
+        auto save = [&](const QString &name) {
+            settle();
+            QVERIFY(nav.grab().save(dir.filePath(name + QLatin1Char('_') + look + QStringLiteral(".png"))));
+        };
+        save(QStringLiteral("login"));
+        screen->findChild<QPushButton *>(QStringLiteral("privacyButton"))->click();
+        save(QStringLiteral("copyaddress"));
+        nav.pop();
+        settle();
+        screen->findChild<QPushButton *>(QStringLiteral("languageButton"))->click();
+        save(QStringLiteral("language"));
+        setUrlOpener({});
+        ThemeController::instance().setBrightness(Brightness::light);
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+        QApplication::setLayoutDirection(Qt::LeftToRight);
     }
 
     // A failure that is no identity-service code shows by its kind, never its own text.

@@ -231,18 +231,30 @@ private Q_SLOTS:
             reads += r.method == "GET" && r.path == QLatin1String("/v1/family");
         QCOMPARE(reads, 1);
         QVERIFY(!s.store->reconnectPending());
+        // What changed while it was down reaches the store (and the views that follow it).
+        QTRY_VERIFY(std::any_of(s.store->shared().begin(), s.store->shared().end(),
+            [](const SharedFamily &f) { return f.familyId == QLatin1String("fam-lan"); }));
 
-        // Waking from sleep while offline retries at once, before the backoff
-        // (next try 30 s after the drop) has run out.
-        s.control().refuseSockets(true);
-        s.control().dropSockets();
-        QTRY_VERIFY(s.store->offline());
-        s.clock.advance(10'000);
-        QTRY_VERIFY(s.store->reconnectPending());
-        s.control().refuseSockets(false);
-        s.clock.jump(5 * 60'000);
-        s.clock.advance(FamilyStore::heartbeatMs - 10'000);
-        QTRY_VERIFY(!s.store->offline());
+        // Waking from sleep, or the window shown again after a long hide,
+        // retries at once while offline, before the backoff (next try 30 s
+        // after the drop) has run out.
+        const std::function<void()> returns[] = {
+            [&s] {
+                s.clock.jump(5 * 60'000);
+                s.clock.advance(FamilyStore::heartbeatMs - 10'000);
+            },
+            [&s] { run(s.store->refreshOnResume()); },
+        };
+        for (const auto &comeBack : returns) {
+            s.control().refuseSockets(true);
+            s.control().dropSockets();
+            QTRY_VERIFY(s.store->offline());
+            s.clock.advance(10'000);
+            QTRY_VERIFY(s.store->reconnectPending());
+            s.control().refuseSockets(false);
+            comeBack();
+            QTRY_VERIFY(!s.store->offline());
+        }
     }
 
     void aWrongTokenIsRefusedEverywhere()

@@ -4,6 +4,7 @@
 // the typed word and the rollback on a server refusal.
 #include "home/home_sidebar.h"
 #include "kit/dialog.h"
+#include "kit/length_limit.h"
 #include "test_home_support.h"
 
 #include <QApplication>
@@ -86,8 +87,15 @@ private Q_SLOTS:
         QCOMPARE(field->text(), "An's laptop");
         QCOMPARE(field->selectedText(), "An's laptop");
         QVERIFY(field->hasFocus());
-        QCOMPARE(field->maxLength(), 60);
+        // A name at the limit says so under the field; more is not taken.
+        auto *note = rig.top()->findChild<LengthLimitNote *>();
+        QVERIFY(note);
+        QCOMPARE(note->text(), QString());
+        field->setText(QString(61, QLatin1Char('x')));
+        QCOMPARE(field->text(), QString(60, QLatin1Char('x')));
+        QCOMPARE(note->text(), "60 characters at most");
         field->clear();
+        QCOMPARE(note->text(), QString());
         typeText(field, QStringLiteral("laptop mới "));
         // A letter typed at a word's start is capitalised.
         QCOMPARE(field->text(), "Laptop Mới ");
@@ -200,7 +208,9 @@ private Q_SLOTS:
         settle();
         QLineEdit *field = renameField(rig);
         QVERIFY(field);
-        QCOMPARE(field->maxLength(), 40);
+        field->setText(QString(41, QLatin1Char('x')));
+        QCOMPARE(field->text(), QString(40, QLatin1Char('x')));
+        QCOMPARE(rig.top()->findChild<LengthLimitNote *>()->text(), "40 characters at most");
         bool noted = false;
         for (auto *label : rig.top()->findChildren<QLabel *>())
             noted = noted || label->text().startsWith(QLatin1String("The new name shows on all"));

@@ -4,12 +4,12 @@
 
 #include "l10n/catalogue.h"
 #include "l10n/locale_controller.h"
+#include "kit/navigator.h"
 #include "language/language.h"
 
 #include "i18n.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -245,38 +245,49 @@ void TestL10nLanguage::listMarksFollowController()
     QVERIFY(!std::unique_ptr<QSettings>(openStore())->contains(LocaleController::settingsKey));
 }
 
+// Every opener (the sign-in and lock screens' button, the home title) opens
+// the page the menu opens, over a barrier with its shadow, not a bare window.
 void TestL10nLanguage::pickerClosesAfterStoringChoice()
 {
     auto controller = makeController({ "en-US" });
     controller->load();
-    QWidget window;
-    auto *button = new LanguageButton(controller.get(), &window);
-    window.show();
+    Navigator nav;
+    auto *root = new QWidget;
+    auto *button = new LanguageButton(controller.get(), root);
+    nav.setRootPage(root);
+    nav.resize(1000, 700);
+    nav.show();
     QCOMPARE(button->objectName(), QStringLiteral("languageButton"));
     QCOMPARE(button->text(), QStringLiteral("English"));
+    const auto windowsBefore = QApplication::topLevelWidgets().size();
 
     // Dismissed: nothing is chosen.
-    QPointer<QDialog> sheet = showLanguagePicker(button, controller.get());
-    QVERIFY(sheet && sheet->isVisible());
-    QVERIFY(sheet->isModal());
-    sheet->reject();
+    QPointer<LanguageScreen> sheet = showLanguagePicker(button, controller.get());
+    QVERIFY(sheet);
+    QCOMPARE(nav.depth(), 2);
+    QCOMPARE(sheet->window(), &nav);
+    QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
+    QTest::keyClick(nav.topRoute(), Qt::Key_Escape);
+    QTRY_COMPARE(nav.depth(), 1);
     QCOMPARE(controller->chosen(), std::nullopt);
     QTRY_VERIFY(!sheet); // deleted once closed
 
+    // Narrow or wide, the same page; a choice closes it once it is stored.
+    nav.resize(420, 700);
     button->click();
-    sheet = window.findChild<QDialog *>(QStringLiteral("languagePicker"));
-    QVERIFY(sheet && sheet->isVisible());
-    QSignalSpy finished(sheet.data(), &QDialog::finished);
+    QCOMPARE(nav.depth(), 2);
+    sheet = nav.findChild<LanguageScreen *>(QStringLiteral("languagePicker"));
+    QVERIFY(sheet);
     bool storedWhenClosed = false;
-    connect(sheet.data(), &QDialog::finished, this, [&] {
+    connect(sheet.data(), &QObject::destroyed, this, [&] {
         storedWhenClosed
             = std::unique_ptr<QSettings>(openStore())->value(LocaleController::settingsKey).toString() == "ja";
     });
     row(sheet, QStringLiteral("ja"))->click();
-    QCOMPARE(finished.count(), 1);
+    QTRY_COMPARE(nav.depth(), 1);
+    QTRY_VERIFY(!sheet);
     QVERIFY(storedWhenClosed);
     QCOMPARE(button->text(), QStringLiteral("日本語"));
-    QTRY_VERIFY(!sheet);
 }
 
 void TestL10nLanguage::screenTitleFollowsLanguage()

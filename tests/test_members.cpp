@@ -9,6 +9,7 @@
 #include "i18n.h"
 #include "kit/animation.h"
 #include "kit/dialog.h"
+#include "kit/length_limit.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "lock/security.h"

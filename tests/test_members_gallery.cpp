@@ -6,6 +6,7 @@
 // more than one colour.
 #include "help/help_screen.h"
 #include "i18n.h"
+#include "home/device_management.h"
 #include "kit/animation.h"
 #include "kit/navigator.h"
 #include "kit/theme.h"
@@ -16,10 +17,12 @@
 #include "members/members_screen.h"
 #include "members/pairing_model.h"
 #include "net/family_store.h"
+#include "test_gallery_support.h"
 #include "test_ops_support.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -73,20 +76,7 @@ private Q_SLOTS:
     }
     void cleanup() { apply(Brightness::light, QStringLiteral("en")); }
 
-    void screens_data()
-    {
-        QTest::addColumn<int>("brightness");
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<int>("width");
-        for (int b : { int(Brightness::light), int(Brightness::dark) })
-            for (const char *language : { "en", "vi", "ar" })
-                for (int width : { 420, 1100 })
-                    QTest::newRow(qPrintable(QStringLiteral("%1_%2_%3")
-                                      .arg(width)
-                                      .arg(b == int(Brightness::dark) ? "dark" : "light")
-                                      .arg(QString::fromLatin1(language))))
-                        << b << QString::fromLatin1(language) << width;
-    }
+    void screens_data() { addGalleryLooks(); }
     void screens()
     {
         QFETCH(int, brightness);
@@ -107,6 +97,19 @@ private Q_SLOTS:
         nav.pushPage(members);
         QVERIFY(waitFor([&] { return members->members().has_value(); }));
         save(&nav, QStringLiteral("members_") + look);
+        // Name fields at their limit say so.
+        showNameDialog(members, QString(50, QLatin1Char('M')));
+        save(&nav, QStringLiteral("namedialog_") + look);
+        nav.pop();
+        settle();
+        RenameRequest rename;
+        rename.title = l10n::texts().doiTenMay();
+        rename.label = l10n::texts().tenMayLabel();
+        rename.initial = QStringLiteral("Laptop ") + QString(60, QLatin1Char('x'));
+        showRenameDialog(members, rename);
+        save(&nav, QStringLiteral("renamedialog_") + look);
+        nav.pop();
+        settle();
         members->inviteButton()->click();
         settle();
         save(&nav, QStringLiteral("invite_") + look);
@@ -133,6 +136,8 @@ private Q_SLOTS:
         nav.pushPage(add);
         save(&nav, QStringLiteral("adddevice_") + look);
         add->chooseChild(std::nullopt);
+        if (auto *name = add->findChild<QLineEdit *>(QStringLiteral("childName")))
+            name->setText(QString(70, QLatin1Char('A')));
         save(&nav, QStringLiteral("addchild_") + look);
         const QString child = pairingChildren(h.store->devices()).first();
         h.store->pairingCodes().insert(child,

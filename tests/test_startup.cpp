@@ -7,6 +7,7 @@
 #include "control.h"
 #include "dashboard/dashboard.h"
 #include "fake_service.h"
+#include "family.h"
 #include "home/home.h"
 #include "kit/navigator.h"
 #include "kit/splash.h"
@@ -48,21 +49,30 @@ QString demoPassword()
 // The stand-in service with its own identity area, whose ID tokens it accepts.
 struct Stage {
     Stage()
-        : family(fake::FakeService::Options { QString::fromLatin1(fake::FakeService::demoToken), false, 4000 })
     {
-        family.listen(0);
-        family.identity().setBaseUrl(family.identityUrl());
+        restart(0);
         LaunchOptions options;
-        options.serverBaseUrl = family.baseUrl();
+        options.serverBaseUrl = family().baseUrl();
         options.identity = settings();
         setLaunchOptions(options);
         // The home screen checks for updates when it starts: against the stand-in.
         AppUpdates::instance().setManifestUrl(
-            QUrl(family.baseUrl().toString() + QStringLiteral("/tai-ve/kids/latest.json")));
+            QUrl(family().baseUrl().toString() + QStringLiteral("/tai-ve/kids/latest.json")));
     }
 
-    IdentitySettings settings() const { return IdentitySettings::under(family.identityUrl()); }
-    fake::IdentityArea &area() { return family.identity(); }
+    IdentitySettings settings() const { return IdentitySettings::under(family().identityUrl()); }
+    fake::IdentityArea &area() { return family().identity(); }
+
+    // A new instance on `port` (0: any free one): it knows none of the
+    // previous instance's tokens, as a service restarted with a new key.
+    void restart(quint16 port)
+    {
+        service.reset();
+        service = std::make_unique<fake::FakeService>(
+            fake::FakeService::Options { QString::fromLatin1(fake::FakeService::demoToken), false, 4000 });
+        QVERIFY(service->listen(port));
+        service->identity().setBaseUrl(service->identityUrl());
+    }
 
     std::unique_ptr<IdentityClient> client(MemorySecretStore **storeOut = nullptr)
     {
@@ -74,8 +84,21 @@ struct Stage {
         return identity;
     }
 
-    fake::FakeService family;
+    std::unique_ptr<fake::FakeService> service;
+    fake::FakeService &family() const { return *service; }
 };
+
+// The authentication root in a window, signed in as the demo parent.
+AuthRoot *signedInRoot(Navigator &navigator, IdentityClient &identity)
+{
+    navigator.resize(1000, 700);
+    auto *root = new AuthRoot(identity);
+    navigator.setRootPage(root);
+    navigator.show();
+    run(identity.signInWithPassword(demoEmail(), demoPassword()));
+    settle();
+    return root;
+}
 
 template <class T> T *shown(AuthRoot &root)
 {
@@ -163,7 +186,7 @@ private Q_SLOTS:
         // The overview tab is the dashboard feature's, reached through the page makers.
         QVERIFY(qobject_cast<Dashboard *>(first->home()->content()));
         // The session's requests carry the identity service's token.
-        const auto &requests = stage.family.control().requests();
+        const auto &requests = stage.family().control().requests();
         QVERIFY(!requests.empty());
         QVERIFY(stage.area().verifyIdToken(QString::fromLatin1(requests.back().authorization.mid(7))));
 
@@ -238,7 +261,7 @@ private Q_SLOTS:
         Stage stage;
         auto identity = stage.client();
         run(identity->signInWithPassword(demoEmail(), demoPassword()));
-        stage.family.control().answer("/v1/family", 500, R"({"error":"The family is resting."})", "GET", 1);
+        stage.family().control().answer("/v1/family", 500, R"({"error":"The family is resting."})", "GET", 1);
         Session session(*identity, identity->currentUser()->uid);
         session.resize(420, 700);
         session.show();
@@ -253,11 +276,54 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(session.home()->body(), HomeScreen::Body::devices, 10000);
 
         // A family without devices.
-        stage.family.control().answer("/v1/family", 200,
+        stage.family().control().answer("/v1/family", 200,
             R"({"role":"owner","perms":null,"familyId":"f1","shared":[],"devices":[],"pendingRequests":[]})", "GET");
         run(session.store().load());
         settle();
         QTRY_COMPARE_WITH_TIMEOUT(session.home()->body(), HomeScreen::Body::empty, 10000);
+    }
+
+    // A refused ID token is renewed once; when renewing fails, or the renewed
+    // token is refused too, the next action fails (not done), the session
+    // ends and the sign-in screen says why, instead of the stale home screen
+    // staying. "restarted": the service came back with a new key and knows no
+    // refresh token. "revoked": renewal works, but the server refuses every
+    // token of this sign-in.
+    void aRefusedSignInThatCannotBeRenewedEndsTheSession_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("restarted") << true;
+        QTest::newRow("revoked") << false;
+    }
+    void aRefusedSignInThatCannotBeRenewedEndsTheSession()
+    {
+        QFETCH(bool, restart);
+        Stage stage;
+        auto identity = stage.client();
+        Navigator navigator;
+        AuthRoot *root = signedInRoot(navigator, *identity);
+        QPointer<Session> session = root->session();
+        PASS_LOCK(session);
+        QTRY_COMPARE_WITH_TIMEOUT(session->home()->body(), HomeScreen::Body::devices, 10000);
+        const Device device = session->store().devices().first();
+
+        if (restart) {
+            const quint16 port = stage.family().port();
+            stage.restart(port);
+            QCOMPARE(stage.family().port(), port);
+        } else {
+            // Signed out everywhere: tokens issued before then, renewed ones too, are refused.
+            stage.area().account(demoEmail())->validSinceSec = QDateTime::currentSecsSinceEpoch() + 3600;
+        }
+        auto renamed = start(session->store().renameDevice(device, QStringLiteral("Study tablet")));
+        QVERIFY(waitFor(renamed));
+        QVERIFY(renamed->error);
+
+        QTRY_VERIFY_WITH_TIMEOUT(shown<LoginScreen>(*root), 10000);
+        QCOMPARE(shown<LoginScreen>(*root)->error().value_or(QString()), l10n::texts().phienDangNhapDaHet());
+        QVERIFY(!identity->currentUser());
+        QTRY_VERIFY(!session);
+        QCOMPARE(stage.family().family().device(device.id)->name, device.name);
     }
 
     void homeMenuSignsOut()
@@ -266,12 +332,7 @@ private Q_SLOTS:
         auto identity = stage.client();
         IdentityClient::setInstance(identity.get());
         Navigator navigator;
-        navigator.resize(1000, 700);
-        auto *root = new AuthRoot(*identity);
-        navigator.setRootPage(root);
-        navigator.show();
-        run(identity->signInWithPassword(demoEmail(), demoPassword()));
-        settle();
+        AuthRoot *root = signedInRoot(navigator, *identity);
         QVERIFY(root->session());
         PASS_LOCK(root->session());
         root->session()->home()->runMenuAction("security");
@@ -283,7 +344,7 @@ private Q_SLOTS:
         QCOMPARE(navigator.depth(), 1);
         // The update check answers from the stand-in's manifest in a dialog.
         AppUpdates::instance().setManifestUrl(
-            QUrl(stage.family.baseUrl().toString() + QStringLiteral("/tai-ve/kids/latest.json")));
+            QUrl(stage.family().baseUrl().toString() + QStringLiteral("/tai-ve/kids/latest.json")));
         root->session()->home()->runMenuAction("checkUpdate");
         QTRY_COMPARE_WITH_TIMEOUT(navigator.depth(), 2, 10000);
         // The home screens of this run read a stand-in's manifest when they

@@ -5,6 +5,7 @@
 #include "kit/dialogs.h"
 #include "kit/error_boundary.h"
 #include "kit/formatters.h"
+#include "kit/length_limit.h"
 #include "kit/ui_kit.h"
 #include "kit/widgets.h"
 
@@ -98,6 +99,45 @@ private Q_SLOTS:
     void init() { setLanguage(QStringLiteral("en")); }
 
     // ---- typed confirmation ----
+
+    // A name field stops at its limit, counted as a reader counts characters,
+    // and says so under the field instead of cutting the name without a word.
+    void nameFieldsSayTheirLimit_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("said");
+        const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        const QString accented = QStringLiteral("e\u0301");
+        QTest::newRow("below") << "Mai" << false << "Mai" << false;
+        QTest::newRow("typed to the limit") << "Minh" << false << "Minh" << true;
+        QTest::newRow("typed beyond") << "Minh Anh" << false << "Minh" << true;
+        QTest::newRow("pasted beyond") << "Minh Anh" << true << "Minh" << true;
+        QTest::newRow("an emoji is one") << family.repeated(5) << true << family.repeated(4) << true;
+        QTest::newRow("marks stay with their letter") << accented.repeated(3) << true << accented.repeated(3) << false;
+    }
+    void nameFieldsSayTheirLimit()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, paste);
+        QFETCH(QString, kept);
+        QFETCH(bool, said);
+        QLineEdit field;
+        std::unique_ptr<LengthLimitNote> note(limitNameField(&field, 4));
+        if (paste)
+            field.setText(typed);
+        else
+            QTest::keyClicks(&field, typed);
+        QCOMPARE(field.text(), kept);
+        QCOMPARE(note->text(), said ? QStringLiteral("4 characters at most") : QString());
+        setLanguage(QStringLiteral("vi"));
+        QEvent change(QEvent::LanguageChange); // what the language controller posts
+        QCoreApplication::sendEvent(note.get(), &change);
+        QCOMPARE(note->text(), said ? QStringLiteral("Tối đa 4 ký tự") : QString());
+        field.clear();
+        QCOMPARE(note->text(), QString());
+    }
 
     void normalizeConfirmWord_data()
     {

@@ -60,7 +60,7 @@ DeleteAccountScreen::DeleteAccountScreen(Deletion deletion, bool isOwner, Confir
     list->addSpacing(8);
 
     m_privacy = makeButton(ButtonKind::text, {});
-    connect(m_privacy, &QPushButton::clicked, this, [] { openLegal(QStringLiteral("privacy")); });
+    connect(m_privacy, &QPushButton::clicked, this, [this] { openLegal(this, QStringLiteral("privacy")); });
     list->addWidget(m_privacy, 0, Qt::AlignLeading);
     list->addSpacing(8);
 

@@ -6,6 +6,7 @@
 #include "kit/brand_mark.h"
 #include "kit/buttons.h"
 #include "kit/error_boundary.h"
+#include "kit/external_url.h"
 #include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/page_column.h"
@@ -20,6 +21,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -54,6 +56,9 @@ QIcon googleMark(int size)
 }
 
 // An outlined, full-width provider button: light (surface colours) or dark (black).
+// The mark and the label sit in a row of their own, centred together: the
+// button's own icon and text did not mirror as one right to left (the text
+// kept to the left edge while the mark stayed centred).
 QPushButton *socialButton(bool dark)
 {
     auto *button = new QPushButton;
@@ -62,7 +67,33 @@ QPushButton *socialButton(bool dark)
     button->setCursor(Qt::PointingHandCursor);
     QFont font = currentTheme().buttonLabel.withWeight(600).font();
     button->setFont(font);
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(12);
+    row->addStretch(1);
+    auto *mark = new QLabel;
+    mark->setObjectName(QStringLiteral("socialMark"));
+    auto *text = new QLabel;
+    text->setObjectName(QStringLiteral("socialText"));
+    text->setFont(font);
+    for (QLabel *part : { mark, text }) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(part, 0, Qt::AlignVCenter);
+    }
+    row->addStretch(1);
     return button;
+}
+
+void setSocialMark(QPushButton *button, const QIcon &icon, int size)
+{
+    auto *mark = button->findChild<QLabel *>(QStringLiteral("socialMark"));
+    mark->setPixmap(icon.pixmap(QSize(size, size), button->devicePixelRatioF()));
+}
+
+void setSocialText(QPushButton *button, const QString &text)
+{
+    button->findChild<QLabel *>(QStringLiteral("socialText"))->setText(text);
+    button->setAccessibleName(text);
 }
 
 void styleSocialButton(QPushButton *button)
@@ -79,7 +110,9 @@ void styleSocialButton(QPushButton *button)
                        " border-radius: 16px; padding: 0 16px; min-height: 52px; }"
                        "QPushButton:hover { background: %4; }"
                        "QPushButton:focus { border: 2px solid %5; }"
-                       "QPushButton:disabled { background: %6; color: %7; }")
+                       "QPushButton:disabled { background: %6; color: %7; }"
+                       "QLabel { color: %2; background: transparent; border: none; padding: 0; }"
+                       "QLabel:disabled { color: %7; }")
             .arg(background.name(QColor::HexArgb), foreground.name(QColor::HexArgb), border.name(QColor::HexArgb),
                 hover.name(QColor::HexArgb), t.scheme.primary.name(QColor::HexArgb),
                 withOpacity(background, dark ? 0.6 : 1.0).name(QColor::HexArgb),
@@ -166,6 +199,19 @@ LoginScreen::LoginScreen(IdentityClient &identity, GoogleSignInOptions google, Q
     , m_identity(&identity)
     , m_googleOptions(std::move(google))
 {
+    if (!m_googleOptions.openBrowser) {
+        // Without a browser the consent page's address can still be copied
+        // into one: the sign-in keeps waiting for its answer meanwhile.
+        QPointer<LoginScreen> self(this);
+        m_googleOptions.openBrowser = [self](const QUrl &url) {
+            if (openExternalUrl(url))
+                return true;
+            if (!self)
+                return false;
+            offerToCopyUrl(self, url);
+            return true;
+        };
+    }
     setObjectName(QStringLiteral("loginScreen"));
     const Theme &t = currentTheme();
     auto *outer = new QVBoxLayout(this);
@@ -188,9 +234,9 @@ LoginScreen::LoginScreen(IdentityClient &identity, GoogleSignInOptions google, Q
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     column->addSpacing(2);
-    auto *byline = new Label(QStringLiteral("by Halvren"), TextStyle { 12, 400, 0.5 }, role::onSurfaceVariant);
-    byline->setAlignment(Qt::AlignCenter);
-    column->addWidget(byline);
+    m_byline = new Label({}, TextStyle { 12, 400, 0.5 }, role::onSurfaceVariant);
+    m_byline->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_byline);
     column->addSpacing(8);
     m_tagline = new Label({}, t.bodyMedium, role::onSurfaceVariant);
     m_tagline->setAlignment(Qt::AlignCenter);
@@ -200,14 +246,12 @@ LoginScreen::LoginScreen(IdentityClient &identity, GoogleSignInOptions google, Q
 
     m_google = socialButton(false);
     m_google->setObjectName(QStringLiteral("googleButton"));
-    m_google->setIcon(googleMark(22));
-    m_google->setIconSize(QSize(22, 22));
+    setSocialMark(m_google, googleMark(22), 22);
     connect(m_google, &QPushButton::clicked, this, [this] { social(Provider::google); });
     column->addWidget(m_google);
     column->addSpacing(10);
     m_apple = socialButton(true);
     m_apple->setObjectName(QStringLiteral("appleButton"));
-    m_apple->setIconSize(QSize(24, 24));
     connect(m_apple, &QPushButton::clicked, this, [this] { social(Provider::apple); });
     column->addWidget(m_apple);
     column->addSpacing(20);
@@ -282,11 +326,11 @@ LoginScreen::LoginScreen(IdentityClient &identity, GoogleSignInOptions google, Q
     legal->addStretch(1);
     m_terms = makeButton(ButtonKind::text, {});
     m_terms->setObjectName(QStringLiteral("termsButton"));
-    connect(m_terms, &QPushButton::clicked, this, [] { openLegal(QStringLiteral("terms")); });
+    connect(m_terms, &QPushButton::clicked, this, [this] { openLegal(this, QStringLiteral("terms")); });
     legal->addWidget(m_terms);
     m_privacy = makeButton(ButtonKind::text, {});
     m_privacy->setObjectName(QStringLiteral("privacyButton"));
-    connect(m_privacy, &QPushButton::clicked, this, [] { openLegal(QStringLiteral("privacy")); });
+    connect(m_privacy, &QPushButton::clicked, this, [this] { openLegal(this, QStringLiteral("privacy")); });
     legal->addWidget(m_privacy);
     legal->addStretch(1);
     column->addLayout(legal);
@@ -303,7 +347,7 @@ void LoginScreen::refreshIcons()
     m_emailIcon->setIcon(makeIcon(AuthIcon::mail, muted, 20));
     m_lockIcon->setIcon(makeIcon(Icon::lock, muted, 20));
     m_eye->setIcon(makeIcon(m_hidePassword ? AuthIcon::visibilityOff : AuthIcon::visibility, muted, 20));
-    m_apple->setIcon(makeIcon(AuthIcon::apple, Qt::white, 24));
+    setSocialMark(m_apple, makeIcon(AuthIcon::apple, Qt::white, 24), 24);
     styleSocialButton(m_google);
     styleSocialButton(m_apple);
     for (QFrame *line : findChildren<QFrame *>(QStringLiteral("loginRule")))
@@ -313,9 +357,10 @@ void LoginScreen::refreshIcons()
 void LoginScreen::retranslate()
 {
     const S &txt = l10n::texts();
+    m_byline->setText(txt.boiHalvren());
     m_tagline->setText(txt.dongHanhCungConTren());
-    m_google->setText(txt.tiepTucVoiGoogle());
-    m_apple->setText(txt.tiepTucVoiApple());
+    setSocialText(m_google, txt.tiepTucVoiGoogle());
+    setSocialText(m_apple, txt.tiepTucVoiApple());
     m_or->setText(txt.hoacDungEmail());
     m_emailLabel->setText(txt.emailLabel());
     m_passwordLabel->setText(txt.matKhau());

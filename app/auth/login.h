@@ -75,6 +75,7 @@ private:
     bool m_hidePassword = true;
     std::optional<QString> m_error;
 
+    Label *m_byline;
     Label *m_tagline;
     Label *m_or;
     Label *m_emailLabel;

@@ -7,6 +7,7 @@
 #include "kit/dialogs.h"
 #include "kit/error_boundary.h"
 #include "kit/label.h"
+#include "kit/length_limit.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "kit/tappable.h"
@@ -51,10 +52,9 @@ Pending<std::optional<QString>> textAnswer(const Pending<QVariant> &answer)
 }
 
 // A text field that capitalises the first letter of each word as it is typed.
-QLineEdit *nameField(int maxLength)
+QLineEdit *nameField()
 {
     auto *field = new QLineEdit;
-    field->setMaxLength(maxLength);
     field->setInputMethodHints(Qt::ImhNoPredictiveText);
     auto last = std::make_shared<QString>();
     QObject::connect(field, &QLineEdit::textChanged, field, [last](const QString &text) { *last = text; });
@@ -164,12 +164,13 @@ Pending<std::optional<QString>> showRenameDialog(QWidget *context, const RenameR
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(fieldLabel(request.label));
-    QLineEdit *field = nameField(request.maxLength);
+    QLineEdit *field = nameField();
     field->setObjectName(QStringLiteral("renameField"));
     field->setAccessibleName(request.label);
-    field->setText(request.initial.left(request.maxLength));
-    field->selectAll();
+    field->setText(request.initial);
     column->addWidget(field);
+    column->addWidget(limitNameField(field, request.maxLength));
+    field->selectAll();
     if (request.note) {
         auto *note = new Label(*request.note, currentTheme().bodySmall, role::onSurfaceVariant);
         note->setWordWrap(true);
@@ -200,12 +201,13 @@ Pending<std::optional<QString>> showMoveDialog(QWidget *context, const QStringLi
         column->addWidget(candidateRow(box, name));
     column->addSpacing(8);
     column->addWidget(fieldLabel(txt.tenConMoi()));
-    QLineEdit *field = nameField(60);
+    QLineEdit *field = nameField();
     field->setObjectName(QStringLiteral("moveField"));
     field->setAccessibleName(txt.tenConMoi());
     // Not focused on opening: most moves pick a listed child.
     field->setFocusPolicy(Qt::ClickFocus);
     column->addWidget(field);
+    column->addWidget(limitNameField(field, maxDeviceNameLength)); // as a child is named when a device is added
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -234,7 +236,7 @@ QCoro::Task<void> renameDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore>
     if (!device)
         co_return;
     const S &txt = l10n::texts();
-    const RenameRequest request { txt.doiTenMay(), txt.tenMayLabel(), device->name, 60, std::nullopt };
+    const RenameRequest request { txt.doiTenMay(), txt.tenMayLabel(), device->name, maxDeviceNameLength, std::nullopt };
     const Pending<std::optional<QString>> answer = showRenameDialog(home, request);
     const std::optional<QString> typed = co_await answer;
     if (!typed || !store)

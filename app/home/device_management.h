@@ -24,11 +24,14 @@ namespace hvt {
 
 class FamilyStore;
 
+// The longest device name, in characters as a reader counts them.
+inline constexpr int maxDeviceNameLength = 60;
+
 struct RenameRequest {
     QString title;
     QString label;
     QString initial;
-    int maxLength = 60;
+    int maxLength = maxDeviceNameLength;
     std::optional<QString> note;
 };
 

@@ -191,7 +191,7 @@ void HomeScreen::runMenuAction(const QString &value)
     else if (value == QLatin1String("security"))
         push(new SecurityScreen(IdentityClient::instance(), &Security::instance()));
     else if (value == QLatin1String("about") || value == QLatin1String("privacy") || value == QLatin1String("terms"))
-        openLegal(value);
+        openLegal(this, value);
     else if (value == QLatin1String("oss") && isVisible())
         push(new LicencesPage(AppUpdates::instance().display()));
     else if (value == QLatin1String("logout"))

@@ -1,18 +1,21 @@
 #include "language/language.h"
 
+#include "kit/adaptive.h"
+#include "kit/app_bar.h"
+#include "kit/label.h"
+#include "kit/navigator.h"
+
 #include "l10n/catalogue.h"
 #include "l10n/locale_controller.h"
 #include "l10n/locale_rules.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
@@ -296,19 +299,23 @@ void LanguageList::pick(const std::optional<QString> &language)
 
 LanguageScreen::LanguageScreen(LocaleController *controller, QWidget *parent)
     : QWidget(parent)
-    , m_title(new LeadingLabel)
+    , m_list(new LanguageList(controller))
 {
+    // The page's bar brings the way back (a close button in a side sheet).
+    auto *bar = new AppBar;
+    m_title = bar->titleLabel();
     m_title->setObjectName(QStringLiteral("languageScreenTitle"));
-    m_title->setFont(fontOf(this, 20, QFont::Bold));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 12, 16, 12);
-    bar->addWidget(m_title);
-    column->addLayout(bar);
-    column->addWidget(new LanguageList(controller), 1);
+    column->addWidget(bar);
+    column->addWidget(m_list, 1);
     retranslate();
+}
+
+void LanguageScreen::closeOnPick()
+{
+    m_list->setOnPicked([this] { closePage(this); });
 }
 
 void LanguageScreen::changeEvent(QEvent *event)
@@ -321,6 +328,7 @@ void LanguageScreen::changeEvent(QEvent *event)
 void LanguageScreen::retranslate()
 {
     m_title->setText(l10n::texts().language());
+    m_title->setAccessibleName(l10n::texts().language());
     setWindowTitle(l10n::texts().language());
 }
 
@@ -346,41 +354,18 @@ void LanguageButton::refresh()
     setText(m_controller->currentLanguageName());
 }
 
-QDialog *showLanguagePicker(QWidget *parent, LocaleController *controller)
+LanguageScreen *showLanguagePicker(QWidget *parent, LocaleController *controller)
 {
     // An open text field closes its input first, as when focus leaves it.
     if (QWidget *focused = QApplication::focusWidget())
         focused->clearFocus();
-
-    QWidget *window = parent ? parent->window() : nullptr;
-    auto *sheet = new QDialog(window);
-    sheet->setObjectName(QStringLiteral("languagePicker"));
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setModal(true);
-    sheet->setWindowTitle(l10n::texts().languageMenu());
-
-    auto *title = new LeadingLabel;
-    title->setText(l10n::texts().languageMenu());
-    title->setFont(fontOf(sheet, 22, QFont::Bold));
-    auto *list = new LanguageList(controller);
-    list->setOnPicked([sheet] { sheet->accept(); });
-
-    auto *column = new QVBoxLayout(sheet);
-    column->setContentsMargins(0, 16, 0, 0);
-    column->setSpacing(8);
-    auto *heading = new QHBoxLayout;
-    heading->setContentsMargins(24, 0, 24, 0);
-    heading->addWidget(title);
-    column->addLayout(heading);
-    column->addWidget(list, 1);
-
-    const QScreen *screen = window ? window->screen() : QGuiApplication::primaryScreen();
-    const int available = window ? window->height() : (screen ? screen->availableGeometry().height() : 800);
-    const int limit = qMax(200, int(available * 0.85));
-    sheet->setMaximumHeight(limit);
-    sheet->resize(qMax(360, window ? qMin(window->width(), 560) : 420), limit);
-    sheet->open();
-    return sheet;
+    if (!parent || !Navigator::of(parent))
+        return nullptr;
+    auto *screen = new LanguageScreen(controller);
+    screen->setObjectName(QStringLiteral("languagePicker"));
+    screen->closeOnPick();
+    openPage(parent, screen);
+    return screen;
 }
 
 } // namespace hvt

@@ -66,11 +66,15 @@ private:
     std::function<void()> m_onPicked;
 };
 
-// The full page opened from the home screen's menu; it stays open after a choice.
+// The full page opened from the home screen's menu; it stays open after a
+// choice unless told to close with it.
 class LanguageScreen : public QWidget {
     Q_OBJECT
 public:
     explicit LanguageScreen(LocaleController *controller = nullptr, QWidget *parent = nullptr);
+
+    // A choice closes the page once it is stored.
+    void closeOnPick();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -79,6 +83,7 @@ private:
     void retranslate();
 
     QLabel *m_title;
+    LanguageList *m_list;
 };
 
 // The compact button of the sign-in and lock screens: the language in force,
@@ -94,9 +99,10 @@ private:
     LocaleController *m_controller;
 };
 
-// Opens the picker sheet over `parent`'s window (modal, asynchronous) and
-// returns it; a choice closes it after the choice is stored, closing it any
-// other way chooses nothing. Its finished() signal tells when it has closed.
-QDialog *showLanguagePicker(QWidget *parent, LocaleController *controller = nullptr);
+// Opens the language page from `parent` as the menu opens it (a side sheet on
+// a wide window, a page on a narrow one) and returns it; a choice closes it
+// after the choice is stored, closing it any other way chooses nothing. None
+// without a navigator.
+LanguageScreen *showLanguagePicker(QWidget *parent, LocaleController *controller = nullptr);
 
 } // namespace hvt

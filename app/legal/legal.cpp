@@ -37,9 +37,9 @@ QUrl legalUri(const QString &key)
     return legalUri(serverBaseUrl(), key, l10n::texts().localeName());
 }
 
-bool openLegal(const QString &key)
+bool openLegal(QWidget *context, const QString &key)
 {
-    return openExternalUrl(legalUri(key));
+    return openUrlOrOfferCopy(context, legalUri(key));
 }
 
 void registerLicenceNotices()

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+class QWidget;
+
 namespace hvt {
 
 // The server's base address, then "/" and the key ("terms", "privacy",
@@ -13,8 +15,9 @@ namespace hvt {
 QUrl legalUri(const QString &key);
 QUrl legalUri(const QUrl &serverBase, const QString &key, const QString &localeName);
 
-// Opens legalUri(key) in the external browser.
-bool openLegal(const QString &key);
+// Opens legalUri(key) in the external browser; without one, a dialog over
+// `context` offers to copy the address.
+bool openLegal(QWidget *context, const QString &key);
 
 // The third-party notices page: one entry, registered once at start-up.
 struct LicenceEntry {

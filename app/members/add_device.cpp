@@ -10,6 +10,7 @@
 #include "kit/error_boundary.h"
 #include "kit/formatters.h"
 #include "kit/label.h"
+#include "kit/length_limit.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "kit/tappable.h"
@@ -40,6 +41,7 @@ namespace hvt {
 namespace {
 
 constexpr int snackMs = 4000;
+constexpr int maxChildNameLength = 60;
 
 // The pairing screens' own few texts.
 const FeatureTable &pairingTexts()
@@ -348,10 +350,10 @@ QWidget *AddDeviceScreen::formView()
         m_name = new QLineEdit(m_nameText);
         m_name->setObjectName(QStringLiteral("childName"));
         m_name->setAccessibleName(txt.tenCuaCon());
-        m_name->setMaxLength(60);
         connect(m_name, &QLineEdit::textChanged, this, [this](const QString &text) { m_nameText = text; });
         connect(m_name, &QLineEdit::returnPressed, this, [this] { create(); });
         column->addWidget(m_name);
+        column->addWidget(limitNameField(m_name, maxChildNameLength));
         column->addWidget(new Label(txt.tuoiCuaCon(m_age), t.bodyMedium, role::onSurface));
         auto *slider = new QSlider(Qt::Horizontal);
         slider->setObjectName(QStringLiteral("ageSlider"));

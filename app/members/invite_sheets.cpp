@@ -5,6 +5,7 @@
 #include "kit/dialog.h"
 #include "kit/formatters.h"
 #include "kit/label.h"
+#include "kit/length_limit.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "kit/tappable.h"
@@ -184,13 +185,10 @@ InviteForm::InviteForm(QList<Device> devices, std::function<void(InviteRequest)>
     m_name->setObjectName(QStringLiteral("inviteName"));
     m_name->setPlaceholderText(txt.tenGoiViDu());
     m_name->setAccessibleName(txt.tenGoiKhongBatBuoc());
-    connect(m_name, &QLineEdit::textChanged, this, [this](const QString &text) {
-        const QString limited = limitGraphemes(text, maxNameLength);
-        if (limited != text)
-            m_name->setText(limited);
-    });
+    LengthLimitNote *limit = limitNameField(m_name, maxNameLength);
     column->addWidget(new Label(txt.tenGoiKhongBatBuoc(), currentTheme().labelMedium, role::onSurfaceVariant));
     column->addWidget(m_name);
+    column->addWidget(limit);
     column->addWidget(nameSuggestionChips([this](const QString &name) { m_name->setText(name); }));
 
     column->addWidget(sectionTitle(txt.moiQuaEmail()));

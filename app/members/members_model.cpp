@@ -3,7 +3,6 @@
 #include "l10n/catalogue.h"
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace hvt {
 
@@ -144,30 +143,6 @@ QStringList scopeChildGroups(const QList<Device> &devices)
         if (!out.contains(d.childName.trimmed()))
             out.append(d.childName.trimmed());
     return out;
-}
-
-int graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
-QString limitGraphemes(const QString &text, int max)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype at = 0;
-    while (count < max) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        at = next;
-        ++count;
-    }
-    return text.left(at);
 }
 
 QStringList nameSuggestions()

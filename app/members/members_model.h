@@ -61,11 +61,6 @@ MemberScope scopeWithDevice(MemberScope scope, const QString &deviceId, bool on)
 // The child groups of the picker: trimmed child names in first-seen order.
 QStringList scopeChildGroups(const QList<Device> &devices);
 
-// Names typed by the parent are limited in user-perceived characters, so that
-// an accent or an emoji never gets cut in half.
-int graphemeCount(const QString &text);
-QString limitGraphemes(const QString &text, int max);
-
 // The suggested display names of the catalogue, split and trimmed.
 QStringList nameSuggestions();
 

@@ -10,6 +10,7 @@
 #include "kit/error_boundary.h"
 #include "kit/flow_layout.h"
 #include "kit/label.h"
+#include "kit/length_limit.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "kit/spinner.h"
@@ -161,24 +162,26 @@ Pending<std::optional<QString>> showNameDialog(QWidget *context, const QString &
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(new Label(txt.tenGoi(), currentTheme().labelMedium, role::onSurfaceVariant));
-    auto *field = new QLineEdit(limitGraphemes(initial, maxNameLength));
+    auto *field = new QLineEdit(initial);
     field->setObjectName(QStringLiteral("nameField"));
     field->setPlaceholderText(txt.tenGoiViDu());
     field->setAccessibleName(txt.tenGoi());
     column->addWidget(field);
+    LengthLimitNote *limit = limitNameField(field, maxNameLength);
     auto *counter = smallMuted(QString(), 1);
+    counter->setElided(false); // beside the limit's line: as wide as its count
     counter->setAlignment(Qt::AlignAbsolute | Qt::AlignRight);
     auto count = [field, counter] {
         counter->setText(QStringLiteral("%1/%2").arg(graphemeCount(field->text())).arg(maxNameLength));
     };
     count();
-    QObject::connect(field, &QLineEdit::textChanged, counter, [field, count](const QString &text) {
-        const QString limited = limitGraphemes(text, maxNameLength);
-        if (limited != text)
-            field->setText(limited);
-        count();
-    });
-    column->addWidget(counter);
+    QObject::connect(field, &QLineEdit::textChanged, counter, count);
+    // The limit's word and the count share one line: the word on the start side.
+    auto *under = new QHBoxLayout;
+    under->setContentsMargins(0, 0, 0, 0);
+    under->addWidget(limit, 1);
+    under->addWidget(counter);
+    column->addLayout(under);
     column->addWidget(nameSuggestionChips([field](const QString &name) { field->setText(name); }));
     column->addWidget(smallMuted(txt.tenGoiHienThayEmail(), 3));
     box->addContent(content);

@@ -798,13 +798,17 @@ private Q_SLOTS:
         rig.h.control().clearRequests();
         home->runMenuAction(QStringLiteral("refresh"));
         QTRY_COMPARE(familyReads(), 1);
-        settle();
+        QTRY_VERIFY(!home->isRefreshing());
+        // Shortcuts reach the active window's focused widget, as a parent's keys do.
+        home->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(home->window()));
+        home->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(home, Qt::Key_F5);
         QTRY_COMPARE(familyReads(), 2);
-        settle();
+        QTRY_VERIFY(!home->isRefreshing());
         QTest::keyClick(home, Qt::Key_R, Qt::ControlModifier);
         QTRY_COMPARE(familyReads(), 3);
-        settle();
+        QTRY_VERIFY(!home->isRefreshing());
         // A refused reload is said, and the devices already shown stay.
         rig.h.control().answer("/v1/family", 503, R"({"error":"Down for a moment"})", "GET", 1);
         QTest::keyClick(home, Qt::Key_F5);

@@ -86,6 +86,7 @@ public:
     // Reads the family again (the menu's Refresh, F5 and Ctrl+R); a failure is
     // said in a snack bar while the devices already shown stay.
     void refresh();
+    bool isRefreshing() const { return m_refreshing; }
 
 protected:
     void changeEvent(QEvent *event) override;

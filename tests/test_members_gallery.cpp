@@ -112,6 +112,10 @@ private Q_SLOTS:
         settle();
         members->inviteButton()->click();
         settle();
+        // The form never runs wider than its sheet (a card that cannot shrink pushed it out).
+        if (auto *form = nav.findChild<InviteForm *>())
+            QVERIFY2(form->width() <= form->parentWidget()->width(),
+                qPrintable(QStringLiteral("%1 > %2").arg(form->width()).arg(form->parentWidget()->width())));
         save(&nav, QStringLiteral("invite_") + look);
         nav.pop();
         settle();

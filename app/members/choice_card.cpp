@@ -108,6 +108,8 @@ QColor brandGreen(const Theme &t)
 Tappable *choiceCard(Glyph icon, const QString &title, const QString &subtitle, bool chosen)
 {
     auto *card = new ModeCard(chosen);
+    // A button keeps at least its one-line width; a card wraps its texts instead.
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     card->setAccessibleName(title);
     card->setAccessibleDescription(subtitle);
     auto *row = new QHBoxLayout(card);

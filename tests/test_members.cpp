@@ -686,8 +686,12 @@ private Q_SLOTS:
         HelpScreen::showOnce(root);
         settle();
         QVERIFY(qobject_cast<HelpScreen *>(rig.top()));
-        rig.nav.pop();
+        // Its Close button takes it away.
+        auto *close = rig.top()->findChild<QPushButton *>(QStringLiteral("helpClose"));
+        QVERIFY(close);
+        close->click();
         settle();
+        QCOMPARE(rig.top(), root);
         HelpScreen::showOnce(root);
         settle();
         QCOMPARE(rig.top(), root);

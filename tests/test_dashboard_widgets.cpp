@@ -577,7 +577,12 @@ private Q_SLOTS:
         h.loadDoc(doc);
         DashWindow w;
         Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
-        heroOf(dash)->actionButton(HeroAction::addTime)->click();
+        // A real click: nothing drawn over the round button takes it.
+        RoundAction *add = heroOf(dash)->actionButton(HeroAction::addTime);
+        const QPoint centre = add->rect().center();
+        QWidget *top = add->window()->childAt(add->mapTo(add->window(), centre));
+        QVERIFY2(top == add || add->isAncestorOf(top), qPrintable(top ? top->metaObject()->className() + QStringLiteral(" ") + top->objectName() : QStringLiteral("none")));
+        QTest::mouseClick(add->window()->windowHandle(), Qt::LeftButton, {}, add->mapTo(add->window(), centre));
         QTRY_VERIFY(qobject_cast<BottomSheetRoute *>(w.nav.topRoute()));
         Chip *thirty = nullptr;
         for (Chip *c : w.nav.topRoute()->findChildren<Chip *>())

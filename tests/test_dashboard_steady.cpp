@@ -52,15 +52,6 @@ struct Shown {
     Dashboard *dash = nullptr;
 };
 
-void pointerOver(QWidget *widget, bool over)
-{
-    widget->setAttribute(Qt::WA_UnderMouse, over);
-    if (!over) {
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(widget, &leave);
-    }
-}
-
 double luminance(const QColor &c)
 {
     auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };

@@ -157,6 +157,17 @@ struct PagesReset {
     ~PagesReset() { FeaturePages::instance() = FeaturePages {}; }
 };
 
+// The pointer over a list that holds still, or gone from it (offscreen windows
+// get no real pointer).
+inline void pointerOver(QWidget *widget, bool over)
+{
+    widget->setAttribute(Qt::WA_UnderMouse, over);
+    if (!over) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(widget, &leave);
+    }
+}
+
 inline void useLanguage(const QString &code)
 {
     l10n::setCurrentLanguage(code);

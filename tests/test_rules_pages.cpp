@@ -13,6 +13,7 @@
 #include "rules/schedules.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -80,13 +81,64 @@ private Q_SLOTS:
         QTRY_COMPARE(h.service->control().held(QStringLiteral("/v1/requests/r2")), 1);
         QTRY_VERIFY(!button(tab->card(QStringLiteral("r2")), "allow")->isEnabled());
         button(tab->card(QStringLiteral("r2")), "decline")->click();
+        // Answered, the card leaves once the pointer does (offscreen, a click
+        // leaves the list "under the pointer").
         h.service->control().release(QStringLiteral("/v1/requests/r2"), 200, QByteArrayLiteral("{}"));
+        QTRY_COMPARE(h.store->pendingRequests().size(), 1);
+        QVERIFY(tab->card(QStringLiteral("r2")));
+        pointerOver(tab, false);
         QTRY_VERIFY(!tab->card(QStringLiteral("r2")));
         const QList<QByteArray> bodies = h.service->control().bodies("POST", QStringLiteral("/v1/requests/r2"));
         QCOMPARE(bodies.size(), 1);
         const Json body = json::parse(bodies.first());
         QCOMPARE(body.at("approve").get<bool>(), true);
         QCOMPARE(body.at("minutes").get<int>(), 20);
+    }
+
+    // A request that arrives while the parent aims at a card waits until the
+    // pointer leaves: the card under it keeps its place.
+    void newRequestsWaitWhileThePointerIsOverTheList()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        doc.devices = { makeDevice(QStringLiteral("pc"), DevicePlatform::windows, QStringLiteral("An")) };
+        doc.requests = { request("r1", "pc", 30, "time") };
+        h.loadDoc(doc);
+        DashWindow w;
+        auto *tab = new RequestsTab(*h.store, w.root);
+        tab->resize(600, 600);
+        tab->show();
+        QWidget *aimed = tab->card(QStringLiteral("r1"));
+        QVERIFY(aimed);
+        const QRect drawn = aimed->geometry();
+
+        pointerOver(tab, true);
+        doc.requests = { request("r0", "pc", 15, "internet"), request("r1", "pc", 30, "time") };
+        h.loadDoc(doc);
+        settle();
+        QCOMPARE(h.store->pendingRequests().size(), 2);
+        QVERIFY(!tab->card(QStringLiteral("r0")));
+        QCOMPARE(tab->card(QStringLiteral("r1")), aimed);
+        QCOMPARE(aimed->geometry(), drawn);
+
+        pointerOver(tab, false);
+        QTRY_VERIFY(tab->card(QStringLiteral("r0")));
+        QVERIFY(tab->card(QStringLiteral("r1")));
+
+        // A drawing still held when the window goes is not made while the
+        // window takes its widgets down (it crashed there).
+        QPointer<RequestsTab> gone(tab);
+        auto window = std::make_unique<QWidget>();
+        tab->setParent(window.get());
+        window->show();
+        pointerOver(tab, true);
+        doc.requests = { request("r1", "pc", 30, "time") };
+        h.loadDoc(doc);
+        settle();
+        QVERIFY(tab->card(QStringLiteral("r0")));
+        window.reset();
+        settle();
+        QVERIFY(!gone);
     }
 
     void viewOnlyRightsAreThoseOfTheRequestsDevice()

@@ -92,8 +92,13 @@ void HoldStill::release()
 
 bool HoldStill::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_area && (event->type() == QEvent::Leave || event->type() == QEvent::Hide))
+    if (watched == m_area && event->type() == QEvent::Leave)
         release();
+    // A window that closes or goes hides its widgets on the way down: building
+    // new ones in the middle of that crashes, so a hidden list draws on the
+    // next turn of the loop, and not at all when it went with its window.
+    if (watched == m_area && event->type() == QEvent::Hide && m_waiting)
+        QMetaObject::invokeMethod(this, &HoldStill::release, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
 

@@ -9,6 +9,7 @@
 #include "kit/dialogs.h"
 #include "kit/error_boundary.h"
 #include "kit/formatters.h"
+#include "kit/hold_still.h"
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "kit/widgets.h"
@@ -118,8 +119,18 @@ RequestsTab::RequestsTab(FamilyStore &store, QWidget *parent)
     m_follow = new ChangeCoalescer(&store, this);
     m_follow->follow(
         ChangeArea::requests | ChangeArea::deviceList | ChangeArea::device | ChangeArea::members | ChangeArea::policy);
-    connect(m_follow, &ChangeCoalescer::refresh, this, [this] { refresh(); });
+    // New requests arrive while the parent reads: the cards hold still under
+    // the pointer, so a click never lands on a card that slid into its place.
+    m_hold = new HoldStill(this);
+    connect(m_follow, &ChangeCoalescer::refresh, this, [this] { m_hold->run([this] { refresh(); }); });
     refresh();
+}
+
+void RequestsTab::setAnswering(const QString &requestId, bool answering)
+{
+    if (QWidget *c = card(requestId))
+        for (QPushButton *b : c->findChildren<QPushButton *>())
+            b->setEnabled(!answering);
 }
 
 QWidget *RequestsTab::card(const QString &requestId) const
@@ -247,10 +258,12 @@ QCoro::Task<void> RequestsTab::answer(PendingRequest request, bool approve, std:
     QPointer<RequestsTab> self(this);
     auto task
         = runAction(this, [store, request, approve, minutes] { return store->answer(request, approve, minutes); });
-    refresh(); // the card's buttons wait for the answer
+    // The card's buttons wait for the answer in place; the list itself follows
+    // the store once the pointer leaves.
+    setAnswering(request.id, true);
     co_await std::move(task);
-    if (self)
-        refresh(); // a failed answer leaves the card: its buttons come back
+    if (self && !store->isAnswering(request.id))
+        self->setAnswering(request.id, false); // an answered card is gone at the next drawing
 }
 
 void RequestsTab::decline(const QString &requestId)

@@ -2,9 +2,9 @@
 
 // The children's pending requests for more screen time or internet, for the
 // whole family: allow the asked amount, allow another amount, or decline.
-// Rebuilt from the store at each change; a card's buttons wait while its
-// answer travels, and only a member who may change the request's own device
-// gets them.
+// Rebuilt from the store at each change, once the pointer has left it; a
+// card's buttons wait while its answer travels, and only a member who may
+// change the request's own device gets them.
 
 #include "net/family_records.h"
 
@@ -19,6 +19,7 @@ namespace hvt {
 
 class ChangeCoalescer;
 class FamilyStore;
+class HoldStill;
 
 class RequestsTab : public QWidget {
     Q_OBJECT
@@ -34,10 +35,12 @@ private:
     QWidget *emptyView();
     void allow(const QString &requestId, bool other);
     void decline(const QString &requestId);
+    void setAnswering(const QString &requestId, bool answering);
     QCoro::Task<void> answer(PendingRequest request, bool approve, std::optional<int> minutes);
 
     FamilyStore &m_store;
     ChangeCoalescer *m_follow;
+    HoldStill *m_hold = nullptr;
     QVBoxLayout *m_list;
     QWidget *m_empty = nullptr;
 };

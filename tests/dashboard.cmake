@@ -9,5 +9,5 @@ endforeach()
 add_hvt_test(test_dashboard_widgets SOURCES test_dashboard_widgets.cpp test_dashboard_support.h LIBS App fakeservice_lib)
 add_hvt_test(test_dashboard_gallery SOURCES test_dashboard_gallery.cpp test_dashboard_support.h LIBS App fakeservice_lib
   TIMEOUT 300)
-target_compile_definitions(test_dashboard_gallery PRIVATE HVT_DASHBOARD_GALLERY_DIR="${CMAKE_CURRENT_BINARY_DIR}/dashboard_gallery")
+target_compile_definitions(test_dashboard_gallery PRIVATE HVT_DASHBOARD_GALLERY_DIR="dashboard_gallery")
 add_hvt_test(test_dashboard_steady SOURCES test_dashboard_steady.cpp test_dashboard_support.h LIBS App fakeservice_lib)

@@ -4,7 +4,7 @@
 # live channel.
 add_hvt_test(test_device_cards SOURCES test_device_cards.cpp test_device_cards_support.h test_ops_support.h
   LIBS App fakeservice_lib)
-target_compile_definitions(test_device_cards PRIVATE HVT_CARDS_GALLERY_DIR="${CMAKE_CURRENT_BINARY_DIR}/cards_gallery")
+target_compile_definitions(test_device_cards PRIVATE HVT_CARDS_GALLERY_DIR="cards_gallery")
 add_hvt_test(test_device_cards_update SOURCES test_device_cards_update.cpp test_device_cards_support.h
   test_ops_support.h LIBS App fakeservice_lib)
 add_hvt_test(test_device_cards_live SOURCES test_device_cards_live.cpp test_device_cards_support.h

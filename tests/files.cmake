@@ -7,4 +7,4 @@ target_compile_options(test_files_session PRIVATE ${HVT_GST_CHANNEL_OPTIONS})
 add_hvt_test(test_files_screen SOURCES test_files_screen.cpp test_files_support.h test_media_support.h
   LIBS App fakeservice_lib TIMEOUT 300)
 target_compile_options(test_files_screen PRIVATE ${HVT_GST_CHANNEL_OPTIONS})
-target_compile_definitions(test_files_screen PRIVATE HVT_FILES_GALLERY_DIR="${CMAKE_CURRENT_BINARY_DIR}/files_gallery")
+target_compile_definitions(test_files_screen PRIVATE HVT_FILES_GALLERY_DIR="files_gallery")

@@ -6,4 +6,4 @@ add_hvt_test(test_home_model SOURCES test_home_model.cpp test_home_support.h LIB
 add_hvt_test(test_home_screen SOURCES test_home_screen.cpp test_home_support.h LIBS App fakeservice_lib TIMEOUT 300)
 add_hvt_test(test_home_flows SOURCES test_home_flows.cpp test_home_support.h LIBS App fakeservice_lib TIMEOUT 300)
 add_hvt_test(test_home_gallery SOURCES test_home_gallery.cpp test_home_support.h LIBS App fakeservice_lib TIMEOUT 300)
-target_compile_definitions(test_home_gallery PRIVATE HVT_HOME_GALLERY_DIR="${CMAKE_CURRENT_BINARY_DIR}/home_gallery")
+target_compile_definitions(test_home_gallery PRIVATE HVT_HOME_GALLERY_DIR="home_gallery")

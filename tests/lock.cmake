@@ -3,5 +3,5 @@
 # the update manifest.
 add_hvt_test(test_lock SOURCES test_lock.cpp test_family_store_support.h LIBS App fakeservice_lib)
 add_hvt_test(test_lock_screens SOURCES test_lock_screens.cpp test_family_store_support.h LIBS App fakeservice_lib TIMEOUT 300)
-target_compile_definitions(test_lock_screens PRIVATE HVT_LOCK_GALLERY_DIR="${CMAKE_CURRENT_BINARY_DIR}/lock_gallery")
+target_compile_definitions(test_lock_screens PRIVATE HVT_LOCK_GALLERY_DIR="lock_gallery")
 add_hvt_test(test_updates SOURCES test_updates.cpp test_family_store_support.h LIBS App fakeservice_lib)

@@ -4,4 +4,4 @@
 # and a gallery of them saved under the build folder for a look.
 add_hvt_test(test_members SOURCES test_members.cpp LIBS App fakeservice_lib TIMEOUT 300)
 add_hvt_test(test_members_gallery SOURCES test_members_gallery.cpp LIBS App fakeservice_lib TIMEOUT 300)
-target_compile_definitions(test_members_gallery PRIVATE HVT_MEMBERS_GALLERY_DIR="${CMAKE_CURRENT_BINARY_DIR}/members_gallery")
+target_compile_definitions(test_members_gallery PRIVATE HVT_MEMBERS_GALLERY_DIR="members_gallery")

@@ -10,4 +10,4 @@ add_hvt_test(test_rules_screens SOURCES test_rules_screens.cpp test_dashboard_su
 add_hvt_test(test_rules_pages SOURCES test_rules_pages.cpp test_dashboard_support.h LIBS App fakeservice_lib)
 add_hvt_test(test_rules_gallery SOURCES test_rules_gallery.cpp test_dashboard_support.h LIBS App fakeservice_lib
   TIMEOUT 300)
-target_compile_definitions(test_rules_gallery PRIVATE HVT_RULES_GALLERY_DIR="${CMAKE_CURRENT_BINARY_DIR}/rules_gallery")
+target_compile_definitions(test_rules_gallery PRIVATE HVT_RULES_GALLERY_DIR="rules_gallery")

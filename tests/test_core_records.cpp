@@ -1,5 +1,6 @@
 // The device document: enumerations, commands, statuses, devices and usage days,
 // read leniently from peers of every age and written back in a fixed key order.
+#include "test_fixtures.h"
 #include "build_config.h"
 #include "device.h"
 #include "i18n.h"
@@ -27,7 +28,7 @@ QString encode(const Json &value)
 
 Json fixture(const QString &name)
 {
-    QFile f(QStringLiteral(HVT_FIXTURES_DIR "/records/") + name);
+    QFile f(hvt::testing::fixturesDir() + QStringLiteral("/records/") + name);
     if (!f.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     return json::parse(f.readAll());

@@ -3,6 +3,7 @@
 // Shared by the session's network tests: a scripted live socket, a token
 // provider and a store on a fake clock (running coroutines: test_tasks.h).
 
+#include "test_fixtures.h"
 #include "clock.h"
 #include "control.h"
 #include "fake_service.h"
@@ -139,7 +140,7 @@ public:
 
 inline QByteArray fixture(const char *name)
 {
-    QFile f(QStringLiteral(HVT_FIXTURES_DIR "/family/%1").arg(QString::fromLatin1(name)));
+    QFile f(fixturesDir() + QStringLiteral("/family/") + QString::fromLatin1(name));
     if (!f.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", name);
     return f.readAll();

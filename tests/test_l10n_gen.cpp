@@ -2,6 +2,8 @@
 // that does not match English, naming the problem, and accept a good one. The
 // shipped tables are also read for a grammar fault no build check can see.
 
+#include "test_fixtures.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -32,7 +34,7 @@ Run runGenerator(const QString &tablesDir, const QString &outDir)
 
 QString fixture(const QString &name)
 {
-    return QStringLiteral(HVT_FIXTURES_DIR "/l10n/") + name;
+    return hvt::testing::fixturesDir() + QStringLiteral("/l10n/") + name;
 }
 
 QByteArray readAll(const QString &path)

@@ -2,6 +2,7 @@
 // from the relay, data channels and video between two peers on 127.0.0.1, and
 // descriptions made by another engine (a browser's) that it must accept.
 
+#include "test_fixtures.h"
 #include "child_peer.h"
 #include "media/ice_config.h"
 #include "media/peer_connection.h"
@@ -23,7 +24,7 @@ namespace {
 
 QString fixture(const char *name)
 {
-    QFile f(QStringLiteral(HVT_FIXTURES_DIR "/webrtc/%1").arg(QString::fromLatin1(name)));
+    QFile f(hvt::testing::fixturesDir() + QStringLiteral("/webrtc/") + QString::fromLatin1(name));
     if (!f.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", name);
     return QString::fromUtf8(f.readAll());

@@ -40,13 +40,8 @@ if ! bash "$0" --available; then
   exit 1
 fi
 
-# The same cache settings as the main build, so that a second clone reuses
-# the compilations of the first.
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=true
-# Without these, ccache refuses every compilation that uses a precompiled
-# header (nearly all of core and App) and caches nothing for them.
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+# shellcheck source=scripts/ccache-env.sh
+. "$root/scripts/ccache-env.sh"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DHVT_FUZZ=ON \
     >/dev/null

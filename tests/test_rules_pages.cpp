@@ -85,7 +85,9 @@ private Q_SLOTS:
         // leaves the list "under the pointer").
         h.service->control().release(QStringLiteral("/v1/requests/r2"), 200, QByteArrayLiteral("{}"));
         QTRY_COMPARE(h.store->pendingRequests().size(), 1);
+        settle();
         QVERIFY(tab->card(QStringLiteral("r2")));
+        QVERIFY(!button(tab->card(QStringLiteral("r2")), "allow")->isEnabled());
         pointerOver(tab, false);
         QTRY_VERIFY(!tab->card(QStringLiteral("r2")));
         const QList<QByteArray> bodies = h.service->control().bodies("POST", QStringLiteral("/v1/requests/r2"));
@@ -93,6 +95,15 @@ private Q_SLOTS:
         const Json body = json::parse(bodies.first());
         QCOMPARE(body.at("approve").get<bool>(), true);
         QCOMPARE(body.at("minutes").get<int>(), 20);
+
+        // A refused answer gives the card its buttons back.
+        h.service->control().hold(QStringLiteral("/v1/requests/r1"), "POST");
+        button(tab->card(QStringLiteral("r1")), "decline")->click();
+        QTRY_COMPARE(h.service->control().held(QStringLiteral("/v1/requests/r1")), 1);
+        QVERIFY(!button(tab->card(QStringLiteral("r1")), "decline")->isEnabled());
+        h.service->control().release(QStringLiteral("/v1/requests/r1"), 500, QByteArrayLiteral("{}"));
+        QTRY_VERIFY(button(tab->card(QStringLiteral("r1")), "decline")->isEnabled());
+        QCOMPARE(h.store->pendingRequests().size(), 1);
     }
 
     // A request that arrives while the parent aims at a card waits until the

@@ -262,8 +262,10 @@ QCoro::Task<void> RequestsTab::answer(PendingRequest request, bool approve, std:
     // the store once the pointer leaves.
     setAnswering(request.id, true);
     co_await std::move(task);
-    if (self && !store->isAnswering(request.id))
-        self->setAnswering(request.id, false); // an answered card is gone at the next drawing
+    // A failed answer leaves the request pending: its buttons come back. An
+    // answered card keeps them off until the next drawing takes it away.
+    if (self && !store->isAnswering(request.id) && requestOf(*store, request.id))
+        self->setAnswering(request.id, false);
 }
 
 void RequestsTab::decline(const QString &requestId)

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <memory>
+
 namespace hvt {
 
 namespace {
@@ -144,10 +146,11 @@ const char *pathData(Icon icon)
 void renderPath(QPainter &painter, const char *path, const QRectF &rect, const QColor &color, bool evenOdd)
 {
     // One renderer per shape and colour: parsing the drawing on every paint shows under live updates.
-    static QHash<QString, QSvgRenderer *> cache;
+    // Owned by the cache, so that they go with it when the program ends.
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> cache;
     const QString key = QString::number(quintptr(path), 16) + QLatin1Char('/') + QString::number(color.rgba(), 16)
         + (evenOdd ? QLatin1String("/e") : QLatin1String("/n"));
-    QSvgRenderer *renderer = cache.value(key);
+    std::shared_ptr<QSvgRenderer> renderer = cache.value(key);
     if (!renderer) {
         const QByteArray svg = QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">"
                                                  "<path fill-rule=\"")
@@ -155,7 +158,7 @@ void renderPath(QPainter &painter, const char *path, const QRectF &rect, const Q
             + color.name(QColor::HexRgb).toLatin1() + QByteArrayLiteral("\" fill-opacity=\"")
             + QByteArray::number(color.alphaF(), 'f', 3) + QByteArrayLiteral("\" d=\"") + path
             + QByteArrayLiteral("\"/></svg>");
-        renderer = new QSvgRenderer(svg);
+        renderer = std::make_shared<QSvgRenderer>(svg);
         cache.insert(key, renderer);
     }
     renderer->render(&painter, rect);

@@ -141,6 +141,9 @@ void PeerConnection::Impl::onPromise(GstPromise *promise, gpointer data)
     const gst::Reply reply = gst::readReply(promise, d.field);
     const quint64 id = d.id;
     gst::post(d.bridge, [id, reply](PeerConnection &pc) { pc.settle(id, reply.ok, reply.text); });
+    // The reference we made it with; webrtcbin holds its own while it works.
+    // This also frees `d`.
+    gst_promise_unref(promise);
 }
 
 void PeerConnection::Impl::onConnectionState(GObject *webrtc, GParamSpec *, gpointer data)

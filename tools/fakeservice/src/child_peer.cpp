@@ -101,12 +101,14 @@ struct ChildPeer::Impl {
         if (d.step == 0) {
             const bool ok = reply.ok;
             gst::post(d.bridge, [id, ok](ChildPeer &peer) { peer.onRemoteSet(id, ok); });
-            return;
+        } else {
+            std::optional<QString> sdp;
+            if (reply.ok)
+                sdp = reply.text;
+            gst::post(d.bridge, [id, sdp](ChildPeer &peer) { peer.onAnswered(id, sdp); });
         }
-        std::optional<QString> sdp;
-        if (reply.ok)
-            sdp = reply.text;
-        gst::post(d.bridge, [id, sdp](ChildPeer &peer) { peer.onAnswered(id, sdp); });
+        // The reference we made it with (this also frees `d`).
+        gst_promise_unref(promise);
     }
 
     void addVideo(int payload)

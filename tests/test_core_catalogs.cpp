@@ -280,7 +280,9 @@ void TestCoreCatalogs::knownAppFromJsonRejectsWrongTypes()
 
 void TestCoreCatalogs::knownAppJsonRoundTripKeepsKeyOrder()
 {
-    const KnownApp &zalo = *findApp("zalo");
+    const std::optional<KnownApp> found = findApp("zalo");
+    QVERIFY(found);
+    const KnownApp &zalo = *found;
     const QByteArray text = json::dump(zalo.toJson());
     QCOMPARE(text,
         QByteArray(R"({"id":"zalo","name":"Zalo","isGame":false,"isUnfilteredBrowser":false,)"

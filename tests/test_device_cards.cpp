@@ -282,7 +282,8 @@ private Q_SLOTS:
         QVERIFY(answerDialog(r.w.nav, "OK"));
         QTRY_COMPARE(r.w.snack(), QStringLiteral("Blocked Google Chrome."));
         QCOMPARE(r.saves().size(), 1);
-        const AppFilter &apps = r.saves().first().apps;
+        const QList<Policy> saves = r.saves();
+        const AppFilter &apps = saves.first().apps;
         QVERIFY(apps.enabled);
         QVERIFY(apps.blockedApps.contains("chrome.exe"));
         QVERIFY(apps.blockedApps.contains("tiktok"));

@@ -23,7 +23,9 @@ if $sanitize; then
   # App is a shared library with hvt_core inside, and a test links hvt_core
   # again: the program's copy of each global takes the place of App's when the
   # library loads, so one copy runs, and the ODR check would only count two.
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:detect_odr_violation=0}"
+  # Full stacks for each allocation: GLib is built without frame pointers, and
+  # the fast unwinder stops inside it, so a leak could not be told from GLib's own.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:detect_odr_violation=0:fast_unwind_on_malloc=0}"
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 fi

@@ -155,6 +155,7 @@ private Q_SLOTS:
         shoot(QStringLiteral("language"), [&] { tileSurface(l10n::texts().ngonNguMayCon())->click(); });
         shoot(QStringLiteral("app"), [&] { tileSurface(QStringLiteral("Roblox"))->click(); });
         shoot(QStringLiteral("minutes"), [&] { tileSurface(l10n::texts().choThemGio())->click(); });
+        settle(); // the closed dialog's flow ends on the next turns, before the program does
     }
 };
 

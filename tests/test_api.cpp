@@ -1,4 +1,5 @@
 // The REST client against the stand-in service over real HTTP on 127.0.0.1.
+#include "test_main.h"
 #include "control.h"
 #include "fake_service.h"
 #include "kit/pending.h"
@@ -341,5 +342,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApi)
+HVT_TEST_GUILESS_MAIN(TestApi)
 #include "test_api.moc"

@@ -1,5 +1,6 @@
 // The identity client against the stand-in identity service, its error codes,
 // the e-mail verification rules and the secret store.
+#include "test_main.h"
 #include "auth/auth_error.h"
 #include "auth/email_verification.h"
 #include "auth/identity_client.h"
@@ -502,5 +503,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAuth)
+HVT_TEST_MAIN(TestAuth)
 #include "test_auth.moc"

@@ -1,6 +1,7 @@
 // The desktop Google sign-in against the stand-in's OAuth endpoints, with the
 // test playing the browser: it follows the consent page's redirect to the
 // loopback server the flow listens on.
+#include "test_main.h"
 #include "auth/auth_error.h"
 #include "auth/google_sign_in.h"
 #include "errors.h"
@@ -300,5 +301,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAuthGoogle)
+HVT_TEST_MAIN(TestAuthGoogle)
 #include "test_auth_google.moc"

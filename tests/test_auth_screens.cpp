@@ -1,5 +1,6 @@
 // The sign-in screen's error tables and actions, the verification screen, and
 // the order of an account deletion, against the stand-in identity service.
+#include "test_main.h"
 #include "account/delete_account.h"
 #include "auth/auth_error.h"
 #include "auth/login.h"
@@ -601,5 +602,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAuthScreens)
+HVT_TEST_MAIN(TestAuthScreens)
 #include "test_auth_screens.moc"

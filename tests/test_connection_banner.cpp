@@ -2,6 +2,7 @@
 // service stopped and restarted on the same port: it says the app is offline
 // and since when, "Retry now" reconnects at once, and it clears when the live
 // channel is back.
+#include "test_main.h"
 #include "kit/theme.h"
 #include "kit/window_banner.h"
 #include "session/connection_banner.h"
@@ -108,5 +109,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestConnectionBanner)
+HVT_TEST_MAIN(TestConnectionBanner)
 #include "test_connection_banner.moc"

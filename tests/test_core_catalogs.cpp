@@ -1,4 +1,5 @@
 // Core texts, the app catalogue, site grouping and web-filter blocking.
+#include "test_main.h"
 #include "../bench/blocking_by_scan.h"
 #include "build_config.h"
 #include "catalog.h"
@@ -819,5 +820,5 @@ void TestCoreCatalogs::presetCommonValuesAndWireForm()
     QCOMPARE(json::dump(oldest["apps"]), QByteArray(R"({"enabled":false,"blockedApps":[],"customApps":[]})"));
 }
 
-QTEST_GUILESS_MAIN(TestCoreCatalogs)
+HVT_TEST_GUILESS_MAIN(TestCoreCatalogs)
 #include "test_core_catalogs.moc"

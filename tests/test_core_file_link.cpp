@@ -1,3 +1,4 @@
+#include "test_main.h"
 #include "clock.h"
 #include "data_channel.h"
 #include "file_transfer.h"
@@ -1007,5 +1008,5 @@ void TestFileLink::queuedChannelDelivers()
     QVERIFY(!pair.first()->sendText("late"));
 }
 
-QTEST_GUILESS_MAIN(TestFileLink)
+HVT_TEST_GUILESS_MAIN(TestFileLink)
 #include "test_core_file_link.moc"

@@ -1,3 +1,4 @@
+#include "test_main.h"
 #include "lite_frames.h"
 #include "screen_frames.h"
 
@@ -325,5 +326,5 @@ void TestFrames::litePendingIsBounded()
     QVERIFY(frames.pendingBytes() <= LiteFrames::MaxPendingBytes);
 }
 
-QTEST_GUILESS_MAIN(TestFrames)
+HVT_TEST_GUILESS_MAIN(TestFrames)
 #include "test_core_frames.moc"

@@ -1,4 +1,5 @@
 // The reading helpers and instants every record is built on.
+#include "test_main.h"
 #include "instant.h"
 #include "json_support.h"
 #include "peer_json.h"
@@ -349,5 +350,5 @@ void TestCoreJson::instantsStayWithinTheYears()
     QCOMPARE(Instant::parse(local.toIso()), std::optional(t));
 }
 
-QTEST_GUILESS_MAIN(TestCoreJson)
+HVT_TEST_GUILESS_MAIN(TestCoreJson)
 #include "test_core_json.moc"

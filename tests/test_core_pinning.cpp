@@ -1,5 +1,6 @@
 // Which connections are pinned, the root bundle, and a real handshake that the
 // pinned trust refuses although the system trusts the server's authority.
+#include "test_main.h"
 #include "pinning.h"
 #include "pinning_io.h"
 
@@ -226,5 +227,5 @@ void TestCorePinning::pinnedHandshakeRefusesSystemTrustedPrivateAuthority()
     QCOMPARE(pinnedError, QAbstractSocket::SslHandshakeFailedError);
 }
 
-QTEST_GUILESS_MAIN(TestCorePinning)
+HVT_TEST_GUILESS_MAIN(TestCorePinning)
 #include "test_core_pinning.moc"

@@ -1,5 +1,6 @@
 // A device's rules: times of day, schedules across midnight, windows, filters,
 // the install and quick blocks, and the policy document that carries them all.
+#include "test_main.h"
 #include "policy.h"
 
 #include <QTest>
@@ -592,5 +593,5 @@ void TestCorePolicy::copyWithSetsAndClears()
     QCOMPARE(base.copyWith([](Policy &) {}), base);
 }
 
-QTEST_GUILESS_MAIN(TestCorePolicy)
+HVT_TEST_GUILESS_MAIN(TestCorePolicy)
 #include "test_core_policy.moc"

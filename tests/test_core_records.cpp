@@ -1,5 +1,6 @@
 // The device document: enumerations, commands, statuses, devices and usage days,
 // read leniently from peers of every age and written back in a fixed key order.
+#include "test_main.h"
 #include "test_fixtures.h"
 #include "build_config.h"
 #include "device.h"
@@ -843,5 +844,5 @@ void TestCoreRecords::systemComponent()
     QCOMPARE((RunningApp { QStringLiteral("x"), name, process }.isSystemComponent()), system);
 }
 
-QTEST_GUILESS_MAIN(TestCoreRecords)
+HVT_TEST_GUILESS_MAIN(TestCoreRecords)
 #include "test_core_records.moc"

@@ -1,3 +1,4 @@
+#include "test_main.h"
 #include "remote_files.h"
 #include "remote_input.h"
 #include "webrtc_sdp.h"
@@ -287,5 +288,5 @@ void TestRemoteFormats::preferVideoCodec()
     QCOMPARE(hvt::preferVideoCodec(sdp), expected);
 }
 
-QTEST_GUILESS_MAIN(TestRemoteFormats)
+HVT_TEST_GUILESS_MAIN(TestRemoteFormats)
 #include "test_core_remote_formats.moc"

@@ -1,4 +1,5 @@
 // Password records and their key derivation; version arithmetic and the update manifest.
+#include "test_main.h"
 #include "app_update.h"
 #include "build_config.h"
 #include "password.h"
@@ -306,5 +307,5 @@ void TestCoreVersions::freshManifestUri()
     QCOMPARE(hvt::freshManifestUri(at.addSecs(1)), url); // same minute, same address
 }
 
-QTEST_GUILESS_MAIN(TestCoreVersions)
+HVT_TEST_GUILESS_MAIN(TestCoreVersions)
 #include "test_core_versions.moc"

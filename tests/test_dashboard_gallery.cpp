@@ -2,6 +2,7 @@
 // English, Vietnamese and Arabic, 400 and 1000 wide: saved as PNG for a look
 // (HVT_DASHBOARD_GALLERY_DIR), and checked for one-line texts cut off by their
 // own box.
+#include "test_main.h"
 #include "test_dashboard_support.h"
 
 #include "dashboard/dashboard.h"
@@ -159,5 +160,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDashboardGallery)
+HVT_TEST_MAIN(TestDashboardGallery)
 #include "test_dashboard_gallery.moc"

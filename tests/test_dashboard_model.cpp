@@ -2,6 +2,7 @@
 // device, the rule tiles, the grid, the child-device languages, the most-used
 // list, the header card's arithmetic and buttons, and the quick modes' times.
 // Runs once more under fixed time zones (times of day are local).
+#include "test_main.h"
 #include "test_dashboard_support.h"
 
 #include "dashboard/hero_labels.h"
@@ -747,5 +748,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDashboardModel)
+HVT_TEST_MAIN(TestDashboardModel)
 #include "test_dashboard_model.moc"

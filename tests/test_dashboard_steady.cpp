@@ -3,6 +3,7 @@
 // what it shows, states read as last known while the app is offline, texts are
 // not cut where a column less would show them, the page ends at its last card,
 // the focus and Tab follow what is drawn, and notes keep 4.5:1.
+#include "test_main.h"
 #include "test_dashboard_view_support.h"
 
 #include "dashboard/device_alerts.h"
@@ -411,5 +412,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDashboardSteady)
+HVT_TEST_MAIN(TestDashboardSteady)
 #include "test_dashboard_steady.moc"

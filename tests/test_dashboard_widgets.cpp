@@ -2,6 +2,7 @@
 // a failure shows, "Lock all" in one family, the power alerts sheet, the
 // child-device language, the most-used sheet, view-only taps, the header
 // card's buttons, and live updates that keep scroll, focus and the widget count.
+#include "test_main.h"
 #include "test_dashboard_view_support.h"
 
 #include "dashboard/dashboard.h"
@@ -697,5 +698,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDashboardWidgets)
+HVT_TEST_MAIN(TestDashboardWidgets)
 #include "test_dashboard_widgets.moc"

@@ -3,6 +3,7 @@
 // close, block and remind against the stand-in (and their failures), the
 // names of permissions and warnings, updates in place, and pictures of both
 // cards in each theme, direction and width.
+#include "test_main.h"
 #include "test_device_cards_support.h"
 #include "test_ops_support.h"
 
@@ -673,5 +674,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDeviceCards)
+HVT_TEST_MAIN(TestDeviceCards)
 #include "test_device_cards.moc"

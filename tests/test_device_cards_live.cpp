@@ -3,6 +3,7 @@
 // update request plays out in the device's status until the card goes away.
 // The stand-in's update route: offline devices, devices that do not update
 // themselves, view-only members, and a newer request that stops an older one.
+#include "test_main.h"
 #include "test_device_cards_support.h"
 #include "test_family_store_support.h"
 
@@ -289,5 +290,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDeviceCardsLive)
+HVT_TEST_MAIN(TestDeviceCardsLive)
 #include "test_device_cards_live.moc"

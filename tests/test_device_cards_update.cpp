@@ -3,6 +3,7 @@
 // that ends in the no-reply line without any new status, reports of older
 // requests and old reports, the states and reasons, the manifest refreshed
 // before a request, busy presses and failures, and updates in place.
+#include "test_main.h"
 #include "test_device_cards_support.h"
 #include "test_ops_support.h"
 
@@ -549,5 +550,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDeviceCardsUpdate)
+HVT_TEST_MAIN(TestDeviceCardsUpdate)
 #include "test_device_cards_update.moc"

@@ -1,4 +1,5 @@
 // Position reports: reading them and thinning a day's track.
+#include "test_main.h"
 #include "device.h"
 #include "net/device_location.h"
 
@@ -196,5 +197,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDeviceLocation)
+HVT_TEST_GUILESS_MAIN(TestDeviceLocation)
 #include "test_device_location.moc"

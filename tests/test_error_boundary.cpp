@@ -1,6 +1,7 @@
 // The error boundary: which sentence each kind of failure shows (failures made
 // by the REST client against the stand-in service where it can make them), what
 // runAction shows and what it leaves out of the log.
+#include "test_main.h"
 #include "kit/adaptive.h"
 #include "kit/error_boundary.h"
 #include "kit/navigator.h"
@@ -337,5 +338,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestErrorBoundary)
+HVT_TEST_MAIN(TestErrorBoundary)
 #include "test_error_boundary.moc"

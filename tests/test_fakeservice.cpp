@@ -1,5 +1,6 @@
 // The stand-in service answers over real HTTP on 127.0.0.1 with documents the
 // application's own readers accept.
+#include "test_main.h"
 #include "device.h"
 #include "fake_service.h"
 
@@ -84,5 +85,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFakeService)
+HVT_TEST_GUILESS_MAIN(TestFakeService)
 #include "test_fakeservice.moc"

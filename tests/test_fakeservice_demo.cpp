@@ -2,6 +2,7 @@
 // screen and the dashboard can show is on some device; the children's devices
 // follow the rules a parent saves and never undo what the parent did; and the
 // benchmark's large families and status floods over the real live channel.
+#include "test_main.h"
 #include "device.h"
 #include "fake_service.h"
 #include "family.h"
@@ -299,5 +300,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFakeServiceDemo)
+HVT_TEST_GUILESS_MAIN(TestFakeServiceDemo)
 #include "test_fakeservice_demo.moc"

@@ -1,4 +1,5 @@
 // The family records: which keys are required, what absent and odd values give.
+#include "test_main.h"
 #include "net/family_records.h"
 
 #include <QTest>
@@ -164,5 +165,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFamilyRecords)
+HVT_TEST_GUILESS_MAIN(TestFamilyRecords)
 #include "test_family_records.moc"

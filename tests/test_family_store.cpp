@@ -1,6 +1,7 @@
 // The family store: loading the family document, its queries, and what each
 // inbound live message does. REST goes to the stand-in service over real HTTP;
 // the live sockets are scripted fakes and time is a fake clock.
+#include "test_main.h"
 #include "family.h"
 #include "net/change_coalescer.h"
 #include "net/group_store.h"
@@ -836,5 +837,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFamilyStore)
+HVT_TEST_GUILESS_MAIN(TestFamilyStore)
 #include "test_family_store.moc"

@@ -2,6 +2,7 @@
 // 127.0.0.1: loading, the live channel of the own and a shared family, the
 // demo devices' reports, sending, policy saves, drops, silence and the token.
 // Timers run on a fake clock, so heartbeats and reconnects happen on demand.
+#include "test_main.h"
 #include "family.h"
 #include "live_channel.h"
 #include "simulation.h"
@@ -269,5 +270,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFamilyStoreE2e)
+HVT_TEST_GUILESS_MAIN(TestFamilyStoreE2e)
 #include "test_family_store_e2e.moc"

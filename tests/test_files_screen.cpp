@@ -3,6 +3,7 @@
 // the transfers panel, the failure panel; and pictures of the page, light and
 // dark, English, Vietnamese and Arabic, narrow and wide (HVT_FILES_GALLERY_DIR).
 
+#include "test_main.h"
 #include "test_files_support.h"
 
 #include "files/files_screen.h"
@@ -329,5 +330,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFilesScreen)
+HVT_TEST_MAIN(TestFilesScreen)
 #include "test_files_screen.moc"

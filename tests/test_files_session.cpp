@@ -3,6 +3,7 @@
 // link into a temporary save folder. Also a hostile child, relay refusals and
 // listing time-outs on a fake clock.
 
+#include "test_main.h"
 #include "test_files_support.h"
 
 #include <QSignalSpy>
@@ -240,5 +241,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFilesSession)
+HVT_TEST_MAIN(TestFilesSession)
 #include "test_files_session.moc"

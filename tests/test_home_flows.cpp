@@ -2,6 +2,7 @@
 // family: renaming a device or a child (and saving nothing when nothing
 // changed), moving a device with its three questions, removing a device with
 // the typed word and the rollback on a server refusal.
+#include "test_main.h"
 #include "home/home_sidebar.h"
 #include "kit/dialog.h"
 #include "kit/length_limit.h"
@@ -367,5 +368,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHomeFlows)
+HVT_TEST_MAIN(TestHomeFlows)
 #include "test_home_flows.moc"

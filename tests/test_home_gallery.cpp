@@ -2,6 +2,7 @@
 // the build folder: wide and narrow, light and dark, English, Vietnamese and
 // Arabic, with its lists and dialogs open. Each picture must have its size and
 // show more than one colour.
+#include "test_main.h"
 #include "home/home_popup.h"
 #include "home/home_title.h"
 #include "i18n.h"
@@ -161,5 +162,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHomeGallery)
+HVT_TEST_MAIN(TestHomeGallery)
 #include "test_home_gallery.moc"

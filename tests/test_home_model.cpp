@@ -1,6 +1,7 @@
 // What the home screen decides without widgets: the menu's entries for each
 // role, permission, platform and shared family; the tabs and the navigation
 // position; the children; who may rename; the move candidates; "lock all".
+#include "test_main.h"
 #include "home/device_management.h"
 #include "home/home_model.h"
 #include "test_home_support.h"
@@ -307,5 +308,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHomeModel)
+HVT_TEST_MAIN(TestHomeModel)
 #include "test_home_model.moc"

@@ -2,6 +2,7 @@
 // the tabs by platform and permission, the picker's "lock all", the chat and
 // group-chat snack bars, the menu's pages, and live updates that leave open
 // lists, focus and the dashboard in place.
+#include "test_main.h"
 #include "dashboard/dashboard.h"
 #include "home/home_model.h"
 #include "home/home_popup.h"
@@ -868,5 +869,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHomeScreen)
+HVT_TEST_MAIN(TestHomeScreen)
 #include "test_home_screen.moc"

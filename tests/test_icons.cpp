@@ -1,5 +1,6 @@
 // The icon system: every glyph of every table drawn by the one painter and the
 // one view, at both pixel densities and in both text directions.
+#include "test_main.h"
 #include "auth/auth_icons.h"
 #include "dashboard/dashboard_icons.h"
 #include "home/home_icons.h"
@@ -190,5 +191,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestIcons)
+HVT_TEST_MAIN(TestIcons)
 #include "test_icons.moc"

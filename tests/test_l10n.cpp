@@ -1,6 +1,7 @@
 // The message catalogue: lookup by locale, the accessor, insertion of values,
 // the locale rules and the feature text tables.
 
+#include "test_main.h"
 #include "l10n/catalogue.h"
 #include "l10n/feature_texts.h"
 #include "l10n/locale_rules.h"
@@ -247,5 +248,5 @@ void TestL10n::featureTables()
     QCOMPARE(viOrEn("Gõ chữ", "Type", "th"), QStringLiteral("Type"));
 }
 
-QTEST_GUILESS_MAIN(TestL10n)
+HVT_TEST_GUILESS_MAIN(TestL10n)
 #include "test_l10n.moc"

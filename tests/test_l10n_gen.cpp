@@ -2,6 +2,7 @@
 // that does not match English, naming the problem, and accept a good one. The
 // shipped tables are also read for a grammar fault no build check can see.
 
+#include "test_main.h"
 #include "test_fixtures.h"
 
 #include <QDir>
@@ -160,5 +161,5 @@ void TestL10nGen::arabicCountsFitAnyNumber()
     QCOMPARE(countsBeforeNouns(table), faults);
 }
 
-QTEST_GUILESS_MAIN(TestL10nGen)
+HVT_TEST_GUILESS_MAIN(TestL10nGen)
 #include "test_l10n_gen.moc"

@@ -2,6 +2,7 @@
 // a language (catalogue, core language, Qt's texts, layout direction, one
 // retranslation of every window) and the list, picker and button.
 
+#include "test_main.h"
 #include "l10n/catalogue.h"
 #include "l10n/locale_controller.h"
 #include "kit/navigator.h"
@@ -305,5 +306,5 @@ void TestL10nLanguage::screenTitleFollowsLanguage()
     QVERIFY(screen.isVisible()); // the page stays open after a choice
 }
 
-QTEST_MAIN(TestL10nLanguage)
+HVT_TEST_MAIN(TestL10nLanguage)
 #include "test_l10n_language.moc"

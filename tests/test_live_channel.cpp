@@ -1,5 +1,6 @@
 // The live channel's connections on a fake clock: reconnect delays, revives on
 // silence and after sleep, one socket per family, and sending.
+#include "test_main.h"
 #include "test_family_store_support.h"
 
 #include <QTest>
@@ -369,5 +370,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLiveChannel)
+HVT_TEST_GUILESS_MAIN(TestLiveChannel)
 #include "test_live_channel.moc"

@@ -2,6 +2,7 @@
 // preferences and their file rights, and keeping the PIN record in step with
 // the stand-in service (newer, equal, missing time, no answer at all).
 
+#include "test_main.h"
 #include "account.h"
 #include "lock/biometric_gate.h"
 #include "lock/security.h"
@@ -537,5 +538,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLock)
+HVT_TEST_MAIN(TestLock)
 #include "test_lock.moc"

@@ -3,6 +3,7 @@
 // lock closes, the family store living on under the lock, forgot-PIN, the PIN
 // field, the security settings screen, and a gallery of the screens.
 
+#include "test_main.h"
 #include "i18n.h"
 #include "kit/adaptive.h"
 #include "kit/animation.h"
@@ -675,5 +676,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLockScreens)
+HVT_TEST_MAIN(TestLockScreens)
 #include "test_lock_screens.moc"

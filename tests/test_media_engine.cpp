@@ -2,6 +2,7 @@
 // from the relay, data channels and video between two peers on 127.0.0.1, and
 // descriptions made by another engine (a browser's) that it must accept.
 
+#include "test_main.h"
 #include "test_fixtures.h"
 #include "child_peer.h"
 #include "media/ice_config.h"
@@ -296,5 +297,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMediaEngine)
+HVT_TEST_MAIN(TestMediaEngine)
 #include "test_media_engine.moc"

@@ -5,6 +5,7 @@
 // during the request is the new one, one that existed before is not) and the
 // countdown's colour at its boundary; replacing a device refused by the app
 // lock; the help page shown once.
+#include "test_main.h"
 #include "help/help_screen.h"
 #include "i18n.h"
 #include "kit/animation.h"
@@ -709,5 +710,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMembers)
+HVT_TEST_MAIN(TestMembers)
 #include "test_members.moc"

@@ -4,6 +4,7 @@
 // and its code view, and the help page; wide and narrow, light and dark,
 // English, Vietnamese and Arabic. Each picture must have its size and show
 // more than one colour.
+#include "test_main.h"
 #include "help/help_screen.h"
 #include "i18n.h"
 #include "home/device_management.h"
@@ -157,5 +158,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMembersGallery)
+HVT_TEST_MAIN(TestMembersGallery)
 #include "test_members_gallery.moc"

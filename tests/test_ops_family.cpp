@@ -1,6 +1,7 @@
 // Members and sharing, device management and smart TVs against the stand-in's
 // demo family: each call's request and body, the reply read into its record,
 // the store's local changes, and the error replies.
+#include "test_main.h"
 #include "test_ops_support.h"
 
 #include <QTest>
@@ -430,5 +431,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOpsFamily)
+HVT_TEST_GUILESS_MAIN(TestOpsFamily)
 #include "test_ops_family.moc"

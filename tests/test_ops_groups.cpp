@@ -1,6 +1,7 @@
 // The family group store against the stand-in: loading the own and shared
 // families' groups, the requests of each operation with and without the family
 // query, the live group messages, and overlapping loads.
+#include "test_main.h"
 #include "test_ops_support.h"
 
 #include "net/group_store.h"
@@ -292,5 +293,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOpsGroups)
+HVT_TEST_GUILESS_MAIN(TestOpsGroups)
 #include "test_ops_groups.moc"

@@ -1,6 +1,7 @@
 // History, reports and chat, and the day and zone helpers. Runs once on the
 // machine's zone and once each under a zone east of UTC, west of it and UTC
 // itself; the zone-bound expectations follow the offset in force.
+#include "test_main.h"
 #include "test_ops_support.h"
 
 #include <QTest>
@@ -258,5 +259,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOpsHistory)
+HVT_TEST_GUILESS_MAIN(TestOpsHistory)
 #include "test_ops_history.moc"

@@ -1,6 +1,7 @@
 // Member permissions: the summaries and titles in each table language, the
 // family store's has/can over roles, permission sets and shared families, and
 // the permissions picker (with pictures of it in both themes and directions).
+#include "test_main.h"
 #include "test_ops_support.h"
 
 #include "i18n.h"
@@ -208,5 +209,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestOpsPerms)
+HVT_TEST_MAIN(TestOpsPerms)
 #include "test_ops_perms.moc"

@@ -1,6 +1,7 @@
 // Policy changes and request answers against the stand-in's demo family: the
 // requests sent, the local changes made before the reply, and what stays
 // after a failure.
+#include "test_main.h"
 #include "test_ops_support.h"
 
 #include <QTest>
@@ -371,5 +372,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOpsPolicy)
+HVT_TEST_GUILESS_MAIN(TestOpsPolicy)
 #include "test_ops_policy.moc"

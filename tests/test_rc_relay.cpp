@@ -3,6 +3,7 @@
 // error codes per kind, signals held until the child is ready, candidates held
 // until the answer is set, and the end.
 
+#include "test_main.h"
 #include "media/deferred.h"
 #include "media/rc_relay.h"
 #include "test_family_store_support.h"
@@ -376,5 +377,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRcRelay)
+HVT_TEST_MAIN(TestRcRelay)
 #include "test_rc_relay.moc"

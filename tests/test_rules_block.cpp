@@ -2,6 +2,7 @@
 // parent wants; read in the computer's local zone, so the test runs once more
 // in a zone with summer time (New York) and one without (Ho Chi Minh City).
 
+#include "test_main.h"
 #include "block_now.h"
 #include "i18n.h"
 #include "kit/block_texts.h"
@@ -317,5 +318,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRulesBlock)
+HVT_TEST_GUILESS_MAIN(TestRulesBlock)
 #include "test_rules_block.moc"

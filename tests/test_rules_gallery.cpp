@@ -3,6 +3,7 @@
 // (HVT_RULES_GALLERY_DIR); one-line texts cut off by their own box are named
 // in the log.
 
+#include "test_main.h"
 #include "test_dashboard_support.h"
 
 #include "dashboard/dashboard.h"
@@ -123,5 +124,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRulesGallery)
+HVT_TEST_MAIN(TestRulesGallery)
 #include "test_rules_gallery.moc"

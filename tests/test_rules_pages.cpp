@@ -1,6 +1,7 @@
 // The requests tab, the device password screen, the schedules and the
 // limit-and-window editor against the stand-in service.
 
+#include "test_main.h"
 #include "test_dashboard_support.h"
 
 #include "kit/adaptive.h"
@@ -421,5 +422,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRulesPages)
+HVT_TEST_MAIN(TestRulesPages)
 #include "test_rules_pages.moc"

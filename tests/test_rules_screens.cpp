@@ -1,6 +1,7 @@
 // The quick-block sheet, the block-now card and the daily limit screen against
 // the stand-in service: what they show for a device's state, and what they save.
 
+#include "test_main.h"
 #include "test_dashboard_support.h"
 
 #include "kit/bottom_sheet.h"
@@ -302,5 +303,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRulesScreens)
+HVT_TEST_MAIN(TestRulesScreens)
 #include "test_rules_screens.moc"

@@ -1,5 +1,6 @@
 // The window the shell opens, its channel to the library, and the options the
 // program is launched with.
+#include "test_main.h"
 #include "auth/identity_client.h"
 #include "auth/secret_store.h"
 #include "kit/window_focus.h"
@@ -94,5 +95,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestShellWindow)
+HVT_TEST_MAIN(TestShellWindow)
 #include "test_shell_window.moc"

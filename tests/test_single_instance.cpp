@@ -1,5 +1,6 @@
 // One running copy: a second launch of the real program asks the first to show
 // its window and exits 0; the first keeps running.
+#include "test_main.h"
 #include "window/single_instance.h"
 
 #include <QDir>
@@ -157,5 +158,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSingleInstance)
+HVT_TEST_MAIN(TestSingleInstance)
 #include "test_single_instance.moc"

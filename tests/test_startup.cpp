@@ -1,6 +1,7 @@
 // From start-up to the home screen: the authentication root following the
 // sign-in state through the e-mail gate to a session (and back out), against
 // the stand-in service.
+#include "test_main.h"
 #include "auth/login.h"
 #include "auth/verify_email.h"
 #include "build_config.h"
@@ -365,5 +366,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStartup)
+HVT_TEST_MAIN(TestStartup)
 #include "test_startup.moc"

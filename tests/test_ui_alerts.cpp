@@ -1,4 +1,5 @@
 // Device alerts and the protection chips.
+#include "test_main.h"
 #include "dashboard/device_alerts.h"
 #include "kit/formatters.h"
 #include "kit/ui_kit.h"
@@ -256,5 +257,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestUiAlerts)
+HVT_TEST_MAIN(TestUiAlerts)
 #include "test_ui_alerts.moc"

@@ -1,4 +1,5 @@
 // Theme, brand graphics, page routing and the overlay kit.
+#include "test_main.h"
 #include "kit/adaptive.h"
 #include "kit/bamboo_pattern.h"
 #include "kit/brand_mark.h"
@@ -500,5 +501,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestUiFoundation)
+HVT_TEST_MAIN(TestUiFoundation)
 #include "test_ui_foundation.moc"

@@ -1,6 +1,7 @@
 // Renders the shared views in light and dark, left-to-right and Arabic, narrow
 // and wide, and saves each picture as PNG under the build folder (ui_gallery/)
 // for a person to look at. The checks are the ones a picture can answer.
+#include "test_main.h"
 #include "dashboard/device_alerts.h"
 #include "dashboard/ios_info.h"
 #include "kit/adaptive.h"
@@ -354,5 +355,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestUiGallery)
+HVT_TEST_MAIN(TestUiGallery)
 #include "test_ui_gallery.moc"

@@ -1,5 +1,6 @@
 // Shared dialogs and inputs, formatters, shared views and the iOS information. Runs once per time zone as well
 // (formatters read local time).
+#include "test_main.h"
 #include "dashboard/ios_info.h"
 #include "kit/adaptive.h"
 #include "kit/dialogs.h"
@@ -732,5 +733,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestUiShared)
+HVT_TEST_MAIN(TestUiShared)
 #include "test_ui_shared.moc"

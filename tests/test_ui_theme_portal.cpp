@@ -1,5 +1,6 @@
 // The theme follows the desktop portal's colour-scheme setting, read at start
 // and followed on change, over a private session bus with a stand-in portal.
+#include "test_main.h"
 #include "kit/theme.h"
 
 #include <QApplication>
@@ -100,5 +101,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestUiThemePortal)
+HVT_TEST_MAIN(TestUiThemePortal)
 #include "test_ui_theme_portal.moc"

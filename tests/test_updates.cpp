@@ -2,6 +2,7 @@
 // 6-hour cache, the once-a-minute fresh fetch with its minute counter, a
 // manifest with no usable entry, and which child devices are outdated.
 
+#include "test_main.h"
 #include "account.h"
 #include "device.h"
 #include "kit/animation.h"
@@ -236,5 +237,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestUpdates)
+HVT_TEST_MAIN(TestUpdates)
 #include "test_updates.moc"

@@ -41,7 +41,8 @@ QList<Device> readFamily(fake::FakeService &service)
     QNetworkAccessManager net;
     std::unique_ptr<QNetworkReply> reply(net.get(authorized(service.baseUrl().resolved(QUrl("/v1/family")))));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    if (!finished.wait(5000) || reply->error() != QNetworkReply::NoError) {
+    // A family of 500 devices takes seconds to write under the sanitizers on a busy machine.
+    if (!finished.wait(30000) || reply->error() != QNetworkReply::NoError) {
         qWarning("GET /v1/family: %s", qPrintable(reply->errorString()));
         return {};
     }

@@ -522,8 +522,11 @@ void HomeScreen::drawDevices(const StoreChanges &changes)
         draw();
         return;
     }
+    // The changed devices are few: look each one up rather than ask the change
+    // about every device of the family.
+    const QList<QString> changed = changes.devices();
     for (const Device &device : m_store.devices()) {
-        if (device.id == selected->id || !changes.of(device.id))
+        if (device.id == selected->id || !changed.contains(device.id))
             continue;
         if (m_wide)
             m_sideBar->drawDevice(device, selected->id, now);

@@ -3,6 +3,7 @@
 // (HVT_DASHBOARD_GALLERY_DIR), and checked for one-line texts cut off by their
 // own box.
 #include "test_main.h"
+#include "test_gallery_support.h"
 #include "test_dashboard_support.h"
 
 #include "dashboard/dashboard.h"
@@ -19,25 +20,6 @@
 
 using namespace hvt;
 using namespace hvt::testing;
-
-namespace {
-
-// Labels on one line whose text needs more room than they were given.
-QStringList clippedTexts(QWidget *root)
-{
-    QStringList out;
-    for (QLabel *l : root->findChildren<QLabel *>()) {
-        if (!l->isVisibleTo(root) || l->wordWrap() || l->text().isEmpty())
-            continue;
-        if (auto *label = qobject_cast<Label *>(l); label && label->isElided())
-            continue;
-        if (l->sizeHint().width() > l->width() + 1)
-            out.append(l->text());
-    }
-    return out;
-}
-
-} // namespace
 
 class TestDashboardGallery : public QObject {
     Q_OBJECT

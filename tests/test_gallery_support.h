@@ -4,7 +4,12 @@
 // Vietnamese and Arabic, narrow and wide, as QtTest rows named
 // "<width>_<shade>_<language>" with the columns brightness, language, width.
 
+#include "kit/label.h"
 #include "kit/theme.h"
+
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
 
 #include <QString>
 #include <QTest>
@@ -24,6 +29,21 @@ inline void addGalleryLooks()
                                   .arg(b == int(Brightness::dark) ? "dark" : "light")
                                   .arg(QString::fromLatin1(language))))
                     << b << QString::fromLatin1(language) << width;
+}
+
+// Labels on one line whose text needs more room than they were given.
+inline QStringList clippedTexts(QWidget *root)
+{
+    QStringList out;
+    for (QLabel *l : root->findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(root) || l->wordWrap() || l->text().isEmpty())
+            continue;
+        if (auto *label = qobject_cast<Label *>(l); label && label->isElided())
+            continue;
+        if (l->sizeHint().width() > l->width() + 1)
+            out.append(l->text());
+    }
+    return out;
 }
 
 } // namespace hvt::testing

@@ -4,6 +4,7 @@
 // in the log.
 
 #include "test_main.h"
+#include "test_gallery_support.h"
 #include "test_dashboard_support.h"
 
 #include "dashboard/dashboard.h"
@@ -22,24 +23,6 @@
 
 using namespace hvt;
 using namespace hvt::testing;
-
-namespace {
-
-QStringList clippedTexts(QWidget *root)
-{
-    QStringList out;
-    for (QLabel *l : root->findChildren<QLabel *>()) {
-        if (!l->isVisibleTo(root) || l->wordWrap() || l->text().isEmpty())
-            continue;
-        if (auto *label = qobject_cast<Label *>(l); label && label->isElided())
-            continue;
-        if (l->sizeHint().width() > l->width() + 1)
-            out.append(l->text());
-    }
-    return out;
-}
-
-} // namespace
 
 class TestRulesGallery : public QObject {
     Q_OBJECT

@@ -20,7 +20,7 @@ std::optional<Device> currentDevice(const FamilyStore &store, const QString &id)
 void showNotice(QWidget *context, const QString &text)
 {
     if (context)
-        showSnackBar(context, text, SnackBarOptions { 4000 });
+        showSnackBar(context, text);
 }
 
 void showViewOnly(QWidget *context)

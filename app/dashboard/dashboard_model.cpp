@@ -64,11 +64,6 @@ constexpr LanguageName languageNames[] = {
 
 } // namespace
 
-bool isDesktop(DevicePlatform platform)
-{
-    return platform == DevicePlatform::windows || platform == DevicePlatform::macos;
-}
-
 QList<DashCard> dashboardCards(const FamilyStore &store, const Device &device, const Instant &now)
 {
     if (device.platform == DevicePlatform::samsungTv)

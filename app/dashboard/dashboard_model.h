@@ -42,8 +42,6 @@ enum class DashCard {
     mostUsed,
 };
 
-bool isDesktop(DevicePlatform platform);
-
 // Every card whose condition holds for the member and the device at `now`.
 QList<DashCard> dashboardCards(const FamilyStore &store, const Device &device, const Instant &now);
 // The cards that can be drawn: a card made by a feature that has not

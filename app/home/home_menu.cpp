@@ -36,11 +36,6 @@ QColor updateGreen(const Theme &t)
     return t.isDark() ? QColor(0xFF6FDC9D) : QColor(0xFF17693F);
 }
 
-bool isDesktop(const Device &device)
-{
-    return device.platform == DevicePlatform::windows || device.platform == DevicePlatform::macos;
-}
-
 // One menu row: an optional icon, the label and an optional smaller second line.
 QWidget *menuFace(const QString &text, ThemeColor color, const std::optional<HomeIcon> &icon = std::nullopt,
     const QString &sub = {}, int weight = 400)
@@ -92,7 +87,7 @@ QWidget *entryFace(const QString &value, const std::optional<Device> &device)
             txt.lienKetMayCho(child.isEmpty() ? device->name : child), plain, std::nullopt, txt.lienKetMayChoSub());
     }
     if (value == QLatin1String("uninstallCode") && device)
-        return menuFace(isDesktop(*device) ? txt.matKhauMayTinh() : txt.matKhauThietBi(), plain);
+        return menuFace(isDesktop(device->platform) ? txt.matKhauMayTinh() : txt.matKhauThietBi(), plain);
     if (value == QLatin1String("deleteAccount"))
         return menuFace(txt.xoaTaiKhoan(), role::error);
     if (value == QLatin1String("checkUpdate"))

@@ -13,11 +13,6 @@ namespace {
 const QString lockAllPrefix = QStringLiteral("lockall:");
 const QString devicesPerm = QStringLiteral("devices");
 
-bool isDesktop(const Device &device)
-{
-    return device.platform == DevicePlatform::windows || device.platform == DevicePlatform::macos;
-}
-
 bool isTv(const Device &device)
 {
     return device.platform == DevicePlatform::samsungTv;
@@ -165,7 +160,7 @@ QStringList homeMenuEntries(
         addDeviceEntries(out, store, *device);
     out << QStringLiteral("members");
     // Remote sessions of a family that does not give the member remote control stay private.
-    if (device && isDesktop(*device) && device->status.supports(QStringLiteral("remote"))
+    if (device && isDesktop(device->platform) && device->status.supports(QStringLiteral("remote"))
         && store.has(*device, QStringLiteral("remote")))
         out << QStringLiteral("rcHistory");
     if (store.role() == MemberRole::owner)

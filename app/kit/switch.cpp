@@ -7,6 +7,32 @@
 
 namespace hvt {
 
+RadioMark::RadioMark(bool on, int size, Ink chosenInk, QWidget *parent)
+    : QWidget(parent)
+    , m_on(on)
+    , m_chosenInk(chosenInk)
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void RadioMark::paintEvent(QPaintEvent *)
+{
+    const Theme &t = currentTheme();
+    const QColor ink = m_on ? m_chosenInk(t) : t.scheme.onSurfaceVariant;
+    const QPointF centre = QRectF(rect()).center();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ink, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(centre, 9, 9);
+    if (m_on) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawEllipse(centre, 5, 5);
+    }
+}
+
 Switch::Switch(QWidget *parent)
     : QAbstractButton(parent)
 {

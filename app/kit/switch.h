@@ -6,9 +6,28 @@
 #include "kit/focus_ring.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QVariantAnimation>
 
 namespace hvt {
+
+struct Theme;
+
+// A radio mark drawn by hand, for rows that are tapped as a whole: a ring,
+// filled in the middle when chosen. Symmetric, so it needs no mirroring; the
+// colour of a chosen mark comes from the theme at paint time.
+class RadioMark : public QWidget {
+public:
+    using Ink = QColor (*)(const Theme &);
+    explicit RadioMark(bool on, int size, Ink chosenInk, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_on;
+    Ink m_chosenInk;
+};
 
 class Switch : public QAbstractButton {
     Q_OBJECT

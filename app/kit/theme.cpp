@@ -106,7 +106,7 @@ void setTypeScale(Theme &t)
     t.buttonLabel = { 15, 600, 0 };
 }
 
-Theme &current()
+Theme &themeInUse()
 {
     static Theme theme = hvtTheme(Brightness::light);
     return theme;
@@ -239,6 +239,11 @@ QColor blend(const QColor &base, const QColor &overlay, qreal amount)
         base.alphaF());
 }
 
+QColor brandGreen(const Theme &t)
+{
+    return t.isDark() ? QColor::fromRgb(Hvt::lightTeal) : QColor::fromRgb(Hvt::brandTeal);
+}
+
 Theme hvtTheme(Brightness brightness)
 {
     const bool light = brightness == Brightness::light;
@@ -329,7 +334,7 @@ QString Theme::styleSheet() const
 
 const Theme &currentTheme()
 {
-    return current();
+    return themeInUse();
 }
 
 bool registerBrandFonts()
@@ -458,12 +463,12 @@ void ThemeController::apply(Brightness brightness)
 {
     const bool same = m_applied && brightness == m_brightness;
     m_brightness = brightness;
-    current() = hvtTheme(brightness);
+    themeInUse() = hvtTheme(brightness);
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         if (!same || !m_applied) {
-            app->setFont(current().bodyMedium.font());
-            app->setPalette(current().palette());
-            app->setStyleSheet(current().styleSheet());
+            app->setFont(themeInUse().bodyMedium.font());
+            app->setPalette(themeInUse().palette());
+            app->setStyleSheet(themeInUse().styleSheet());
         }
     }
     m_applied = true;

@@ -121,5 +121,7 @@ bool registerBrandFonts();
 QColor withOpacity(const QColor &color, qreal opacity);
 // `overlay` at `amount` laid over `base` (hover and pressed tints).
 QColor blend(const QColor &base, const QColor &overlay, qreal amount);
+// The brand's teal, lighter on dark surfaces: the chosen state of choice cards.
+QColor brandGreen(const Theme &t);
 
 } // namespace hvt

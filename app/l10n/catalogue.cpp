@@ -57,7 +57,7 @@ const S &shared(const QString &language)
     return *all.catalogues[index < 0 ? l10n::supportedLanguages().indexOf(QLatin1String("vi")) : index];
 }
 
-std::atomic<const S *> &current()
+std::atomic<const S *> &currentCatalogue()
 {
     static std::atomic<const S *> catalogue { nullptr };
     return catalogue;
@@ -78,14 +78,14 @@ namespace l10n {
 
 const S &texts()
 {
-    const S *catalogue = current().load(std::memory_order_acquire);
+    const S *catalogue = currentCatalogue().load(std::memory_order_acquire);
     return catalogue ? *catalogue : shared(QStringLiteral("vi"));
 }
 
 void setCurrentLanguage(const QString &language)
 {
     if (supportedLanguages().contains(language))
-        current().store(&shared(language), std::memory_order_release);
+        currentCatalogue().store(&shared(language), std::memory_order_release);
 }
 
 } // namespace l10n

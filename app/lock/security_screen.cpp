@@ -27,13 +27,10 @@ namespace hvt {
 
 namespace {
 
-constexpr int snackMs = 4000;
 
 void snack(QWidget *context, const QString &text)
 {
-    SnackBarOptions options;
-    options.durationMs = snackMs;
-    showSnackBar(context, text, options);
+    showSnackBar(context, text);
 }
 
 // A row: an optional leading icon, title and subtitle, and a trailing control.
@@ -76,37 +73,6 @@ QFrame *divider()
     return line;
 }
 
-// The radio mark of the idle picker: a ring, filled in the middle when chosen.
-class RadioMark : public QWidget {
-public:
-    explicit RadioMark(bool on, QWidget *parent = nullptr)
-        : QWidget(parent)
-        , m_on(on)
-    {
-        setFixedSize(24, 24);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Theme &t = currentTheme();
-        const QColor ink = m_on ? t.scheme.primary : t.scheme.onSurfaceVariant;
-        p.setPen(QPen(ink, 2));
-        p.drawEllipse(QPointF(12, 12), 9, 9);
-        if (m_on) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(ink);
-            p.drawEllipse(QPointF(12, 12), 5, 5);
-        }
-    }
-
-private:
-    bool m_on;
-};
-
 Pending<QVariant> showIdlePicker(QWidget *context, int current)
 {
     auto *box = new DialogBox(l10n::texts().pinIdleTitle());
@@ -118,7 +84,7 @@ Pending<QVariant> showIdlePicker(QWidget *context, int current)
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(8, 8, 8, 8);
         layout->setSpacing(12);
-        layout->addWidget(new RadioMark(minutes == current));
+        layout->addWidget(new RadioMark(minutes == current, 24, [](const Theme &t) { return t.scheme.primary; }));
         layout->addWidget(new Label(idleText(minutes), currentTheme().bodyLarge, role::onSurface), 1);
         row->setAccessibleName(idleText(minutes));
         row->setOnTap([box, minutes] { popRoute(box, minutes); });

@@ -40,7 +40,6 @@ namespace hvt {
 
 namespace {
 
-constexpr int snackMs = 4000;
 constexpr int maxChildNameLength = 60;
 
 // The pairing screens' own few texts.
@@ -262,7 +261,7 @@ void AddDeviceScreen::onStore()
         return;
     while (nav->depth() > 1)
         nav->removeRoute(nav->routes().last());
-    showSnackBar(nav, text, SnackBarOptions { snackMs });
+    showSnackBar(nav, text);
 }
 
 void AddDeviceScreen::tick()
@@ -571,7 +570,7 @@ void AddDeviceScreen::copyCode()
     if (!isVisible())
         return;
     hideSnackBar(this);
-    showSnackBar(this, l10n::texts().daSaoChepMa(), SnackBarOptions { snackMs });
+    showSnackBar(this, l10n::texts().daSaoChepMa());
 }
 
 void AddDeviceScreen::sendCode()
@@ -584,7 +583,7 @@ void AddDeviceScreen::sendCode()
     if (!isVisible())
         return;
     hideSnackBar(this);
-    showSnackBar(this, l10n::texts().daSaoChepMa(), SnackBarOptions { snackMs });
+    showSnackBar(this, l10n::texts().daSaoChepMa());
 }
 
 // --- adding or replacing ------------------------------------------------------------
@@ -678,7 +677,7 @@ QCoro::Task<void> showReplaceDevice(QWidget *context, FamilyStore &store, Device
         QObject::connect(copy, &QPushButton::clicked, copy, [self, plain] {
             QGuiApplication::clipboard()->setText(plain);
             if (self)
-                showSnackBar(self, pt(QStringLiteral("copied")), SnackBarOptions { snackMs });
+                showSnackBar(self, pt(QStringLiteral("copied")));
         });
         box->addAction(copy);
     }

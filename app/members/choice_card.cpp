@@ -1,6 +1,7 @@
 #include "members/choice_card.h"
 
 #include "kit/label.h"
+#include "kit/switch.h"
 #include "kit/tappable.h"
 #include "kit/theme.h"
 
@@ -43,37 +44,6 @@ private:
     bool m_chosen;
 };
 
-// A radio mark drawn by hand: symmetric, so it needs no mirroring.
-class RadioMark final : public QWidget {
-public:
-    explicit RadioMark(bool on)
-        : m_on(on)
-    {
-        setFixedSize(22, 22);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const Theme &t = currentTheme();
-        const QColor color = m_on ? brandGreen(t) : t.scheme.onSurfaceVariant;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(color, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
-        if (m_on) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(color);
-            p.drawEllipse(QRectF(rect()).adjusted(6, 6, -6, -6));
-        }
-    }
-
-private:
-    bool m_on;
-};
-
 // The rounded box of rows; its border takes the error colour while the empty
 // selection is refused.
 class RowsBox final : public QWidget {
@@ -100,11 +70,6 @@ private:
 
 } // namespace
 
-QColor brandGreen(const Theme &t)
-{
-    return t.isDark() ? QColor::fromRgb(Hvt::lightTeal) : QColor::fromRgb(Hvt::brandTeal);
-}
-
 Tappable *choiceCard(Glyph icon, const QString &title, const QString &subtitle, bool chosen)
 {
     auto *card = new ModeCard(chosen);
@@ -125,7 +90,7 @@ Tappable *choiceCard(Glyph icon, const QString &title, const QString &subtitle, 
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);
     row->addLayout(texts, 1);
-    row->addWidget(new RadioMark(chosen), 0, Qt::AlignVCenter);
+    row->addWidget(new RadioMark(chosen, 22, brandGreen), 0, Qt::AlignVCenter);
     return card;
 }
 

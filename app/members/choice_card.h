@@ -15,7 +15,6 @@ namespace hvt {
 
 class Tappable;
 
-QColor brandGreen(const Theme &t);
 Tappable *choiceCard(Glyph icon, const QString &title, const QString &subtitle, bool chosen);
 QWidget *outlinedBox(bool error);
 

@@ -30,7 +30,6 @@ namespace hvt {
 
 namespace {
 
-constexpr int inviteSnackMs = 4000;
 
 Label *sectionTitle(const QString &text)
 {
@@ -363,7 +362,7 @@ void showInviteCodeSheet(QWidget *context, const QString &code, MemberRole role,
     const QString message = inviteMessage(code, role);
     QObject::connect(copy, &QPushButton::clicked, copy, [copy, message] {
         QGuiApplication::clipboard()->setText(message);
-        showSnackBar(copy, l10n::texts().daSaoChepLoiMoi(), SnackBarOptions { inviteSnackMs });
+        showSnackBar(copy, l10n::texts().daSaoChepLoiMoi());
     });
     column->addWidget(copy);
     openSheet(context, content);

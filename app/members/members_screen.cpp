@@ -35,8 +35,8 @@ namespace hvt {
 
 namespace {
 
-constexpr int snackMs = 4000;
-constexpr int inviteSnackMs = 6000;
+// An invitation's outcome stays longer: it names the person and the next step.
+constexpr int invitationSnackMs = 6000;
 
 QColor roleColor(MemberRole role, const Theme &t)
 {
@@ -593,7 +593,7 @@ QCoro::Task<void> MembersScreen::invite()
     const S &txt = l10n::texts();
     if (r.email) {
         const QString text = code->hasAccount ? txt.daGuiLoiMoiToi(*r.email) : txt.daGuiChuaCoTaiKhoan(*r.email);
-        showSnackBar(this, text, SnackBarOptions { inviteSnackMs });
+        showSnackBar(this, text, SnackBarOptions { invitationSnackMs });
         reload();
         co_return;
     }

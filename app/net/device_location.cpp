@@ -1,4 +1,5 @@
 #include "net/device_location.h"
+#include "net/family_ops_support.h"
 
 #include "clock.h"
 #include "device.h"
@@ -11,14 +12,12 @@ namespace hvt {
 
 namespace {
 
+using json::fail;
+using ops::lenientInstant;
+
 constexpr double earthDiameterM = 12'742'000;
 constexpr double spotFloorM = 40;
 constexpr qint64 realStayMs = 20 * 60 * 1000;
-
-[[noreturn]] void fail(const char *key, const char *expected)
-{
-    throw TypeError(std::string("\"") + key + "\" is not " + expected);
-}
 
 double requiredNumber(const Json &object, const char *key)
 {
@@ -36,12 +35,6 @@ std::optional<double> optNumber(const Json &object, const char *key)
     if (!v->is_number())
         fail(key, "a number");
     return v->get<double>();
-}
-
-std::optional<Instant> lenientInstant(const Json &object, const char *key)
-{
-    const auto text = json::optText(object, key);
-    return text ? Instant::parse(*text) : std::nullopt;
 }
 
 bool sameSpot(const DeviceLocation &a, const DeviceLocation &b)

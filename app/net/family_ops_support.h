@@ -12,32 +12,11 @@
 
 namespace hvt::ops {
 
-[[noreturn]] inline void fail(const char *key, const char *expected)
-{
-    throw TypeError(std::string("\"") + key + "\" is not " + expected);
-}
-
-inline const Json &requireObject(const Json &value, const char *what)
-{
-    if (!value.is_object())
-        fail(what, "an object");
-    return value;
-}
-
-inline const Json &requireList(const Json &value, const char *what)
-{
-    if (!value.is_array())
-        fail(what, "a list");
-    return value;
-}
-
-inline QString requiredText(const Json &object, const char *key)
-{
-    const Json *v = json::member(object, key);
-    if (!v || !v->is_string())
-        fail(key, "a text");
-    return json::toQString(v->get_ref<const std::string &>());
-}
+using json::fail;
+using json::isTrue;
+using json::requiredText;
+using json::requireList;
+using json::requireObject;
 
 // An instant that must parse; the result keeps the zone it was written in.
 inline Instant strictInstant(const Json &object, const char *key)
@@ -48,10 +27,11 @@ inline Instant strictInstant(const Json &object, const char *key)
     return *parsed;
 }
 
-inline bool isTrue(const Json &object, const char *key)
+// An instant that may be missing or unreadable (then none).
+inline std::optional<Instant> lenientInstant(const Json &object, const char *key)
 {
-    const Json *v = json::member(object, key);
-    return v && v->is_boolean() && v->get<bool>();
+    const auto text = json::optText(object, key);
+    return text ? Instant::parse(*text) : std::nullopt;
 }
 
 inline QString devicePath(const QString &id, const char *tail = "")

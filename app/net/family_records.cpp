@@ -1,4 +1,5 @@
 #include "net/family_records.h"
+#include "net/family_ops_support.h"
 
 #include "clock.h"
 
@@ -9,25 +10,11 @@ namespace hvt {
 
 namespace {
 
-[[noreturn]] void fail(const char *key, const char *expected)
-{
-    throw TypeError(std::string("\"") + key + "\" is not " + expected);
-}
-
-const Json &requireObject(const Json &value, const char *what)
-{
-    if (!value.is_object())
-        fail(what, "an object");
-    return value;
-}
-
-QString requiredText(const Json &object, const char *key)
-{
-    const Json *v = json::member(object, key);
-    if (!v || !v->is_string())
-        fail(key, "a text");
-    return json::toQString(v->get_ref<const std::string &>());
-}
+using json::fail;
+using json::isTrue;
+using json::requiredText;
+using json::requireObject;
+using ops::lenientInstant;
 
 // Whole numbers that may pass the int range (chat ids, file sizes).
 qint64 truncateToLong(const Json &number, const char *key)
@@ -49,21 +36,9 @@ qint64 truncateToLong(const Json &number, const char *key)
     fail(key, "a number");
 }
 
-std::optional<Instant> lenientInstant(const Json &object, const char *key)
-{
-    const auto text = json::optText(object, key);
-    return text ? Instant::parse(*text) : std::nullopt;
-}
-
 Instant localOr(const std::optional<Instant> &value, const Instant &fallback)
 {
     return value.value_or(fallback).toLocalInstant();
-}
-
-bool isTrue(const Json &object, const char *key)
-{
-    const Json *v = json::member(object, key);
-    return v && v->is_boolean() && v->get<bool>();
 }
 
 bool textIs(const Json &object, const char *key, const char *expected)

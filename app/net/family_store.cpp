@@ -20,10 +20,8 @@ void reportListenerError(const char *what)
 
 namespace {
 
-[[noreturn]] void fail(const char *key, const char *expected)
-{
-    throw TypeError(std::string("\"") + key + "\" is not " + expected);
-}
+using json::fail;
+using json::isTrue;
 
 const Json &requiredList(const Json &document, const char *key)
 {
@@ -31,12 +29,6 @@ const Json &requiredList(const Json &document, const char *key)
     if (!v || !v->is_array())
         fail(key, "a list");
     return *v;
-}
-
-bool isTrue(const Json &object, const char *key)
-{
-    const Json *v = json::member(object, key);
-    return v && v->is_boolean() && v->get<bool>();
 }
 
 QString entryId(const Json &entry)

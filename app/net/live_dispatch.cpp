@@ -7,10 +7,7 @@ namespace hvt {
 
 namespace {
 
-[[noreturn]] void fail(const char *key, const char *expected)
-{
-    throw TypeError(std::string("\"") + key + "\" is not " + expected);
-}
+using json::fail;
 
 std::optional<QString> textMember(const Json &object, const char *key)
 {

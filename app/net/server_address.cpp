@@ -6,7 +6,7 @@ namespace hvt {
 
 namespace {
 
-QUrl &current()
+QUrl &currentAddress()
 {
     static QUrl url(QString::fromUtf8(config::serverBaseUrl));
     return url;
@@ -16,12 +16,12 @@ QUrl &current()
 
 const QUrl &serverBaseUrl()
 {
-    return current();
+    return currentAddress();
 }
 
 void setServerBaseUrl(const QUrl &url)
 {
-    current() = url;
+    currentAddress() = url;
 }
 
 } // namespace hvt

@@ -30,12 +30,6 @@ namespace hvt {
 
 namespace {
 
-constexpr int snackMs = 4000;
-
-QColor brandGreen(const Theme &t)
-{
-    return t.isDark() ? QColor::fromRgb(Hvt::lightTeal) : QColor::fromRgb(Hvt::brandTeal);
-}
 
 Label *wrapped(const QString &text, const TextStyle &style, ThemeColor color)
 {
@@ -360,7 +354,7 @@ void TvGuideScreen::draw()
         chip->setObjectName(QStringLiteral("dns"));
         connect(chip, &QAbstractButton::clicked, this, [this, text] {
             QGuiApplication::clipboard()->setText(text);
-            showSnackBar(this, tvk(QStringLiteral("copied")) + QStringLiteral(": ") + text, SnackBarOptions { snackMs });
+            showSnackBar(this, tvk(QStringLiteral("copied")) + QStringLiteral(": ") + text);
         });
         chips->addWidget(chip);
     }
@@ -514,7 +508,7 @@ void TvDashboard::draw()
         enabled += s.enabled ? 1 : 0;
     const auto open = [this](const FeaturePages::DevicePage &maker) {
         if (!m_store.canEditDevice(m_device)) {
-            showSnackBar(this, l10n::texts().banChiCoQuyenXem(), SnackBarOptions { snackMs });
+            showSnackBar(this, l10n::texts().banChiCoQuyenXem());
             return;
         }
         if (maker)

@@ -54,7 +54,7 @@ LaunchOptions builtInOptions()
     return options;
 }
 
-LaunchOptions &current()
+LaunchOptions &currentOptions()
 {
     static LaunchOptions options = builtInOptions();
     return options;
@@ -93,12 +93,12 @@ LaunchOptions parseLaunchOptions(const QStringList &arguments)
 
 const LaunchOptions &launchOptions()
 {
-    return current();
+    return currentOptions();
 }
 
 void setLaunchOptions(const LaunchOptions &options)
 {
-    current() = options;
+    currentOptions() = options;
     setServerBaseUrl(options.serverBaseUrl);
     media::setLoopbackOnly(options.loopbackMedia);
 }

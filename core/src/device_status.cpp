@@ -11,6 +11,8 @@ namespace hvt {
 
 namespace {
 
+using json::isTrue;
+
 constexpr int MinutesOnline = 12;
 constexpr int SuspectMinutes = 360;
 
@@ -32,12 +34,6 @@ QString anyText(const Json &object, const char *key)
 {
     const Json *v = json::member(object, key);
     return v ? json::textForm(*v) : QString();
-}
-
-bool isTrue(const Json &object, const char *key)
-{
-    const Json *v = json::member(object, key);
-    return v && v->is_boolean() && v->get<bool>();
 }
 
 template <class T> std::optional<T> partRecord(const Json &object, const char *key)

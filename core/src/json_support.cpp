@@ -9,11 +9,6 @@ namespace hvt::json {
 
 namespace {
 
-[[noreturn]] void typeError(const char *key, const char *expected)
-{
-    throw TypeError(std::string("\"") + key + "\" is not " + expected);
-}
-
 QString doubleText(double d)
 {
     // Integral doubles keep a fraction so that 5.0 and 5 stay distinguishable,
@@ -82,7 +77,7 @@ std::optional<QString> optText(const Json &object, const char *key)
     if (!v)
         return std::nullopt;
     if (!v->is_string())
-        typeError(key, "a text");
+        fail(key, "a text");
     return toQString(v->get_ref<const std::string &>());
 }
 
@@ -97,7 +92,7 @@ std::optional<bool> optFlag(const Json &object, const char *key)
     if (!v)
         return std::nullopt;
     if (!v->is_boolean())
-        typeError(key, "a flag");
+        fail(key, "a flag");
     return v->get<bool>();
 }
 
@@ -109,24 +104,24 @@ int truncateToInt(const Json &number, const char *what)
     case Json::value_t::number_integer: {
         const auto i = number.get<qint64>();
         if (i < lo || i > hi)
-            typeError(what, "a number in range");
+            fail(what, "a number in range");
         return int(i);
     }
     case Json::value_t::number_unsigned: {
         const auto u = number.get<quint64>();
         if (u > quint64(hi))
-            typeError(what, "a number in range");
+            fail(what, "a number in range");
         return int(u);
     }
     case Json::value_t::number_float: {
         const double t = std::trunc(number.get<double>());
         // Checked before the conversion: an out-of-range double to int is undefined.
         if (!(t >= double(lo) && t <= double(hi)))
-            typeError(what, "a number in range");
+            fail(what, "a number in range");
         return int(t);
     }
     default:
-        typeError(what, "a number");
+        fail(what, "a number");
     }
 }
 
@@ -161,7 +156,7 @@ QStringList textsOnly(const Json &object, const char *key)
     if (!v)
         return out;
     if (!v->is_array())
-        typeError(key, "a list");
+        fail(key, "a list");
     for (const auto &e : *v)
         if (e.is_string())
             out.append(toQString(e.get_ref<const std::string &>()));
@@ -196,7 +191,7 @@ std::vector<int> wholeList(const Json &object, const char *key)
     if (!v)
         return out;
     if (!v->is_array())
-        typeError(key, "a list");
+        fail(key, "a list");
     out.reserve(v->size());
     for (const auto &e : *v)
         out.push_back(truncateToInt(e, key));
@@ -275,6 +270,39 @@ QByteArray dump(const Json &value)
     // Replace invalid UTF-8 rather than throwing: text from peers is not trusted.
     const std::string s = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+void fail(const char *key, const char *expected)
+{
+    throw TypeError(std::string("\"") + key + "\" is not " + expected);
+}
+
+const Json &requireObject(const Json &value, const char *what)
+{
+    if (!value.is_object())
+        fail(what, "an object");
+    return value;
+}
+
+const Json &requireList(const Json &value, const char *what)
+{
+    if (!value.is_array())
+        fail(what, "a list");
+    return value;
+}
+
+QString requiredText(const Json &object, const char *key)
+{
+    const Json *v = member(object, key);
+    if (!v || !v->is_string())
+        fail(key, "a text");
+    return toQString(v->get_ref<const std::string &>());
+}
+
+bool isTrue(const Json &object, const char *key)
+{
+    const Json *v = member(object, key);
+    return v && v->is_boolean() && v->get<bool>();
 }
 
 } // namespace hvt::json

@@ -125,6 +125,15 @@ std::optional<bool> optFlag(const Json &object, const char *key);
 int whole(const Json &object, const char *key, int fallback = 0);
 std::optional<int> optWhole(const Json &object, const char *key);
 
+// Strict readers, for replies whose keys are required: a missing key or one of
+// the wrong kind is a TypeError that names it.
+[[noreturn]] void fail(const char *key, const char *expected);
+const Json &requireObject(const Json &value, const char *what);
+const Json &requireList(const Json &value, const char *what);
+QString requiredText(const Json &object, const char *key);
+// True only for the flag true; anything else, missing included, is false.
+bool isTrue(const Json &object, const char *key);
+
 // A JSON number truncated toward zero; a number outside the int range, or any
 // other JSON type, is a TypeError.
 int truncateToInt(const Json &number, const char *what);

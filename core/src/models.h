@@ -18,6 +18,11 @@ namespace hvt {
 struct AppWindow; // policy_parts.h
 
 enum class DevicePlatform { windows, android, ios, macos, samsungTv };
+// The computers: their rules, passwords and remote control differ from phones'.
+constexpr bool isDesktop(DevicePlatform platform)
+{
+    return platform == DevicePlatform::windows || platform == DevicePlatform::macos;
+}
 enum class DeviceCommandType { shutdown, restart, signOut, closeApp, powerOn };
 enum class ScheduleAction { lock, noInternet, noGames };
 enum class WebFilterLevel { light, moderate, strict, custom };

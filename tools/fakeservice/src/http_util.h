@@ -17,4 +17,11 @@ inline QHttpServerResponse errorReply(QHttpServerResponse::StatusCode status, co
     return jsonReply(Json { { "error", json::toStd(message) } }, status);
 }
 
+// A text member of a request body; anything else, or no object, gives the empty text.
+inline QString textOf(const Json &body, const char *key)
+{
+    const Json *v = body.is_object() ? json::member(body, key) : nullptr;
+    return v && v->is_string() ? json::toQString(v->get_ref<const std::string &>()) : QString();
+}
+
 } // namespace hvt::fake

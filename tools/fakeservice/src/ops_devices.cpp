@@ -17,12 +17,6 @@ namespace {
 
 using Status = QHttpServerResponse::StatusCode;
 
-QString textOf(const Json &body, const char *key)
-{
-    const Json *v = body.is_object() ? json::member(body, key) : nullptr;
-    return v && v->is_string() ? json::toQString(v->get_ref<const std::string &>()) : QString();
-}
-
 QHttpServerResponse noDevice()
 {
     return errorReply(Status::NotFound, QStringLiteral("No such device."));

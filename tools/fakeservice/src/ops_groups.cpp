@@ -13,12 +13,6 @@ namespace {
 
 using Status = QHttpServerResponse::StatusCode;
 
-QString textOf(const Json &object, const char *key)
-{
-    const Json *v = object.is_object() ? json::member(object, key) : nullptr;
-    return v && v->is_string() ? json::toQString(v->get_ref<const std::string &>()) : QString();
-}
-
 QStringList textsOf(const Json &object, const char *key)
 {
     const Json *v = object.is_object() ? json::member(object, key) : nullptr;

@@ -1,1 +1,0 @@
-// Compiled once so that the tests of the application can share its precompiled header.

@@ -270,9 +270,8 @@ RefreshFigures timeRefresh(Session &s, const QString &deviceId, const Settings &
     QElapsedTimer caseClock;
     caseClock.start();
     for (int i = 0; i < settings.iterations && caseClock.elapsed() < settings.maxCaseSeconds * 1000; ++i) {
-        const auto it = std::find_if(
-            s.store.devices().begin(), s.store.devices().end(), [&](const Device &d) { return d.id == deviceId; });
-        if (it == s.store.devices().end())
+        const Device *it = s.store.device(deviceId);
+        if (!it)
             qFatal("the device left the store");
         const QString message = statusMessage(*it, i);
         QElapsedTimer t;

@@ -420,6 +420,38 @@ private Q_SLOTS:
         QVERIFY(h.store->removedIds().contains("d-pc"));
     }
 
+    // Lookups by id go through an index that must follow the list as devices
+    // go, come and the whole family is read again.
+    void lookupsFollowTheList()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        auto idAt = [&](const char *id) {
+            const Device *d = h.store->device(QString::fromLatin1(id));
+            return d ? d->id : QStringLiteral("(none)");
+        };
+        for (const char *id : { "d-pc", "d-tab", "a-pc", "b-phone", "c-mac" })
+            QCOMPARE(idAt(id), QString::fromLatin1(id));
+        QCOMPARE(idAt("nope"), QStringLiteral("(none)"));
+
+        // Everything after the first device moves one place up.
+        h.live(msg(R"({"t":"removed","deviceId":"d-pc"})"));
+        QCOMPARE(idAt("d-pc"), QStringLiteral("(none)"));
+        h.live(msg(R"({"t":"status","deviceId":"c-mac","status":{"installedSig":"sig-c"}})"));
+        QVERIFY(h.store->device("c-mac")->status.installedSig == QStringLiteral("sig-c"));
+        QVERIFY(h.store->device("b-phone")->status.installedSig != QStringLiteral("sig-c"));
+
+        h.live(msg(R"({"t":"device","device":{"id":"new-1","name":"New"}})"));
+        QCOMPARE(h.store->device("new-1")->name, QStringLiteral("New"));
+        QCOMPARE(h.store->selected()->id, QStringLiteral("d-tab"));
+
+        h.load();
+        for (const char *id : { "d-tab", "a-pc", "b-phone", "c-mac" })
+            QCOMPARE(idAt(id), QString::fromLatin1(id));
+        QVERIFY(h.store->device("c-mac")->status.installedSig != QStringLiteral("sig-c")); // the server's copy
+    }
+
     void deviceMessagesKeepSharingTags()
     {
         Harness h;

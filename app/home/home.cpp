@@ -522,15 +522,14 @@ void HomeScreen::drawDevices(const StoreChanges &changes)
         draw();
         return;
     }
-    // The changed devices are few: look each one up rather than ask the change
-    // about every device of the family.
-    const QList<QString> changed = changes.devices();
-    for (const Device &device : m_store.devices()) {
-        if (device.id == selected->id || !changed.contains(device.id))
+    // The changed devices are few: each is looked up, the family is not walked.
+    for (const QString &id : changes.devices()) {
+        const Device *device = m_store.device(id);
+        if (!device || id == selected->id)
             continue;
         if (m_wide)
-            m_sideBar->drawDevice(device, selected->id, now);
-        m_picker->drawDevice(device, selected->id, now);
+            m_sideBar->drawDevice(*device, selected->id, now);
+        m_picker->drawDevice(*device, selected->id, now);
     }
     if (!changes.of(selected->id))
         return;

@@ -239,10 +239,33 @@ std::optional<Device> FamilyStore::selected() const
     if (m_devices.isEmpty())
         return std::nullopt;
     if (m_selectedId)
-        for (const auto &d : m_devices)
-            if (d.id == *m_selectedId)
-                return d;
+        if (const Device *d = device(*m_selectedId))
+            return *d;
     return m_devices.first();
+}
+
+const Device *FamilyStore::device(const QString &id) const
+{
+    const qsizetype i = deviceIndex(id);
+    return i < 0 ? nullptr : &m_devices[i];
+}
+
+qsizetype FamilyStore::deviceIndex(const QString &id) const
+{
+    const auto hit = m_deviceIndex.constFind(id);
+    if (hit != m_deviceIndex.cend() && *hit < m_devices.size() && m_devices[*hit].id == id)
+        return *hit;
+    // Devices came, went or moved since the index was made. An unknown id
+    // costs a search (as it always did); a known one makes the index again.
+    const auto found = std::find_if(m_devices.cbegin(), m_devices.cend(), [&](const Device &d) { return d.id == id; });
+    if (found == m_devices.cend())
+        return -1;
+    m_deviceIndex.clear();
+    m_deviceIndex.reserve(m_devices.size());
+    // Backwards, so that a repeated id keeps its first place, as a search finds it.
+    for (qsizetype i = m_devices.size() - 1; i >= 0; --i)
+        m_deviceIndex.insert(m_devices[i].id, i);
+    return found - m_devices.cbegin();
 }
 
 void FamilyStore::select(std::optional<QString> id)

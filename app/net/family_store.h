@@ -158,6 +158,10 @@ public:
     QCoro::Task<void> loadInvitations();
 
     std::optional<Device> selected() const;
+    // The device with this id, or null; valid until the store changes. Found
+    // through an index, so that a status report costs the same for five
+    // devices or two thousand.
+    const Device *device(const QString &id) const;
     void select(std::optional<QString> id);
     bool isShared(const Device &device) const;
     QList<Device> ownDevices() const;
@@ -332,6 +336,8 @@ private:
     // A save of the device's policy ended: the server's copy is shown again on failure.
     void endSave(const QString &deviceId, quint64 serial, const std::optional<Policy> &accepted);
     const SharedFamily *sharedFamily(const QString &familyId) const;
+    // The device's place in m_devices, or -1.
+    qsizetype deviceIndex(const QString &id) const;
 
     Api &m_api;
     Clock &m_clock;
@@ -341,6 +347,9 @@ private:
     std::optional<QString> m_familyId;
     QList<SharedFamily> m_shared;
     QList<Device> m_devices;
+    // Where each id was in m_devices when the index was last made; checked on
+    // every use, and made again when a device is not where it says.
+    mutable QHash<QString, qsizetype> m_deviceIndex;
     QList<PendingRequest> m_pendingRequests;
     QList<FamilyInvitation> m_invitations;
     int m_membersVersion = 0;

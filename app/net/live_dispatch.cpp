@@ -110,8 +110,7 @@ void FamilyStore::onDevice(const Json &message, const std::optional<QString> &fa
     Device device = Device::fromJson(id, dev);
     if (m_saving.contains(id))
         m_serverPolicies.insert(id, device.policy); // a save that fails puts this back
-    const auto known = std::find_if(m_devices.cbegin(), m_devices.cend(), [&](const Device &d) { return d.id == id; });
-    if (known != m_devices.cend()) {
+    if (const Device *known = FamilyStore::device(id)) {
         // Sharing tags come from the family the device was first seen in.
         if (known->familyId)
             device.familyId = known->familyId;
@@ -137,10 +136,10 @@ void FamilyStore::onStatus(const Json &message)
     const auto deviceId = textMember(message, "deviceId");
     if (!deviceId)
         return;
-    const auto it
-        = std::find_if(m_devices.begin(), m_devices.end(), [&](const Device &d) { return d.id == *deviceId; });
-    if (it == m_devices.end())
+    const qsizetype at = deviceIndex(*deviceId);
+    if (at < 0)
         return;
+    Device *const it = &m_devices[at];
     // Without a status object the message is malformed and dropped; reading
     // it as the empty status would show the device offline and without apps.
     const Json &st = objectMember(message, "status");
@@ -191,14 +190,14 @@ void FamilyStore::onRemote(const Json &message, const std::optional<QString> &fa
 
 void FamilyStore::replaceDevice(Device device, ChangeAreas areas)
 {
-    const auto it
-        = std::find_if(m_devices.begin(), m_devices.end(), [&](const Device &d) { return d.id == device.id; });
-    if (it == m_devices.end()) {
+    const qsizetype at = deviceIndex(device.id);
+    if (at < 0) {
         m_devices.append(std::move(device));
         notify(StoreChange::family(ChangeArea::deviceList));
         return;
     }
     // A new child name moves the device to another child's group.
+    Device *const it = &m_devices[at];
     const bool regrouped = it->childName != device.childName;
     const StoreChange change = regrouped ? StoreChange::family(ChangeArea::deviceList)
                                          : StoreChange::of(device.id, areas, device.familyId);

@@ -288,7 +288,7 @@ QSize AppListView::sizeHint() const
 
 QSize AppListView::minimumSizeHint() const
 {
-    return sizeHint();
+    return { 240, sizeHint().height() };
 }
 
 void AppListView::fitRows()

@@ -115,6 +115,13 @@ void RemovableChip::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
+void shrinkable(QWidget *row)
+{
+    QSizePolicy policy = row->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Preferred);
+    row->setSizePolicy(policy);
+}
+
 QPushButton *tonalIconButton(Glyph icon, const QString &tooltip)
 {
     QPushButton *button = makeButton(ButtonKind::tonal, QString());

@@ -61,6 +61,10 @@ private:
     IconButton *m_remove;
 };
 
+// Lets a tappable row narrow below its one-line width so that its wrapped
+// texts wrap (buttons otherwise keep their size hint as a minimum).
+void shrinkable(QWidget *row);
+
 // A tonal button that shows only an icon; the tool tip and accessible name say what it does.
 QPushButton *tonalIconButton(Glyph icon, const QString &tooltip);
 

@@ -1,5 +1,6 @@
 #include "rules/ios_call.h"
 
+#include "rules/filter_parts.h"
 #include "rules/ios_controls.h"
 #include "rules/ios_texts.h"
 #include "rules/rule_parts.h"
@@ -68,6 +69,7 @@ Pending<QVariant> chooseIn(QWidget *context, const QString &title, const QString
         column->addWidget(wrappedLabel(subtitle, t.bodyMedium, role::onSurfaceVariant));
     for (const Choice &c : choices) {
         auto *row = new Tappable;
+        shrinkable(row);
         row->setObjectName(QStringLiteral("choice:") + c.result);
         row->setRadius(14);
         row->setAccessibleName(c.title);

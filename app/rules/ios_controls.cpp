@@ -110,6 +110,8 @@ IosControlsScreen::IosControlsScreen(FamilyStore &store, QString deviceId, QWidg
     column->addWidget(new SectionHeader(iosText(QStringLiteral("groups"))));
     m_help = new CollapsibleCard(std::nullopt, iosText(QStringLiteral("helpTitle")), QString());
     m_help->setObjectName(QStringLiteral("iosHelp"));
+    shrinkable(m_help->header());
+    m_help->titleLabel()->setWordWrap(true);
     m_help->titleLabel()->setStyle(t.bodyLarge.withWeight(600));
     m_help->body()->setContentsMargins(16, 0, 16, 14);
     m_help->body()->addWidget(wrappedLabel(iosText(QStringLiteral("help")), t.bodyMedium, role::onSurface));
@@ -203,6 +205,7 @@ void IosControlsScreen::buildGroups(const Device &device)
         row->subtitle()->setVisible(true);
         column->addWidget(row);
         auto *time = new Tappable;
+        shrinkable(time);
         time->setRadius(12);
         time->setAccessibleName(iosText(QStringLiteral("limit")) + QStringLiteral(": ") + g.name);
         auto *line = new QHBoxLayout(time);

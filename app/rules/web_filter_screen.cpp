@@ -158,6 +158,7 @@ QWidget *WebFilterScreen::levelSection()
     };
     for (const auto &[mode, label] : modes) {
         auto *row = new Tappable;
+        shrinkable(row);
         row->setRadius(12);
         row->setAccessibleName(label);
         auto *line = new QHBoxLayout(row);
@@ -435,6 +436,7 @@ void WebFilterScreen::refreshLists()
     clearLayout(m_timedRows);
     for (const QString &site : timed) {
         auto *row = new Tappable;
+        shrinkable(row);
         row->setObjectName(QStringLiteral("timedSite"));
         row->setRadius(12);
         row->setAccessibleName(site);

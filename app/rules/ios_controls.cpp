@@ -153,7 +153,10 @@ IosControlsScreen::IosControlsScreen(FamilyStore &store, QString deviceId, QWidg
 void IosControlsScreen::refresh()
 {
     const Device *device = storeCopy(m_store, m_deviceId);
-    m_content->setVisible(device != nullptr);
+    // Shown or hidden only on a change: showing a widget that was never hidden
+    // sizes it to its own hint, wider than a narrow window.
+    if (m_content->isHidden() == (device != nullptr))
+        m_content->setVisible(device != nullptr);
     if (!device)
         return;
     const bool edit = m_store.canEditDevice(*device);

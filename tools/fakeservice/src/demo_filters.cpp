@@ -29,7 +29,7 @@ void addLaptopFilterDemo(DeviceStatus &status, Policy &policy, const Instant &no
         installed("dotnet8", "Microsoft .NET Desktop Runtime - 8.0.6 (x64)", "windowsdesktop-runtime-8.0.6-win-x64.exe"),
         installed("nvidia", "NVIDIA Graphics Driver 552.22", "nvidia-setup.exe"),
         installed("steam", "Steam", "steam.exe"), installed("vlc", "VLC media player", "vlc.exe"),
-        installed("scratch", "Scratch 3", "Scratch 3.exe") });
+        installed("audacity", "Audacity", "Audacity.exe") });
     status.installBlocked.append({ InstallAttempt { QStringLiteral("Epic Games Launcher"),
                                        QStringLiteral("epicgameslauncher"), now.addSecs(-26 * 3600) },
         InstallAttempt { QStringLiteral("uTorrent"), std::nullopt, now.addSecs(-3 * 3600) } });

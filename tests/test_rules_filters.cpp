@@ -5,6 +5,13 @@
 #include "test_main.h"
 #include "test_dashboard_support.h"
 #include "test_tasks.h"
+#include "test_dashboard_view_support.h"
+
+#include "dashboard/hero_labels.h"
+#include "dashboard/rule_grid.h"
+#include "kit/tappable.h"
+#include "kit/widgets.h"
+#include "rules/rules_pages.h"
 
 #include "kit/adaptive.h"
 #include "kit/buttons.h"
@@ -736,6 +743,40 @@ private Q_SLOTS:
         QVERIFY(!top<QWidget>(rig.w, "choice:tel"));
         rig.w.nav.pop();
         QVERIFY(waitFor(flow));
+    }
+
+    // Each rule of a device is reached from its dashboard: the web and apps
+    // tiles open their screens (an iPhone's apps tile its controls), and the
+    // iPhone's header card calls.
+    void dashboardOpensTheFilters()
+    {
+        PagesReset reset;
+        registerRulesPages();
+        HeroLabels::instance().call = iosCallLabel;
+        for (const DevicePlatform platform : { DevicePlatform::windows, DevicePlatform::ios }) {
+            DashHarness h;
+            FamilyDoc doc;
+            doc.devices = { liveDevice(QStringLiteral("d1"), platform, h.clock.now()) };
+            h.loadDoc(doc);
+            DashWindow w;
+            Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+            RuleGrid *grid = bodyOf<RuleGrid>(dash, DashCard::rules);
+            grid->tile(RuleTileKind::webFilter)->surface()->click();
+            QTRY_VERIFY(w.nav.topRoute()->findChild<WebFilterScreen *>());
+            w.nav.pop();
+            QTRY_COMPARE(w.nav.depth(), 1);
+            grid->tile(RuleTileKind::gamesAndApps)->surface()->click();
+            if (platform == DevicePlatform::ios) {
+                QTRY_VERIFY(w.nav.topRoute()->findChild<IosControlsScreen *>());
+                QVERIFY(heroOf(dash)->actionButton(HeroAction::iosCall));
+            } else {
+                QTRY_VERIFY(w.nav.topRoute()->findChild<AppFilterScreen *>());
+                QVERIFY(!heroOf(dash)->actionButton(HeroAction::appCall)); // no call page yet
+            }
+            w.nav.pop();
+            QTRY_COMPARE(w.nav.depth(), 1);
+        }
+        HeroLabels::instance() = HeroLabels {};
     }
 
     void inAppCallOnlyWhenItExists()

@@ -11,3 +11,12 @@ add_hvt_test(test_rules_pages SOURCES test_rules_pages.cpp test_dashboard_suppor
 add_hvt_test(test_rules_gallery SOURCES test_rules_gallery.cpp test_dashboard_support.h LIBS App fakeservice_lib
   TIMEOUT 300)
 target_compile_definitions(test_rules_gallery PRIVATE HVT_RULES_GALLERY_DIR="rules_gallery")
+
+# The filter screens: the web filter's edits and the iOS rules object without
+# widgets; the app list, the web and app filter screens, the install card, the
+# iOS controls, usage card and call choice against the stand-in; their pictures.
+add_hvt_test(test_core_filters SOURCES test_core_filters.cpp)
+add_hvt_test(test_rules_filters SOURCES test_rules_filters.cpp test_dashboard_support.h LIBS App fakeservice_lib)
+add_hvt_test(test_rules_filters_gallery SOURCES test_rules_filters_gallery.cpp test_dashboard_support.h
+  LIBS App fakeservice_lib TIMEOUT 300)
+target_compile_definitions(test_rules_filters_gallery PRIVATE HVT_FILTERS_GALLERY_DIR="filters_gallery")

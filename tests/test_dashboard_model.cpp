@@ -42,7 +42,8 @@ QString tileLine(const RuleTile &t)
 QString actionNames(const QList<HeroAction> &actions)
 {
     static const char *names[]
-        = { "lock", "addTime", "quickBlock", "message", "findPhone", "camera", "remote", "files", "shutDown", "screenOff" };
+        = { "lock", "addTime", "quickBlock", "message", "iosCall", "appCall", "findPhone", "camera", "remote", "files",
+              "shutDown", "screenOff" };
     QStringList out;
     for (HeroAction a : actions)
         out.append(QString::fromLatin1(names[int(a)]));
@@ -597,7 +598,9 @@ private Q_SLOTS:
         QTest::newRow("android, no camera hardware, no features") << "android nocam bare"
                                                                   << "lock addTime screenOff";
         QTest::newRow("iPhone") << "ios"
-                                << "lock addTime message findPhone files";
+                                << "lock addTime message iosCall findPhone files";
+        QTest::newRow("android taking calls") << "android call"
+                                              << "lock addTime appCall findPhone camera remote files screenOff";
         QTest::newRow("iPhone without chat permission") << "ios perms:lock,location"
                                                         << "lock addTime findPhone";
         QTest::newRow("lite windows agent") << "windows lite"
@@ -627,6 +630,8 @@ private Q_SLOTS:
             QStringLiteral("ring"), QStringLiteral("camera") };
         if (s.contains("bare"))
             d.status.features.clear();
+        if (s.contains("call"))
+            d.status.features.append(QStringLiteral("call"));
         if (s.contains("nocam"))
             d.status.hw = { { QStringLiteral("camera"), false } };
         if (s.contains("lite")) {
@@ -659,6 +664,17 @@ private Q_SLOTS:
         QCOMPARE(actionNames(drawableHeroActions(all, pages)), QStringLiteral("lock message shutDown"));
         HeroLabels::instance().files = [] { return QStringLiteral("Get files"); };
         QCOMPARE(actionNames(drawableHeroActions(all, pages)), QStringLiteral("lock message files shutDown"));
+        // The call buttons need their flow and label; another device's in-app
+        // call also needs the call page itself.
+        const QList<HeroAction> calls = { HeroAction::iosCall, HeroAction::appCall };
+        auto flow = [](QWidget *, FamilyStore &, Device) -> QCoro::Task<void> { co_return; };
+        pages.iosCall = flow;
+        pages.appCall = flow;
+        QCOMPARE(actionNames(drawableHeroActions(calls, pages)), QString());
+        HeroLabels::instance().call = [] { return QStringLiteral("Call"); };
+        QCOMPARE(actionNames(drawableHeroActions(calls, pages)), QStringLiteral("iosCall"));
+        pages.callScreen = [](FamilyStore &, const Device &, bool) { return new QWidget; };
+        QCOMPARE(actionNames(drawableHeroActions(calls, pages)), QStringLiteral("iosCall appCall"));
         HeroLabels::instance() = HeroLabels {};
     }
 

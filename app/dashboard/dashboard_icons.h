@@ -29,6 +29,7 @@ enum class DashIcon {
     error,
     wifi,
     book,
+    call,
 };
 
 Glyph glyph(DashIcon icon);

@@ -526,6 +526,9 @@ Glyph Hero::glyphOf(HeroAction action) const
         return m_state.blockLine ? DashIcon::wifi : DashIcon::book;
     case HeroAction::message:
         return DashIcon::forum;
+    case HeroAction::iosCall:
+    case HeroAction::appCall:
+        return DashIcon::call;
     case HeroAction::findPhone:
         return DashIcon::ringPhone;
     case HeroAction::camera:
@@ -557,6 +560,9 @@ QString Hero::labelOf(HeroAction action) const
         const QString label = pk(QStringLiteral("chat.action"));
         return unread >= 1 ? label + QStringLiteral(" (") + QString::number(unread) + u')' : label;
     }
+    case HeroAction::iosCall:
+    case HeroAction::appCall:
+        return HeroLabels::instance().call();
     case HeroAction::findPhone:
         return HeroLabels::instance().findPhone();
     case HeroAction::camera: {
@@ -639,6 +645,14 @@ void Hero::run(HeroAction action)
     case HeroAction::message:
         if (pages.chat)
             openFullPage(this, pages.chat(m_store, m_device));
+        return;
+    case HeroAction::iosCall:
+        if (pages.iosCall)
+            runAction(this, [flow = pages.iosCall, this] { return flow(this, m_store, m_device); });
+        return;
+    case HeroAction::appCall:
+        if (pages.appCall)
+            runAction(this, [flow = pages.appCall, this] { return flow(this, m_store, m_device); });
         return;
     case HeroAction::findPhone:
         if (pages.findPhone)

@@ -13,6 +13,7 @@ namespace hvt {
 struct HeroLabels {
     std::function<QString()> findPhone;
     std::function<QString()> files;
+    std::function<QString()> call;
 
     static HeroLabels &instance();
 };

@@ -150,6 +150,10 @@ QList<HeroAction> heroActions(const FamilyStore &store, const Device &device)
         out << HeroAction::quickBlock;
     if (has("chat") && ((desktop && device.status.supports(QStringLiteral("chat"))) || platform == DevicePlatform::ios))
         out << HeroAction::message;
+    if (has("call") && platform == DevicePlatform::ios)
+        out << HeroAction::iosCall;
+    if (has("call") && platform != DevicePlatform::ios && device.status.features.contains(QStringLiteral("call")))
+        out << HeroAction::appCall;
     if (findPhoneSupported(device) && has("location"))
         out << HeroAction::findPhone;
     if (cameraSupported(device) && has("call"))
@@ -174,7 +178,9 @@ QList<HeroAction> drawableHeroActions(const QList<HeroAction> &actions, const Fe
             || (a == HeroAction::quickBlock && !pages.quickBlock)
             || (a == HeroAction::findPhone && (!pages.findPhone || !labels.findPhone))
             || (a == HeroAction::camera && !pages.camera) || (a == HeroAction::remote && !pages.remote)
-            || (a == HeroAction::files && (!pages.files || !labels.files));
+            || (a == HeroAction::files && (!pages.files || !labels.files))
+            || (a == HeroAction::iosCall && (!pages.iosCall || !labels.call))
+            || (a == HeroAction::appCall && (!pages.appCall || !pages.callScreen || !labels.call));
         if (!missing)
             out.append(a);
     }

@@ -51,9 +51,22 @@ HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool
 // The minutes of extra time that count today: the bonus when dated today.
 int todaysBonus(const Policy &policy, const Instant &now);
 
-// The buttons of the header card, in their order. Left to later work: the
-// call buttons.
-enum class HeroAction { lock, addTime, quickBlock, message, findPhone, camera, remote, files, shutDown, screenOff };
+// The buttons of the header card, in their order: an iPhone's call choice and
+// another device's in-app call exclude each other.
+enum class HeroAction {
+    lock,
+    addTime,
+    quickBlock,
+    message,
+    iosCall,
+    appCall,
+    findPhone,
+    camera,
+    remote,
+    files,
+    shutDown,
+    screenOff
+};
 
 // The buttons the member's role and permissions and the device allow; none
 // without edit rights.

@@ -73,8 +73,21 @@ struct FeaturePages {
     DevicePage iosUsageCard;
     // The quick-block sheet of the header card and the quick modes; completes when it closes.
     DeviceFlow quickBlock;
+    // The call choices of the header card: an iPhone's (in-app, FaceTime or
+    // phone) and another device's in-app call; each completes when its flow ends.
+    DeviceFlow iosCall;
+    DeviceFlow appCall;
+    // The texts of the iPhone and iPad notes (the dashboard's iOS texts) for the rule screens.
+    std::function<QString(const QString &key)> iosInfoText;
+    // The activity views' notes for an iPhone's day: the note under its lists,
+    // and why a day has no app data.
+    std::function<QString()> iosHistoryNote;
+    std::function<QString(const Device &)> iosHistoryNoneApps;
 
     // Full-window pages and flows of the header card's buttons.
+    // The in-app call to a child device (video or audio); while it is empty the
+    // call choices offer only what the computer itself can call with.
+    std::function<QWidget *(FamilyStore &, const Device &, bool video)> callScreen;
     DevicePage camera;
     DevicePage remote;
     DevicePage files;

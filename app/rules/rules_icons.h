@@ -18,6 +18,19 @@ enum class RulesIcon {
     minus,
     dialpad,
     chatRead,
+    install,
+    update,
+    lockOpen,
+    timer,
+    apps,
+    call,
+    videocam,
+    phoneForwarded,
+    timelapse,
+    visibility,
+    visibilityOff,
+    help,
+    moreTime,
 };
 
 Glyph glyph(RulesIcon icon);

@@ -8,7 +8,10 @@
 #include "members/members_screen.h"
 #include "rules/rules_pages.h"
 #include "tv/tv_screens.h"
+#include "dashboard/dashboard_model.h"
 #include "dashboard/hero_labels.h"
+#include "rules/ios_call.h"
+#include "rules/ios_controls.h"
 #include "files/files_screen.h"
 #include "kit/theme.h"
 #include "l10n/locale_controller.h"
@@ -121,6 +124,11 @@ int appMain(const LaunchOptions &options)
     registerRulesPages();
     files::registerFilesPages();
     HeroLabels::instance().files = files::filesActionLabel;
+    HeroLabels::instance().call = iosCallLabel;
+    IosAppsTileHooks &iosTile = IosAppsTileHooks::instance();
+    iosTile.appsOn = iosAppsOn;
+    iosTile.summary = iosGroupsSummary;
+    iosTile.setAppsOn = setIosAppsOn;
 
     // The identity client exists before the first frame; the saved sign-in
     // arrives a moment later (the splash shows until then).

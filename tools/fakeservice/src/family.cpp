@@ -1,5 +1,7 @@
 #include "family.h"
 
+#include "demo_filters.h"
+
 #include "device_status.h"
 #include "http_util.h"
 #include "models.h"
@@ -334,7 +336,10 @@ FamilyArea::FamilyArea(Clock clock)
     pc.features = allFeatures;
     pc.deviceModel = QStringLiteral("Dell Inspiron 14");
     pc.osVersion = QStringLiteral("Windows 11 23H2");
-    m_devices.append(demoDevice("dev-an-pc", "An's laptop", "Minh An", DevicePlatform::windows, laptopPolicy(now), pc));
+    Policy laptop = laptopPolicy(now);
+    addLaptopFilterDemo(pc, laptop, now);
+    pc.installedSig = installedSignature(pc.installedApps);
+    m_devices.append(demoDevice("dev-an-pc", "An's laptop", "Minh An", DevicePlatform::windows, laptop, pc));
 
     // The phone: a parent typed the device password to pause management for
     // a video call with the grandparents; the web filter's VPN is off.
@@ -380,8 +385,10 @@ FamilyArea::FamilyArea(Clock clock)
         { { QStringLiteral("social"), 62 }, { QStringLiteral("games"), 40 } } };
     iphone.deviceModel = QStringLiteral("iPhone 13");
     iphone.osVersion = QStringLiteral("iOS 17.5");
+    Policy iphoneRules = olderChildPolicy();
+    addIphoneFilterDemo(iphone, iphoneRules);
     DemoDevice ngocPhone
-        = demoDevice("dev-ngoc-iphone", "Ngọc's iPhone", "Bảo Ngọc", DevicePlatform::ios, olderChildPolicy(), iphone);
+        = demoDevice("dev-ngoc-iphone", "Ngọc's iPhone", "Bảo Ngọc", DevicePlatform::ios, iphoneRules, iphone);
     ngocPhone.location = locationAt(21.0368, 105.8342, 65, "wifi", now.addSecs(-25 * 60), 88);
     m_devices.append(ngocPhone);
 

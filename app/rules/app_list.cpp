@@ -1,0 +1,222 @@
+#include "rules/app_list.h"
+
+#include "catalog.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace hvt {
+
+namespace {
+
+bool isPc(DevicePlatform platform)
+{
+    return platform == DevicePlatform::windows || platform == DevicePlatform::macos;
+}
+
+bool cataloged(const QString &id, const QList<KnownApp> &customApps)
+{
+    return findApp(id, customApps).has_value();
+}
+
+AppListEntry entryOf(KnownApp app, const QList<KnownApp> &customApps)
+{
+    AppListEntry e;
+    e.name = app.name();
+    e.folded = e.name.toLower();
+    e.cataloged = cataloged(app.id, customApps);
+    e.app = std::move(app);
+    return e;
+}
+
+// Reported apps first, then the custom apps, then the catalogue apps with a
+// rule; an id is listed once, under its first entry.
+QList<AppListEntry> build(
+    DevicePlatform platform, const QList<RunningApp> &installed, const AppRules &rules, bool skipSystem)
+{
+    const QList<KnownApp> &custom = rules.filter.customApps;
+    QList<AppListEntry> out;
+    QSet<QString> ids;
+    auto add = [&](const KnownApp &app) {
+        if (ids.contains(app.id))
+            return;
+        ids.insert(app.id);
+        out.append(entryOf(app, custom));
+    };
+    for (const RunningApp &r : installed) {
+        if (skipSystem && !rules.ruled(r.id) && r.isSystemComponent())
+            continue;
+        const std::optional<KnownApp> known = findApp(r.id, custom);
+        add(known ? *known : adHocApp(r, platform));
+    }
+    for (const KnownApp &app : custom)
+        add(app);
+    for (const KnownApp &app : builtInApps())
+        if (rules.ruled(app.id))
+            add(app);
+    std::stable_sort(out.begin(), out.end(),
+        [](const AppListEntry &a, const AppListEntry &b) { return QString::compare(a.folded, b.folded) < 0; });
+    return out;
+}
+
+int countMatches(const QList<AppListEntry> &entries, const QString &folded)
+{
+    if (folded.isEmpty())
+        return int(entries.size());
+    return int(std::count_if(
+        entries.begin(), entries.end(), [&](const AppListEntry &e) { return e.folded.contains(folded); }));
+}
+
+} // namespace
+
+// ---- AppRules ----
+
+AppRules AppRules::of(const Policy &policy)
+{
+    return { policy.apps, policy.appLimits, policy.appWindows };
+}
+
+Policy AppRules::appliedTo(const Policy &policy) const
+{
+    return policy.copyWith([this](Policy &p) {
+        p.apps = filter;
+        p.appLimits = limits;
+        p.appWindows = windows;
+    });
+}
+
+bool AppRules::ruled(const QString &appId) const
+{
+    return filter.blockedApps.count(appId) || limits.contains(appId) || windows.contains(appId);
+}
+
+bool AppRules::differsFrom(const Policy &policy) const
+{
+    if (json::dump(filter.toJson()) != json::dump(policy.apps.toJson()))
+        return true;
+    if (limits.size() != policy.appLimits.size())
+        return true;
+    for (const auto &[id, minutes] : limits)
+        if (policy.appLimits.value(id) != minutes)
+            return true;
+    return windowsJson(windows) != windowsJson(policy.appWindows);
+}
+
+void AppRules::remember(const KnownApp &app)
+{
+    if (!cataloged(app.id, filter.customApps))
+        filter.customApps.append(app);
+}
+
+void AppRules::setBlocked(const KnownApp &app, bool blocked)
+{
+    remember(app);
+    if (blocked) {
+        filter.blockedApps.insert(app.id);
+        filter.enabled = true;
+    } else {
+        filter.blockedApps.erase(app.id);
+    }
+}
+
+void AppRules::setTime(const KnownApp &app, std::optional<int> limitMin, const QList<AppWindow> &windowList)
+{
+    remember(app);
+    if (limitMin)
+        limits.insert(app.id, *limitMin);
+    else
+        limits.remove(app.id);
+    if (windowList.isEmpty())
+        windows.remove(app.id);
+    else
+        windows.insert(app.id, windowList);
+}
+
+void AppRules::addCustom(const KnownApp &app)
+{
+    filter.customApps.append(app);
+    filter.blockedApps.insert(app.id);
+    filter.enabled = true;
+}
+
+QByteArray windowsJson(const WindowMap &windows)
+{
+    return json::dump(wire::windowMapToJson(windows));
+}
+
+// ---- entries ----
+
+KnownApp adHocApp(const RunningApp &reported, DevicePlatform platform)
+{
+    KnownApp app;
+    app.id = reported.id;
+    app.storedName = reported.name;
+    app.isGame = true;
+    app.isUnfilteredBrowser = false;
+    if (!reported.process.isEmpty()) {
+        if (!isPc(platform))
+            app.androidPackages = { reported.process };
+        else if (reported.process.toLower().endsWith(QLatin1String(".app")))
+            app.macApps = { reported.process };
+        else
+            app.windowsProcesses = { reported.process };
+    }
+    return app;
+}
+
+bool isBundleName(const QString &program, DevicePlatform platform)
+{
+    return platform == DevicePlatform::macos || program.toLower().endsWith(QLatin1String(".app"));
+}
+
+QString bundleName(const QString &program)
+{
+    return program.toLower().endsWith(QLatin1String(".app")) ? program : program + QStringLiteral(".app");
+}
+
+KnownApp customApp(const QString &name, const QString &program, DevicePlatform platform, qint64 nowMs)
+{
+    KnownApp app;
+    app.id = QStringLiteral("custom_") + QString::number(nowMs);
+    app.storedName = name;
+    app.isGame = true;
+    app.isUnfilteredBrowser = false;
+    if (!isPc(platform))
+        app.androidPackages = { program };
+    else if (isBundleName(program, platform))
+        app.macApps = { bundleName(program) };
+    else
+        app.windowsProcesses = { program };
+    return app;
+}
+
+// ---- AppList ----
+
+AppList::AppList(DevicePlatform platform, const QList<RunningApp> &installed, const AppRules &rules, bool showSystem)
+    : m_shown(build(platform, installed, rules, !showSystem))
+{
+    if (!showSystem)
+        m_all = build(platform, installed, rules, false);
+}
+
+QList<const AppListEntry *> AppList::search(const QString &text) const
+{
+    const QString folded = text.toLower();
+    QList<const AppListEntry *> out;
+    out.reserve(m_shown.size());
+    for (const AppListEntry &e : m_shown)
+        if (folded.isEmpty() || e.folded.contains(folded))
+            out.append(&e);
+    return out;
+}
+
+int AppList::hiddenCount(const QString &text) const
+{
+    if (m_all.isEmpty())
+        return 0;
+    const QString folded = text.toLower();
+    return countMatches(m_all, folded) - countMatches(m_shown, folded);
+}
+
+} // namespace hvt

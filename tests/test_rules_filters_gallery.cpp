@@ -1,0 +1,122 @@
+// The filter screens over the stand-in's demo family, light and dark, in
+// English, Vietnamese and Arabic, 420 and 1100 wide: the web filter, the app
+// filter with its install card, an iPhone's controls, its dashboard (usage
+// card, call button) and the call sheet. Saved as PNG for a look
+// (HVT_FILTERS_GALLERY_DIR); one-line texts cut off by their own box are named
+// in the log.
+
+#include "test_main.h"
+#include "test_gallery_support.h"
+#include "test_dashboard_support.h"
+#include "test_tasks.h"
+
+#include "dashboard/dashboard.h"
+#include "dashboard/dashboard_model.h"
+#include "dashboard/hero_labels.h"
+#include "kit/theme.h"
+#include "kit/ui_kit.h"
+#include "rules/ios_call.h"
+#include "rules/ios_controls.h"
+#include "rules/rules_pages.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace hvt;
+using namespace hvt::testing;
+
+class TestRulesFiltersGallery : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setAnimationsEnabled(false);
+        QDir().mkpath(QStringLiteral(HVT_FILTERS_GALLERY_DIR));
+    }
+    void cleanupTestCase()
+    {
+        ThemeController::instance().setBrightness(Brightness::light);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        useLanguage(QStringLiteral("en"));
+        FeaturePages::instance() = FeaturePages {};
+        IosAppsTileHooks::instance() = IosAppsTileHooks {};
+        HeroLabels::instance().call = {};
+    }
+
+    void screens_data() { addGalleryLooks(); }
+
+    void screens()
+    {
+        QFETCH(int, brightness);
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        Harness h;
+        useLanguage(language);
+        QGuiApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        ThemeController::instance().setBrightness(Brightness(brightness));
+        registerDashboardPages();
+        registerRulesPages();
+        HeroLabels::instance().call = iosCallLabel;
+        IosAppsTileHooks &tile = IosAppsTileHooks::instance();
+        tile.appsOn = iosAppsOn;
+        tile.summary = iosGroupsSummary;
+        tile.setAppsOn = setIosAppsOn;
+        h.clock.jump(Clock::system().now().msecsSinceEpoch() - h.clock.now().msecsSinceEpoch());
+        h.service->control().clearAnswers();
+        h.load();
+        const QString suffix = QStringLiteral("%1-%2-%3.png")
+                                   .arg(language, brightness == int(Brightness::dark) ? QStringLiteral("dark")
+                                                                                       : QStringLiteral("light"))
+                                   .arg(width);
+        auto save = [&](const QString &what, QWidget *shown) {
+            const QStringList clipped = clippedTexts(shown);
+            if (!clipped.isEmpty())
+                qWarning("%s-%s: cut off: %s", qPrintable(what), qPrintable(suffix), qPrintable(clipped.join(" | ")));
+            QVERIFY(shown->grab().save(QStringLiteral(HVT_FILTERS_GALLERY_DIR "/") + what + u'-' + suffix));
+        };
+        // The whole page at its full height: the window as tall as the body.
+        auto shootPage = [&](const QString &what, QWidget *page) {
+            DashWindow w(width, 900);
+            w.nav.pushPage(page);
+            settle();
+            int tall = 900;
+            for (QScrollArea *area : page->findChildren<QScrollArea *>())
+                if (area->widget())
+                    tall = std::max(tall, area->widget()->sizeHint().height() + 120);
+            w.nav.resize(width, std::min(tall, 4000));
+            settle();
+            save(what, &w.nav);
+        };
+        const FeaturePages &pages = FeaturePages::instance();
+        const Device pc = *h.device(QStringLiteral("dev-an-pc"));
+        const Device iphone = *h.device(QStringLiteral("dev-ngoc-iphone"));
+        const Device phone = *h.device(QStringLiteral("dev-an-phone"));
+        shootPage(QStringLiteral("webfilter"), pages.webFilter(*h.store, pc));
+        shootPage(QStringLiteral("webfilter-iphone"), pages.webFilter(*h.store, iphone));
+        shootPage(QStringLiteral("appfilter"), pages.appFilter(*h.store, pc));
+        shootPage(QStringLiteral("appfilter-phone"), pages.appFilter(*h.store, phone));
+        shootPage(QStringLiteral("iosctl"), pages.appFilter(*h.store, iphone));
+        {
+            DashWindow w(width, 1600);
+            auto *layout = new QVBoxLayout(w.root);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(new Dashboard(*h.store, iphone, {}));
+            settle();
+            save(QStringLiteral("dashboard-iphone"), &w.nav);
+        }
+        {
+            DashWindow w(width, 900);
+            auto flow = start(showIosCall(w.root, *h.store, iphone));
+            settle();
+            save(QStringLiteral("callcontact"), &w.nav);
+            w.nav.pop();
+            QVERIFY(waitFor(flow));
+        }
+    }
+};
+
+HVT_TEST_MAIN(TestRulesFiltersGallery)
+#include "test_rules_filters_gallery.moc"

@@ -71,6 +71,10 @@ struct FeaturePages {
     DevicePage screenshotSettings;
     DevicePage locationCard;
     DevicePage iosUsageCard;
+    // The iOS controls' notes under an iOS device's activity history: why it
+    // is limited, and what an empty day means for the device.
+    std::function<QString()> iosHistoryNote;
+    std::function<QString(const Device &)> iosHistoryNoneApps;
     // The quick-block sheet of the header card and the quick modes; completes when it closes.
     DeviceFlow quickBlock;
 

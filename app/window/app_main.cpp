@@ -6,6 +6,7 @@
 #include "dashboard/dashboard.h"
 #include "help/help_screen.h"
 #include "members/members_screen.h"
+#include "reports/reports_pages.h"
 #include "rules/rules_pages.h"
 #include "tv/tv_screens.h"
 #include "dashboard/hero_labels.h"
@@ -119,6 +120,7 @@ int appMain(const LaunchOptions &options)
     registerHelpPages();
     registerTvPages();
     registerRulesPages();
+    registerReportsPages();
     files::registerFilesPages();
     HeroLabels::instance().files = files::filesActionLabel;
 

@@ -151,7 +151,7 @@ WeekChart::WeekChart(QList<QDate> days, QList<int> minutes, QList<std::optional<
     setObjectName(QStringLiteral("weekChart"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumHeight(ChartGeometry::bodyHeight);
+    setFixedHeight(ChartGeometry::bodyHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

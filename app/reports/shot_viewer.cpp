@@ -252,6 +252,7 @@ ScreenshotViewer::ScreenshotViewer(
     row->setSpacing(8);
     auto *back = new IconButton(Icon::arrowBack, l10n::texts().huy());
     back->setObjectName(QStringLiteral("viewerBack"));
+    back->setFocusPolicy(Qt::NoFocus); // the arrow keys turn the pages, not the focus
     back->setIconColor([](const Theme &) { return QColor(Qt::white); });
     connect(back, &QAbstractButton::clicked, this, [this] {
         if (Navigator *nav = Navigator::of(this); nav && nav->canPop())
@@ -277,6 +278,7 @@ ScreenshotViewer::ScreenshotViewer(
 
     m_pageAnim->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_pageAnim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setPixels(v.toReal()); });
+    connect(m_pageAnim, &QVariantAnimation::finished, this, [this] { setPixels(m_pageAnim->endValue().toReal()); });
     connect(m_images.get(), &ShotImages::ready, m_area, [this](qint64) { m_area->update(); });
     updateChrome();
     preload(m_index);
@@ -323,6 +325,9 @@ void ScreenshotViewer::updateChrome()
 void ScreenshotViewer::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The navigator gives the focus to the page's route: the keys are the viewer's.
+    if (auto *route = qobject_cast<Route *>(parentWidget()))
+        route->setFocusProxy(this);
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -334,10 +339,12 @@ void ScreenshotViewer::resizeEvent(QResizeEvent *event)
 bool ScreenshotViewer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_area && event->type() == QEvent::Resize) {
+        // A new size (the bar settling, the window resized): the page at rest again, not zoomed.
         m_pageAnim->stop();
         m_zoom = Zoom {};
         m_pixels = m_index * pageWidth();
         updateChrome();
+        m_area->update();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -349,6 +356,18 @@ void ScreenshotViewer::setPixels(qreal pixels)
     if (nearest != m_index)
         setPage(nearest);
     m_area->update();
+}
+
+void ScreenshotViewer::snapToPage()
+{
+    // Only a page at rest is zoomed: one cut short stands on its own again first.
+    if (isAnimating())
+        return;
+    const qreal rest = m_index * pageWidth();
+    if (m_pixels != rest) {
+        m_pixels = rest;
+        m_area->update();
+    }
 }
 
 void ScreenshotViewer::setPage(int page)
@@ -397,6 +416,7 @@ void ScreenshotViewer::go(int target)
 
 void ScreenshotViewer::zoomAround(QPointF focal, qreal factor)
 {
+    snapToPage();
     m_zoom = m_zoom.around(focal, factor, m_area->size());
     m_area->update();
 }
@@ -476,6 +496,7 @@ void ScreenshotViewer::dragUpdate(QPointF focal, qreal scale, int pointers)
             return;
     }
     if (m_mode == Mode::zoom) {
+        snapToPage();
         const QPointF c = (m_startFocal - m_startZoom.offset) / m_startZoom.scale;
         const qreal s = std::clamp(m_startZoom.scale * scale, Zoom::minScale, Zoom::maxScale);
         m_zoom = Zoom::clamped(focal - c * s, s, m_area->size());

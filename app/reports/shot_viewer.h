@@ -62,6 +62,7 @@ protected:
 private:
     friend class ViewerArea;
     void setPage(int page);
+    void snapToPage();
     void setPixels(qreal pixels);
     void animateTo(int page);
     void preload(int around);

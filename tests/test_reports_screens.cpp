@@ -21,6 +21,7 @@
 #include "reports/shot_settings.h"
 #include "reports/shot_viewer.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -212,6 +213,11 @@ private Q_SLOTS:
         QVERIFY(viewer);
         QCOMPARE(viewer->index(), 5);
         QVERIFY(viewer->title().endsWith("6/6"));
+        // The navigator focuses the page's route: the keys still reach the viewer.
+        w.nav.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.nav));
+        w.nav.topRoute()->setFocus();
+        QCOMPARE(QApplication::focusWidget(), viewer);
         QVERIFY(viewer->key(Qt::Key_Left, {}, false));
         QCOMPARE(viewer->index(), 4);
         QVERIFY(viewer->key(Qt::Key_Home, {}, false));

@@ -65,6 +65,33 @@ private Q_SLOTS:
         DayStrip::setTodaySource({});
     }
 
+    void dayStripCellsDotsAndCalendar()
+    {
+        const QDate today(2026, 3, 9); // the day after summer time began in New York
+        DayStrip::setTodaySource([today] { return today; });
+        QList<QDate> picked;
+        DayStrip strip(today, [&](const QDate &d) { picked.append(d); }, std::nullopt, 7);
+        QCOMPARE(strip.cellDays(),
+            (QList<QDate> { today.addDays(-4), today.addDays(-3), today.addDays(-2), today.addDays(-1), today }));
+        // Without marks every day in range may be chosen, and no further back.
+        QVERIFY(strip.allows(today.addDays(-7)));
+        QVERIFY(!strip.allows(today.addDays(-8)));
+        QVERIFY(!strip.allows(today.addDays(1)));
+        // With marks: the marked days, today and the selected day only.
+        strip.setSelected(today.addDays(-5));
+        strip.setMarks(TextSet { today.addDays(-2).toString(Qt::ISODate) });
+        QVERIFY(strip.allows(today.addDays(-2)));
+        QVERIFY(strip.allows(today));
+        QVERIFY(strip.allows(today.addDays(-5)));
+        QVERIFY(!strip.allows(today.addDays(-1)));
+        // Any cell can be tapped, the selected one again too.
+        strip.cell(4)->click();
+        strip.cell(0)->click();
+        QCOMPARE(picked, (QList<QDate> { today, today.addDays(-4) }));
+        DayStrip log(today, {}, std::nullopt, 365);
+        QCOMPARE(log.firstDate(), today.addDays(-365));
+    }
+
     void reportShowsTheWeekAndOpensTheDayLog()
     {
         OpsHarness h;

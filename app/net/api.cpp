@@ -118,6 +118,22 @@ QCoro::Task<Headers> Api::headers() const
 
 QCoro::Task<Json> Api::call(QByteArray method, QString path, std::optional<Json> body, std::optional<Query> query) const
 {
+    QCoro::Task<QByteArray> sent = send(std::move(method), std::move(path), std::move(body), std::move(query));
+    const QByteArray bytes = co_await std::move(sent);
+    if (bytes.isEmpty())
+        co_return Json();
+    co_return json::parse(bytes);
+}
+
+QCoro::Task<QByteArray> Api::fetch(QString path, std::optional<Query> query) const
+{
+    QCoro::Task<QByteArray> sent = send("GET", std::move(path), std::nullopt, std::move(query));
+    co_return co_await std::move(sent);
+}
+
+QCoro::Task<QByteArray> Api::send(
+    QByteArray method, QString path, std::optional<Json> body, std::optional<Query> query) const
+{
     const Liveness::Watch alive = m_liveness.watch();
     const QUrl url = uri(path, query);
     if (hasDotSegment(url.path(QUrl::FullyEncoded)))
@@ -154,9 +170,7 @@ QCoro::Task<Json> Api::call(QByteArray method, QString path, std::optional<Json>
     }
     if (status >= 300)
         throw ApiException(status, serverErrorText(bytes).value_or(fallbackMessage(status)));
-    if (bytes.isEmpty())
-        co_return Json();
-    co_return json::parse(bytes);
+    co_return bytes;
 }
 
 QCoro::Task<QUrl> Api::liveChannelUrl(std::optional<QString> family) const

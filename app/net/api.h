@@ -84,6 +84,9 @@ public:
     // JSON or for a path with a "." or ".." segment (nothing is sent then).
     QCoro::Task<Json> call(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
         std::optional<Query> query = std::nullopt) const;
+    // A GET whose reply is kept as bytes (an image). The token is awaited when
+    // the request is made, so a request made after a refresh carries the new one.
+    QCoro::Task<QByteArray> fetch(QString path, std::optional<Query> query = std::nullopt) const;
 
     // The live-channel address: token, caps and, for a shared family, family.
     QCoro::Task<QUrl> liveChannelUrl(std::optional<QString> family = std::nullopt) const;
@@ -102,6 +105,10 @@ public:
     Liveness::Watch watch() const { return m_liveness.watch(); }
 
 private:
+    // One request; the reply's bytes for a status below 300, else the failure call() describes.
+    QCoro::Task<QByteArray> send(QByteArray method, QString path, std::optional<Json> body,
+        std::optional<Query> query) const;
+
     QUrl m_baseUrl;
     IdTokenProvider m_idToken;
     std::function<void()> m_onRefused;

@@ -214,6 +214,9 @@ public:
     QCoro::Task<QList<ScreenshotRef>> screenshots(Device device, QString utcDay);
     QCoro::Task<QList<ScreenshotRef>> screenshotsOn(Device device, QDate date);
     QCoro::Task<void> deleteScreenshots(Device device);
+    // The image of one screenshot as stored (family_ops_shots.cpp); a device of
+    // a family shared with the user names itself ("d") so the server finds it.
+    QCoro::Task<QByteArray> screenshotImage(Device device, qint64 id);
     QCoro::Task<QList<DeviceLocation>> locationHistory(Device device, Instant from, Instant to);
     QCoro::Task<QList<RemoteSessionLog>> remoteSessions(Device device);
     QCoro::Task<QList<ChatMessage>> chatHistory(Device device);

@@ -71,6 +71,10 @@ struct FeaturePages {
     DevicePage screenshotSettings;
     DevicePage locationCard;
     DevicePage iosUsageCard;
+    // The iOS controls' notes under an iOS device's activity history: why it
+    // is limited, and what an empty day means for the device.
+    std::function<QString()> iosHistoryNote;
+    std::function<QString(const Device &)> iosHistoryNoneApps;
     // The quick-block sheet of the header card and the quick modes; completes when it closes.
     DeviceFlow quickBlock;
     // The call choices of the header card: an iPhone's (in-app, FaceTime or
@@ -79,10 +83,6 @@ struct FeaturePages {
     DeviceFlow appCall;
     // The texts of the iPhone and iPad notes (the dashboard's iOS texts) for the rule screens.
     std::function<QString(const QString &key)> iosInfoText;
-    // The activity views' notes for an iPhone's day: the note under its lists,
-    // and why a day has no app data.
-    std::function<QString()> iosHistoryNote;
-    std::function<QString(const Device &)> iosHistoryNoneApps;
 
     // Full-window pages and flows of the header card's buttons.
     // The in-app call to a child device (video or audio); while it is empty the

@@ -33,11 +33,6 @@ namespace hvt {
 
 namespace {
 
-bool isPc(DevicePlatform platform)
-{
-    return platform == DevicePlatform::windows || platform == DevicePlatform::macos;
-}
-
 QLineEdit *dialogField(const QString &label)
 {
     auto *field = new QLineEdit;
@@ -221,7 +216,7 @@ void AppFilterScreen::addApp()
 {
     const S &txt = l10n::texts();
     const Theme &t = currentTheme();
-    const bool pc = isPc(m_device.platform);
+    const bool pc = isDesktop(m_device.platform);
     auto *box = new DialogBox(txt.themGameHoacUngDung());
     box->setObjectName(QStringLiteral("addAppDialog"));
     QLineEdit *name = dialogField(txt.tenHienThi());

@@ -10,11 +10,6 @@ namespace hvt {
 
 namespace {
 
-bool isPc(DevicePlatform platform)
-{
-    return platform == DevicePlatform::windows || platform == DevicePlatform::macos;
-}
-
 bool cataloged(const QString &id, const QList<KnownApp> &customApps)
 {
     return findApp(id, customApps).has_value();
@@ -155,7 +150,7 @@ KnownApp adHocApp(const RunningApp &reported, DevicePlatform platform)
     app.isGame = true;
     app.isUnfilteredBrowser = false;
     if (!reported.process.isEmpty()) {
-        if (!isPc(platform))
+        if (!isDesktop(platform))
             app.androidPackages = { reported.process };
         else if (reported.process.toLower().endsWith(QLatin1String(".app")))
             app.macApps = { reported.process };
@@ -182,7 +177,7 @@ KnownApp customApp(const QString &name, const QString &program, DevicePlatform p
     app.storedName = name;
     app.isGame = true;
     app.isUnfilteredBrowser = false;
-    if (!isPc(platform))
+    if (!isDesktop(platform))
         app.androidPackages = { program };
     else if (isBundleName(program, platform))
         app.macApps = { bundleName(program) };

@@ -28,14 +28,6 @@ namespace {
 
 constexpr int shownAttempts = 5;
 
-const Device *storeCopy(const FamilyStore &store, const QString &id)
-{
-    for (const Device &d : store.devices())
-        if (d.id == id)
-            return &d;
-    return nullptr;
-}
-
 QString attemptKey(const InstallAttempt &attempt)
 {
     return attempt.id.value_or(attempt.name);
@@ -206,7 +198,7 @@ QCoro::Task<void> InstallBlockCard::apply(Change change)
         showSnackBar(this, l10n::texts().banChiCoQuyenXem());
         co_return;
     }
-    const Device *known = storeCopy(m_store, m_device.id);
+    const Device *known = m_store.device(m_device.id);
     const Device current = known ? *known : m_device;
     const Policy next = current.policy.copyWith(
         [&](Policy &p) { p.install = change(current.policy.install, m_store.clock().now()); });

@@ -34,14 +34,6 @@ namespace hvt {
 
 namespace {
 
-const Device *storeCopy(const FamilyStore &store, const QString &id)
-{
-    for (const Device &d : store.devices())
-        if (d.id == id)
-            return &d;
-    return nullptr;
-}
-
 QString dayKeyOf(const QDate &date)
 {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
@@ -148,7 +140,7 @@ Pending<QVariant> askContact(QWidget *context, const QString &initial)
 // Stores the contact in the device's iOS rules; true once the server took it.
 QCoro::Task<bool> saveContact(QWidget *context, FamilyStore &store, const Device &device, const QString &contact)
 {
-    const Device *current = storeCopy(store, device.id);
+    const Device *current = store.device(device.id);
     const Device target = current ? *current : device;
     Json rules = ios::withContact(ios::rulesOf(target.policy), contact);
     FamilyStore *s = &store;
@@ -161,7 +153,7 @@ QCoro::Task<bool> saveContact(QWidget *context, FamilyStore &store, const Device
 QCoro::Task<void> callOutside(QWidget *context, FamilyStore &store, Device device)
 {
     QPointer<QWidget> self(context);
-    const Device *known = storeCopy(store, device.id);
+    const Device *known = store.device(device.id);
     QString contact = ios::contactOf(ios::rulesOf((known ? *known : device).policy)).value_or(QString());
     if (contact.isEmpty()) {
         Pending<QVariant> asked = askContact(context, QString());
@@ -266,7 +258,7 @@ IosUsageCard::IosUsageCard(FamilyStore &store, QString deviceId, QWidget *parent
 
 void IosUsageCard::refresh()
 {
-    const Device *device = storeCopy(m_store, m_deviceId);
+    const Device *device = m_store.device(m_deviceId);
     const bool shown = device && device->status.features.contains(QStringLiteral("usage"));
     setVisible(shown);
     if (!shown)

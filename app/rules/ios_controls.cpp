@@ -31,14 +31,6 @@ namespace hvt {
 
 namespace {
 
-const Device *storeCopy(const FamilyStore &store, const QString &id)
-{
-    for (const Device &d : store.devices())
-        if (d.id == id)
-            return &d;
-    return nullptr;
-}
-
 QString groupsKey(const QList<IosGroup> &groups)
 {
     QStringList parts;
@@ -152,7 +144,7 @@ IosControlsScreen::IosControlsScreen(FamilyStore &store, QString deviceId, QWidg
 
 void IosControlsScreen::refresh()
 {
-    const Device *device = storeCopy(m_store, m_deviceId);
+    const Device *device = m_store.device(m_deviceId);
     // Shown or hidden only on a change: showing a widget that was never hidden
     // sizes it to its own hint, wider than a narrow window.
     if (m_content->isHidden() == (device != nullptr))
@@ -233,7 +225,7 @@ void IosControlsScreen::buildGroups(const Device &device)
 
 QCoro::Task<void> IosControlsScreen::save(Json rules)
 {
-    const Device *device = storeCopy(m_store, m_deviceId);
+    const Device *device = m_store.device(m_deviceId);
     if (!device)
         co_return;
     FamilyStore *store = &m_store;
@@ -247,7 +239,7 @@ QCoro::Task<void> IosControlsScreen::save(Json rules)
 
 void IosControlsScreen::setSwitch(const char *key, bool on)
 {
-    const Device *device = storeCopy(m_store, m_deviceId);
+    const Device *device = m_store.device(m_deviceId);
     if (!device)
         return;
     save(ios::withSwitch(ios::rulesOf(device->policy), key, on));
@@ -255,7 +247,7 @@ void IosControlsScreen::setSwitch(const char *key, bool on)
 
 void IosControlsScreen::setGroupLocked(const QString &groupId, bool locked)
 {
-    const Device *device = storeCopy(m_store, m_deviceId);
+    const Device *device = m_store.device(m_deviceId);
     if (!device)
         return;
     save(ios::withGroupLocked(ios::rulesOf(device->policy), groupId, locked));
@@ -263,7 +255,7 @@ void IosControlsScreen::setGroupLocked(const QString &groupId, bool locked)
 
 void IosControlsScreen::editGroupTime(const QString &groupId)
 {
-    const Device *device = storeCopy(m_store, m_deviceId);
+    const Device *device = m_store.device(m_deviceId);
     if (!device)
         return;
     const Json rules = ios::rulesOf(device->policy);

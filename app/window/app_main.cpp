@@ -6,6 +6,7 @@
 #include "dashboard/dashboard.h"
 #include "help/help_screen.h"
 #include "members/members_screen.h"
+#include "reports/reports_pages.h"
 #include "rules/rules_pages.h"
 #include "tv/tv_screens.h"
 #include "dashboard/dashboard_model.h"
@@ -122,6 +123,7 @@ int appMain(const LaunchOptions &options)
     registerHelpPages();
     registerTvPages();
     registerRulesPages();
+    registerReportsPages();
     files::registerFilesPages();
     HeroLabels::instance().files = files::filesActionLabel;
     HeroLabels::instance().call = iosCallLabel;

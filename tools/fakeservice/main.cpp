@@ -12,6 +12,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -53,6 +54,11 @@ int main(int argc, char *argv[])
         QStringLiteral("Size in MiB of the demo child's large video (Movies/Holiday 2024.mp4)."),
         QStringLiteral("mib"), QStringLiteral("96"));
     parser.addOption(largeOption);
+    QCommandLineOption shotsOption(QStringLiteral("demo-shots"),
+        QStringLiteral("Screenshots on each day of the demo devices, spread over the whole day (0: one every capture "
+                       "interval through the waking day)."),
+        QStringLiteral("count"), QStringLiteral("0"));
+    parser.addOption(shotsOption);
     parser.process(app);
 
     const auto number = [&](const QCommandLineOption &option, int lowest) {
@@ -72,6 +78,7 @@ int main(int argc, char *argv[])
     hvt::fake::FakeService service(options);
     // The demo child's files include a large video, to see downloads run at speed.
     service.relay().setDemoLargeMiB(number(largeOption, 1));
+    service.operations().demoShotsPerDay = std::min(number(shotsOption, 0), 9999); // a slot fits in four digits of its id
     if (parser.isSet(devicesOption))
         service.family().setDeviceCount(number(devicesOption, 0));
     // The run command opens on a family where a child has already asked for

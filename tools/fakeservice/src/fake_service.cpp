@@ -55,8 +55,10 @@ bool FakeService::listen(quint16 port)
     m_port = m_router->listen(QHostAddress::LocalHost, port);
     if (m_port != 0)
         m_identity->setBaseUrl(identityUrl());
-    if (m_port != 0 && m_options.simulate)
+    if (m_port != 0 && m_options.simulate) {
         m_simulation->start(m_options.simulationIntervalMs);
+        m_operations->startShotFeed();
+    }
     return m_port != 0;
 }
 

@@ -144,6 +144,7 @@ void OperationsArea::registerRoutes(Router &router)
     registerDeviceRoutes(router);
     registerCommandRoutes(router);
     registerHistoryRoutes(router);
+    registerShotRoutes(router);
     registerTvRoutes(router);
     registerGroupRoutes(router);
     registerGroupCallRoutes(router);

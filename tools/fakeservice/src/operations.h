@@ -10,7 +10,10 @@
 #include "router.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
+#include <QSize>
+#include <QTimer>
 
 #include <map>
 
@@ -51,6 +54,18 @@ public:
     // Screenshots of a device as {"id", "takenAt"} objects, in place of the
     // made-up ones (which need the device's screenshots switched on).
     Json &screenshots(const QString &deviceId);
+    // Made-up screenshots (ops_shots.cpp): with 0 the devices that take them
+    // have one every capture interval through the day, with gaps; a number
+    // spreads that many over each whole day instead (benchmarks).
+    int demoShotsPerDay = 0;
+    // The size of the pictures the stand-in draws.
+    QSize shotSize { 1920, 1080 };
+    // The screenshots of a device: id and time (UTC), oldest first.
+    QList<std::pair<qint64, QDateTime>> shotsOf(const DemoDevice &device);
+    // Says "shots" on the live channel whenever a device's next made-up shot is due.
+    void startShotFeed();
+    // Images drawn so far (each id once while it stays in the cache).
+    int shotsDrawn() const { return m_shotsDrawn; }
     bool smartThingsConfigured = true;
     // A new device of the child joins the family this long after a pairing
     // code was made, as if the child had typed it; negative: never.
@@ -76,6 +91,8 @@ private:
     void registerDeviceRoutes(Router &router);
     void registerCommandRoutes(Router &router);
     void registerHistoryRoutes(Router &router);
+    void registerShotRoutes(Router &router);
+    QByteArray shotImage(const DemoDevice &device, qint64 id, const QDateTime &at);
     void registerTvRoutes(Router &router);
     void registerGroupRoutes(Router &router);
     void registerGroupCallRoutes(Router &router);
@@ -96,6 +113,11 @@ private:
     std::map<QString, QString> m_joinCodes; // invitation code to invitation id
     TextSet m_shotsDeleted; // device ids
     std::map<QString, Json> m_shots; // by device id, when a test set them
+    std::map<qint64, QByteArray> m_shotImages; // drawn pictures, a few kept
+    QList<qint64> m_shotImageOrder; // oldest drawn first
+    int m_shotsDrawn = 0;
+    QTimer *m_shotFeed = nullptr;
+    QHash<QString, qint64> m_lastFedShot; // device id to its newest shot said on the live channel
     std::map<QString, QString> m_groupCalls; // group id to its running call
     qint64 m_lastId = 1000;
     quint32 m_codeSeed = 424242;

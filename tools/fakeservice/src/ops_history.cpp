@@ -7,6 +7,7 @@
 
 #include <QUrlQuery>
 
+#include <array>
 #include <cmath>
 
 namespace hvt::fake {
@@ -32,7 +33,9 @@ bool reportsUsage(const DemoDevice &d)
     return d.platform != DevicePlatform::samsungTv;
 }
 
-// A day of use that differs from day to day but is the same on every run.
+// A day of use that differs from day to day but is the same on every run:
+// apps by hour through the afternoon and evening, and sites with the minutes
+// they were opened at (some only by apps in the background, not in a browser).
 Json usageDay(const DemoDevice &d, const QDate &day)
 {
     const int seed = int(day.toJulianDay() % 7);
@@ -45,14 +48,46 @@ Json usageDay(const DemoDevice &d, const QDate &day)
         apps.insert(QStringLiteral("youtube"), 20 + seed * 6);
     }
     int total = 0;
-    for (const auto &[id, minutes] : apps)
+    std::array<int, 24> hourMin {};
+    Json appHours = Json::object();
+    int k = 0;
+    for (const auto &[id, minutes] : apps) {
         total += minutes;
-    Json hours = Json::array();
-    for (int h = 0; h < 24; ++h)
-        hours.push_back(h >= 15 && h < 21 ? total / 6 : 0);
+        // Each app in two or three hours between 15:00 and 21:00.
+        Json hours = Json::object();
+        const int first = 15 + (seed + k * 2) % 4;
+        const int spread = 2 + (k + seed) % 2;
+        int left = minutes;
+        for (int i = 0; i < spread && left > 0; ++i) {
+            const int hour = std::min(20, first + i);
+            const int part = i == spread - 1 ? left : std::min(left, std::max(1, minutes / spread));
+            hours[std::to_string(hour)] = part;
+            hourMin[size_t(hour)] = std::min(60, hourMin[size_t(hour)] + part);
+            left -= part;
+        }
+        appHours[json::toStd(id)] = hours;
+        ++k;
+    }
+    Json hourList = Json::array();
+    for (int m : hourMin)
+        hourList.push_back(m);
+    auto minutesAt = [seed](std::initializer_list<int> at) {
+        Json list = Json::array();
+        for (int m : at)
+            list.push_back(m + seed);
+        return list;
+    };
+    const Json visits = Json { { "www.youtube.com", minutesAt({ 905, 911, 918, 1102, 1106 }) },
+        { "en.wikipedia.org", minutesAt({ 960, 975 }) }, { "scratch.mit.edu", minutesAt({ 1010, 1014, 1021, 1030 }) },
+        { "khanacademy.org", minutesAt({ 1140 }) }, { "roblox.com", minutesAt({ 1175, 1180, 1240 }) },
+        { "discord.com", minutesAt({ 1200 }) } };
+    const Json domains = Json { { "www.youtube.com", 12 + seed }, { "en.wikipedia.org", 4 + seed },
+        { "scratch.mit.edu", 6 }, { "khanacademy.org", 3 }, { "roblox.com", 5 + seed % 3 }, { "discord.com", 2 },
+        { "tiktokv.com", 9 }, { "graph.facebook.com", 4 } };
+    const Json browsed = Json::array({ "youtube.com", "wikipedia.org", "mit.edu", "khanacademy.org", "roblox.com" });
     return Json { { "day", json::str(day.toString(Qt::ISODate)) }, { "totalMin", total },
-        { "apps", json::intMap(apps) },
-        { "domains", Json { { "youtube.com", 12 + seed }, { "wikipedia.org", 4 + seed } } }, { "hourMin", hours } };
+        { "apps", json::intMap(apps) }, { "domains", domains }, { "visits", visits }, { "appHours", appHours },
+        { "browsed", browsed }, { "hourMin", hourList } };
 }
 
 } // namespace
@@ -67,27 +102,7 @@ Json &OperationsArea::screenshots(const QString &deviceId)
 
 void OperationsArea::registerHistoryRoutes(Router &router)
 {
-    // Screenshots every twenty minutes from 08:00 to 11:00 UTC on each of the
-    // last three days, for devices that take them; deleting clears them for good.
-    auto shotsOf = [this](const DemoDevice &d) {
-        QList<std::pair<qint64, QDateTime>> shots;
-        if (m_shotsDeleted.contains(d.id))
-            return shots;
-        if (const auto given = m_shots.find(d.id); given != m_shots.end()) {
-            for (const auto &s : given->second)
-                shots.append({ s.at("id").get<qint64>(),
-                    Instant::parse(json::toQString(s.at("takenAt").get<std::string>()))->toUtc() });
-            return shots;
-        }
-        if (!d.policy.screenshots.enabled)
-            return shots;
-        const QDate today = now().toUTC().date();
-        qint64 id = std::abs(qint64(qHash(d.id)) % 100000) * 1000;
-        for (int back = 2; back >= 0; --back)
-            for (int minute = 8 * 60; minute < 11 * 60; minute += 20)
-                shots.append({ ++id, QDateTime(today.addDays(-back), QTime(minute / 60, minute % 60), Qt::UTC) });
-        return shots;
-    };
+    auto shotsOf = [this](const DemoDevice &d) { return this->shotsOf(d); };
 
     route(router, "GET", QStringLiteral("/v1/devices/{id}/days"), [this, shotsOf](const Request &r) {
         DemoDevice *d = deviceOf(r);

@@ -47,7 +47,7 @@ LocationCard::LocationCard(FamilyStore &store, const Device &device, QWidget *pa
     stack->setSpacing(0);
     m_off = buildOff();
     m_none = buildNone();
-    m_position = buildPosition();
+    m_position = buildPosition(card->radius());
     stack->addWidget(m_off);
     stack->addWidget(m_none);
     stack->addWidget(m_position);
@@ -117,7 +117,7 @@ QWidget *LocationCard::buildNone()
     return pane;
 }
 
-QWidget *LocationCard::buildPosition()
+QWidget *LocationCard::buildPosition(qreal cornerRadius)
 {
     const Theme &t = currentTheme();
     auto *pane = new QWidget;
@@ -127,6 +127,7 @@ QWidget *LocationCard::buildPosition()
     m_map = new LocationMap(m_store);
     m_map->setInteractive(false);
     m_map->setFixedHeight(180);
+    m_map->setTopCornerRadius(cornerRadius);
     connect(m_map, &LocationMap::tapped, this, [this] { openLocation(this, m_store, current()); });
     column->addWidget(m_map);
     auto *body = new QVBoxLayout;

@@ -37,7 +37,7 @@ private:
     LocationRef latest() const;
     QWidget *buildOff();
     QWidget *buildNone();
-    QWidget *buildPosition();
+    QWidget *buildPosition(qreal cornerRadius);
     void turnOn();
 
     FamilyStore &m_store;

@@ -253,6 +253,14 @@ void LocationMap::setInteractive(bool interactive)
     setAttribute(Qt::WA_AcceptTouchEvents, interactive);
 }
 
+void LocationMap::setTopCornerRadius(qreal radius)
+{
+    m_topRadius = radius;
+    // Outside the rounded corners the card beneath shows through.
+    setAttribute(Qt::WA_OpaquePaintEvent, radius <= 0);
+    update();
+}
+
 void LocationMap::showEverything()
 {
     QList<LatLon> points;
@@ -371,6 +379,11 @@ void LocationMap::changeEvent(QEvent *event)
 void LocationMap::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (m_topRadius > 0) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, m_topRadius), m_topRadius, m_topRadius);
+        p.setClipPath(shape);
+    }
     p.fillRect(rect(), QColor::fromRgba(landColor));
     Frame frame { m_camera.zoom,
         tiles::project(m_camera.center, m_camera.zoom) - QPointF(width() / 2.0, height() / 2.0) };

@@ -46,6 +46,8 @@ public:
     void setMe(std::optional<LatLon> me);
     void setInteractive(bool interactive);
     bool isInteractive() const { return m_interactive; }
+    // Rounds the top corners (a map at the top of a card).
+    void setTopCornerRadius(qreal radius);
 
     // Everything in view: the pins, the track and the own position fitted with
     // 48 pixels of margin up to zoom 17; a single point at zoom 16.
@@ -110,6 +112,7 @@ private:
     std::optional<int> m_selected;
     std::optional<LatLon> m_me;
     bool m_interactive = true;
+    qreal m_topRadius = 0;
     tiles::Camera m_camera;
     std::optional<Fit> m_pendingFit;
     bool m_sized = false;

@@ -316,13 +316,21 @@ private Q_SLOTS:
         QVERIFY(s.badTiles().isEmpty());
         QCOMPARE(s.errors(builtIn(3)), 0);
         QCOMPARE(tilesFor(own), own);
-        // ...but the maps hear of it only from the retry, not at the speed the
-        // failures come back: going round all the sources with no pause would
-        // storm servers that are down.
+        // ...but the maps rest until the retry: going round all the sources
+        // again at the speed the failures come back (tiles still on their way
+        // keep failing) would storm servers that are down.
+        QCOMPARE(bad.count(), 4);
+        QVERIFY(s.resting());
+        for (int i = 0; i < 5; ++i)
+            s.tileFailed(builtIn(3));
+        QCOMPARE(s.errors(builtIn(3)), 0);
         QCOMPARE(bad.count(), 4);
         QVERIFY(s.retryPending());
         m_clock.advance(3000);
         QCOMPARE(retry.count(), 1);
+        QVERIFY(!s.resting());
+        s.tileFailed(builtIn(0));
+        QCOMPARE(s.errors(builtIn(0)), 1);
     }
 
     void ownTemplateStaysGivenUpWhilePublicOnesWork()

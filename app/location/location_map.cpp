@@ -200,6 +200,11 @@ LocationMap::LocationMap(FamilyStore &store, QWidget *parent)
     TileState &state = TileState::instance();
     connect(&state, &TileState::badTilesChanged, this, &LocationMap::syncLayer);
     connect(&state, &TileState::retryChanged, this, &LocationMap::syncLayer);
+    connect(&state, &TileState::restingStarted, this, [this] {
+        for (quint64 id : std::as_const(m_loads))
+            TileLoader::instance().cancel(id);
+        m_loads.clear();
+    });
     connect(&store, &FamilyStore::changed, this, &LocationMap::syncLayer);
     connect(&TileLoader::instance(), &TileLoader::refreshed, this, [this](const QString &url) {
         if (m_wanted.contains(url))
@@ -438,7 +443,7 @@ void LocationMap::paintTiles(QPainter &p, const Frame &frame)
                     break;
                 }
             }
-            if (!m_failed.contains(url) && !m_loads.contains(url))
+            if (!m_failed.contains(url) && !m_loads.contains(url) && !TileState::instance().resting())
                 missing.append(url);
         }
     }
@@ -483,10 +488,19 @@ void LocationMap::paintTrack(QPainter &p, const Frame &frame)
 {
     if (m_trackWorld.size() < 2)
         return;
+    // A long day has thousands of points within a pixel of each other: the
+    // line goes through those at least a pixel apart (and always the last).
     QPainterPath path;
-    path.moveTo(frame.fromWorld0(m_trackWorld.first()));
-    for (qsizetype i = 1; i < m_trackWorld.size(); ++i)
-        path.lineTo(frame.fromWorld0(m_trackWorld.at(i)));
+    QPointF last = frame.fromWorld0(m_trackWorld.first());
+    path.moveTo(last);
+    const qsizetype end = m_trackWorld.size() - 1;
+    for (qsizetype i = 1; i <= end; ++i) {
+        const QPointF at = frame.fromWorld0(m_trackWorld.at(i));
+        if (i < end && (at - last).manhattanLength() < 1.0)
+            continue;
+        path.lineTo(at);
+        last = at;
+    }
     QColor blue = QColor::fromRgba(trackBlue);
     blue.setAlphaF(0.75);
     p.setPen(QPen(blue, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -512,14 +526,31 @@ void LocationMap::paintCircles(QPainter &p, const Frame &frame)
 void LocationMap::paintMarkers(QPainter &p, const Frame &frame)
 {
     const QRectF visible = QRectF(rect()).adjusted(-30, -60, 30, 30);
+    // One dot drawn once and stamped: thousands of antialiased circles cost
+    // far more. A dot within a pixel of the one before it would hide under it.
+    const qreal ratio = devicePixelRatioF();
+    if (m_dot.isNull() || m_dot.devicePixelRatio() != ratio) {
+        m_dot = QPixmap(QSize(16, 16) * ratio);
+        m_dot.setDevicePixelRatio(ratio);
+        m_dot.fill(Qt::transparent);
+        QPainter dot(&m_dot);
+        dot.setRenderHint(QPainter::Antialiasing);
+        dot.setPen(QPen(QColor::fromRgba(trackBlue), 3));
+        dot.setBrush(Qt::white);
+        dot.drawEllipse(QPointF(8, 8), 5.5, 5.5);
+    }
+    QPointF previous(-1e9, -1e9);
     for (qsizetype i = 0; i < m_trackWorld.size(); ++i) {
         const QPointF at = frame.fromWorld0(m_trackWorld.at(i));
-        if (!visible.contains(at))
+        if (!visible.contains(at) || (at - previous).manhattanLength() < 1.0)
             continue;
-        const bool selected = m_selected && *m_selected == i;
+        previous = at;
+        p.drawPixmap(at - QPointF(8, 8), m_dot);
+    }
+    if (m_selected && *m_selected < m_trackWorld.size()) {
         p.setPen(QPen(QColor::fromRgba(trackBlue), 3));
-        p.setBrush(selected ? QColor::fromRgba(selectedOrange) : QColor(Qt::white));
-        p.drawEllipse(at, 5.5, 5.5);
+        p.setBrush(QColor::fromRgba(selectedOrange));
+        p.drawEllipse(frame.fromWorld0(m_trackWorld.at(*m_selected)), 5.5, 5.5);
     }
     if (m_me) {
         const QPointF at = frame.toScreen(*m_me);

@@ -13,6 +13,7 @@
 #include "net/device_location.h"
 
 #include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -110,6 +111,7 @@ private:
     QList<DeviceLocation> m_track;
     QList<QPointF> m_trackWorld; // at zoom 0, so a paint only scales
     std::optional<int> m_selected;
+    QPixmap m_dot; // a track point, drawn once
     std::optional<LatLon> m_me;
     bool m_interactive = true;
     qreal m_topRadius = 0;

@@ -178,10 +178,13 @@ void TileState::reset()
     m_step = 0;
     m_retry = 0;
     m_bad.clear();
+    m_resting = false;
 }
 
 void TileState::tileFailed(const QString &urlTemplate)
 {
+    if (m_resting)
+        return;
     const Instant now = m_clock->now();
     if (now.msecsSinceEpoch() - m_lastError.msecsSinceEpoch() > quietResetMs)
         m_step = 0;
@@ -196,13 +199,15 @@ void TileState::tileFailed(const QString &urlTemplate)
     const QStringList builtIns = usableBuiltIns();
     const bool allBad = std::all_of(builtIns.begin(), builtIns.end(), [&](const QString &t) { return bad.contains(t); });
     if (allBad) {
-        // Every source is forgiven, but the maps hear of it only when the retry
-        // fires: told at once, they would ask the first source again at the
-        // speed its failures come back, and go round all the sources with no
-        // pause at all while the servers (or the computer's link) are down.
+        // Every source is forgiven, but the maps rest until the retry fires:
+        // told at once, or counting the failures of tiles still on their way,
+        // they would go round all the sources with no pause at all, as fast as
+        // the failures come back, while the servers (or the link) are down.
         m_bad.clear();
         m_errors.clear();
+        m_resting = true;
         scheduleRetry();
+        Q_EMIT restingStarted();
         return;
     }
     const bool grew = bad.size() != m_bad.size();
@@ -220,6 +225,7 @@ void TileState::scheduleRetry()
         ++m_step;
     m_timer = m_clock->singleShot(seconds * 1000LL, [this] {
         m_timer.reset();
+        m_resting = false;
         ++m_retry;
         Q_EMIT retryChanged();
     });

@@ -78,6 +78,9 @@ public:
     // What a tile layer is: its template and the retry it was built for.
     QString layerKey(const QString &urlTemplate) const;
 
+    // Between the moment every source was given up on and the retry: maps
+    // ask nothing, and failures of tiles still on their way do not count.
+    bool resting() const { return m_resting; }
     int errors(const QString &urlTemplate) const { return m_errors.value(urlTemplate); }
     int retryStep() const { return m_step; }
     bool retryPending() const { return bool(m_timer); }
@@ -89,6 +92,8 @@ public:
 Q_SIGNALS:
     void retryChanged();
     void badTilesChanged();
+    // Every source was given up on: maps drop what they are loading.
+    void restingStarted();
 
 private:
     TileState();
@@ -101,6 +106,7 @@ private:
     std::unique_ptr<Timer> m_timer;
     int m_retry = 0;
     QSet<QString> m_bad;
+    bool m_resting = false;
 };
 
 } // namespace hvt

@@ -11,6 +11,20 @@ set(HVT_DOWNLOAD_HOSTS "download.halvrentavilo.app;dl.halvrentavilo.app;files.ha
 # The download hosts as a C++ initializer list for build_config.h.
 list(JOIN HVT_DOWNLOAD_HOSTS "\", \"" _hvt_hosts_joined)
 set(HVT_DOWNLOAD_HOSTS_CXX "\"${_hvt_hosts_joined}\"")
+# The location map. The hosts of the four public tile services it falls back
+# on are left empty, so that no build asks a public tile server unless it is
+# given one (e.g. https://tile.openstreetmap.org, https://server.arcgisonline.com,
+# https://tile.openstreetmap.fr); the service's own template and, for the run
+# command, the stand-in's tiles need none of them. The terms pages and the web
+# map are only opened in the browser when the parent asks.
+set(HVT_TILE_OSM_ORIGIN "" CACHE STRING "Origin of the OpenStreetMap standard tiles; empty: not used")
+set(HVT_TILE_ESRI_ORIGIN "" CACHE STRING "Origin of the Esri World Street and Topo tiles; empty: not used")
+set(HVT_TILE_OSMFR_ORIGIN "" CACHE STRING "Origin of the OpenStreetMap France humanitarian tiles; empty: not used")
+set(HVT_OSM_SITE_ORIGIN "https://www.openstreetmap.org" CACHE STRING "OpenStreetMap's site (its /copyright page)")
+set(HVT_ESRI_SITE_ORIGIN "https://www.esri.com" CACHE STRING "Esri's site (its terms page)")
+set(HVT_OSMFR_SITE_ORIGIN "https://www.openstreetmap.fr" CACHE STRING "OpenStreetMap France's site")
+set(HVT_WEB_MAP_ORIGIN "https://www.google.com" CACHE STRING
+  "Public web map whose /maps/search/ and /maps/dir/ addresses show a position and directions")
 # The page where parents download the child apps; the link-code texts show it
 # (with and without its scheme).
 set(HVT_CHILD_DOWNLOAD_URL "https://halvrentavilo.app/tai-ve" CACHE STRING

@@ -18,6 +18,9 @@
 #include "l10n/locale_controller.h"
 #include "media/ice_config.h"
 #include "legal/legal.h"
+#include "location/find_phone.h"
+#include "location/location_pages.h"
+#include "location/tile_sources.h"
 #include "net/server_address.h"
 #include "updates/app_updates.h"
 #include "window/main_window.h"
@@ -131,6 +134,12 @@ int appMain(const LaunchOptions &options)
     iosTile.appsOn = iosAppsOn;
     iosTile.summary = iosGroupsSummary;
     iosTile.setAppsOn = setIosAppsOn;
+    registerLocationPages();
+    HeroLabels::instance().findPhone = findPhoneLabel;
+    // Against the stand-in, the map's public tile sources are the stand-in's
+    // own drawings: the run command asks no public tile server.
+    if (options.loopbackMedia)
+        serveBuiltInTilesFrom(options.serverBaseUrl.toString(QUrl::FullyEncoded | QUrl::StripTrailingSlash));
 
     // The identity client exists before the first frame; the saved sign-in
     // arrives a moment later (the splash shows until then).

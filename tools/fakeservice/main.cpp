@@ -4,6 +4,7 @@
 #include "identity.h"
 #include "live_channel.h"
 #include "operations.h"
+#include "ops_location.h"
 #include "relay.h"
 #include "simulation.h"
 
@@ -59,6 +60,15 @@ int main(int argc, char *argv[])
                        "interval through the waking day)."),
         QStringLiteral("count"), QStringLiteral("0"));
     parser.addOption(shotsOption);
+    // To watch the map fall back from one tile source to the next (or not storm
+    // a source that is down): answer the tiles of one source, or of all, with a status.
+    QCommandLineOption tileFailureOption(QStringLiteral("tile-failure"),
+        QStringLiteral("Answer map tiles with this HTTP status instead of pictures."), QStringLiteral("status"));
+    parser.addOption(tileFailureOption);
+    QCommandLineOption tileSourceOption(QStringLiteral("tile-failure-source"),
+        QStringLiteral("Only the tiles of this source fail: service, osm, esri, osmfr or esri-topo."),
+        QStringLiteral("source"));
+    parser.addOption(tileSourceOption);
     parser.process(app);
 
     const auto number = [&](const QCommandLineOption &option, int lowest) {
@@ -109,6 +119,13 @@ int main(int argc, char *argv[])
             });
         QObject::connect(&service.simulation(), &hvt::fake::Simulation::floodFinished, &service,
             [](int sent) { QTextStream(stdout) << "flood: done, " << sent << " reports sent" << Qt::endl; });
+    }
+    if (parser.isSet(tileFailureOption)) {
+        const QString source = parser.value(tileSourceOption);
+        const QString style = !parser.isSet(tileSourceOption) ? QString()
+            : source == QLatin1String("service")               ? QStringLiteral("")
+                                                               : source;
+        service.tiles().setFailure(number(tileFailureOption, 100), style);
     }
     if (!service.listen(quint16(parser.value(portOption).toUInt()))) {
         QTextStream(stderr) << "fakeservice: cannot listen on 127.0.0.1:" << parser.value(portOption) << "\n";

@@ -71,6 +71,11 @@ void Control::release(const QString &path, int status, const QByteArray &body)
     m_router.release(path, status, body);
 }
 
+void Control::releaseNewest(const QString &path, int status, const QByteArray &body)
+{
+    m_router.releaseNewest(path, status, body);
+}
+
 int Control::held(const QString &path) const
 {
     return m_router.held(path);

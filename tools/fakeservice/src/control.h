@@ -33,6 +33,7 @@ public:
     void hold(const QString &path, const QByteArray &method = {});
     void release(const QString &path, int status = 200, const QByteArray &body = {});
     int held(const QString &path) const;
+    void releaseNewest(const QString &path, int status = 200, const QByteArray &body = {});
     const std::vector<RecordedRequest> &requests() const;
     // The bodies received for `method` and `path` (percent-encoded), oldest first.
     QList<QByteArray> bodies(const QByteArray &method, const QString &path) const;

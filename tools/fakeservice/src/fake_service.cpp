@@ -6,6 +6,7 @@
 #include "identity.h"
 #include "live_channel.h"
 #include "operations.h"
+#include "ops_location.h"
 #include "relay.h"
 #include "router.h"
 #include "simulation.h"
@@ -45,6 +46,8 @@ FakeService::FakeService(Options options, QObject *parent)
     m_account = std::make_unique<AccountArea>();
     m_account->registerRoutes(*m_router);
     m_relay = std::make_unique<RelayArea>(*m_family, *m_live);
+    m_tiles = std::make_unique<TileArea>();
+    m_tiles->registerRoutes(*m_router);
 }
 
 FakeService::~FakeService() = default;
@@ -55,6 +58,8 @@ bool FakeService::listen(quint16 port)
     m_port = m_router->listen(QHostAddress::LocalHost, port);
     if (m_port != 0)
         m_identity->setBaseUrl(identityUrl());
+    if (m_port != 0)
+        m_family->setMapTiles(baseUrl().toString() + QStringLiteral("/tiles/{z}/{x}/{y}.png"));
     if (m_port != 0 && m_options.simulate) {
         m_simulation->start(m_options.simulationIntervalMs);
         m_operations->startShotFeed();

@@ -16,6 +16,7 @@ class OperationsArea;
 class RelayArea;
 class Router;
 class Simulation;
+class TileArea;
 
 // The stand-in for the service: REST under /v1 and the live channel on
 // 127.0.0.1, one area per part of the service, each owning its demo data and
@@ -50,6 +51,8 @@ public:
     AccountArea &account() { return *m_account; }
     // The session relay and the children's side of real-time sessions.
     RelayArea &relay() { return *m_relay; }
+    // The map tiles it draws, and how it fails them when told to.
+    TileArea &tiles() { return *m_tiles; }
     // Where the identity service and the OAuth endpoints answer (--identity).
     QUrl identityUrl() const;
 
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<OperationsArea> m_operations;
     std::unique_ptr<AccountArea> m_account;
     std::unique_ptr<RelayArea> m_relay;
+    std::unique_ptr<TileArea> m_tiles;
     Options m_options;
     quint16 m_port = 0;
 };

@@ -339,7 +339,12 @@ FamilyArea::FamilyArea(Clock clock)
     Policy laptop = laptopPolicy(now);
     addLaptopFilterDemo(pc, laptop, now);
     pc.installedSig = installedSignature(pc.installedApps);
-    m_devices.append(demoDevice("dev-an-pc", "An's laptop", "Minh An", DevicePlatform::windows, laptop, pc));
+    DemoDevice anPc = demoDevice("dev-an-pc", "An's laptop", "Minh An", DevicePlatform::windows, laptop, pc);
+    // At home, by Wi-Fi, since the morning.
+    anPc.location = locationAt(21.0245, 105.8412, 40, "wifi", now.addSecs(-3 * 3600), 71);
+    (*anPc.location)["until"] = json::str(now.addSecs(-2 * 60).toIso());
+    (*anPc.location)["charging"] = true;
+    m_devices.append(anPc);
 
     // The phone: a parent typed the device password to pause management for
     // a video call with the grandparents; the web filter's VPN is off.
@@ -407,8 +412,11 @@ FamilyArea::FamilyArea(Clock clock)
     mac.features = allFeatures;
     mac.deviceModel = QStringLiteral("MacBook Air M2");
     mac.osVersion = QStringLiteral("macOS 14.4");
-    m_devices.append(demoDevice(
-        "dev-ngoc-mac", "Ngọc's MacBook", "Bảo Ngọc", DevicePlatform::macos, macPolicy(laterToday(now)), mac));
+    DemoDevice ngocMac = demoDevice(
+        "dev-ngoc-mac", "Ngọc's MacBook", "Bảo Ngọc", DevicePlatform::macos, macPolicy(laterToday(now)), mac);
+    // Last seen at school before it went off.
+    ngocMac.location = locationAt(21.0380, 105.7825, 120, "ip", now.addSecs(-3 * 3600 - 600), 35);
+    m_devices.append(ngocMac);
 
     // What the connected devices report follows their rules from the start.
     for (DemoDevice &d : m_devices)
@@ -505,6 +513,7 @@ void FamilyArea::addSharedFamily(const QString &familyId, const QString &ownerNa
     d.familyId = familyId;
     d.viewOnly = viewOnly;
     d.sharedBy = ownerName;
+    d.location = locationAt(21.0065, 105.8430, 35, "wifi", Instant(m_clock()).addSecs(-40 * 60), 52);
     m_devices.append(d);
 }
 
@@ -533,7 +542,7 @@ Json FamilyArea::familyDocument() const
     Json devices = Json::array();
     for (const auto &d : m_devices)
         devices.push_back(deviceEntry(d));
-    return Json {
+    Json document {
         { "role", "owner" },
         { "perms", nullptr },
         { "familyId", demoFamilyId },
@@ -542,6 +551,9 @@ Json FamilyArea::familyDocument() const
         { "devices", devices },
         { "pendingRequests", m_pendingRequests },
     };
+    if (m_mapTiles)
+        document["mapTiles"] = json::str(*m_mapTiles);
+    return document;
 }
 
 } // namespace hvt::fake

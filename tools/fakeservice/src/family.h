@@ -55,6 +55,8 @@ public:
 
     void registerRoutes(Router &router);
     void setLiveSink(LiveSink sink) { m_live = std::move(sink); }
+    // The map-tile template the family document names (none: no "mapTiles").
+    void setMapTiles(std::optional<QString> urlTemplate) { m_mapTiles = std::move(urlTemplate); }
 
     // GET /v1/family as the service answers it now.
     Json familyDocument() const;
@@ -94,6 +96,7 @@ private:
     Json m_pendingRequests = Json::array();
     Json m_invitations = Json::array();
     LiveSink m_live;
+    std::optional<QString> m_mapTiles;
 };
 
 // A stable signature of an installed-app list, as child agents announce it.

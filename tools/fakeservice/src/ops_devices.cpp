@@ -268,11 +268,11 @@ void OperationsArea::registerCommandRoutes(Router &router)
         if (!d)
             return noDevice();
         const bool online = connectedNow(*d, now());
-        // An online phone answers with a fresh fix at the spot it last reported.
+        // An online device answers with a fresh fix at the spot it last
+        // reported: still there, so its stay is longer, not a new arrival.
         if (online && d->location) {
             Json fix = *d->location;
-            fix["at"] = json::str(Instant(now()).toIso());
-            fix["until"] = fix["at"];
+            fix["until"] = json::str(Instant(now()).toIso());
             d->location = fix;
             m_family.pushLive(Json { { "t", "location" }, { "deviceId", json::str(d->id) }, { "location", fix } },
                 FamilyArea::liveFamilyOf(*d));

@@ -124,6 +124,22 @@ void Router::release(const QString &path, int status, const QByteArray &body)
     std::erase_if(m_held, [&](const Held &h) { return h.path == path; });
 }
 
+void Router::releaseNewest(const QString &path, int status, const QByteArray &body)
+{
+    for (auto it = m_held.rbegin(); it != m_held.rend(); ++it) {
+        if (it->path != path)
+            continue;
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Held\r\n";
+        if (!body.isEmpty())
+            head += "Content-Type: application/json\r\n";
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+        if (it->socket && it->socket->state() == QAbstractSocket::ConnectedState)
+            it->socket->write(head + body);
+        m_held.erase(std::next(it).base());
+        return;
+    }
+}
+
 int Router::held(const QString &path) const
 {
     return int(std::count_if(m_held.begin(), m_held.end(), [&](const Held &h) {

@@ -78,6 +78,9 @@ public:
     // Stops holding `path` and answers its held requests with `status` and
     // `body`; one whose client hung up meanwhile is dropped.
     void release(const QString &path, int status = 200, const QByteArray &body = {});
+    // Answers only the newest held request of `path` and keeps holding it:
+    // answers then come back in another order than their requests went.
+    void releaseNewest(const QString &path, int status = 200, const QByteArray &body = {});
     // The held requests of `path` whose client still waits.
     int held(const QString &path) const;
 

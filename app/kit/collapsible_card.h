@@ -6,6 +6,7 @@
 #include "kit/card.h"
 
 #include <optional>
+#include <QAbstractButton>
 
 class QVBoxLayout;
 

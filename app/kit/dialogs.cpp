@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QMetaMethod>
 
 namespace hvt {
 

@@ -200,6 +200,8 @@ private Q_SLOTS:
         QTest::newRow("file") << QStringLiteral("file:///etc/{z}/{x}/{y}") << four;
         QTest::newRow("custom scheme") << QStringLiteral("tiles://x/{z}/{x}/{y}") << four;
         QTest::newRow("no host") << QStringLiteral("https:///{z}/{x}/{y}") << four;
+        QTest::newRow("brace before the scheme") << QStringLiteral("}https://tiles.test/{z}{x}3{y}.png") << four;
+        QTest::newRow("other placeholder") << QStringLiteral("https://{s}.tiles.test/{z}/{x}/{y}.png") << four;
     }
     void listsCandidates()
     {

@@ -1,6 +1,7 @@
 #include "location/tile_sources.h"
 
 #include "location/map_settings.h"
+#include "location/tile_math.h"
 #include "net/family_store.h"
 
 #include <QUrl>
@@ -69,9 +70,9 @@ bool isWebTemplate(const QString &urlTemplate)
 {
     if (urlTemplate.isEmpty() || !urlTemplate.contains(QLatin1String("{z}")))
         return false;
-    QString plain = urlTemplate;
-    plain.remove(u'{').remove(u'}');
-    const QUrl url(plain, QUrl::StrictMode);
+    // Checked as the map will ask for it, with its numbers filled in: a brace
+    // outside the placeholders stays in the address.
+    const QUrl url(tiles::tileUrl(urlTemplate, { 0, 0, 0 }), QUrl::StrictMode);
     return url.isValid() && !url.host().isEmpty()
         && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }

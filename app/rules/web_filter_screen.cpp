@@ -170,7 +170,7 @@ QWidget *WebFilterScreen::levelSection()
         radio->setFocusPolicy(Qt::NoFocus);
         line->addWidget(radio, 0, Qt::AlignTop);
         line->addWidget(wrappedLabel(label, t.bodyLarge, role::onSurface), 1);
-        row->setOnTap([this, mode] { chooseMode(mode); });
+        row->setOnTap([this, chosen = mode] { chooseMode(chosen); });
         column->addWidget(row);
         m_modes[mode] = radio;
     }

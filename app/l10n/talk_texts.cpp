@@ -5,10 +5,15 @@ namespace hvt {
 const FeatureTable &talkTexts()
 {
     // The keys the home screen, the header card, the alerts and the quick block read;
+    // "log.*" the kinds of past live sessions in a device's history;
     // "seen.*" while the app cannot reach the service: a device's last known state and its age.
     static const FeatureTable table = {
         { QStringLiteral("ar"),
             {
+                { QStringLiteral("log.control"), QStringLiteral("التحكم عن بُعد") },
+                { QStringLiteral("log.talk"), QStringLiteral("مكبّر الصوت") },
+                { QStringLiteral("log.camera"), QStringLiteral("عرض الكاميرا") },
+                { QStringLiteral("log.files"), QStringLiteral("جلب الملفات") },
                 { QStringLiteral("qb.actionOn"), QStringLiteral("إلغاء الحظر") },
                 { QStringLiteral("qb.title"), QStringLiteral("وقت الدراسة لـ {child}") },
                 { QStringLiteral("qb.note"), QStringLiteral("يبقى الجهاز صالحًا للدراسة. يُحظر فقط ما تختاره.") },
@@ -61,6 +66,10 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("de"),
             {
+                { QStringLiteral("log.control"), QStringLiteral("Fernsteuerung") },
+                { QStringLiteral("log.talk"), QStringLiteral("Lautsprecher") },
+                { QStringLiteral("log.camera"), QStringLiteral("Kameraansicht") },
+                { QStringLiteral("log.files"), QStringLiteral("Dateien holen") },
                 { QStringLiteral("qb.actionOn"), QStringLiteral("Freigeben") },
                 { QStringLiteral("qb.title"), QStringLiteral("Lernzeit für {child}") },
                 { QStringLiteral("qb.note"), QStringLiteral("Das Gerät bleibt zum Lernen nutzbar. Gesperrt wird nur, was du auswählst.") },
@@ -113,6 +122,10 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("en"),
             {
+                { QStringLiteral("log.control"), QStringLiteral("Remote control") },
+                { QStringLiteral("log.talk"), QStringLiteral("Speaker") },
+                { QStringLiteral("log.camera"), QStringLiteral("Camera view") },
+                { QStringLiteral("log.files"), QStringLiteral("Get files") },
                 { QStringLiteral("qb.actionOn"), QStringLiteral("Unblock") },
                 { QStringLiteral("qb.title"), QStringLiteral("Study time for {child}") },
                 { QStringLiteral("qb.note"), QStringLiteral("The device still works for studying. Only what you choose is blocked.") },
@@ -164,6 +177,10 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("es"),
             {
+                { QStringLiteral("log.control"), QStringLiteral("Control remoto") },
+                { QStringLiteral("log.talk"), QStringLiteral("Altavoz") },
+                { QStringLiteral("log.camera"), QStringLiteral("Vista de cámara") },
+                { QStringLiteral("log.files"), QStringLiteral("Obtener archivos") },
                 { QStringLiteral("qb.actionOn"), QStringLiteral("Desbloquear") },
                 { QStringLiteral("qb.title"), QStringLiteral("Tiempo de estudio de {child}") },
                 { QStringLiteral("qb.note"), QStringLiteral("El dispositivo sigue sirviendo para estudiar. Solo se bloquea lo que elijas.") },
@@ -216,6 +233,10 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("fr"),
             {
+                { QStringLiteral("log.control"), QStringLiteral("Contrôle à distance") },
+                { QStringLiteral("log.talk"), QStringLiteral("Haut-parleur") },
+                { QStringLiteral("log.camera"), QStringLiteral("Vue caméra") },
+                { QStringLiteral("log.files"), QStringLiteral("Récupérer des fichiers") },
                 { QStringLiteral("qb.actionOn"), QStringLiteral("Débloquer") },
                 { QStringLiteral("qb.title"), QStringLiteral("Temps d’étude pour {child}") },
                 { QStringLiteral("qb.note"), QStringLiteral("L’appareil reste utilisable pour étudier. Seul ce que vous choisissez est bloqué.") },
@@ -268,6 +289,10 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("id"),
             {
+                { QStringLiteral("log.control"), QStringLiteral("Kendali jarak jauh") },
+                { QStringLiteral("log.talk"), QStringLiteral("Pengeras suara") },
+                { QStringLiteral("log.camera"), QStringLiteral("Tampilan kamera") },
+                { QStringLiteral("log.files"), QStringLiteral("Ambil file") },
                 { QStringLiteral("qb.actionOn"), QStringLiteral("Buka blokir") },
                 { QStringLiteral("qb.title"), QStringLiteral("Waktu belajar {child}") },
                 { QStringLiteral("qb.note"), QStringLiteral("Perangkat tetap bisa dipakai belajar. Hanya yang Anda pilih yang diblokir.") },
@@ -320,6 +345,10 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("ja"),
             {
+                { QStringLiteral("log.control"), QStringLiteral("リモート操作") },
+                { QStringLiteral("log.talk"), QStringLiteral("スピーカー") },
+                { QStringLiteral("log.camera"), QStringLiteral("カメラ表示") },
+                { QStringLiteral("log.files"), QStringLiteral("ファイルを取得") },
                 { QStringLiteral("qb.actionOn"), QStringLiteral("ブロック解除") },
                 { QStringLiteral("qb.title"), QStringLiteral("{child} の勉強時間") },
                 { QStringLiteral("qb.note"), QStringLiteral("端末は勉強用に使えます。ブロックされるのは選んだものだけです。") },
@@ -374,6 +403,10 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("ko"),
             {
+                { QStringLiteral("log.control"), QStringLiteral("원격 제어") },
+                { QStringLiteral("log.talk"), QStringLiteral("스피커") },
+                { QStringLiteral("log.camera"), QStringLiteral("카메라 보기") },
+                { QStringLiteral("log.files"), QStringLiteral("파일 가져오기") },
                 { QStringLiteral("qb.actionOn"), QStringLiteral("차단 해제") },
                 { QStringLiteral("qb.title"), QStringLiteral("{child}의 공부 시간") },
                 { QStringLiteral("qb.note"), QStringLiteral("기기는 공부용으로 계속 쓸 수 있습니다. 선택한 것만 차단됩니다.") },
@@ -425,6 +458,10 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("pt"),
             {
+                { QStringLiteral("log.control"), QStringLiteral("Controle remoto") },
+                { QStringLiteral("log.talk"), QStringLiteral("Alto-falante") },
+                { QStringLiteral("log.camera"), QStringLiteral("Visualização da câmera") },
+                { QStringLiteral("log.files"), QStringLiteral("Obter arquivos") },
                 { QStringLiteral("qb.actionOn"), QStringLiteral("Desbloquear") },
                 { QStringLiteral("qb.title"), QStringLiteral("Hora de estudo de {child}") },
                 { QStringLiteral("qb.note"), QStringLiteral("O dispositivo continua a funcionar para estudar. Só é bloqueado o que escolher.") },
@@ -477,6 +514,10 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("ru"),
             {
+                { QStringLiteral("log.control"), QStringLiteral("Удалённое управление") },
+                { QStringLiteral("log.talk"), QStringLiteral("Динамик") },
+                { QStringLiteral("log.camera"), QStringLiteral("Просмотр камеры") },
+                { QStringLiteral("log.files"), QStringLiteral("Получение файлов") },
                 { QStringLiteral("qb.actionOn"), QStringLiteral("Разблокировать") },
                 { QStringLiteral("qb.title"), QStringLiteral("Время учёбы: {child}") },
                 { QStringLiteral("qb.note"), QStringLiteral("Устройство остаётся доступным для учёбы. Блокируется только то, что вы выберете.") },
@@ -529,6 +570,10 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("th"),
             {
+                { QStringLiteral("log.control"), QStringLiteral("ควบคุมระยะไกล") },
+                { QStringLiteral("log.talk"), QStringLiteral("ลำโพง") },
+                { QStringLiteral("log.camera"), QStringLiteral("ดูกล้อง") },
+                { QStringLiteral("log.files"), QStringLiteral("รับไฟล์") },
                 { QStringLiteral("qb.actionOn"), QStringLiteral("เลิกบล็อก") },
                 { QStringLiteral("qb.title"), QStringLiteral("เวลาเรียนของ {child}") },
                 { QStringLiteral("qb.note"), QStringLiteral("อุปกรณ์ยังใช้เรียนได้ตามปกติ บล็อกเฉพาะสิ่งที่คุณเลือก") },
@@ -580,6 +625,10 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("vi"),
             {
+                { QStringLiteral("log.control"), QStringLiteral("Điều khiển từ xa") },
+                { QStringLiteral("log.talk"), QStringLiteral("Loa") },
+                { QStringLiteral("log.camera"), QStringLiteral("Xem camera") },
+                { QStringLiteral("log.files"), QStringLiteral("Lấy tệp") },
                 { QStringLiteral("qb.actionOn"), QStringLiteral("Bỏ chặn") },
                 { QStringLiteral("qb.title"), QStringLiteral("Giờ học của {child}") },
                 { QStringLiteral("qb.note"), QStringLiteral("Máy vẫn dùng được để học. Chỉ chặn những gì bạn chọn.") },
@@ -632,6 +681,10 @@ const FeatureTable &talkTexts()
             } },
         { QStringLiteral("zh"),
             {
+                { QStringLiteral("log.control"), QStringLiteral("远程控制") },
+                { QStringLiteral("log.talk"), QStringLiteral("扬声器") },
+                { QStringLiteral("log.camera"), QStringLiteral("摄像头查看") },
+                { QStringLiteral("log.files"), QStringLiteral("获取文件") },
                 { QStringLiteral("qb.actionOn"), QStringLiteral("解除拦截") },
                 { QStringLiteral("qb.title"), QStringLiteral("{child} 的学习时间") },
                 { QStringLiteral("qb.note"), QStringLiteral("设备仍可用于学习。只拦截你选择的内容。") },

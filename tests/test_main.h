@@ -4,6 +4,9 @@
 // before the program ends. A flow whose dialog or request went with its test
 // resumes on a later turn of the loop; without these turns its coroutine
 // frame stays suspended at exit, and the sanitizer run counts it as a leak.
+// It does not record the test's build folder for QFINDTESTDATA (the tests find
+// their fixtures through the environment): that absolute path in every test's
+// preprocessed text made each clone miss the compiler cache.
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -29,7 +32,6 @@ inline void finishPendingWork()
         int result = 0;                                                                                             \
         {                                                                                                           \
             TestObject tc;                                                                                          \
-            QTEST_SET_MAIN_SOURCE_PATH                                                                              \
             result = QTest::qExec(&tc, argc, argv);                                                                 \
         }                                                                                                           \
         hvt::testing::finishPendingWork();                                                                          \

@@ -28,15 +28,6 @@ Instant utc(int y, int mo, int d, int h = 0, int mi = 0)
     return Instant::fromMsecsSinceEpoch(QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC).toMSecsSinceEpoch());
 }
 
-QString demoEmail()
-{
-    return QString::fromLatin1(fake::IdentityArea::demoParentEmail);
-}
-QString demoPassword()
-{
-    return QString::fromLatin1(fake::IdentityArea::demoParentPassword);
-}
-
 // Requests of the identity client by name; "refresh" runs two token renewals
 // at once, the second waiting for the first's answer.
 std::vector<QCoro::Task<void>> identityRequests(IdentityClient &identity, const QString &name)

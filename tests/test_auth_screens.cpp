@@ -31,15 +31,6 @@ using namespace hvt::authtest;
 
 namespace {
 
-QString demoEmail()
-{
-    return QString::fromLatin1(fake::IdentityArea::demoParentEmail);
-}
-QString demoPassword()
-{
-    return QString::fromLatin1(fake::IdentityArea::demoParentPassword);
-}
-
 int requestsTo(const fake::Router &router, const QByteArray &method, const QString &path)
 {
     int n = 0;

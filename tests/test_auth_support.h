@@ -24,13 +24,9 @@
 
 namespace hvt::authtest {
 
-inline void settle(int turns = 20)
-{
-    for (int i = 0; i < turns; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 using testing::asValue;
+using testing::settle;
 using testing::discard;
 using testing::endedWith;
 using testing::Nothing;
@@ -38,6 +34,17 @@ using testing::Outcome;
 using testing::run;
 using testing::start;
 using testing::waitFor;
+
+// The stand-in identity service's demo parent.
+inline QString demoEmail()
+{
+    return QString::fromLatin1(fake::IdentityArea::demoParentEmail);
+}
+
+inline QString demoPassword()
+{
+    return QString::fromLatin1(fake::IdentityArea::demoParentPassword);
+}
 
 // The code of the AuthException a task failed with; empty for success or another failure.
 template <class T> QString authCode(const std::shared_ptr<Outcome<T>> &out)

@@ -1,6 +1,7 @@
 // The filter screens' rules without widgets: what the web filter's edits do
 // to its lists, channel input, the filter levels, and the iOS rules object,
 // whose unknown keys must survive every change exactly.
+#include "test_core_support.h"
 #include "test_main.h"
 
 #include "ios_rules.h"
@@ -9,13 +10,9 @@
 #include <QTest>
 
 using namespace hvt;
+using hvt::testing::doc;
 
 namespace {
-
-Json doc(const char *text)
-{
-    return json::parse(QByteArray(text));
-}
 
 QString text(const Json &value)
 {

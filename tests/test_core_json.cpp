@@ -1,4 +1,5 @@
 // The reading helpers and instants every record is built on.
+#include "test_core_support.h"
 #include "test_main.h"
 #include "instant.h"
 #include "json_support.h"
@@ -8,15 +9,7 @@
 #include <QTimeZone>
 
 using namespace hvt;
-
-namespace {
-
-Json doc(const char *text)
-{
-    return json::parse(QByteArray(text));
-}
-
-} // namespace
+using hvt::testing::doc;
 
 class TestCoreJson : public QObject {
     Q_OBJECT

@@ -1,5 +1,6 @@
 // A device's rules: times of day, schedules across midnight, windows, filters,
 // the install and quick blocks, and the policy document that carries them all.
+#include "test_core_support.h"
 #include "test_main.h"
 #include "policy.h"
 
@@ -9,21 +10,11 @@
 #include <unordered_set>
 
 using namespace hvt;
+using hvt::testing::doc;
+using hvt::testing::encode;
+using hvt::testing::at;
 
 namespace {
-
-Json doc(const char *text)
-{
-    return json::parse(QByteArray(text));
-}
-QString encode(const Json &value)
-{
-    return QString::fromUtf8(json::dump(value));
-}
-Instant at(const char *iso)
-{
-    return Instant::parse(QString::fromLatin1(iso)).value();
-}
 
 // 2 March 2026 is a Monday, so day d of that week is 1 March + d.
 QDateTime localAt(int weekday, int hour, int minute)

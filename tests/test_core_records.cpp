@@ -1,5 +1,6 @@
 // The device document: enumerations, commands, statuses, devices and usage days,
 // read leniently from peers of every age and written back in a fixed key order.
+#include "test_core_support.h"
 #include "test_main.h"
 #include "test_fixtures.h"
 #include "build_config.h"
@@ -15,17 +16,11 @@
 #include <unordered_set>
 
 using namespace hvt;
+using hvt::testing::doc;
+using hvt::testing::encode;
+using hvt::testing::at;
 
 namespace {
-
-Json doc(const char *text)
-{
-    return json::parse(QByteArray(text));
-}
-QString encode(const Json &value)
-{
-    return QString::fromUtf8(json::dump(value));
-}
 
 Json fixture(const QString &name)
 {
@@ -33,11 +28,6 @@ Json fixture(const QString &name)
     if (!f.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     return json::parse(f.readAll());
-}
-
-Instant at(const char *iso)
-{
-    return Instant::parse(QString::fromLatin1(iso)).value();
 }
 
 // What a device read produced, as one object, so that a table row can state it.

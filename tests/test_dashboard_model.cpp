@@ -51,7 +51,7 @@ QString actionNames(const QList<HeroAction> &actions)
 }
 
 // A device seen a minute ago over a live connection.
-Device liveDevice(const QString &id, DevicePlatform platform, const Instant &now, const QString &child = "An")
+Device onlineDevice(const QString &id, DevicePlatform platform, const Instant &now, const QString &child = "An")
 {
     Device d = makeDevice(id, platform, child);
     d.status.lastSeen = now.addSecs(-60);
@@ -127,7 +127,7 @@ private Q_SLOTS:
             platform = DevicePlatform::ios;
         if (s.contains("tv"))
             platform = DevicePlatform::samsungTv;
-        Device d = liveDevice("d1", platform, now, s.contains("blank") ? QStringLiteral("  ") : QStringLiteral("An"));
+        Device d = onlineDevice("d1", platform, now, s.contains("blank") ? QStringLiteral("  ") : QStringLiteral("An"));
         if (s.contains("top"))
             d.status.todayTopApps = { { QStringLiteral("roblox"), 12 } };
         if (s.contains("perm"))
@@ -148,9 +148,9 @@ private Q_SLOTS:
         }
         doc.devices.append(d);
         if (s.contains("second"))
-            doc.devices.append(liveDevice("d2", DevicePlatform::android, now));
+            doc.devices.append(onlineDevice("d2", DevicePlatform::android, now));
         if (s.contains("otherFamily")) {
-            Device other = liveDevice("d3", DevicePlatform::windows, now);
+            Device other = onlineDevice("d3", DevicePlatform::windows, now);
             other.familyId = QStringLiteral("fam-b");
             doc.devices.append(other);
             doc.shared.append({ QStringLiteral("fam-b"), false, std::nullopt });
@@ -182,10 +182,10 @@ private Q_SLOTS:
     {
         DashHarness h;
         const Instant now = h.clock.now();
-        Device pc = liveDevice("d1", DevicePlatform::windows, now);
-        Device phone = liveDevice("d2", DevicePlatform::android, now);
+        Device pc = onlineDevice("d1", DevicePlatform::windows, now);
+        Device phone = onlineDevice("d2", DevicePlatform::android, now);
         phone.policy.lockedNow = true;
-        Device stranger = liveDevice("d3", DevicePlatform::windows, now); // another family's An
+        Device stranger = onlineDevice("d3", DevicePlatform::windows, now); // another family's An
         stranger.familyId = QStringLiteral("fam-b");
         FamilyDoc doc;
         doc.devices = { pc, phone, stranger };
@@ -265,7 +265,7 @@ private Q_SLOTS:
             platform = DevicePlatform::android;
         if (s.contains("ios"))
             platform = DevicePlatform::ios;
-        Device d = liveDevice("d1", platform, now);
+        Device d = onlineDevice("d1", platform, now);
         if (s.contains("shots"))
             d.status.features = { QStringLiteral("shots") };
         if (s.contains("lite")) {
@@ -333,7 +333,7 @@ private Q_SLOTS:
         DashHarness h;
         const Instant now = h.clock.now();
         FamilyDoc doc;
-        doc.devices.append(liveDevice("d1", DevicePlatform::ios, now));
+        doc.devices.append(onlineDevice("d1", DevicePlatform::ios, now));
         h.loadDoc(doc);
         IosAppsTileHooks &hooks = IosAppsTileHooks::instance();
         hooks.appsOn = [](const Device &) { return true; };
@@ -625,7 +625,7 @@ private Q_SLOTS:
             platform = DevicePlatform::android;
         if (s.contains("ios"))
             platform = DevicePlatform::ios;
-        Device d = liveDevice("d1", platform, now);
+        Device d = onlineDevice("d1", platform, now);
         d.status.features = { QStringLiteral("chat"), QStringLiteral("remote"), QStringLiteral("files"),
             QStringLiteral("ring"), QStringLiteral("camera") };
         if (s.contains("bare"))

@@ -37,8 +37,8 @@ const QByteArray newerManifest = "{\"child-windows\": {\"version\": \"3.5.0\", \
                                  "\"child-android\": {\"version\": \"2.9.0\", \"url\": "
                                  "\"https://download.halvrentavilo.app/tai-ve/kids/a.apk\"}}";
 
-struct Rig {
-    Rig() { h.loadDemo(); }
+struct CardsRig {
+    CardsRig() { h.loadDemo(); }
 
     Device device(const QString &id) const { return *h.device(id); }
     RunningApps *apps(const QString &id = pcId, bool online = true)
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QFETCH(bool, online);
         QFETCH(bool, running);
         QFETCH(QString, text);
-        Rig r;
+        CardsRig r;
         const Device pc = r.device(pcId);
         auto *card = r.w.hold(new RunningApps(*r.h.store, running ? pc : withApps(pc, {}), online));
         QVERIFY(appRows(card).isEmpty());
@@ -145,7 +145,7 @@ private Q_SLOTS:
 
     void rowsShowTheProcessOfUnmatchedApps()
     {
-        Rig r;
+        CardsRig r;
         auto *card = r.apps();
         QCOMPARE(appRows(card).size(), 2);
         QCOMPARE(shownTexts(card, QStringLiteral("appName")), (QStringList { "Roblox", "Google Chrome" }));
@@ -165,7 +165,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, filterOn);
         QFETCH(QStringList, chromeButtons);
-        Rig r;
+        CardsRig r;
         Device pc = r.device(pcId);
         pc.policy.apps.enabled = filterOn;
         pc.policy.apps.blockedApps.insert(QStringLiteral("chrome.exe"));
@@ -196,7 +196,7 @@ private Q_SLOTS:
     // A flood of identical statuses changes nothing; a changed list keeps the rows it can.
     void rowsUpdateInPlace()
     {
-        Rig r;
+        CardsRig r;
         auto *card = r.apps();
         const Device pc = r.device(pcId);
         const QList<QWidget *> before = appRows(card);
@@ -230,7 +230,7 @@ private Q_SLOTS:
     // the app that was drawn under the pointer when the button went down.
     void rowsHoldStillUnderThePointerAndAClickBindsToTheDrawnApp()
     {
-        Rig r;
+        CardsRig r;
         auto *card = r.apps();
         const Device pc = r.device(pcId);
         const QStringList drawn = shownTexts(card, QStringLiteral("appName"));
@@ -257,7 +257,7 @@ private Q_SLOTS:
 
     void closeSendsTheCommand()
     {
-        Rig r;
+        CardsRig r;
         auto *card = r.apps();
         QTest::mouseClick(rowButton(card, "Roblox", "closeApp"), Qt::LeftButton);
         QTRY_COMPARE(r.w.snack(), QStringLiteral("Sent a command to close Roblox."));
@@ -269,7 +269,7 @@ private Q_SLOTS:
 
     void blockAsksThenBlocks()
     {
-        Rig r;
+        CardsRig r;
         auto *card = r.apps();
         QObject::connect(
             r.h.store.get(), &FamilyStore::changed, card, [&r, card] { card->setDevice(r.device(pcId), true); });
@@ -298,7 +298,7 @@ private Q_SLOTS:
     // onto the rules as they are when the parent says yes.
     void blockBuildsOnTheRulesOfNow()
     {
-        Rig r;
+        CardsRig r;
         auto *card = r.apps();
         QTest::mouseClick(rowButton(card, "Roblox", "blockApp"), Qt::LeftButton);
         QTRY_COMPARE(r.w.nav.depth(), 2);
@@ -318,7 +318,7 @@ private Q_SLOTS:
     // when that is a catalogue id, blocking must not shadow the catalogue entry.
     void blockOfAnUnmatchedCatalogueApp()
     {
-        Rig r;
+        CardsRig r;
         const Device pc = withApps(r.device(pcId), { RunningApp { "zalo", "Zalo", "zalo" } });
         QVERIFY(!pc.status.runningApps.first().known());
         auto *card = r.w.hold(new RunningApps(*r.h.store, pc, true));
@@ -344,7 +344,7 @@ private Q_SLOTS:
     void blockSendsNothingUnlessConfirmedHere()
     {
         QFETCH(QString, how);
-        Rig r;
+        CardsRig r;
         auto *card = r.apps();
         QTest::mouseClick(rowButton(card, "Roblox", "blockApp"), Qt::LeftButton);
         QTRY_COMPARE(r.w.nav.depth(), 2);
@@ -384,7 +384,7 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(bool, dropped);
         QFETCH(QString, success);
-        Rig r;
+        CardsRig r;
         auto *apps = r.apps();
         auto *perms = r.perms();
         const QByteArray busy = R"({"error":"The device is busy."})";
@@ -440,7 +440,7 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         QFETCH(bool, warningIcon);
         QFETCH(bool, explained);
-        Rig r;
+        CardsRig r;
         Device d = r.device(phoneId);
         d.status.perms = { { "usage", true } };
         for (const QString &key : missing)
@@ -469,7 +469,7 @@ private Q_SLOTS:
 
     void remindSendsTheCommand()
     {
-        Rig r;
+        CardsRig r;
         auto *card = r.perms();
         QCOMPARE(shownTexts(card, QStringLiteral("permName")), QStringList { "Lock screen" });
         QTest::mouseClick(shown<QPushButton>(card, QStringLiteral("remind")).first(), Qt::LeftButton);
@@ -608,7 +608,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(bool, dark);
         QFETCH(int, width);
-        Rig r; // sets English: the language follows
+        CardsRig r; // sets English: the language follows
         l10n::setCurrentLanguage(language);
         setCoreLanguage(language);
         QApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);

@@ -26,12 +26,12 @@ using namespace hvt::testing;
 
 namespace {
 
-const QString pcId = QStringLiteral("dev-an-pc");
-const QString phoneId = QStringLiteral("dev-an-phone");
+const QString livePcId = QStringLiteral("dev-an-pc");
+const QString livePhoneId = QStringLiteral("dev-an-phone");
 const QString macId = QStringLiteral("dev-ngoc-mac");
 
 // (moc misreads a raw string with "//" in it: plain literals here.)
-const QByteArray newerManifest = "{\"child-windows\": {\"version\": \"3.5.0\", \"url\": "
+const QByteArray liveNewerManifest = "{\"child-windows\": {\"version\": \"3.5.0\", \"url\": "
                                  "\"https://download.halvrentavilo.app/tai-ve/kids/w.exe\"},"
                                  "\"child-lite\": {\"version\": \"1.4.0\", \"url\": "
                                  "\"https://download.halvrentavilo.app/tai-ve/kids/l.exe\"},"
@@ -61,7 +61,7 @@ struct LiveRig {
         reactions->permissionMs = 60;
         reactions->updateStepMs = 40;
         reactions->manifest = [this] { return service->account().manifest(); };
-        service->account().setManifest(newerManifest);
+        service->account().setManifest(liveNewerManifest);
         api = std::make_unique<Api>(
             service->baseUrl(), tokenProvider(QString::fromLatin1(fake::FakeService::demoToken)));
         store = std::make_unique<FamilyStore>(*api);
@@ -95,7 +95,7 @@ struct LiveRig {
     // (and passes it commands) only after a fresh report.
     void phoneReportsNow()
     {
-        demo(phoneId).status.lastSeen = Instant(QDateTime::currentDateTimeUtc());
+        demo(livePhoneId).status.lastSeen = Instant(QDateTime::currentDateTimeUtc());
         run(store->load());
     }
     // Keeps a card drawn from the store, as the dashboard does.
@@ -152,29 +152,29 @@ private Q_SLOTS:
     void closedAppLeavesTheNextReport()
     {
         LiveRig r;
-        auto *card = r.follow(new RunningApps(*r.store, r.device(pcId), true),
-            [&r](RunningApps *c) { c->setDevice(r.device(pcId), true); });
+        auto *card = r.follow(new RunningApps(*r.store, r.device(livePcId), true),
+            [&r](RunningApps *c) { c->setDevice(r.device(livePcId), true); });
         QCOMPARE(shownTexts(card, QStringLiteral("appName")), (QStringList { "Roblox", "Google Chrome" }));
         QPushButton *close = shown<QPushButton>(card, QStringLiteral("closeApp")).first();
         QTest::mouseClick(close, Qt::LeftButton);
         QTRY_COMPARE(r.w.snack(), QStringLiteral("Sent a command to close Roblox."));
         QTRY_COMPARE(shownTexts(card, QStringLiteral("appName")), QStringList { "Google Chrome" });
-        QCOMPARE(r.demo(pcId).status.runningApps.size(), 1);
+        QCOMPARE(r.demo(livePcId).status.runningApps.size(), 1);
     }
 
     void remindedPermissionTurnsOn()
     {
         LiveRig r;
-        r.demo(phoneId).status.warnings.append(QStringLiteral("overlayOff"));
+        r.demo(livePhoneId).status.warnings.append(QStringLiteral("overlayOff"));
         r.phoneReportsNow();
         auto *card = r.follow(
-            new MissingPerms(*r.store, r.device(phoneId)), [&r](MissingPerms *c) { c->setDevice(r.device(phoneId)); });
+            new MissingPerms(*r.store, r.device(livePhoneId)), [&r](MissingPerms *c) { c->setDevice(r.device(livePhoneId)); });
         QCOMPARE(shownTexts(card, QStringLiteral("permName")), QStringList { "Lock screen" });
         QTest::mouseClick(shown<QPushButton>(card, QStringLiteral("remind")).first(), Qt::LeftButton);
         QTRY_COMPARE(r.w.snack(), QStringLiteral("Reminded your child to turn on: Lock screen"));
         QTRY_VERIFY(shownTexts(card, QStringLiteral("permName")).isEmpty());
-        QCOMPARE(r.device(phoneId).status.perms.value(QStringLiteral("overlay")), std::optional<bool>(true));
-        QVERIFY(!r.device(phoneId).status.warnings.contains(QStringLiteral("overlayOff")));
+        QCOMPARE(r.device(livePhoneId).status.perms.value(QStringLiteral("overlay")), std::optional<bool>(true));
+        QVERIFY(!r.device(livePhoneId).status.warnings.contains(QStringLiteral("overlayOff")));
     }
 
     // The laptop checks, downloads, installs and reports its new version; the
@@ -184,8 +184,8 @@ private Q_SLOTS:
         LiveRig r;
         QStringList lines;
         auto *card = r.follow(
-            new ChildUpdateCard(*r.store, r.device(pcId), r.updates.get()), [&r, &lines](ChildUpdateCard *c) {
-                c->setDevice(r.device(pcId));
+            new ChildUpdateCard(*r.store, r.device(livePcId), r.updates.get()), [&r, &lines](ChildUpdateCard *c) {
+                c->setDevice(r.device(livePcId));
                 const QStringList shownLines = shownTexts(c, QStringLiteral("updateLineText"));
                 if (!shownLines.isEmpty() && (lines.isEmpty() || lines.last() != shownLines.first()))
                     lines.append(shownLines.first());
@@ -197,27 +197,27 @@ private Q_SLOTS:
             (QStringList { "The child device is checking for the new version…",
                 "The child device is downloading version 3.5.0…",
                 "The child device is installing version 3.5.0. The child app reopens in about 1–2 minutes." }));
-        const Device &pc = r.device(pcId);
+        const Device &pc = r.device(livePcId);
         QCOMPARE(pc.status.appVersion, std::optional<QString>("3.5.0"));
         QCOMPARE(pc.status.agentVersion, std::optional<QString>("3.5.0"));
         QCOMPARE(pc.status.upd->state, QStringLiteral("upToDate"));
-        QCOMPARE(pc.status.upd->req, ChildUpdateCard::sentUpdates().value(pcId).req);
-        QVERIFY(ChildUpdateCard::sentUpdates().value(pcId).online);
+        QCOMPARE(pc.status.upd->req, ChildUpdateCard::sentUpdates().value(livePcId).req);
+        QVERIFY(ChildUpdateCard::sentUpdates().value(livePcId).online);
     }
 
     // An Android phone installed outside a store shows its notification first.
     void androidAsksTheChildToTap()
     {
         LiveRig r;
-        r.demo(phoneId).status.appSource.reset();
+        r.demo(livePhoneId).status.appSource.reset();
         r.phoneReportsNow();
-        const UpdateRequestResult sent = run(r.store->requestChildUpdate(r.device(phoneId)));
+        const UpdateRequestResult sent = run(r.store->requestChildUpdate(r.device(livePhoneId)));
         QVERIFY(sent.online);
-        QTRY_COMPARE_WITH_TIMEOUT(r.states(phoneId).size(), 5, 5000);
-        QCOMPARE(r.states(phoneId), (QStringList { "checking", "downloading", "notified", "updating", "upToDate" }));
-        for (const Step &s : r.steps.value(phoneId))
+        QTRY_COMPARE_WITH_TIMEOUT(r.states(livePhoneId).size(), 5, 5000);
+        QCOMPARE(r.states(livePhoneId), (QStringList { "checking", "downloading", "notified", "updating", "upToDate" }));
+        for (const Step &s : r.steps.value(livePhoneId))
             QCOMPARE(s.req, *sent.requestedAt);
-        QCOMPARE(r.device(phoneId).status.appVersion, std::optional<QString>("2.9.0"));
+        QCOMPARE(r.device(livePhoneId).status.appVersion, std::optional<QString>("2.9.0"));
     }
 
     // Devices that are off, that update by other means, or that are up to date
@@ -229,9 +229,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("online");
         QTest::addColumn<QStringList>("states");
         QTest::newRow("offline Mac") << macId << "" << false << QStringList {};
-        QTest::newRow("store install") << phoneId << "" << true << QStringList {};
-        QTest::newRow("lite agent") << pcId << "lite" << true << QStringList {};
-        QTest::newRow("already up to date") << pcId << "current" << true << QStringList { "checking", "upToDate" };
+        QTest::newRow("store install") << livePhoneId << "" << true << QStringList {};
+        QTest::newRow("lite agent") << livePcId << "lite" << true << QStringList {};
+        QTest::newRow("already up to date") << livePcId << "current" << true << QStringList { "checking", "upToDate" };
     }
     void devicesThatDoNotPlay()
     {
@@ -273,20 +273,20 @@ private Q_SLOTS:
     {
         LiveRig r;
         r.reactions->updateStepMs = 400;
-        const QString first = *run(r.store->requestChildUpdate(r.device(pcId))).requestedAt;
-        QTRY_COMPARE_WITH_TIMEOUT(r.states(pcId).size(), 1, 5000);
-        const QString second = *run(r.store->requestChildUpdate(r.device(pcId))).requestedAt;
+        const QString first = *run(r.store->requestChildUpdate(r.device(livePcId))).requestedAt;
+        QTRY_COMPARE_WITH_TIMEOUT(r.states(livePcId).size(), 1, 5000);
+        const QString second = *run(r.store->requestChildUpdate(r.device(livePcId))).requestedAt;
         QVERIFY(first != second);
-        QTRY_COMPARE_WITH_TIMEOUT(r.device(pcId).status.upd->state, QStringLiteral("upToDate"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(r.device(livePcId).status.upd->state, QStringLiteral("upToDate"), 10000);
         QTest::qWait(6 * r.reactions->updateStepMs);
-        const QList<Step> steps = r.steps.value(pcId);
+        const QList<Step> steps = r.steps.value(livePcId);
         QCOMPARE(steps.first().req, first);
         qsizetype fromFirst = 0;
         for (const Step &s : steps)
             fromFirst += s.req == first ? 1 : 0;
         QCOMPARE(fromFirst, 1);
         QCOMPARE(steps.last().req, second);
-        QCOMPARE(r.states(pcId).count("upToDate"), 1);
+        QCOMPARE(r.states(livePcId).count("upToDate"), 1);
     }
 };
 

@@ -27,7 +27,7 @@ namespace {
 constexpr qint64 second = 1000;
 constexpr qint64 minute = 60 * second;
 
-const QString pcId = QStringLiteral("dev-an-pc");
+const QString updatePcId = QStringLiteral("dev-an-pc");
 const QString updatePath = QStringLiteral("/v1/devices/dev-an-pc/update");
 
 QByteArray manifest(const char *windows)
@@ -43,8 +43,8 @@ QByteArray reply(bool online, const char *requestedAt)
     return QByteArray(R"({"online":)") + (online ? "true" : "false") + R"(,"requestedAt":")" + requestedAt + "\"}";
 }
 
-struct Rig {
-    explicit Rig(const char *windows = "3.5.0")
+struct UpdateRig {
+    explicit UpdateRig(const char *windows = "3.5.0")
     {
         ChildUpdateCard::clearSentUpdates();
         h.loadDemo();
@@ -58,9 +58,9 @@ struct Rig {
         updates = std::make_unique<AppUpdates>(std::move(o));
         run(updates->init());
     }
-    ~Rig() { ChildUpdateCard::clearSentUpdates(); }
+    ~UpdateRig() { ChildUpdateCard::clearSentUpdates(); }
 
-    Device pc() const { return *h.device(pcId); }
+    Device pc() const { return *h.device(updatePcId); }
     // A card that follows the store, as the dashboard redraws it.
     ChildUpdateCard *card(const Device &device)
     {
@@ -79,7 +79,7 @@ struct Rig {
     {
         Json status = pc().status.toJson();
         status["upd"] = upd;
-        h.live(Json { { "t", "status" }, { "deviceId", json::str(pcId) }, { "status", status } });
+        h.live(Json { { "t", "status" }, { "deviceId", json::str(updatePcId) }, { "status", status } });
     }
     // Update requests as the stand-in received them, canned answers included.
     QStringList updateRequests() const
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QFETCH(bool, viewOnly);
         QFETCH(QString, sub);
         QFETCH(bool, acts);
-        Rig r;
+        UpdateRig r;
         Device d = r.pc();
         d.platform = DevicePlatform(platform);
         d.status.appVersion = version.isEmpty() ? std::nullopt : std::optional(version);
@@ -222,7 +222,7 @@ private Q_SLOTS:
     // A card made before its manifest arrived shows when the manifest does.
     void followsTheManifest()
     {
-        Rig r("3.4.2");
+        UpdateRig r("3.4.2");
         auto *card = r.pcCard();
         QVERIFY(!card->isVisibleTo(r.w.root));
         // The dashboard shows every card it places: this one stays hidden.
@@ -238,7 +238,7 @@ private Q_SLOTS:
 
     void offlineDeviceShowsTheOfflineLineAtOnce()
     {
-        Rig r;
+        UpdateRig r;
         auto *card = r.pcCard();
         r.h.control().answer(updatePath, 200, reply(false, "2026-01-01T00:00:00.000Z"), "POST");
         press(card);
@@ -255,14 +255,14 @@ private Q_SLOTS:
 
     void silentDeviceTurnsToNoReplyAfterTheWait()
     {
-        Rig r;
+        UpdateRig r;
         auto *card = r.pcCard();
         r.h.control().answer(updatePath, 200, reply(true, "r1"), "POST");
         press(card);
         QTRY_VERIFY(!card->isBusy());
         QCOMPARE(line(card), waiting);
         QCOMPARE(mark(card), QStringLiteral("busy"));
-        const SentUpdate sent = ChildUpdateCard::sentUpdates().value(pcId);
+        const SentUpdate sent = ChildUpdateCard::sentUpdates().value(updatePcId);
         QCOMPARE(sent.at, r.h.clock.now());
         QCOMPARE(sent.req, std::optional<QString>("r1"));
         QVERIFY(sent.online);
@@ -282,7 +282,7 @@ private Q_SLOTS:
     // finds the request and finishes the same wait.
     void aCardMadeAgainKeepsTheWait()
     {
-        Rig r;
+        UpdateRig r;
         auto *first = r.pcCard();
         r.h.control().answer(updatePath, 200, reply(true, "r1"), "POST");
         press(first);
@@ -300,7 +300,7 @@ private Q_SLOTS:
 
     void reportsOfAnOlderRequestAreIgnored()
     {
-        Rig r;
+        UpdateRig r;
         auto *card = r.pcCard();
         r.h.control().answer(updatePath, 200, reply(true, "r1"), "POST", 1);
         press(card);
@@ -464,7 +464,7 @@ private Q_SLOTS:
 
     void upToDateAfterTheRefreshSendsNothing()
     {
-        Rig r;
+        UpdateRig r;
         auto *card = r.pcCard();
         QVERIFY(card->isVisibleTo(r.w.root));
         r.h.service->account().setManifest(manifest("3.4.2"));
@@ -478,7 +478,7 @@ private Q_SLOTS:
 
     void aSecondPressWhileBusyDoesNothing()
     {
-        Rig r;
+        UpdateRig r;
         auto *card = r.pcCard();
         r.h.control().answer(updatePath, 200, reply(true, "r1"), "POST");
         QPushButton *b = button(card);
@@ -510,7 +510,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dropped);
         QFETCH(QString, snack);
-        Rig r;
+        UpdateRig r;
         auto *card = r.pcCard();
         if (dropped) {
             // The manifest is held; only its refresh and the request fail.
@@ -530,7 +530,7 @@ private Q_SLOTS:
 
     void redrawsInPlace()
     {
-        Rig r;
+        UpdateRig r;
         auto *card = r.pcCard();
         r.h.control().answer(updatePath, 200, reply(true, "r1"), "POST");
         press(card);

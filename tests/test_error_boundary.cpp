@@ -145,8 +145,8 @@ QCoro::Task<int> answering(int value)
     co_return value;
 }
 
-struct Window {
-    Window()
+struct BoundaryWindow {
+    BoundaryWindow()
     {
         nav.resize(800, 600);
         root = new QWidget;
@@ -283,7 +283,7 @@ private Q_SLOTS:
         } else if (failure == "other")
             error = thrown(std::runtime_error("could not open https://127.0.0.1/a?token=" + secret.toStdString()));
 
-        Window w;
+        BoundaryWindow w;
         LogCapture log;
         QCoro::Task<bool> done = failure == "making"
             ? runAction(w.root, []() -> QCoro::Task<void> { throw SessionEnded(); })
@@ -300,7 +300,7 @@ private Q_SLOTS:
 
     void successTextWrapAndValue()
     {
-        Window w;
+        BoundaryWindow w;
         ActionReport report = saveReport();
         QVERIFY(run(runAction(w.root, answering(1), report)) == std::optional<int>(1));
         QCOMPARE(w.snack(), QStringLiteral("Saved. Your child's device updates right away."));
@@ -321,7 +321,7 @@ private Q_SLOTS:
 
     void aViewGoneMeanwhileShowsNothing()
     {
-        Window w;
+        BoundaryWindow w;
         auto *page = new QWidget;
         openPage(w.root, page);
         QStringList shown;

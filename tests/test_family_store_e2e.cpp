@@ -17,7 +17,7 @@ namespace {
 
 const QString demoToken = QString::fromLatin1(fake::FakeService::demoToken);
 
-QStringList &logged()
+QStringList &e2eLogged()
 {
     static QStringList lines;
     return lines;
@@ -27,7 +27,7 @@ QtMessageHandler previousHandler = nullptr;
 
 void keepLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    logged().append(message);
+    e2eLogged().append(message);
     if (previousHandler)
         previousHandler(type, context, message);
 }
@@ -76,7 +76,7 @@ private Q_SLOTS:
     {
         qInstallMessageHandler(previousHandler);
         // Nothing written to the log may carry the token or a server address.
-        for (const QString &line : logged()) {
+        for (const QString &line : e2eLogged()) {
             QVERIFY2(!line.contains(demoToken), qPrintable(line));
             QVERIFY2(!line.contains(QLatin1String("/v1/")), qPrintable(line));
             QVERIFY2(!line.contains(QLatin1String("127.0.0.1")), qPrintable(line));

@@ -29,15 +29,6 @@
 
 namespace hvt::testing {
 
-// Lets every queued call and coroutine resumption run.
-inline void settle(int turns = 20)
-{
-    for (int i = 0; i < turns; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 inline QCoro::Task<std::optional<QString>> yieldToken(std::optional<QString> token)
 {
     co_return token;

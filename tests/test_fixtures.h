@@ -16,10 +16,15 @@ inline QString fixturesDir()
     const QString set = qEnvironmentVariable("HVT_FIXTURES_DIR");
     if (!set.isEmpty())
         return set;
-    const QString guess = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../../tests/fixtures"));
-    if (!QDir(guess).exists())
-        qFatal("no fixtures: set HVT_FIXTURES_DIR to the repository's tests/fixtures, or run the test through CTest");
-    return QDir::cleanPath(guess);
+    // A test's own program sits in build/tests, a batch of tests in build/tests/batches.
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const char *up : { "../../tests/fixtures", "../../../tests/fixtures" }) {
+        const QString guess = QDir::cleanPath(here.absoluteFilePath(QString::fromLatin1(up)));
+        if (QDir(guess).exists())
+            return guess;
+    }
+    qFatal("no fixtures: set HVT_FIXTURES_DIR to the repository's tests/fixtures, or run the test through CTest");
+    return {};
 }
 
 } // namespace hvt::testing

@@ -234,7 +234,7 @@ private Q_SLOTS:
         SideTile *tile = home->sideBar()->deviceTile(QStringLiteral("dev-an-phone"));
         QVERIFY(tile);
         QVERIFY(tile->hasSecondary());
-        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), QPoint(10, 10));
         QApplication::sendEvent(tile, &click);
         settle();
         QLineEdit *field = renameField(rig);

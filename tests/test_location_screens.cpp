@@ -35,17 +35,17 @@ using namespace hvt::testing;
 
 namespace {
 
-const QString phoneId = QStringLiteral("p-phone");
+const QString locPhoneId = QStringLiteral("p-phone");
 const QString iosId = QStringLiteral("p-ios");
-const QString pcId = QStringLiteral("p-pc");
+const QString locPcId = QStringLiteral("p-pc");
 
 FamilyDoc family(const QString &role = QStringLiteral("owner"))
 {
-    Device phone = makeDevice(phoneId, DevicePlatform::android, QStringLiteral("An"));
+    Device phone = makeDevice(locPhoneId, DevicePlatform::android, QStringLiteral("An"));
     phone.status.features = { QStringLiteral("ring") };
     Device ios = makeDevice(iosId, DevicePlatform::ios, QStringLiteral("Ngoc"));
     ios.status.features = { QStringLiteral("ring") };
-    Device pc = makeDevice(pcId, DevicePlatform::windows, QStringLiteral("An"));
+    Device pc = makeDevice(locPcId, DevicePlatform::windows, QStringLiteral("An"));
     FamilyDoc doc;
     doc.devices = { phone, ios, pc };
     doc.role = role;
@@ -162,18 +162,18 @@ private Q_SLOTS:
         DashHarness h;
         h.loadDoc(family());
         const Instant requested = h.clock.now();
-        h.service->control().answer(QStringLiteral("/v1/devices/%1/locate").arg(phoneId), 200,
+        h.service->control().answer(QStringLiteral("/v1/devices/%1/locate").arg(locPhoneId), 200,
             json::dump(Json { { "online", true }, { "requestedAt", json::str(requested.toIso()) } }), "POST");
-        place(h, phoneId, position(21.03, 105.85, requested.addSecs(-7200), requested.addSecs(storedUntil)));
+        place(h, locPhoneId, position(21.03, 105.85, requested.addSecs(-7200), requested.addSecs(storedUntil)));
         DashWindow w;
         Locator locator(*h.store, w.root);
         const int timers = h.clock.activeTimerCount();
-        auto out = start(locator.locateNow(*h.current(phoneId)));
+        auto out = start(locator.locateNow(*h.current(locPhoneId)));
         // Answered: done at once, or waiting on the clock.
         QTRY_VERIFY(out->done || h.clock.activeTimerCount() > timers);
         settle();
         if (arrives)
-            place(h, phoneId,
+            place(h, locPhoneId,
                 position(21.03, 105.85, requested.addSecs(arrivingAt), requested.addSecs(arrivingUntil)));
         if (!fresh) {
             QVERIFY(!out->done);
@@ -193,10 +193,10 @@ private Q_SLOTS:
     {
         DashHarness h;
         h.loadDoc(family());
-        const QString path = QStringLiteral("/v1/devices/%1/locate").arg(phoneId);
+        const QString path = QStringLiteral("/v1/devices/%1/locate").arg(locPhoneId);
         h.service->control().answer(path, 503, QByteArrayLiteral("{\"error\":\"down\"}"), "POST");
         DashWindow w;
-        auto *card = new LocationCard(*h.store, *h.current(phoneId), w.root);
+        auto *card = new LocationCard(*h.store, *h.current(locPhoneId), w.root);
         card->resize(500, 400);
         card->show();
         settle();
@@ -205,7 +205,7 @@ private Q_SLOTS:
         button->click();
         QVERIFY(button->isBusy());
         button->click();
-        auto again = start(card->locator()->locateNow(*h.current(phoneId)));
+        auto again = start(card->locator()->locateNow(*h.current(locPhoneId)));
         settle();
         QCOMPARE(*again->value, LocateOutcome::busy);
         QTRY_COMPARE(posts(h, path), 1);
@@ -333,10 +333,10 @@ private Q_SLOTS:
         DashHarness h;
         h.loadDoc(family());
         const Instant morning = Instant(QDateTime(h.clock.now().toLocal().date(), QTime(7, 0)));
-        h.service->control().answer(locationsPath(phoneId), 200, track({ 21.00, 21.02, 21.04 }, morning), "GET");
-        place(h, phoneId, position(21.05, 105.85, h.clock.now(), h.clock.now()));
+        h.service->control().answer(locationsPath(locPhoneId), 200, track({ 21.00, 21.02, 21.04 }, morning), "GET");
+        place(h, locPhoneId, position(21.05, 105.85, h.clock.now(), h.clock.now()));
         DashWindow w(1200, 800);
-        auto *page = new LocationScreen(*h.store, *h.current(phoneId));
+        auto *page = new LocationScreen(*h.store, *h.current(locPhoneId));
         w.nav.pushPage(page);
         QTRY_COMPARE(page->track() ? page->track()->size() : 0, 3);
         settle();
@@ -375,7 +375,7 @@ private Q_SLOTS:
         DashHarness h;
         h.loadDoc(family());
         DashWindow w(width, 800);
-        auto *page = new LocationScreen(*h.store, *h.current(phoneId));
+        auto *page = new LocationScreen(*h.store, *h.current(locPhoneId));
         w.nav.pushPage(page);
         settle();
         QWidget *mapArea = find<QWidget>(page, "locationMapArea");
@@ -392,7 +392,7 @@ private Q_SLOTS:
         DashHarness h;
         h.loadDoc(family());
         DashWindow w;
-        auto *page = new LocationScreen(*h.store, *h.current(phoneId));
+        auto *page = new LocationScreen(*h.store, *h.current(locPhoneId));
         w.nav.pushPage(page);
         settle();
         // No latest position: no directions; no own position: its button.
@@ -404,7 +404,7 @@ private Q_SLOTS:
         QCOMPARE(w.snack(), lk(QStringLiteral("myLocationFailed")));
         QVERIFY(!page->me());
 
-        place(h, phoneId, position(21.0287, 105.8524, h.clock.now(), h.clock.now()));
+        place(h, locPhoneId, position(21.0287, 105.8524, h.clock.now(), h.clock.now()));
         setPositionSource([] { return answerPosition(LatLon { 21.0560, 105.8190 }); });
         run(page->findMe());
         settle();
@@ -425,9 +425,9 @@ private Q_SLOTS:
     {
         DashHarness h;
         h.loadDoc(family());
-        h.refuseSaves(phoneId);
+        h.refuseSaves(locPhoneId);
         DashWindow w;
-        auto *page = new LocationScreen(*h.store, *h.current(phoneId));
+        auto *page = new LocationScreen(*h.store, *h.current(locPhoneId));
         w.nav.pushPage(page);
         settle();
         find<QAbstractButton>(page, "locationSettings")->click();
@@ -435,14 +435,14 @@ private Q_SLOTS:
         auto *toggle = w.nav.findChild<Switch *>(QStringLiteral("locationSwitch"));
         QVERIFY(toggle && toggle->isChecked());
         toggle->click();
-        QTRY_VERIFY(!h.store->isSaving(phoneId));
+        QTRY_VERIFY(!h.store->isSaving(locPhoneId));
         settle();
-        QVERIFY(h.current(phoneId)->policy.locationEnabled);
+        QVERIFY(h.current(locPhoneId)->policy.locationEnabled);
         QVERIFY(toggle->isChecked());
         QVERIFY2(currentSnackBar(toggle) && currentSnackBar(toggle)->text().startsWith(QStringLiteral("Could not save")),
             qPrintable(currentSnackBar(toggle) ? currentSnackBar(toggle)->text() : QString()));
-        QCOMPARE(h.saved(phoneId).size(), 1);
-        QVERIFY(!h.saved(phoneId).first().locationEnabled);
+        QCOMPARE(h.saved(locPhoneId).size(), 1);
+        QVERIFY(!h.saved(locPhoneId).first().locationEnabled);
     }
 
     // --- the card -----------------------------------------------------------------
@@ -455,11 +455,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("located");
         QTest::addColumn<int>("shows");
         QTest::addColumn<bool>("turnOn");
-        QTest::newRow("off, may edit") << phoneId << "owner" << true << false << int(LocationCard::Shows::off) << true;
-        QTest::newRow("off, view only") << phoneId << "view" << true << false << int(LocationCard::Shows::off) << false;
-        QTest::newRow("computer without position") << pcId << "owner" << false << false << int(LocationCard::Shows::none) << false;
-        QTest::newRow("phone without position") << phoneId << "owner" << false << false << int(LocationCard::Shows::none) << false;
-        QTest::newRow("located") << phoneId << "owner" << false << true << int(LocationCard::Shows::position) << false;
+        QTest::newRow("off, may edit") << locPhoneId << "owner" << true << false << int(LocationCard::Shows::off) << true;
+        QTest::newRow("off, view only") << locPhoneId << "view" << true << false << int(LocationCard::Shows::off) << false;
+        QTest::newRow("computer without position") << locPcId << "owner" << false << false << int(LocationCard::Shows::none) << false;
+        QTest::newRow("phone without position") << locPhoneId << "owner" << false << false << int(LocationCard::Shows::none) << false;
+        QTest::newRow("located") << locPhoneId << "owner" << false << true << int(LocationCard::Shows::position) << false;
     }
     void cardShowsWhatTheStoreHolds()
     {
@@ -483,7 +483,7 @@ private Q_SLOTS:
         settle();
         QCOMPARE(int(card->shows()), shows);
         QCOMPARE(find<QPushButton>(card, "turnOnLocation")->isVisible(), turnOn);
-        const QString none = lk(device == pcId ? QStringLiteral("nonePc") : QStringLiteral("none"));
+        const QString none = lk(device == locPcId ? QStringLiteral("nonePc") : QStringLiteral("none"));
         bool noteShown = false;
         for (QLabel *l : card->findChildren<QLabel *>())
             noteShown |= l->isVisible() && l->text() == none;
@@ -501,19 +501,19 @@ private Q_SLOTS:
         FamilyDoc doc = family();
         doc.devices[0].policy.locationEnabled = false;
         h.loadDoc(doc);
-        h.refuseSaves(phoneId);
+        h.refuseSaves(locPhoneId);
         DashWindow w;
-        auto *card = new LocationCard(*h.store, *h.current(phoneId), w.root);
+        auto *card = new LocationCard(*h.store, *h.current(locPhoneId), w.root);
         card->resize(500, 300);
         card->show();
         settle();
         find<QPushButton>(card, "turnOnLocation")->click();
-        QTRY_VERIFY(!h.store->isSaving(phoneId));
+        QTRY_VERIFY(!h.store->isSaving(locPhoneId));
         settle();
         // Refused: the card is off again and says the save failed.
         QCOMPARE(card->shows(), LocationCard::Shows::off);
         QVERIFY2(w.snack().startsWith(QStringLiteral("Could not save")), qPrintable(w.snack()));
-        QVERIFY(h.saved(phoneId).first().locationEnabled);
+        QVERIFY(h.saved(locPhoneId).first().locationEnabled);
     }
 
     // --- find phone -----------------------------------------------------------------
@@ -549,11 +549,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("online");
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("snack");
-        QTest::newRow("android online") << phoneId << true << 200 << true << int(RingOutcome::sent) << "sent";
-        QTest::newRow("android offline") << phoneId << true << 200 << false << int(RingOutcome::sentOffline) << "sentOffline";
+        QTest::newRow("android online") << locPhoneId << true << 200 << true << int(RingOutcome::sent) << "sent";
+        QTest::newRow("android offline") << locPhoneId << true << 200 << false << int(RingOutcome::sentOffline) << "sentOffline";
         QTest::newRow("iphone offline") << iosId << true << 200 << false << int(RingOutcome::sent) << "sent";
-        QTest::newRow("server error") << phoneId << true << 500 << false << int(RingOutcome::failed) << "fail";
-        QTest::newRow("cancelled") << phoneId << false << 200 << true << int(RingOutcome::cancelled) << "";
+        QTest::newRow("server error") << locPhoneId << true << 500 << false << int(RingOutcome::failed) << "fail";
+        QTest::newRow("cancelled") << locPhoneId << false << 200 << true << int(RingOutcome::cancelled) << "";
     }
     void findPhoneSaysWhatHappened()
     {
@@ -604,7 +604,7 @@ private Q_SLOTS:
         QCOMPARE(map->camera().center, (LatLon { 21.0285, 105.8542 }));
         auto at = std::make_shared<const DeviceLocation>(
             DeviceLocation::fromJson(position(10.5, 106.5, h.clock.now(), h.clock.now())));
-        map->setPins({ MapPin { *h.current(phoneId), at } });
+        map->setPins({ MapPin { *h.current(locPhoneId), at } });
         map->showEverything();
         QCOMPARE(map->camera(), (tiles::Camera { { 10.5, 106.5 }, 16 }));
         map->setMe(LatLon { 10.52, 106.53 });
@@ -633,7 +633,7 @@ private Q_SLOTS:
         map->show();
         auto at = std::make_shared<const DeviceLocation>(
             DeviceLocation::fromJson(position(21.03, 105.85, h.clock.now(), h.clock.now(), acc)));
-        map->setPins({ MapPin { *h.current(phoneId), at } });
+        map->setPins({ MapPin { *h.current(locPhoneId), at } });
         map->moveTo({ 21.03, 105.85 }, 14); // 300 pixels are 2.7 km: the corner lies inside a 2999 m circle
         const QImage image = map->grab().toImage();
         QCOMPARE(image.pixelColor(20, 20) != QColor(0xE5, 0xE3, 0xDF), circle);

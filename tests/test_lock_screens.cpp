@@ -31,7 +31,7 @@ using namespace hvt::testing;
 
 namespace {
 
-class FakeGate final : public DeviceBiometricGate {
+class ScreenGate final : public DeviceBiometricGate {
 public:
     QCoro::Task<bool> available() override { co_return isAvailable; }
     QCoro::Task<QString> label() override { co_return name; }
@@ -71,7 +71,7 @@ struct LockRig {
     explicit LockRig(const QString &path, FamilyStore *store = nullptr, Clock *sharedClock = nullptr)
     {
         Clock *c = sharedClock ? sharedClock : &clock;
-        auto fake = std::make_unique<FakeGate>();
+        auto fake = std::make_unique<ScreenGate>();
         gate = fake.get();
         Security::Options options;
         options.preferencesPath = path;
@@ -108,7 +108,7 @@ struct LockRig {
     QWidget *dialog(const char *name) const { return nav.findChild<QWidget *>(QString::fromLatin1(name)); }
 
     FakeClock clock;
-    FakeGate *gate = nullptr;
+    ScreenGate *gate = nullptr;
     std::unique_ptr<Security> security;
     AppLifecycle lifecycle;
     Navigator nav;

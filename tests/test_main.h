@@ -12,6 +12,10 @@
 #include <QEventLoop>
 #include <QTest>
 
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 namespace hvt::testing {
 
 inline void finishPendingWork()
@@ -22,21 +26,75 @@ inline void finishPendingWork()
     }
 }
 
+// Tests compiled together in one program (a batch) register here, and the
+// program runs the one its first argument names.
+using TestRun = int (*)(int argc, char *argv[]);
+
+struct RegisteredTest {
+    const char *name;
+    TestRun run;
+};
+
+inline std::vector<RegisteredTest> &registeredTests()
+{
+    static std::vector<RegisteredTest> tests;
+    return tests;
+}
+
+inline bool registerTest(const char *name, TestRun run)
+{
+    registeredTests().push_back({ name, run });
+    return true;
+}
+
+inline int runRegisteredTest(int argc, char *argv[])
+{
+    if (argc >= 2) {
+        for (const RegisteredTest &test : registeredTests()) {
+            if (std::strcmp(test.name, argv[1]) != 0)
+                continue;
+            // QTest sees the program name and the arguments after the test's name.
+            std::vector<char *> rest { argv[0] };
+            rest.insert(rest.end(), argv + 2, argv + argc);
+            rest.push_back(nullptr);
+            return test.run(argc - 1, rest.data());
+        }
+    }
+    std::fprintf(stderr, "usage: %s TEST [QtTest options]\ntests:\n", argc > 0 ? argv[0] : "tests");
+    for (const RegisteredTest &test : registeredTests())
+        std::fprintf(stderr, "  %s\n", test.name);
+    return 2;
+}
+
 } // namespace hvt::testing
 
+// What a test program does: the application, the test object, its run, and
+// the work the run left posted.
+#define HVT_TEST_RUN(TestObject, ...)                                                                                 \
+    QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                              \
+    __VA_ARGS__                                                                                                     \
+    int result = 0;                                                                                                 \
+    {                                                                                                               \
+        TestObject tc;                                                                                              \
+        result = QTest::qExec(&tc, argc, argv);                                                                     \
+    }                                                                                                               \
+    hvt::testing::finishPendingWork();                                                                              \
+    return result;
+
+#ifdef HVT_TEST_BATCH
+// The batch file names each test before including it (HVT_TEST_NAME).
+#define HVT_TEST_CONCAT_(a, b) a##b
+#define HVT_TEST_CONCAT(a, b) HVT_TEST_CONCAT_(a, b)
+#define HVT_TEST_MAIN_WRAPPER(TestObject, ...)                                                                        \
+    static const bool HVT_TEST_CONCAT(hvtTestRegistered, __COUNTER__) = hvt::testing::registerTest(                 \
+        HVT_TEST_NAME, [](int argc, char *argv[]) -> int { HVT_TEST_RUN(TestObject, __VA_ARGS__) });
+#else
 #define HVT_TEST_MAIN_WRAPPER(TestObject, ...)                                                                        \
     int main(int argc, char *argv[])                                                                                \
     {                                                                                                               \
-        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                          \
-        __VA_ARGS__                                                                                                 \
-        int result = 0;                                                                                             \
-        {                                                                                                           \
-            TestObject tc;                                                                                          \
-            result = QTest::qExec(&tc, argc, argv);                                                                 \
-        }                                                                                                           \
-        hvt::testing::finishPendingWork();                                                                          \
-        return result;                                                                                              \
+        HVT_TEST_RUN(TestObject, __VA_ARGS__)                                                                       \
     }
+#endif
 
 #define HVT_TEST_MAIN(TestObject) HVT_TEST_MAIN_WRAPPER(TestObject, QTEST_MAIN_SETUP())
 #define HVT_TEST_GUILESS_MAIN(TestObject) HVT_TEST_MAIN_WRAPPER(TestObject, QTEST_QAPP_SETUP(QCoreApplication))

@@ -43,8 +43,8 @@ namespace {
 
 const QString membersPath = QStringLiteral("/v1/family/members");
 
-struct Rig {
-    Rig()
+struct MembersRig {
+    MembersRig()
     {
         setAnimationsEnabled(false);
         nav.resize(1000, 760);
@@ -248,7 +248,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, role);
         const QByteArray r = role.toLatin1();
-        Rig rig;
+        MembersRig rig;
         rig.h.serveBody(familyOfRole(r));
         rig.h.load();
         rig.h.control().answer(membersPath, 200, membersReply(r), "GET");
@@ -293,7 +293,7 @@ private Q_SLOTS:
 
     void liveMembersMessageReloadsOnce()
     {
-        Rig rig;
+        MembersRig rig;
         rig.h.loadDemo();
         auto *screen = rig.push(new MembersScreen(*rig.h.store));
         QVERIFY(rig.waitFor([&] { return screen->members().has_value(); }));
@@ -308,7 +308,7 @@ private Q_SLOTS:
 
     void failedLoadShowsErrorAndRetries()
     {
-        Rig rig;
+        MembersRig rig;
         rig.h.loadDemo();
         rig.h.control().answer(membersPath, 500, R"({"error":"Members are resting."})", "GET");
         auto *screen = rig.push(new MembersScreen(*rig.h.store));
@@ -324,7 +324,7 @@ private Q_SLOTS:
 
     void removeAsksTwiceAndRenameSendsTrimmed()
     {
-        Rig rig;
+        MembersRig rig;
         rig.h.loadDemo();
         auto *screen = rig.push(new MembersScreen(*rig.h.store));
         QVERIFY(rig.waitFor([&] { return screen->members().has_value(); }));
@@ -362,7 +362,7 @@ private Q_SLOTS:
 
     void inviteByEmailSendsTheFormsRequest()
     {
-        Rig rig;
+        MembersRig rig;
         rig.h.loadDemo();
         auto *screen = rig.push(new MembersScreen(*rig.h.store));
         QVERIFY(rig.waitFor([&] { return screen->members().has_value(); }));
@@ -398,7 +398,7 @@ private Q_SLOTS:
 
     void inviteCodeShowsTheSheetWithoutReloading()
     {
-        Rig rig;
+        MembersRig rig;
         rig.h.loadDemo();
         auto *screen = rig.push(new MembersScreen(*rig.h.store));
         QVERIFY(rig.waitFor([&] { return screen->members().has_value(); }));
@@ -430,7 +430,7 @@ private Q_SLOTS:
 
     void joinSendsTheCodeAsTyped()
     {
-        Rig rig;
+        MembersRig rig;
         rig.h.loadDemo();
         rig.h.ops().seedInvitations();
         auto *screen = rig.push(new JoinFamilyScreen(*rig.h.store));
@@ -456,7 +456,7 @@ private Q_SLOTS:
 
     void bannerShowsFirstAndAnswers()
     {
-        Rig rig;
+        MembersRig rig;
         auto &invitations = rig.h.service->family().invitations();
         invitations.push_back(Json { { "id", "i1" }, { "role", "full" }, { "fromName", "Hoa" },
             { "fromEmail", "hoa@example.test" }, { "partial", true } });
@@ -483,7 +483,7 @@ private Q_SLOTS:
 
     void acceptedInvitationReportsAfterTheBannerWent()
     {
-        Rig rig;
+        MembersRig rig;
         rig.h.service->family().invitations().push_back(
             Json { { "id", "i1" }, { "role", "full" }, { "fromName", "Hoa" }, { "familyId", "fam-hoa" } });
         rig.h.loadDemo();
@@ -498,7 +498,7 @@ private Q_SLOTS:
 
     void pairingFindsTheNewDeviceOnly()
     {
-        Rig rig;
+        MembersRig rig;
         rig.h.ops().pairingCompletesAfterMs = -1;
         rig.h.loadDemo();
         auto *screen = rig.push(new AddDeviceScreen(*rig.h.store, QStringLiteral("  Nope ")));
@@ -532,7 +532,7 @@ private Q_SLOTS:
 
     void existingDeviceIsNotTakenForTheNewOne()
     {
-        Rig rig;
+        MembersRig rig;
         rig.h.ops().pairingCompletesAfterMs = -1;
         rig.h.loadDemo();
         const Device known = rig.h.store->devices().first();
@@ -567,7 +567,7 @@ private Q_SLOTS:
         QFETCH(int, secondsLeft);
         QFETCH(QString, shown);
         QFETCH(bool, urgent);
-        Rig rig;
+        MembersRig rig;
         rig.h.loadDemo();
         const QString child = pairingChildren(rig.h.store->devices()).first();
         rig.h.store->pairingCodes().insert(child,
@@ -587,7 +587,7 @@ private Q_SLOTS:
 
     void replaceRefusedByTheAppLockSendsNothing()
     {
-        Rig rig;
+        MembersRig rig;
         rig.h.loadDemo();
         run(Security::instance().setPin(QStringLiteral("2468")));
         run(Security::instance().setUseBiometric(false));
@@ -629,7 +629,7 @@ private Q_SLOTS:
             opened << url.toString();
             return true;
         });
-        Rig rig;
+        MembersRig rig;
         rig.h.loadDemo();
         // Not configured on the server: the start is refused with 503.
         rig.h.ops().smartThingsConfigured = false;
@@ -682,7 +682,7 @@ private Q_SLOTS:
         const QString file = dir.filePath(QStringLiteral("prefs.ini"));
         auto saved = HelpScreen::openPreferences();
         HelpScreen::openPreferences() = [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); };
-        Rig rig;
+        MembersRig rig;
         QWidget *root = rig.top();
         HelpScreen::showOnce(root);
         settle();

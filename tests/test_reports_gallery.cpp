@@ -26,15 +26,6 @@ using namespace hvt::testing;
 
 namespace {
 
-template <class F> bool waitFor(F &&done, int ms = 8000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
-
 } // namespace
 
 class TestReportsGallery : public QObject {
@@ -81,7 +72,7 @@ private Q_SLOTS:
         auto shoot = [&](const QString &what, QWidget *page, std::function<bool()> ready, int height = 900) {
             DashWindow w(width, height);
             w.nav.pushPage(page);
-            QVERIFY(waitFor(ready));
+            QVERIFY(waitUntil(ready));
             settle();
             const QStringList clipped = clippedTexts(w.nav.topRoute());
             if (!clipped.isEmpty())
@@ -119,10 +110,10 @@ private Q_SLOTS:
             tab->pick(yesterday);
             w.root->setLayout(new QVBoxLayout);
             w.root->layout()->addWidget(tab);
-            QVERIFY(waitFor([tab] { return tab->gallery() != nullptr; }));
+            QVERIFY(waitUntil([tab] { return tab->gallery() != nullptr; }));
             tab->openViewer(tab->gallery()->sorted(), 2);
             settle();
-            QVERIFY(waitFor([&] {
+            QVERIFY(waitUntil([&] {
                 settle(2);
                 return tab->images().image(tab->gallery()->sorted()[2].id, QSize()).has_value();
             }));

@@ -33,15 +33,6 @@ using namespace hvt::testing;
 
 namespace {
 
-template <class F> bool waitFor(F &&done, int ms = 8000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
-
 Json shotJson(qint64 id, const QDateTime &local)
 {
     return Json { { "id", id }, { "takenAt", json::str(Instant(local).toUtcInstant().toIso()) } };
@@ -101,7 +92,7 @@ private Q_SLOTS:
         auto *tab = new ReportTab(*h.store, *h.device("dev-an-pc"));
         w.root->setLayout(new QVBoxLayout);
         w.root->layout()->addWidget(tab);
-        QVERIFY(waitFor([&] { return tab->findChild<QWidget *>("weekChart") != nullptr; }));
+        QVERIFY(waitUntil([&] { return tab->findChild<QWidget *>("weekChart") != nullptr; }));
         QVERIFY(!labelText(tab, "weekTotal").isEmpty());
         QVERIFY(labelText(tab, "weekAverage").startsWith("Average "));
         QVERIFY(tab->findChild<UsageBars *>("topApps"));
@@ -127,9 +118,9 @@ private Q_SLOTS:
         auto *tab = new ReportTab(*h.store, *h.device("dev-an-pc"));
         w.root->setLayout(new QVBoxLayout);
         w.root->layout()->addWidget(tab);
-        QVERIFY(waitFor([&] { return tab->findChild<ErrorView *>() != nullptr; }));
+        QVERIFY(waitUntil([&] { return tab->findChild<ErrorView *>() != nullptr; }));
         tab->findChild<ErrorView *>()->retryButton()->click();
-        QVERIFY(waitFor([&] { return tab->findChild<QWidget *>("weekChart") != nullptr; }));
+        QVERIFY(waitUntil([&] { return tab->findChild<QWidget *>("weekChart") != nullptr; }));
     }
 
     void dayLogByHourListAndWeb()
@@ -140,7 +131,7 @@ private Q_SLOTS:
         auto *log = new LogsTab(*h.store, *h.device("dev-an-pc"), DayStrip::today().addDays(-1));
         w.root->setLayout(new QVBoxLayout);
         w.root->layout()->addWidget(log);
-        QVERIFY(waitFor([&] { return !log->isLoading() && log->findChild<HourLog *>(); }));
+        QVERIFY(waitUntil([&] { return !log->isLoading() && log->findChild<HourLog *>(); }));
         HourLog *hours = log->findChild<HourLog *>();
         QVERIFY(hours->chips().size() >= 2);
         const int hour = hours->chips().last()->property("hour").toInt();
@@ -173,7 +164,7 @@ private Q_SLOTS:
         auto *log = new LogsTab(*h.store, *h.device("dev-an-pc"));
         w.root->setLayout(new QVBoxLayout);
         w.root->layout()->addWidget(log);
-        QVERIFY(waitFor([&] { return !log->isLoading(); }));
+        QVERIFY(waitUntil([&] { return !log->isLoading(); }));
 
         // Refused: said, and the store shows the server's list again.
         h.control().answer("/v1/devices/dev-an-pc/policy", 500, R"({"error":"The server is down."})", "PUT", 1);
@@ -209,14 +200,14 @@ private Q_SLOTS:
         auto *tab = new ScreenshotsTab(*h.store, *h.device("dev-an-pc"));
         w.root->setLayout(new QVBoxLayout);
         w.root->layout()->addWidget(tab);
-        QVERIFY(waitFor([&] { return tab->gallery() != nullptr; }));
+        QVERIFY(waitUntil([&] { return tab->gallery() != nullptr; }));
         HourGallery *gallery = tab->gallery();
         QCOMPARE(gallery->sorted().size(), 5);
         QCOMPARE(gallery->sorted().first().id, qint64(104)); // newest first
         QCOMPARE(gallery->groups().size(), 1);
         QVERIFY(gallery->chips().isEmpty()); // one hour: no chips
         // The thumbnails arrive, decoded at tile size.
-        QVERIFY(waitFor([&] {
+        QVERIFY(waitUntil([&] {
             gallery->canvas()->viewport()->repaint();
             return gallery->canvas()->visibleTiles() == 5 && gallery->canvas()->paintedTiles() == 5;
         }));
@@ -229,7 +220,7 @@ private Q_SLOTS:
         shots.push_back(shotJson(105, QDateTime(today, QTime(1, 30))));
         h.ops().screenshots("dev-an-pc") = shots;
         h.live(Json { { "t", "shots" }, { "deviceId", "dev-an-pc" } });
-        QVERIFY(waitFor([&] { return tab->loads() == loads + 1 && !tab->isLoading(); }));
+        QVERIFY(waitUntil([&] { return tab->loads() == loads + 1 && !tab->isLoading(); }));
         QCOMPARE(tab->gallery(), gallery); // regrouped in place
         QCOMPARE(gallery->groups().size(), 2);
         QCOMPARE(gallery->chips().size(), 2);
@@ -308,7 +299,7 @@ private Q_SLOTS:
         auto *tab = new ScreenshotsTab(*h.store, pc);
         w.root->setLayout(new QVBoxLayout);
         w.root->layout()->addWidget(tab);
-        QVERIFY(waitFor([&] { return !tab->isLoading(); }));
+        QVERIFY(waitUntil([&] { return !tab->isLoading(); }));
         settle();
         const QString empty = labelText(tab, "panelText");
         QVERIFY2(empty.startsWith(QStringLiteral("No screenshots for %1/%2\n\n")
@@ -317,7 +308,7 @@ private Q_SLOTS:
             qPrintable(empty));
         QVERIFY(empty.contains("no internet"));
         tab->pick(DayStrip::today().addDays(-2));
-        QVERIFY(waitFor([&] { return !tab->isLoading(); }));
+        QVERIFY(waitUntil([&] { return !tab->isLoading(); }));
         settle();
         QVERIFY(!labelText(tab, "panelText").contains("no internet")); // the reason goes only with today
 
@@ -383,10 +374,10 @@ private Q_SLOTS:
         answer(false);
         QVERIFY(h.lines("/v1/devices/dev-an-pc/screenshots").isEmpty());
         answer(true);
-        QVERIFY(waitFor([&] { return !h.lines("/v1/devices/dev-an-pc/screenshots").isEmpty(); }));
+        QVERIFY(waitUntil([&] { return !h.lines("/v1/devices/dev-an-pc/screenshots").isEmpty(); }));
         QCOMPARE(
             h.lines("/v1/devices/dev-an-pc/screenshots"), QStringList { "DELETE /v1/devices/dev-an-pc/screenshots" });
-        QVERIFY(waitFor([&] { return w.snack() == "Deleted."; }));
+        QVERIFY(waitUntil([&] { return w.snack() == "Deleted."; }));
     }
 
     // Each image request takes the ID token in force when it is made: after

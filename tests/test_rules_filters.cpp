@@ -73,8 +73,8 @@ template <class W> W *top(const DashWindow &w, const char *name)
     return w.nav.topRoute() ? w.nav.topRoute()->findChild<W *>(QLatin1String(name)) : nullptr;
 }
 
-struct Rig {
-    explicit Rig(const Device &device, const QString &role = QStringLiteral("owner"))
+struct FiltersRig {
+    explicit FiltersRig(const Device &device, const QString &role = QStringLiteral("owner"))
     {
         // Monday 2 March 2026, 14:10 on the computer's clock.
         h.clock.jump(localAt(2026, 3, 2, 14, 10).msecsSinceEpoch() - h.clock.now().msecsSinceEpoch());
@@ -243,7 +243,7 @@ private Q_SLOTS:
         pc.status.installedApps = { reported("roblox", "Roblox", "RobloxPlayerBeta.exe"),
             reported("vcredist", "Microsoft Visual C++ Redistributable", "VC_redist.x64.exe"),
             reported("mygame.exe", "My Game", "MyGame.exe") };
-        Rig rig(pc);
+        FiltersRig rig(pc);
         auto *screen = rig.open(new AppFilterScreen(*rig.h.store, rig.device()));
         QCOMPARE(screen->rowNames(), (QStringList { "My Game", "Roblox" }));
         QVERIFY(!screen->emptyNote()->isVisibleTo(screen));
@@ -293,7 +293,7 @@ private Q_SLOTS:
         Device pc = windowsPc();
         pc.policy.apps.blockedApps = { QStringLiteral("tiktok") };
         pc.policy.apps.customApps = { custom("custom_9", "Homework timer") };
-        Rig rig(pc);
+        FiltersRig rig(pc);
         auto *screen = rig.open(new AppFilterScreen(*rig.h.store, rig.device()));
         QVERIFY(screen->emptyNote()->isVisibleTo(screen));
         QCOMPARE(screen->rowNames(), (QStringList { "Homework timer", "TikTok" }));
@@ -305,7 +305,7 @@ private Q_SLOTS:
     {
         Device pc = windowsPc();
         pc.status.installedApps = { reported("roblox", "Roblox", "RobloxPlayerBeta.exe") };
-        Rig rig(pc);
+        FiltersRig rig(pc);
         // No change: closes at once, nothing sent.
         auto *same = rig.open(new AppFilterScreen(*rig.h.store, rig.device()));
         QVERIFY(rig.w.nav.maybePop(rig.w.nav.routeOf(same)));
@@ -353,7 +353,7 @@ private Q_SLOTS:
         Device pc = windowsPc();
         pc.policy.install.block = true;
         pc.policy.install.since = localAt(2026, 2, 1, 9, 0).toUtcInstant();
-        Rig rig(pc);
+        FiltersRig rig(pc);
         auto *card = new InstallBlockCard(*rig.h.store, rig.device(), rig.w.root);
         card->resize(600, 500);
         card->show();
@@ -396,7 +396,7 @@ private Q_SLOTS:
             { QStringLiteral("uTorrent"), std::nullopt, earlier }, { QStringLiteral("A"), std::nullopt, std::nullopt },
             { QStringLiteral("B"), std::nullopt, std::nullopt }, { QStringLiteral("C"), std::nullopt, std::nullopt },
             { QStringLiteral("Sixth"), std::nullopt, std::nullopt } };
-        Rig rig(pc);
+        FiltersRig rig(pc);
         auto *card = new InstallBlockCard(*rig.h.store, rig.device(), rig.w.root);
         card->show();
         QVERIFY(card->updateNoteShown());
@@ -418,7 +418,7 @@ private Q_SLOTS:
     void installFailuresRestore()
     {
         Device pc = windowsPc();
-        Rig rig(pc);
+        FiltersRig rig(pc);
         rig.h.refuseSaves(rig.id);
         auto *card = new InstallBlockCard(*rig.h.store, rig.device(), rig.w.root);
         card->show();
@@ -443,7 +443,7 @@ private Q_SLOTS:
 
     void installViewOnly()
     {
-        Rig rig(windowsPc(), QStringLiteral("view"));
+        FiltersRig rig(windowsPc(), QStringLiteral("view"));
         auto *card = new InstallBlockCard(*rig.h.store, rig.device(), rig.w.root);
         card->show();
         card->blockRow()->toggle()->click();
@@ -459,7 +459,7 @@ private Q_SLOTS:
     {
         Device phone = makeDevice(QStringLiteral("ph"), DevicePlatform::android);
         phone.status.warnings = { QStringLiteral("accessibilityLite") };
-        Rig rig(phone);
+        FiltersRig rig(phone);
         auto *screen = rig.open(new WebFilterScreen(*rig.h.store, rig.device()));
         QVERIFY(screen->modeButton(WebMode::moderate)->isChecked());
         QCOMPARE(screen->modeSummary(),
@@ -529,7 +529,7 @@ private Q_SLOTS:
     {
         Device pc = windowsPc();
         pc.policy.web.blockList = { QStringLiteral("youtube.com") };
-        Rig rig(pc);
+        FiltersRig rig(pc);
         auto *screen = rig.open(new WebFilterScreen(*rig.h.store, rig.device()));
         // A blank field asks for the site first.
         screen->siteField()->setText(QStringLiteral("   "));
@@ -586,7 +586,7 @@ private Q_SLOTS:
         iphone.policy.ios = json::parse(QByteArrayLiteral(
             R"({"keep":{"a":1},"groups":{"g1":{"locked":true,"limitMin":45.0},)"
             R"("g2":{"windows":[{"days":[6,7],"start":"09:00","end":"11:00"}]},"old":{"locked":true}}})"));
-        Rig rig(iphone);
+        FiltersRig rig(iphone);
         auto *screen = rig.open(new IosControlsScreen(*rig.h.store, rig.id));
         QVERIFY(!screen->helpCard()->isExpanded());
         QVERIFY(!screen->noGroupsShown());
@@ -625,7 +625,7 @@ private Q_SLOTS:
     void iosControlsWithoutGroupsOrRights()
     {
         Device iphone = makeDevice(QStringLiteral("ip"), DevicePlatform::ios);
-        Rig rig(iphone, QStringLiteral("view"));
+        FiltersRig rig(iphone, QStringLiteral("view"));
         auto *screen = rig.open(new IosControlsScreen(*rig.h.store, rig.id));
         QVERIFY(screen->helpCard()->isExpanded());
         QVERIFY(screen->noGroupsShown());
@@ -651,7 +651,7 @@ private Q_SLOTS:
         usage.total = 0;
         usage.groups = { { QStringLiteral("g1"), 30 }, { QStringLiteral("gone"), 75 } };
         iphone.status.iosUsage = usage;
-        Rig rig(iphone);
+        FiltersRig rig(iphone);
         auto *card = new IosUsageCard(*rig.h.store, rig.id, rig.w.root);
         card->show();
         QCOMPARE(card->rows(), (QStringList { QStringLiteral("Counted apps | < 15′"), "Games | about 30 min" }));
@@ -696,7 +696,7 @@ private Q_SLOTS:
     void iosCallAsksForTheContactAndCalls()
     {
         Device iphone = makeDevice(QStringLiteral("ip"), DevicePlatform::ios);
-        Rig rig(iphone);
+        FiltersRig rig(iphone);
         QList<QUrl> opened;
         bool answer = true;
         setCallOpener([&](const QUrl &url) {
@@ -785,7 +785,7 @@ private Q_SLOTS:
         Device iphone = makeDevice(QStringLiteral("ip"), DevicePlatform::ios);
         iphone.status.features = { QStringLiteral("call") };
         iphone.policy.ios = json::parse(QByteArrayLiteral(R"({"contact":"kid@example.com"})"));
-        Rig rig(iphone);
+        FiltersRig rig(iphone);
         // No call screen in the app yet: straight to FaceTime.
         auto flow = start(showIosCall(rig.w.root, *rig.h.store, rig.device()));
         QTRY_VERIFY(top<QWidget>(rig.w, "choice:facetime"));

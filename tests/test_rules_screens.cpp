@@ -38,8 +38,8 @@ Device phone()
     return d;
 }
 
-struct Rig {
-    explicit Rig(const Device &device)
+struct ScreensRig {
+    explicit ScreensRig(const Device &device)
     {
         // Monday 2 March 2026, 16:00 on the computer's clock.
         h.clock.jump(localAt(2026, 3, 2, 16, 0).msecsSinceEpoch() - h.clock.now().msecsSinceEpoch());
@@ -77,7 +77,7 @@ private Q_SLOTS:
 
     void sheetOnAFreeDevice()
     {
-        Rig rig(phone());
+        ScreensRig rig(phone());
         QuickBlockSheet *sheet = rig.openSheet();
         QVERIFY(sheet->internet() && sheet->games());
         QVERIFY(sheet->lengthChip(BlockLength::h1)->isChecked());
@@ -93,7 +93,7 @@ private Q_SLOTS:
     {
         Device d = phone();
         d.policy.quickBlock = QuickBlock { true, false, std::nullopt };
-        Rig rig(d);
+        ScreensRig rig(d);
         QuickBlockSheet *sheet = rig.openSheet();
         QVERIFY(sheet->internet());
         QVERIFY(!sheet->games());
@@ -107,7 +107,7 @@ private Q_SLOTS:
     {
         Device d = phone();
         d.policy.schedules = { netSchedule(7 * 60, 16 * 60 + 30) };
-        Rig rig(d);
+        ScreensRig rig(d);
         QuickBlockSheet *sheet = rig.openSheet();
         QVERIFY(sheet->internet() && !sheet->games());
         QVERIFY(!shown(sheet->lengthSection()));
@@ -120,7 +120,7 @@ private Q_SLOTS:
 
     void untilAChosenTime()
     {
-        Rig rig(phone());
+        ScreensRig rig(phone());
         QuickBlockSheet *sheet = rig.openSheet();
         sheet->setUntilClock(7 * 60); // 07:00 at 16:00: tomorrow morning
         QCOMPARE(*sheet->untilTime(), QDateTime(QDate(2026, 3, 3), QTime(7, 0), Qt::LocalTime));
@@ -130,7 +130,7 @@ private Q_SLOTS:
 
     void startSavesOneQuickBlockAndSaysSo()
     {
-        Rig rig(phone());
+        ScreensRig rig(phone());
         PagesReset reset;
         QPointer<QWidget> root = rig.w.root;
         auto shownSheet = showQuickBlock(root, *rig.h.store, rig.device());
@@ -149,7 +149,7 @@ private Q_SLOTS:
 
     void aRefusedSaveKeepsTheSheetOpen()
     {
-        Rig rig(phone());
+        ScreensRig rig(phone());
         rig.h.refuseSaves(QStringLiteral("ph"));
         QuickBlockSheet *sheet = rig.openSheet();
         QPointer<QuickBlockSheet> alive(sheet);
@@ -171,7 +171,7 @@ private Q_SLOTS:
         Device d = phone();
         const Instant end = localAt(2026, 3, 2, 18, 0).toUtcInstant();
         d.policy.quickBlock = QuickBlock { true, true, end };
-        Rig rig(d);
+        ScreensRig rig(d);
         auto *card = new BlockNowCard(*rig.h.store, QStringLiteral("ph"), true, false, rig.w.root);
         card->show();
         QCOMPARE(card->rows(), QStringList { QStringLiteral("• Games until 18:00 (you blocked it)") });
@@ -187,7 +187,7 @@ private Q_SLOTS:
 
     void cardOfAMissingDeviceShowsNothing()
     {
-        Rig rig(phone());
+        ScreensRig rig(phone());
         BlockNowCard card(*rig.h.store, QStringLiteral("gone"), true, true);
         QVERIFY(card.rows().isEmpty());
         QVERIFY(card.isHidden());
@@ -197,7 +197,7 @@ private Q_SLOTS:
 
     void limitSwitchAndDefaults()
     {
-        Rig rig(phone());
+        ScreensRig rig(phone());
         TimeLimitScreen screen(*rig.h.store, rig.device());
         QVERIFY(!screen.limitOn());
         QCOMPARE(screen.daily(), 120);
@@ -211,7 +211,7 @@ private Q_SLOTS:
         Device d = phone();
         d.policy.dailyLimitMin = 120;
         d.policy.weeklyLimitsMin.insert(6, 180);
-        Rig rig(d);
+        ScreensRig rig(d);
         TimeLimitScreen screen(*rig.h.store, rig.device());
         QCOMPARE(screen.dayTitle(6), formatMinutes(180));
         QVERIFY(screen.useDefaultButton(6));
@@ -272,7 +272,7 @@ private Q_SLOTS:
         Device d = phone();
         d.policy.dailyLimitMin = 90;
         d.policy.weeklyLimitsMin.insert(7, 200);
-        Rig rig(d);
+        ScreensRig rig(d);
         TimeLimitScreen screen(*rig.h.store, rig.device());
         screen.enabledSwitch()->click();
         run(screen.save());
@@ -290,7 +290,7 @@ private Q_SLOTS:
     {
         Device d = phone();
         d.policy.quickBlock = QuickBlock { true, true, std::nullopt };
-        Rig rig(d);
+        ScreensRig rig(d);
         TimeLimitScreen screen(*rig.h.store, rig.device());
         run(applyBlocks(*rig.h.store, rig.device(), false, false, std::nullopt));
         QVERIFY(!rig.device().policy.quickBlock);

@@ -38,15 +38,6 @@ using namespace hvt::authtest;
 
 namespace {
 
-QString demoEmail()
-{
-    return QString::fromLatin1(fake::IdentityArea::demoParentEmail);
-}
-QString demoPassword()
-{
-    return QString::fromLatin1(fake::IdentityArea::demoParentPassword);
-}
-
 // The stand-in service with its own identity area, whose ID tokens it accepts.
 struct Stage {
     Stage()
@@ -157,10 +148,7 @@ private Q_SLOTS:
     void rootFollowsTheSignInState()
     {
         Stage stage;
-        MemorySecretStore *store = nullptr;
-        auto store0 = std::make_unique<MemorySecretStore>();
-        store = store0.get();
-        IdentityClient identity(stage.settings(), std::move(store0));
+        IdentityClient identity(stage.settings(), std::make_unique<MemorySecretStore>());
         Navigator navigator;
         navigator.resize(1000, 700);
         auto *root = new AuthRoot(identity);

@@ -100,4 +100,23 @@ inline void run(QCoro::Task<void> task, int timeoutMs = 10000)
     run(asValue(std::move(task)), timeoutMs);
 }
 
+// Runs the loop until `done` holds or `ms` pass; says whether it holds.
+template <class F> bool waitUntil(F &&done, int ms = 8000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+// Lets every queued call and coroutine resumption run.
+inline void settle(int turns = 20)
+{
+    for (int i = 0; i < turns; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 } // namespace hvt::testing

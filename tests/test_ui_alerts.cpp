@@ -1,4 +1,5 @@
 // Device alerts and the protection chips.
+#include "test_core_support.h"
 #include "test_main.h"
 #include "dashboard/device_alerts.h"
 #include "kit/formatters.h"
@@ -13,11 +14,12 @@
 #include <QTest>
 
 using namespace hvt;
+using hvt::testing::at;
 
 namespace {
 
-struct Window {
-    Window()
+struct AlertsWindow {
+    AlertsWindow()
     {
         nav.resize(1000, 700);
         root = new QWidget;
@@ -34,11 +36,6 @@ QPushButton *buttonWithText(QWidget *root, const QString &text)
         if (b->text() == text && b->isVisible())
             return b;
     return nullptr;
-}
-
-Instant at(const QString &iso)
-{
-    return *Instant::parse(iso);
 }
 
 Device device(DevicePlatform platform, std::optional<QString> lastSeen = std::nullopt)
@@ -191,7 +188,7 @@ private Q_SLOTS:
 
     void protectionChipCountsAndOpens()
     {
-        Window w;
+        AlertsWindow w;
         const DeviceAlert one { AlertKind::protection, QStringLiteral("T1"), QStringLiteral("B1") };
         const DeviceAlert two { AlertKind::protection, QStringLiteral("T2"), QStringLiteral("B2") };
         ProtectionChip single({ one });
@@ -212,7 +209,7 @@ private Q_SLOTS:
 
     void iosProtectionChip()
     {
-        Window w;
+        AlertsWindow w;
         IosProtection p;
         p.screenTime = true;
         p.removalBlocked = true;

@@ -25,8 +25,8 @@ using namespace hvt;
 namespace {
 
 // A navigator as the whole window, with a plain first page.
-struct Window {
-    explicit Window(int width, int height = 700)
+struct FoundationWindow {
+    explicit FoundationWindow(int width, int height = 700)
     {
         nav.resize(width, height);
         root = new QWidget;
@@ -254,7 +254,7 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         QFETCH(bool, sheet);
-        Window w(width);
+        FoundationWindow w(width);
         QCOMPARE(isWide(w.root), sheet);
         openPage(w.root, new QWidget);
         QCOMPARE(w.nav.depth(), 2);
@@ -266,7 +266,7 @@ private Q_SLOTS:
 
     void sideSheetFollowsTheWindowWidth()
     {
-        Window w(1000);
+        FoundationWindow w(1000);
         openPage(w.root, new QWidget);
         auto *sheet = qobject_cast<SideSheetRoute *>(w.nav.topRoute());
         QVERIFY(sheet);
@@ -290,7 +290,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, rtl);
         QApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-        Window w(1000);
+        FoundationWindow w(1000);
         setAnimationsEnabled(true);
         openPage(w.root, new QWidget);
         auto *sheet = qobject_cast<SideSheetRoute *>(w.nav.topRoute());
@@ -308,7 +308,7 @@ private Q_SLOTS:
 
     void pageResultsReachTheOpener()
     {
-        Window w(1000);
+        FoundationWindow w(1000);
         auto *page = new QWidget;
         Pending<QVariant> result = openPage(w.root, page);
         closePageWith(page, QStringLiteral("done"));
@@ -325,7 +325,7 @@ private Q_SLOTS:
 
     void pendingCanBeAwaited()
     {
-        Window w(600);
+        FoundationWindow w(600);
         auto *page = new QWidget;
         auto task = [](Navigator *nav, QWidget *page) -> QCoro::Task<QString> {
             const QVariant v = co_await nav->pushPage(page);
@@ -337,7 +337,7 @@ private Q_SLOTS:
 
     void closePageOnlyClosesTheTopPage()
     {
-        Window w(1000);
+        FoundationWindow w(1000);
         closePage(w.root); // the first page never closes
         QCOMPARE(w.nav.depth(), 1);
         auto *page = new QWidget;
@@ -354,7 +354,7 @@ private Q_SLOTS:
 
     void barrierAsksTheLeaveGuard()
     {
-        Window w(1000);
+        FoundationWindow w(1000);
         auto *page = new QWidget;
         int asked = 0;
         bool allow = false;
@@ -387,7 +387,7 @@ private Q_SLOTS:
 
     void openRoutesAnswerWhenTheWindowGoes()
     {
-        auto *w = new Window(1000);
+        auto *w = new FoundationWindow(1000);
         Pending<QVariant> result = openPage(w->root, new QWidget);
         delete w;
         QTRY_VERIFY(result.isDone());
@@ -396,7 +396,7 @@ private Q_SLOTS:
 
     void focusStaysInTheTopPopup()
     {
-        Window w(1000);
+        FoundationWindow w(1000);
         QVERIFY(QTest::qWaitForWindowActive(&w.nav));
         auto *below = w.root->findChild<QLineEdit *>();
         auto *box = new DialogBox(QStringLiteral("Name"));
@@ -425,7 +425,7 @@ private Q_SLOTS:
 
     void snackBarSitsWithItsPageAndReplacesTheLast()
     {
-        Window w(1000);
+        FoundationWindow w(1000);
         showSnackBar(w.root, QStringLiteral("first"));
         SnackBar *first = currentSnackBar(w.root);
         QVERIFY(first);

@@ -1,5 +1,6 @@
 // Shared dialogs and inputs, formatters, shared views and the iOS information. Runs once per time zone as well
 // (formatters read local time).
+#include "test_core_support.h"
 #include "test_main.h"
 #include "dashboard/ios_info.h"
 #include "kit/adaptive.h"
@@ -25,6 +26,7 @@
 #include <QTest>
 
 using namespace hvt;
+using hvt::testing::at;
 
 namespace {
 
@@ -34,8 +36,8 @@ void setLanguage(const QString &code)
     setCoreLanguage(code);
 }
 
-struct Window {
-    Window()
+struct SharedWindow {
+    SharedWindow()
     {
         nav.resize(1000, 700);
         root = new QWidget;
@@ -59,11 +61,6 @@ QPushButton *buttonWithText(QWidget *root, const QString &text)
         if (b->text() == text && b->isVisible())
             return b;
     return nullptr;
-}
-
-Instant at(const QString &iso)
-{
-    return *Instant::parse(iso);
 }
 
 Device device(DevicePlatform platform, std::optional<QString> lastSeen = std::nullopt)
@@ -183,7 +180,7 @@ private Q_SLOTS:
 
     void confirmTypedInEnglish()
     {
-        Window w;
+        SharedWindow w;
         Pending<bool> answer = confirmTyped(w.root, QStringLiteral("Remove device?"), QStringLiteral("Gone for good."));
         auto *field = w.nav.topRoute()->findChild<QLineEdit *>(QStringLiteral("confirmWord"));
         QVERIFY(field);
@@ -206,7 +203,7 @@ private Q_SLOTS:
     void confirmTypedInVietnamese()
     {
         setLanguage(QStringLiteral("vi"));
-        Window w;
+        SharedWindow w;
         Pending<bool> answer = confirmTyped(w.root, QStringLiteral("Xoá máy?"), QStringLiteral("…"));
         auto *field = w.nav.topRoute()->findChild<QLineEdit *>(QStringLiteral("confirmWord"));
         QCOMPARE(field->placeholderText(), QStringLiteral("XOA"));
@@ -233,7 +230,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, typed);
         QFETCH(bool, byEscape);
-        Window w;
+        SharedWindow w;
         Pending<bool> answer = typed ? confirmTyped(w.root, QStringLiteral("T"), QStringLiteral("M"))
                                      : confirm(w.root, QStringLiteral("T"), QStringLiteral("M"));
         if (auto *field = w.nav.topRoute()->findChild<QLineEdit *>())
@@ -248,7 +245,7 @@ private Q_SLOTS:
 
     void confirmGivesTrueForOk()
     {
-        Window w;
+        SharedWindow w;
         Pending<bool> answer = confirm(w.root, QStringLiteral("<b>Lock?</b>"), QStringLiteral("Now"));
         bool plain = false;
         for (auto *label : w.nav.topRoute()->findChildren<QLabel *>())
@@ -295,7 +292,7 @@ private Q_SLOTS:
 
     void saveButtonWithoutListenerStillReports()
     {
-        Window w;
+        SharedWindow w;
         auto *save = new SaveButton([]() -> QCoro::Task<void> {
             throw NetworkError(3, QStringLiteral("Host 127.0.0.1 not found"));
             co_return;
@@ -323,7 +320,7 @@ private Q_SLOTS:
         QFETCH(bool, fails);
         QFETCH(bool, closeFirst);
         QFETCH(QString, snack);
-        Window w;
+        SharedWindow w;
         auto *page = new QWidget;
         openPage(w.root, page);
         QPointer<QWidget> screen(page);
@@ -347,7 +344,7 @@ private Q_SLOTS:
 
     void pickMinutesChipAndDismiss()
     {
-        Window w;
+        SharedWindow w;
         Pending<std::optional<int>> chosen = pickMinutes(w.root, QStringLiteral("Add time"));
         auto *sheet = qobject_cast<BottomSheetRoute *>(w.nav.topRoute());
         QVERIFY(sheet);
@@ -369,7 +366,7 @@ private Q_SLOTS:
 
     void pickMinutesCustom()
     {
-        Window w;
+        SharedWindow w;
         Pending<std::optional<int>> chosen = pickMinutes(w.root, QStringLiteral("Add time"));
         Route *sheet = w.nav.topRoute();
         auto *custom = sheet->findChild<Chip *>(QStringLiteral("customMinutes"));
@@ -408,7 +405,7 @@ private Q_SLOTS:
         QFETCH(int, initial);
         QFETCH(int, hours);
         QFETCH(int, minutes);
-        Window w;
+        SharedWindow w;
         Pending<std::optional<int>> chosen
             = initial < 0 ? pickCustomMinutes(w.root) : pickCustomMinutes(w.root, initial);
         Route *dialog = w.nav.topRoute();

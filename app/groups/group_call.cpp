@@ -508,9 +508,10 @@ void GroupCallController::dispose()
 {
     if (m_disposed)
         return;
+    // The page is going: the leave still goes out, but nobody is told.
+    m_disposed = true;
     if (isActive())
         leave();
-    m_disposed = true;
 }
 
 } // namespace hvt

@@ -1,3 +1,6 @@
 # Family groups: the call's controller with a fake socket and media, the
 # groups' rules without widgets, and the screens against the stand-in.
 add_hvt_test(test_groups_call SOURCES test_groups_call.cpp test_groups_support.h LIBS App TIMEOUT 60)
+# The mesh end to end: the stand-in's scripted participants are webrtcbin peers.
+add_hvt_test(test_groups_mesh SOURCES test_groups_mesh.cpp test_groups_support.h test_media_support.h
+  LIBS App fakeservice_lib TIMEOUT 120)

@@ -1,5 +1,6 @@
 #include "groups/group_call_screen.h"
 
+#include "groups/group_call_engine.h"
 #include "groups/group_widgets.h"
 #include "kit/buttons.h"
 #include "kit/label.h"
@@ -25,19 +26,6 @@ namespace hvt {
 namespace {
 
 constexpr int tileGap = 6;
-
-// Nothing captured: without the engine's capture the call reports that it
-// cannot open the camera or microphone.
-class NoGroupMedia final : public GroupCallMedia {
-public:
-    QCoro::Task<std::unique_ptr<GroupLocalMedia>> capture(bool, bool) override
-    {
-        throw media::MediaError("no capture device");
-        co_return std::unique_ptr<GroupLocalMedia>();
-    }
-    std::unique_ptr<GroupPeerLink> createPeer(const Json &, GroupLocalMedia *, bool) override { return nullptr; }
-    void setSpeaker(bool) override { }
-};
 
 } // namespace
 
@@ -237,7 +225,7 @@ GroupCallScreen::GroupCallScreen(
     setPalette(pal);
 
     const GroupCallHooks &hooks = GroupCallHooks::instance();
-    m_media = hooks.media ? hooks.media() : std::make_unique<NoGroupMedia>();
+    m_media = hooks.media ? hooks.media() : std::make_unique<EngineGroupMedia>();
     GroupCallConfig config;
     config.videoCall = video;
     config.starting = !m_callId;

@@ -4,3 +4,5 @@ add_hvt_test(test_groups_call SOURCES test_groups_call.cpp test_groups_support.h
 # The mesh end to end: the stand-in's scripted participants are webrtcbin peers.
 add_hvt_test(test_groups_mesh SOURCES test_groups_mesh.cpp test_groups_support.h test_media_support.h
   LIBS App fakeservice_lib TIMEOUT 120)
+add_hvt_test(test_groups_screens SOURCES test_groups_screens.cpp test_groups_support.h test_ops_support.h
+  LIBS App fakeservice_lib TIMEOUT 120)

@@ -284,17 +284,29 @@ void GroupRoundButton::paintEvent(QPaintEvent *)
     p.drawText(QRect(0, m_diameter + 6, width(), height() - m_diameter - 6), Qt::AlignHCenter | Qt::AlignTop, text());
 }
 
-void clearGroupLayout(QVBoxLayout *layout)
+namespace {
+
+void clearAnyLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
             w->deleteLater();
         }
-        if (QLayout *inner = item->layout())
-            delete inner;
+        if (QLayout *inner = item->layout()) {
+            clearAnyLayout(inner);
+            delete inner; // the item is the layout itself
+            continue;
+        }
         delete item;
     }
+}
+
+} // namespace
+
+void clearGroupLayout(QVBoxLayout *layout)
+{
+    clearAnyLayout(layout);
 }
 
 } // namespace hvt

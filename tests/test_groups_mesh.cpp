@@ -1,7 +1,8 @@
 // A group call end to end on 127.0.0.1: the stand-in rings with two scripted
-// participants (webrtcbin peers) in the call, the parent joins, offers to both
-// over the call's socket, and receives a picture from each; leaving ends the
-// call on the stand-in.
+// participants (webrtcbin peers) in the call, the parent joins with test
+// patterns for camera and microphone, offers to both over the call's socket
+// (the same encoded tracks to each), and receives a picture from each;
+// leaving ends the call on the stand-in.
 #include "test_main.h"
 #include "test_family_store_support.h"
 #include "test_groups_support.h"
@@ -12,6 +13,7 @@
 #include "groups/group_call.h"
 #include "groups/group_call_engine.h"
 #include "media/ice_config.h"
+#include "media/rtc_engine.h"
 #include "net/group_call_socket.h"
 #include "net/group_store.h"
 
@@ -19,25 +21,6 @@
 
 using namespace hvt;
 using namespace hvt::testing;
-
-namespace {
-
-// Real peer connections; nothing captured (the parent only receives).
-class ReceivingMedia : public GroupCallMedia {
-public:
-    QCoro::Task<std::unique_ptr<GroupLocalMedia>> capture(bool, bool) override
-    {
-        co_return std::unique_ptr<GroupLocalMedia>(std::make_unique<FakeLocalMedia>(false, std::make_shared<LocalRecord>()));
-    }
-    std::unique_ptr<GroupPeerLink> createPeer(const Json &ice, GroupLocalMedia *local, bool video) override
-    {
-        return engine.createPeer(ice, local, video);
-    }
-    void setSpeaker(bool) override { }
-    EngineGroupMedia engine;
-};
-
-} // namespace
 
 class TestGroupsMesh : public QObject {
     Q_OBJECT
@@ -61,7 +44,9 @@ private Q_SLOTS:
             group->id, QStringLiteral("Minh An"), { QStringLiteral("Minh An"), QStringLiteral("Bảo Ngọc") });
         QVERIFY(waitUntil([&] { return store.groups().activeCalls().contains(group->id); }, 5000));
 
-        ReceivingMedia media;
+        // Test patterns in place of the camera and microphone; one encoder each.
+        media::setDeviceMode(media::DeviceMode::Test);
+        EngineGroupMedia media;
         GroupCallConfig config;
         config.starting = false;
         config.videoCall = true;

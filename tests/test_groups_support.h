@@ -74,7 +74,7 @@ public:
     bool hasVideo() const override { return m_video; }
     void setAudioEnabled(bool on) override { rec->audioOn = on; }
     void setVideoEnabled(bool on) override { rec->videoOn = on; }
-    bool switchCamera() override { return true; }
+    QCoro::Task<bool> switchCamera() override { co_return true; }
     media::VideoFrames *preview() override { return m_video ? &frames : nullptr; }
     void stop() override { rec->stopped = true; }
     media::VideoFrames frames;

@@ -451,9 +451,18 @@ void GroupCallController::setCam(bool on)
     notify();
 }
 
-void GroupCallController::switchCamera()
+QCoro::Task<void> GroupCallController::switchCamera()
 {
-    if (m_local && m_local->hasVideo() && m_local->switchCamera()) {
+    if (!m_local || !m_local->hasVideo())
+        co_return;
+    QPointer<GroupCallController> self(this);
+    bool switched = false;
+    try {
+        auto task = m_local->switchCamera();
+        switched = co_await std::move(task);
+    } catch (...) {
+    }
+    if (self && switched) {
         m_frontCamera = !m_frontCamera;
         notify();
     }

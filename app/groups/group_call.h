@@ -87,7 +87,7 @@ public:
     void leave(const QString &why = QStringLiteral("ended"));
     void setMic(bool on);
     void setCam(bool on);
-    void switchCamera();
+    QCoro::Task<void> switchCamera();
     void setSpeaker(bool on);
     // Leaves an active call; afterwards nothing is notified.
     void dispose();

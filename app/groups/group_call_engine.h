@@ -1,27 +1,30 @@
 #pragma once
 
-// Group calls on the app's WebRTC engine: one peer connection per
-// participant. The engine receives each participant's video; what the
-// computer captures comes from `capture`, which the engine's send path
-// provides (without it a call reports that nothing could be captured).
+// Group calls on the app's WebRTC engine: the microphone and camera are
+// captured once, and every participant's peer connection sends the same
+// encoded tracks (one encoder for the whole mesh); each peer receives its
+// participant's picture and sound.
 
 #include "groups/group_call_media.h"
 
-#include <functional>
+namespace hvt::media {
+class RtcEngine;
+}
 
 namespace hvt {
 
 class EngineGroupMedia : public GroupCallMedia {
 public:
-    using Capture = std::function<QCoro::Task<std::unique_ptr<GroupLocalMedia>>(bool audio, bool video)>;
-    explicit EngineGroupMedia(Capture capture = {});
+    // The system engine unless given one.
+    explicit EngineGroupMedia(media::RtcEngine *engine = nullptr);
 
     QCoro::Task<std::unique_ptr<GroupLocalMedia>> capture(bool audio, bool video) override;
     std::unique_ptr<GroupPeerLink> createPeer(const Json &iceServers, GroupLocalMedia *local, bool video) override;
-    void setSpeaker(bool) override { }
+    void setSpeaker(bool on) override;
 
 private:
-    Capture m_capture;
+    media::RtcEngine &engine() const;
+    media::RtcEngine *m_engine;
 };
 
 } // namespace hvt

@@ -27,7 +27,7 @@ public:
     virtual void setAudioEnabled(bool on) = 0;
     virtual void setVideoEnabled(bool on) = 0;
     // False when there is no other camera.
-    virtual bool switchCamera() = 0;
+    virtual QCoro::Task<bool> switchCamera() = 0;
     // The camera's own picture (none without video).
     virtual media::VideoFrames *preview() = 0;
     virtual void stop() = 0;

@@ -7,6 +7,8 @@
 #include "kit/navigator.h"
 #include "kit/theme.h"
 #include "l10n/group_texts.h"
+#include "media/ring.h"
+#include "media/sound_player.h"
 #include "media/video_frames.h"
 #include "net/family_store.h"
 #include "net/group_call_socket.h"
@@ -243,9 +245,22 @@ GroupCallScreen::GroupCallScreen(
     config.openSocket = [groups, open](const QString &token) {
         return open ? open(*groups, token) : openGroupCallSocket(*groups, token);
     };
-    config.ringback = [](bool on) {
+    QPointer<GroupCallScreen> self(this);
+    config.ringback = [self](bool on) {
         if (const auto &ring = GroupCallHooks::instance().ringback)
-            ring(on);
+            return ring(on);
+        if (!self)
+            return;
+        if (!on) {
+            if (self->m_ringback)
+                self->m_ringback->stop();
+            return;
+        }
+        if (!self->m_ringback) {
+            self->m_ringback = std::make_unique<media::SoundPlayer>();
+            self->m_ringback->setLoop(true);
+        }
+        self->m_ringback->play(media::ringbackResource);
     };
     m_call = std::make_unique<GroupCallController>(std::move(config));
     connect(m_call.get(), &GroupCallController::changed, this, &GroupCallScreen::draw);
@@ -317,7 +332,6 @@ GroupCallScreen::GroupCallScreen(
     });
     m_clock.start();
 
-    QPointer<GroupCallScreen> self(this);
     setLeaveGuard(this, [self] {
         if (!self || !self->m_call->isActive())
             return true;
@@ -336,6 +350,8 @@ GroupCallScreen::~GroupCallScreen()
     m_call->dispose();
     if (const auto &ring = GroupCallHooks::instance().ringback)
         ring(false);
+    if (m_ringback)
+        m_ringback->stop();
 }
 
 QCoro::Task<void> GroupCallScreen::begin()

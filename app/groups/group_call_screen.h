@@ -17,6 +17,10 @@
 
 class QHBoxLayout;
 
+namespace hvt::media {
+class SoundPlayer;
+}
+
 namespace hvt {
 
 class FamilyStore;
@@ -71,6 +75,7 @@ private:
     std::optional<QString> m_callId;
     std::unique_ptr<GroupCallMedia> m_media;
     std::unique_ptr<GroupCallController> m_call;
+    std::unique_ptr<media::SoundPlayer> m_ringback; // made on first use
     bool m_speaker;
     QTimer m_clock;
     QTimer m_toastTimer;

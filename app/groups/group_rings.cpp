@@ -7,6 +7,7 @@
 #include "kit/navigator.h"
 #include "kit/theme.h"
 #include "l10n/group_texts.h"
+#include "media/ring.h"
 #include "net/family_store.h"
 
 #include <QHBoxLayout>
@@ -17,10 +18,15 @@ namespace hvt {
 
 namespace {
 
+// The one ring of the process, shared with one-to-one calls.
 void ringIncoming(bool on)
 {
     if (const auto &ring = GroupCallHooks::instance().incomingRing)
-        ring(on);
+        return ring(on);
+    if (on)
+        media::playIncomingRing();
+    else
+        media::stopRing();
 }
 
 QString ringText(const Json &message, const char *key)

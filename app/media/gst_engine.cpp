@@ -77,6 +77,7 @@ public:
         return m_pc->createDataChannel(label, options);
     }
     QCoro::Task<SessionDescription> createOffer() override { return m_pc->createOffer(); }
+    QCoro::Task<SessionDescription> createAnswer() override { return m_pc->createAnswer(); }
     QCoro::Task<void> setLocalDescription(SessionDescription description) override
     {
         return m_pc->setLocalDescription(std::move(description));

@@ -127,6 +127,13 @@ public:
     virtual RtpSender *addTransceiver(MediaKind kind, Direction direction) = 0;
     virtual DataChannel *createDataChannel(const QString &label, const DataChannelOptions &options = {}) = 0;
     virtual QCoro::Task<SessionDescription> createOffer() = 0;
+    // The answer to a remote offer (a group call's participants answer the
+    // newcomer); an engine that only ever offers refuses.
+    virtual QCoro::Task<SessionDescription> createAnswer()
+    {
+        throw MediaError("this peer only offers");
+        co_return SessionDescription {};
+    }
     virtual QCoro::Task<void> setLocalDescription(SessionDescription description) = 0;
     virtual QCoro::Task<void> setRemoteDescription(SessionDescription description) = 0;
     virtual void addIceCandidate(const IceCandidate &candidate) = 0;

@@ -402,7 +402,7 @@ void GroupCallScreen::showToast(const QString &text)
     m_toastLabel->setText(text);
     m_toastLabel->adjustSize();
     const QSize s = m_toastLabel->sizeHint().boundedTo(QSize(m_area->width() - 32, 200));
-    m_toastLabel->setGeometry((m_area->width() - s.width()) / 2, m_area->height() - s.height() - 24, s.width(), s.height());
+    m_toastLabel->setGeometry((m_area->width() - s.width()) / 2, m_area->height() - s.height() - 48, s.width(), s.height());
     m_toastLabel->show();
     m_toastLabel->raise();
     m_toastTimer.start(3000);

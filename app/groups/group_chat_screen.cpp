@@ -6,6 +6,7 @@
 #include "kit/adaptive.h"
 #include "kit/app_bar.h"
 #include "kit/buttons.h"
+#include "kit/card.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/spinner.h"
@@ -40,9 +41,11 @@ QString clockText(const Instant &at)
 QWidget *chatBubble(const GroupChatItem &item, bool mine, std::function<void()> retry)
 {
     const Theme &t = currentTheme();
-    auto *bubble = new Tappable;
+    // Only a failed bubble reacts to a tap.
+    Tappable *tappable = item.failed && retry ? new Tappable : nullptr;
+    Card *card = tappable ? nullptr : new Card;
+    QWidget *bubble = tappable ? static_cast<QWidget *>(tappable) : card;
     bubble->setObjectName(QStringLiteral("groupBubble"));
-    bubble->setRadius(16);
     bubble->setMaximumWidth(bubbleMaxWidth);
     const bool child = item.message && item.message->fromChild;
     QColor fill;
@@ -60,9 +63,14 @@ QWidget *chatBubble(const GroupChatItem &item, bool mine, std::function<void()> 
         fill = t.scheme.surfaceContainerHighest;
         ink = t.scheme.onSurface;
     }
-    bubble->setFill([fill](const Theme &) { return fill; });
-    if (item.failed && retry)
-        bubble->setOnTap(std::move(retry));
+    if (tappable) {
+        tappable->setRadius(16);
+        tappable->setFill([fill](const Theme &) { return fill; });
+        tappable->setOnTap(std::move(retry));
+    } else {
+        card->setRadius(16);
+        card->setFill([fill](const Theme &) { return fill; });
+    }
     auto *column = new QVBoxLayout(bubble);
     column->setContentsMargins(12, 8, 12, 6);
     column->setSpacing(2);
@@ -74,6 +82,12 @@ QWidget *chatBubble(const GroupChatItem &item, bool mine, std::function<void()> 
     text->setObjectName(QStringLiteral("bubbleText"));
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A wrapped label asks for little width: give it what its longest line needs.
+    const QFontMetrics fm(t.bodyLarge.font());
+    int natural = 0;
+    for (const QString &line : item.text.split(u'\n'))
+        natural = std::max(natural, fm.horizontalAdvance(line) + 2);
+    text->setMinimumWidth(std::min(natural, bubbleMaxWidth - 24));
     column->addWidget(text);
     QString footer = item.message ? clockText(item.message->at) : QDateTime::currentDateTime().toString(QStringLiteral("HH:mm"));
     if (item.failed)
@@ -205,10 +219,11 @@ GroupChatScreen::GroupChatScreen(FamilyStore &store, QString groupId, QWidget *p
     });
     fit();
     composerLine->addWidget(m_composer, 1);
-    m_send = new IconButton(GroupIcon::send, gk(QStringLiteral("grp.send")));
+    m_send = new GroupRoundButton(44);
     m_send->setObjectName(QStringLiteral("groupSend"));
-    m_send->setIconColor([](const Theme &) { return QColor(Qt::white); });
-    m_send->setStyleSheet(QStringLiteral("background: #0E6B5C; border-radius: 20px;"));
+    m_send->setLook(GroupRoundButton::Look::brand, GroupIcon::send, QString());
+    m_send->setToolTip(gk(QStringLiteral("grp.send")));
+    m_send->setAccessibleName(gk(QStringLiteral("grp.send")));
     connect(m_send, &QAbstractButton::clicked, this, [this] { send(); });
     composerLine->addWidget(m_send, 0, Qt::AlignBottom);
     bodyColumn->addWidget(m_composerRow);

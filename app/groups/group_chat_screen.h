@@ -20,6 +20,7 @@ namespace hvt {
 
 class AppBar;
 class FamilyStore;
+class GroupRoundButton;
 class IconButton;
 class Label;
 
@@ -73,7 +74,7 @@ private:
     QVBoxLayout *m_bubbles = nullptr;
     QWidget *m_composerRow = nullptr;
     QPlainTextEdit *m_composer = nullptr;
-    IconButton *m_send = nullptr;
+    GroupRoundButton *m_send = nullptr;
 };
 
 } // namespace hvt

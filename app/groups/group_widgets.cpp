@@ -248,6 +248,8 @@ void GroupRoundButton::setLook(Look look, Glyph icon, const QString &caption)
 QSize GroupRoundButton::sizeHint() const
 {
     const QFontMetrics fm(currentTheme().labelMedium.font());
+    if (text().isEmpty())
+        return { m_diameter, m_diameter };
     return { std::max(m_diameter + 18, fm.horizontalAdvance(text()) + 8), m_diameter + 6 + fm.height() };
 }
 
@@ -271,6 +273,9 @@ void GroupRoundButton::paintEvent(QPaintEvent *)
     case Look::green:
         fill = QColor(0x2E, 0x9E, 0x5B);
         break;
+    case Look::brand:
+        fill = QColor::fromRgb(Hvt::brandTeal);
+        break;
     }
     if (isDown())
         fill = fill.darker(120);
@@ -278,7 +283,8 @@ void GroupRoundButton::paintEvent(QPaintEvent *)
     p.setBrush(fill);
     p.drawEllipse(circle);
     const qreal inset = m_diameter * 0.28;
-    paintIcon(p, m_icon, circle.adjusted(inset, inset, -inset, -inset), ink);
+    paintIcon(p, m_icon, circle.adjusted(inset, inset, -inset, -inset), ink,
+        layoutDirection() == Qt::RightToLeft && m_icon.directional);
     p.setPen(QColor(255, 255, 255, 220));
     p.setFont(currentTheme().labelMedium.font());
     p.drawText(QRect(0, m_diameter + 6, width(), height() - m_diameter - 6), Qt::AlignHCenter | Qt::AlignTop, text());

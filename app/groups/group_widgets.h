@@ -58,7 +58,7 @@ private:
 class GroupRoundButton : public QAbstractButton {
     Q_OBJECT
 public:
-    enum class Look { normal, off, red, green };
+    enum class Look { normal, off, red, green, brand };
     explicit GroupRoundButton(int diameter, QWidget *parent = nullptr);
     void setLook(Look look, Glyph icon, const QString &caption);
     Look look() const { return m_look; }

@@ -119,6 +119,8 @@ QWidget *GroupsScreen::groupTile(const FamilyGroup &group, int unread)
     auto *tile = new Tappable;
     tile->setObjectName(QStringLiteral("groupTile:") + group.id);
     tile->setRadius(16);
+    tile->setFill([](const Theme &t) { return t.cardFill; });
+    tile->setBorder([](const Theme &t) { return t.cardBorder; });
     tile->setAccessibleName(group.name);
     const QString id = group.id;
     tile->setOnTap([this, id] { openChat(id); });

@@ -95,10 +95,12 @@ QString GroupCallArea::admit(Call &c, const QString &name, Json &reply)
 {
     const QString peer = QStringLiteral("p-%1").arg(++m_lastId);
     const QString token = randomToken();
+    // Someone admitted before counts as in the call, on the socket or still on the way to it.
+    const bool someone = !c.people.empty() || !c.admitted.empty();
     m_tokens[token] = { c.id, peer };
     c.admitted.emplace_back(peer, name);
     reply = Json { { "callId", json::str(c.id) }, { "peer", json::str(peer) }, { "group", json::str(c.groupId) },
-        { "ice", Json::array() }, { "token", json::str(token) }, { "joined", !c.people.empty() } };
+        { "ice", Json::array() }, { "token", json::str(token) }, { "joined", someone } };
     return peer;
 }
 

@@ -110,7 +110,8 @@ protected:
         p.setFont(t.labelLarge.font());
         const QRect textRect = rtl ? QRect(10, band.top(), width() - x - 10, h) : QRect(x, band.top(), width() - x - 10, h);
         const QString shown = p.fontMetrics().elidedText(m_name, Qt::ElideRight, textRect.width());
-        p.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown);
+        // Leading: the painter mirrors it in right-to-left text.
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
     }
 
 private:

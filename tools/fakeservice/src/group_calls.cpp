@@ -166,10 +166,16 @@ QString GroupCallArea::ringFromDemo(const QString &groupId, const QString &by, c
 void GroupCallArea::startDemoRings(int intervalMs, QString groupId)
 {
     m_demoGroup = std::move(groupId);
-    if (intervalMs <= 0)
+    if (intervalMs <= 0) {
         m_demoRings.stop();
-    else
-        m_demoRings.start(intervalMs);
+        return;
+    }
+    m_demoRings.start(intervalMs);
+    // The first ring comes sooner, so that someone trying the demo meets it.
+    QTimer::singleShot(std::min(intervalMs, 45'000), this, [this] {
+        if (m_demoRings.isActive() && !callOf(m_demoGroup))
+            ringFromDemo(m_demoGroup, QStringLiteral("Minh An"), { QStringLiteral("Minh An"), QStringLiteral("Bảo Ngọc") });
+    });
 }
 
 int GroupCallArea::participants(const QString &callId) const

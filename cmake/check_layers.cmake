@@ -34,7 +34,7 @@ set(HVT_LAYERS
   "remote: kit l10n net pages lock media"
   "files: kit l10n net pages lock media"
   "call: kit l10n net pages lock media"
-  "camera: kit l10n net pages lock media"
+  "camera: kit l10n net pages lock media talk"
   "talk: kit l10n net pages lock media"
   "groups: kit l10n net pages lock media"
   "home: kit l10n net pages lock updates language legal account auth"

@@ -305,6 +305,8 @@ HomeScreen::HomeScreen(FamilyStore &store, AccountActions account, QWidget *pare
     m_groupSubscription = groups.messages().listen(this, [this](const GroupMessage &m) { onGroupChat(m); });
     connect(&groups, &GroupStore::changed, this, &HomeScreen::drawGroupsButton);
     groups.load();
+    if (const auto &rings = FeaturePages::instance().groupRings)
+        rings(m_store, this);
     AppUpdates::instance().init();
     retranslate();
     draw();

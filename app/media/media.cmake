@@ -11,3 +11,6 @@ set_source_files_properties(${HVT_MEDIA_SOURCES} PROPERTIES COMPILE_OPTIONS "${H
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/files/files_controller.cpp
   PROPERTIES COMPILE_OPTIONS "${HVT_GST_CHANNEL_OPTIONS}")
 target_link_libraries(App PRIVATE hvt_gst)
+# The ring tones (made by tools/sounds/make_sounds.py).
+qt_add_resources(App hvt_media_sounds PREFIX /sounds BASE ${CMAKE_CURRENT_SOURCE_DIR}/media/sounds
+  FILES ${CMAKE_CURRENT_SOURCE_DIR}/media/sounds/incoming.wav ${CMAKE_CURRENT_SOURCE_DIR}/media/sounds/ringback.wav)

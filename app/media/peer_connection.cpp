@@ -263,6 +263,22 @@ int PeerConnection::addTransceiver(MediaKind kind, Direction direction, const QL
     return d->transceivers++;
 }
 
+void *PeerConnection::nativePipeline() const
+{
+    return isClosed() ? nullptr : d->pipeline;
+}
+
+void *PeerConnection::nativeWebrtc() const
+{
+    return isClosed() ? nullptr : d->webrtc;
+}
+
+int PeerConnection::takePayloadType()
+{
+    ++d->transceivers;
+    return d->nextPayload++;
+}
+
 QList<RtcDataChannel *> PeerConnection::dataChannels() const
 {
     QList<RtcDataChannel *> out;

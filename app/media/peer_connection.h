@@ -60,6 +60,12 @@ public:
     // Stops the pipeline; pending operations fail, channels close, no signal follows.
     void close();
 
+    // The engine's own senders build on the pipeline (GstElement pointers).
+    void *nativePipeline() const;
+    void *nativeWebrtc() const;
+    // A payload type of its own for the next transceiver.
+    int takePayloadType();
+
     const QString &localSdp() const { return m_localSdp; }
     const QString &remoteSdp() const { return m_remoteSdp; }
     QList<RtcDataChannel *> dataChannels() const;

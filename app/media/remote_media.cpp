@@ -1,7 +1,9 @@
 #include "media/gst_glue.h"
+#include "media/local_media.h"
 #include "media/video_frames.h"
 
 #include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
 #include <gst/video/video.h>
 
 #include <QImage>
@@ -76,6 +78,76 @@ void sink(GstBin *bin, GstPad *pad)
     gst_object_unref(in);
 }
 
+struct RemoteVoice {
+    std::shared_ptr<void> handle;
+    GstElement *appsrc = nullptr;
+    ~RemoteVoice()
+    {
+        if (appsrc)
+            gst_object_unref(appsrc);
+    }
+};
+
+GstFlowReturn onVoiceSample(GstAppSink *sink, gpointer data)
+{
+    GstSample *sample = gst_app_sink_pull_sample(sink);
+    if (!sample)
+        return GST_FLOW_OK;
+    auto *voice = static_cast<RemoteVoice *>(data);
+    if (GstBuffer *buffer = gst_sample_get_buffer(sample); buffer && voice->appsrc) {
+        GstBuffer *copy = gst_buffer_copy(buffer);
+        GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
+        GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
+        gst_app_src_push_buffer(GST_APP_SRC(voice->appsrc), copy);
+    }
+    gst_sample_unref(sample);
+    return GST_FLOW_OK;
+}
+
+// decodebin found the stream's raw audio: on to the converter.
+void onVoiceDecoded(GstElement *, GstPad *pad, gpointer data)
+{
+    GstPad *in = gst_element_get_static_pad(GST_ELEMENT(data), "sink");
+    if (in && !gst_pad_is_linked(in))
+        gst_pad_link(pad, in);
+    if (in)
+        gst_object_unref(in);
+}
+
+// The other side's voice plays on the process's sound output.
+bool playVoice(GstBin *bin, GstPad *pad)
+{
+    auto voice = std::make_unique<RemoteVoice>();
+    void *appsrc = nullptr;
+    voice->handle = audio_out::addVoice(&appsrc);
+    voice->appsrc = static_cast<GstElement *>(appsrc);
+    if (!voice->handle)
+        return false;
+    GstElement *decode = addTo(bin, "decodebin");
+    GstElement *convert = addTo(bin, "audioconvert");
+    GstElement *resample = addTo(bin, "audioresample");
+    GstElement *filter = addTo(bin, "capsfilter");
+    GstElement *app = addTo(bin, "appsink");
+    if (!decode || !convert || !resample || !filter || !app)
+        return false;
+    GstCaps *raw = gst_caps_from_string("audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved");
+    g_object_set(filter, "caps", raw, nullptr);
+    gst_caps_unref(raw);
+    g_object_set(app, "sync", FALSE, nullptr);
+    GstAppSinkCallbacks callbacks {};
+    callbacks.new_sample = onVoiceSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(app), &callbacks, voice.release(),
+        [](gpointer p) { delete static_cast<RemoteVoice *>(p); });
+    gst_element_link_many(convert, resample, filter, app, nullptr);
+    g_signal_connect(decode, "pad-added", G_CALLBACK(onVoiceDecoded), convert);
+    for (GstElement *e : { app, filter, resample, convert, decode })
+        gst_element_sync_state_with_parent(e);
+    GstPad *in = gst_element_get_static_pad(decode, "sink");
+    const bool linked = gst_pad_link(pad, in) == GST_PAD_LINK_OK;
+    gst_object_unref(in);
+    return linked;
+}
+
 } // namespace
 
 std::shared_ptr<FrameTap> linkIncoming(GstElement *webrtc, GstPad *pad)
@@ -87,12 +159,13 @@ std::shared_ptr<FrameTap> linkIncoming(GstElement *webrtc, GstPad *pad)
     GstCaps *caps = gst_pad_get_current_caps(pad);
     const GstStructure *s = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
     const bool video = s && g_strcmp0(gst_structure_get_string(s, "media"), "video") == 0;
+    const bool audio = s && g_strcmp0(gst_structure_get_string(s, "media"), "audio") == 0;
     if (caps)
         gst_caps_unref(caps);
     if (!video) {
-        // Audio playback is the call's business; until a session plays it the
-        // stream must still flow somewhere.
-        sink(bin, pad);
+        // Anything that cannot play must still flow somewhere.
+        if (!audio || !playVoice(bin, pad))
+            sink(bin, pad);
         gst_object_unref(parent);
         return nullptr;
     }

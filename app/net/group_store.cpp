@@ -1,5 +1,6 @@
 #include "net/group_store.h"
 
+#include "net/api.h"
 #include "net/family_ops_support.h"
 
 #include <QPointer>
@@ -335,6 +336,12 @@ QCoro::Task<void> GroupStore::declineCall(FamilyGroup group, QString callId)
     } catch (const std::exception &) {
         // The ring stops on its own; nothing to tell the user.
     }
+}
+
+LiveSocketPtr GroupStore::connectCallSocket(const QString &token) const
+{
+    const Api &api = m_family.m_api;
+    return api.connectSocket(Api::toSocketUrl(api.uri(QStringLiteral("/v1/gcall/ws"), Query { { QStringLiteral("token"), token } })));
 }
 
 std::optional<FamilyGroup> GroupStore::byId(const QString &id) const

@@ -11,6 +11,7 @@
 #include "json_support.h"
 #include "net/event_stream.h"
 #include "net/family_store.h"
+#include "net/live_socket.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -129,6 +130,10 @@ public:
     QCoro::Task<Json> joinCall(FamilyGroup group, QString callId);
     // Never fails.
     QCoro::Task<void> declineCall(FamilyGroup group, QString callId);
+
+    // A socket to the group-call address for a call's token (ws or wss after
+    // the server's scheme), opened at once through the REST client's connector.
+    LiveSocketPtr connectCallSocket(const QString &token) const;
 
     std::optional<FamilyGroup> byId(const QString &id) const;
     void markRead(const QString &id);

@@ -44,6 +44,9 @@ struct FeaturePages {
     StorePage members;
     DevicePage chat;
     std::function<QWidget *(FamilyStore &, QString groupId)> groupChat;
+    // Watches the rings of group calls while the home screen lives: made and
+    // started by the home screen, parented to it.
+    std::function<QObject *(FamilyStore &, QWidget *home)> groupRings;
     std::function<QWidget *()> help;
     std::function<QString()> helpMenuLabel;
     // Shows the help page the first time the home screen appears.

@@ -30,11 +30,6 @@ namespace {
 
 constexpr qreal stripHeight = 72;
 
-QString two(int v)
-{
-    return QString::number(v).rightJustified(2, QLatin1Char('0'));
-}
-
 class Track : public QWidget {
 public:
     explicit Track(double fraction)
@@ -256,7 +251,7 @@ HourLog::HourLog(QList<int> counts, const QString &caption, QList<HourGroup> gro
         chipLayout->setContentsMargins(0, 4, 0, 4);
         chipLayout->setSpacing(6);
         for (int h : std::as_const(hours)) {
-            auto *chip = new Chip(l10n::texts().gioTron(two(h)));
+            auto *chip = new Chip(l10n::texts().gioTron(twoDigits(h)));
             chip->setCheckable(true);
             chip->setShowCheckmark(false);
             chip->setProperty("hour", h);

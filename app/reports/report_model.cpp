@@ -17,11 +17,6 @@ int clampInt(qint64 v)
     return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-QString two(int v)
-{
-    return QString::number(v).rightJustified(2, QLatin1Char('0'));
-}
-
 // Running totals that keep the order in which their keys were first met.
 class Totals {
 public:
@@ -310,7 +305,12 @@ QString hourLabel(int hour, const QString &unknownText)
 {
     if (hour < 0)
         return unknownText;
-    return two(hour) + QStringLiteral(":00 – ") + two(hour) + QStringLiteral(":59");
+    return twoDigits(hour) + QStringLiteral(":00 – ") + twoDigits(hour) + QStringLiteral(":59");
+}
+
+QString twoDigits(int v)
+{
+    return QString::number(v).rightJustified(2, QLatin1Char('0'));
 }
 
 } // namespace hvt::reports

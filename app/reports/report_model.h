@@ -21,6 +21,9 @@
 
 namespace hvt::reports {
 
+// A number of at least two digits ("07").
+QString twoDigits(int v);
+
 // Colours that carry meaning in the chart and the trend chip.
 inline constexpr QRgb overLimitRed = 0xFFD9363E;
 inline constexpr QRgb todayOrange = 0xFFD9653B;

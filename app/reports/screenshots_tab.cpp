@@ -36,11 +36,6 @@ using namespace reports;
 
 namespace {
 
-QString two(int v)
-{
-    return QString::number(v).rightJustified(2, QLatin1Char('0'));
-}
-
 QWidget *centredPanel(QWidget *top, const QString &title, const QString &text)
 {
     auto *box = new QWidget;
@@ -195,7 +190,7 @@ void GalleryCanvas::paintHeader(QPainter &p, const ShotGroup &group, qreal y) co
     QFont title = TextStyle { 15, 700 }.font();
     p.setFont(title);
     p.setPen(t.scheme.primary);
-    const QString text = two(group.hour) + QStringLiteral(":00 – ") + two(group.hour) + QStringLiteral(":59");
+    const QString text = twoDigits(group.hour) + QStringLiteral(":00 – ") + twoDigits(group.hour) + QStringLiteral(":59");
     const QRectF textRect = rtl ? QRectF(12, y, r.width() - 12 - 18 - 8 - 12, r.height() - 2)
                                 : QRectF(12 + 18 + 8, y, r.width() - 12 - 18 - 8 - 12, r.height() - 2);
     p.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
@@ -359,7 +354,7 @@ void HourGallery::rebuildChips()
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(6);
     for (qsizetype i = 0; i < m_groups.size(); ++i) {
-        auto *chip = new Chip(l10n::texts().gioTron(two(m_groups[i].hour)));
+        auto *chip = new Chip(l10n::texts().gioTron(twoDigits(m_groups[i].hour)));
         chip->setCheckable(true);
         chip->setShowCheckmark(false);
         chip->setChecked(i == m_current);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 
+class QAbstractButton;
 class QPushButton;
 class QVBoxLayout;
 

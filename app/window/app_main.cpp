@@ -13,6 +13,7 @@
 #include "dashboard/hero_labels.h"
 #include "rules/ios_call.h"
 #include "rules/ios_controls.h"
+#include "groups/group_pages.h"
 #include "files/files_screen.h"
 #include "kit/theme.h"
 #include "l10n/locale_controller.h"
@@ -128,6 +129,7 @@ int appMain(const LaunchOptions &options)
     registerRulesPages();
     registerReportsPages();
     files::registerFilesPages();
+    registerGroupsPages();
     HeroLabels::instance().files = files::filesActionLabel;
     HeroLabels::instance().call = iosCallLabel;
     IosAppsTileHooks &iosTile = IosAppsTileHooks::instance();

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <deque>
 #include <map>
 
@@ -51,6 +52,77 @@ std::vector<VideoSection> videoWanted(const QString &sdp)
     return out;
 }
 
+// The Opus payload of each audio section that wants sound from the child.
+std::vector<VideoSection> audioWanted(const QString &sdp)
+{
+    std::vector<VideoSection> out;
+    static const QRegularExpression rtpmap(QStringLiteral("^a=rtpmap:([0-9]+) OPUS/48000"),
+        QRegularExpression::CaseInsensitiveOption);
+    bool inAudio = false;
+    bool receives = false;
+    int payload = -1;
+    auto close = [&] {
+        if (inAudio && receives && payload >= 0)
+            out.push_back({ payload });
+    };
+    for (const QString &raw : sdp.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("m="))) {
+            close();
+            inAudio = line.startsWith(QLatin1String("m=audio "));
+            receives = true;
+            payload = -1;
+        } else if (line == QLatin1String("a=sendonly") || line == QLatin1String("a=inactive")) {
+            receives = false;
+        } else if (const auto m = rtpmap.match(line); m.hasMatch() && payload < 0) {
+            payload = m.captured(1).toInt();
+        }
+    }
+    close();
+    return out;
+}
+
+// What the parent sends is counted (RTP packets by kind) and dropped.
+struct ChildReceived {
+    std::atomic<quint64> audio { 0 };
+    std::atomic<quint64> video { 0 };
+};
+
+void childPeerPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
+{
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
+        return;
+    auto received = *static_cast<std::shared_ptr<ChildReceived> *>(data);
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    const GstStructure *st = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
+    const bool video = st && g_strcmp0(gst_structure_get_string(st, "media"), "video") == 0;
+    if (caps)
+        gst_caps_unref(caps);
+    GstObject *parent = gst_element_get_parent(webrtc);
+    if (!parent)
+        return;
+    GstElement *drop = gst_element_factory_make("fakesink", nullptr);
+    g_object_set(drop, "sync", FALSE, "async", FALSE, nullptr);
+    gst_bin_add(GST_BIN(parent), drop);
+    gst_element_sync_state_with_parent(drop);
+    GstPad *in = gst_element_get_static_pad(drop, "sink");
+    gst_pad_link(pad, in);
+    gst_object_unref(in);
+    gst_object_unref(parent);
+    auto *counter = new std::shared_ptr<ChildReceived>(received);
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        video ? GstPadProbeCallback(+[](GstPad *, GstPadProbeInfo *, gpointer p) {
+            ++(*static_cast<std::shared_ptr<ChildReceived> *>(p))->video;
+            return GST_PAD_PROBE_OK;
+        })
+              : GstPadProbeCallback(+[](GstPad *, GstPadProbeInfo *, gpointer p) {
+                    ++(*static_cast<std::shared_ptr<ChildReceived> *>(p))->audio;
+                    return GST_PAD_PROBE_OK;
+                }),
+        counter, [](gpointer p) { delete static_cast<std::shared_ptr<ChildReceived> *>(p); });
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ Impl
@@ -74,6 +146,7 @@ struct ChildPeer::Impl {
     std::map<quint64, std::function<void(std::optional<QString>)>> answers;
     QHash<void *, QPointer<ChildChannel>> channels;
     QList<QPointer<ChildChannel>> channelOrder;
+    std::shared_ptr<ChildReceived> received = std::make_shared<ChildReceived>();
 
     struct PromiseData {
         BridgePtr bridge;
@@ -109,6 +182,27 @@ struct ChildPeer::Impl {
         }
         // The reference we made it with (this also frees `d`).
         gst_promise_unref(promise);
+    }
+
+    void addAudio(int payload)
+    {
+        const QString description
+            = QStringLiteral("audiotestsrc is-live=true wave=ticks freq=660 volume=0.2 ! "
+                             "audio/x-raw,rate=48000,channels=1 ! audioconvert ! opusenc ! rtpopuspay pt=%1 ! "
+                             "capsfilter caps=\"application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,"
+                             "payload=%1\"")
+                  .arg(payload);
+        GError *error = nullptr;
+        GstElement *source = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+        if (!source) {
+            qWarning("child peer: no test sound: %s", error ? error->message : "");
+            g_clear_error(&error);
+            return;
+        }
+        gst_bin_add(GST_BIN(pipeline), source);
+        if (!gst_element_link(source, webrtc))
+            qWarning("child peer: the test sound does not link");
+        gst_element_sync_state_with_parent(source);
     }
 
     void addVideo(int payload)
@@ -149,6 +243,7 @@ ChildPeer::ChildPeer(Options options, QObject *parent)
         return;
     gst::forwardPeer<ChildPeer>(
         d->webrtc, d->bridge, { &ChildPeer::onCandidate, &ChildPeer::onChannel, &ChildPeer::onChannelEvent });
+    gst::connect(d->webrtc, "pad-added", G_CALLBACK(childPeerPadAdded), d->received);
     gst_element_set_state(d->pipeline, GST_STATE_PLAYING);
 }
 
@@ -176,6 +271,16 @@ void ChildPeer::close()
             c->release();
 }
 
+quint64 ChildPeer::receivedAudioPackets() const
+{
+    return d->received->audio;
+}
+
+quint64 ChildPeer::receivedVideoPackets() const
+{
+    return d->received->video;
+}
+
 QList<ChildChannel *> ChildPeer::channels() const
 {
     QList<ChildChannel *> out;
@@ -194,6 +299,9 @@ void ChildPeer::answer(const QString &offerSdp, std::function<void(std::optional
         return answered(std::nullopt);
     for (const VideoSection &video : videoWanted(offerSdp))
         d->addVideo(video.payload);
+    if (d->options.sendAudio)
+        for (const VideoSection &audio : audioWanted(offerSdp))
+            d->addAudio(audio.payload);
     d->remoteSdp = offerSdp;
     const quint64 id = ++d->nextId;
     d->answers.emplace(id, std::move(answered));

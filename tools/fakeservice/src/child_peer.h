@@ -35,6 +35,8 @@ public:
         bool loopbackOnly = true; // the stand-in never gathers anything else
         int videoWidth = 320;
         int videoHeight = 240;
+        // Test sound on every audio section the parent receives (a call).
+        bool sendAudio = true;
     };
 
     explicit ChildPeer(Options options, QObject *parent = nullptr);
@@ -49,6 +51,9 @@ public:
     void close();
 
     QList<ChildChannel *> channels() const;
+    // RTP packets the parent sent, by kind (any thread may count them).
+    quint64 receivedAudioPackets() const;
+    quint64 receivedVideoPackets() const;
 
 Q_SIGNALS:
     void localCandidate(const QString &candidate, const QString &mid, int mline);

@@ -1,5 +1,7 @@
 #include "fake_service.h"
 
+#include "group_calls.h"
+
 #include "account.h"
 #include "control.h"
 #include "family.h"
@@ -48,6 +50,8 @@ FakeService::FakeService(Options options, QObject *parent)
     m_relay = std::make_unique<RelayArea>(*m_family, *m_live);
     m_tiles = std::make_unique<TileArea>();
     m_tiles->registerRoutes(*m_router);
+    m_groupCalls = std::make_unique<GroupCallArea>(*m_router, *m_family);
+    m_operations->groupCalls = m_groupCalls.get();
 }
 
 FakeService::~FakeService() = default;
@@ -63,6 +67,7 @@ bool FakeService::listen(quint16 port)
     if (m_port != 0 && m_options.simulate) {
         m_simulation->start(m_options.simulationIntervalMs);
         m_operations->startShotFeed();
+        m_groupCalls->startDemoRings(m_options.groupRingIntervalMs, QStringLiteral("g-family"));
     }
     return m_port != 0;
 }

@@ -11,6 +11,7 @@ class AccountArea;
 class Control;
 class FamilyArea;
 class IdentityArea;
+class GroupCallArea;
 class LiveChannel;
 class OperationsArea;
 class RelayArea;
@@ -31,6 +32,8 @@ public:
         QString token = QString::fromLatin1(demoToken);
         bool simulate = true; // the demo children's devices report on their own
         int simulationIntervalMs = 4000;
+        // A demo child rings the family group this often (0: never).
+        int groupRingIntervalMs = 150'000;
     };
 
     FakeService(QObject *parent = nullptr);
@@ -53,6 +56,8 @@ public:
     RelayArea &relay() { return *m_relay; }
     // The map tiles it draws, and how it fails them when told to.
     TileArea &tiles() { return *m_tiles; }
+    // Group calls: their socket and the scripted participants.
+    GroupCallArea &groupCalls() { return *m_groupCalls; }
     // Where the identity service and the OAuth endpoints answer (--identity).
     QUrl identityUrl() const;
 
@@ -67,6 +72,7 @@ private:
     std::unique_ptr<AccountArea> m_account;
     std::unique_ptr<RelayArea> m_relay;
     std::unique_ptr<TileArea> m_tiles;
+    std::unique_ptr<GroupCallArea> m_groupCalls;
     Options m_options;
     quint16 m_port = 0;
 };

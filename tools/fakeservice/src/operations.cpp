@@ -83,7 +83,10 @@ void OperationsArea::seedDemo()
                 { Json { { "child", "Minh An" }, { "devices", Json::array({ Json { { "id", "dev-an-phone" } } }) } },
                     Json { { "child", "Bảo Ngọc" },
                         { "devices", Json::array({ Json { { "id", "dev-ngoc-iphone" } } }) } } }) },
-        { "pending", Json::array() }, { "joined", true } });
+        // Ngọc's MacBook came after the group: a parent decides whether it joins.
+        { "pending",
+            Json::array({ Json { { "id", "dev-ngoc-mac" }, { "name", "Ngọc's MacBook" }, { "child", "Bảo Ngọc" } } }) },
+        { "joined", true } });
     groupChat(QStringLiteral("g-family"))
         = Json::array({ Json { { "id", nextId() }, { "groupId", "g-family" }, { "from", "child" }, { "by", "Minh An" },
             { "deviceId", "dev-an-phone" }, { "text", "I'm home!" }, { "at", json::str(at.toIso()) } } });

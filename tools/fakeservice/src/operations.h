@@ -20,6 +20,7 @@
 namespace hvt::fake {
 
 class FamilyArea;
+class GroupCallArea;
 class LiveChannel;
 struct DemoDevice;
 
@@ -58,6 +59,8 @@ public:
     // have one every capture interval through the day, with gaps; a number
     // spreads that many over each whole day instead (benchmarks).
     int demoShotsPerDay = 0;
+    // Where group calls run (the stand-in's group-call area).
+    GroupCallArea *groupCalls = nullptr;
     // The size of the pictures the stand-in draws.
     QSize shotSize { 1920, 1080 };
     // The screenshots of a device: id and time (UTC), oldest first.
@@ -118,7 +121,6 @@ private:
     int m_shotsDrawn = 0;
     QTimer *m_shotFeed = nullptr;
     QHash<QString, qint64> m_lastFedShot; // device id to its newest shot said on the live channel
-    std::map<QString, QString> m_groupCalls; // group id to its running call
     qint64 m_lastId = 1000;
     quint32 m_codeSeed = 424242;
 };

@@ -1,6 +1,7 @@
 // Smart TVs of the linked TV account, and the family groups with their chat
 // and calls.
 #include "device_status.h"
+#include "group_calls.h"
 #include "family.h"
 #include "http_util.h"
 #include "operations.h"
@@ -219,25 +220,25 @@ void OperationsArea::registerGroupRoutes(Router &router)
 
 void OperationsArea::registerGroupCallRoutes(Router &router)
 {
-    auto reply = [this](const QString &groupId, const QString &callId, bool joined) {
-        return Json { { "callId", json::str(callId) }, { "peer", json::str(QStringLiteral("p-%1").arg(nextId())) },
-            { "group", json::str(groupId) }, { "ice", Json::array() },
-            { "token", json::str(QStringLiteral("gc-token-") + nextCode(10)) }, { "joined", joined } };
+    // The call itself runs on the group-call area's socket; these routes admit to it.
+    auto answer = [](const GroupCallArea::Reply &reply) {
+        if (reply.full)
+            return errorReply(Status::Conflict, QStringLiteral("Cuộc gọi đã đủ 6 người."));
+        if (!reply.body)
+            return errorReply(Status::Gone, QStringLiteral("Cuộc gọi đã kết thúc."));
+        return jsonReply(*reply.body);
     };
-    route(router, "POST", QStringLiteral("/v1/groups/{id}/call"), [this, reply](const Request &r) {
-        if (!groupIn(groups(familyOf(r)), r.captures.at(0)))
+    route(router, "POST", QStringLiteral("/v1/groups/{id}/call"), [this, answer](const Request &r) {
+        if (!groupIn(groups(familyOf(r)), r.captures.at(0)) || !groupCalls)
             return noGroup();
-        const QString callId = QStringLiteral("gc-%1").arg(nextId());
-        const bool joined = m_groupCalls.contains(r.captures.at(0));
-        const QString id = joined ? m_groupCalls[r.captures.at(0)] : callId;
-        m_groupCalls[r.captures.at(0)] = id;
-        return jsonReply(reply(r.captures.at(0), id, joined));
+        const Json *video = json::member(r.json(), "video");
+        return answer(groupCalls->start(
+            r.captures.at(0), !(video && video->is_boolean() && !video->get<bool>()), QStringLiteral("Demo parent")));
     });
-    route(router, "POST", QStringLiteral("/v1/groups/{id}/call/{callId}/join"), [this, reply](const Request &r) {
-        const auto it = m_groupCalls.find(r.captures.at(0));
-        if (it == m_groupCalls.end() || it->second != r.captures.at(1))
-            return errorReply(Status::NotFound, QStringLiteral("This call has ended."));
-        return jsonReply(reply(r.captures.at(0), it->second, true));
+    route(router, "POST", QStringLiteral("/v1/groups/{id}/call/{callId}/join"), [this, answer](const Request &r) {
+        if (!groupIn(groups(familyOf(r)), r.captures.at(0)) || !groupCalls)
+            return noGroup();
+        return answer(groupCalls->join(r.captures.at(0), r.captures.at(1), QStringLiteral("Demo parent")));
     });
     route(router, "POST", QStringLiteral("/v1/groups/{id}/call/{callId}/decline"), [this](const Request &r) {
         if (!groupIn(groups(familyOf(r)), r.captures.at(0)))

@@ -1,0 +1,505 @@
+#include "groups/group_call_screen.h"
+
+#include "groups/group_call_engine.h"
+#include "groups/group_widgets.h"
+#include "kit/buttons.h"
+#include "kit/label.h"
+#include "kit/navigator.h"
+#include "kit/theme.h"
+#include "l10n/group_texts.h"
+#include "media/ring.h"
+#include "media/sound_player.h"
+#include "media/video_frames.h"
+#include "net/family_store.h"
+#include "net/group_call_socket.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace hvt {
+
+namespace {
+
+constexpr int tileGap = 6;
+
+} // namespace
+
+// --- tiles -------------------------------------------------------------------------
+
+class GroupCallTile : public QWidget {
+public:
+    explicit GroupCallTile(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    void show(const QString &name, bool mic, media::VideoFrames *video, bool mirrored)
+    {
+        if (m_video != video) {
+            if (m_video)
+                m_video->disconnect(this);
+            m_video = video;
+            if (m_video)
+                connect(m_video, &media::VideoFrames::frameReady, this, qOverload<>(&QWidget::update));
+        }
+        m_name = name;
+        m_mic = mic;
+        m_mirrored = mirrored;
+        setAccessibleName(name);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Theme &t = currentTheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), 12, 12);
+        p.fillRect(rect(), Qt::black);
+        p.setClipPath(clip);
+        p.fillRect(rect(), QColor(0x26, 0x2A, 0x2E));
+        const QImage frame = m_video ? m_video->frame() : QImage();
+        if (!frame.isNull()) {
+            // Fills the tile; what does not fit is cut.
+            const QSizeF scaled = QSizeF(frame.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
+            const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
+                scaled.height());
+            p.save();
+            if (m_mirrored) {
+                p.translate(width(), 0);
+                p.scale(-1, 1);
+            }
+            p.drawImage(target, frame);
+            p.restore();
+        } else {
+            const qreal d = std::min<qreal>(std::min(width(), height()) * 0.42, 96);
+            const QRectF circle((width() - d) / 2, (height() - d) / 2 - 8, d, d);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgb(Hvt::tealAccent));
+            p.drawEllipse(circle);
+            QFont f = t.titleLarge.withWeight(700).font();
+            f.setPixelSize(std::max(12, int(d * 0.42)));
+            p.setFont(f);
+            p.setPen(Qt::white);
+            const QString letter = m_name.isEmpty() ? QStringLiteral("?") : m_name.left(1).toUpper();
+            p.drawText(circle, Qt::AlignCenter, letter);
+        }
+        // The bottom edge: microphone off, then the name.
+        const int h = 28;
+        QRect band(0, height() - h, width(), h);
+        p.fillRect(band, QColor(0, 0, 0, 110));
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        int x = 10;
+        if (!m_mic) {
+            const QRectF icon(rtl ? width() - x - 18 : x, band.top() + 5, 18, 18);
+            paintIcon(p, GroupIcon::micOff, icon, QColor(0xFF, 0x8A, 0x80));
+            x += 24;
+        }
+        p.setPen(Qt::white);
+        p.setFont(t.labelLarge.font());
+        const QRect textRect = rtl ? QRect(10, band.top(), width() - x - 10, h) : QRect(x, band.top(), width() - x - 10, h);
+        const QString shown = p.fontMetrics().elidedText(m_name, Qt::ElideRight, textRect.width());
+        // Leading: the painter mirrors it in right-to-left text.
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
+    }
+
+private:
+    QPointer<media::VideoFrames> m_video;
+    QString m_name;
+    bool m_mic = true;
+    bool m_mirrored = false;
+};
+
+class GroupTileGrid : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    // One entry per tile, in order.
+    struct Entry {
+        QString name;
+        bool mic;
+        media::VideoFrames *video;
+        bool mirrored;
+    };
+
+    void setEntries(const QList<Entry> &entries)
+    {
+        while (m_tiles.size() > entries.size())
+            delete m_tiles.takeLast();
+        while (m_tiles.size() < entries.size()) {
+            auto *tile = new GroupCallTile(this);
+            tile->QWidget::show();
+            m_tiles.append(tile);
+        }
+        for (int i = 0; i < entries.size(); ++i)
+            m_tiles[i]->show(entries[i].name, entries[i].mic, entries[i].video, entries[i].mirrored);
+        place();
+    }
+
+    int count() const { return int(m_tiles.size()); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { place(); }
+
+private:
+    void place()
+    {
+        const int n = int(m_tiles.size());
+        if (n == 0)
+            return;
+        const int w = width();
+        const int h = height();
+        const int columns = groupGridColumns(n, w, h);
+        const int rows = (n + columns - 1) / columns;
+        const int tileW = (w - tileGap * (columns - 1)) / columns;
+        const int tileH = (h - tileGap * (rows - 1)) / rows;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        for (int i = 0; i < n; ++i) {
+            const int row = i / columns;
+            const int inRow = std::min(columns, n - row * columns);
+            const int rowWidth = inRow * tileW + (inRow - 1) * tileGap;
+            const int left = (w - rowWidth) / 2;
+            const int col = i % columns;
+            int x = left + col * (tileW + tileGap);
+            if (rtl)
+                x = w - x - tileW;
+            m_tiles[i]->setGeometry(x, row * (tileH + tileGap), tileW, tileH);
+        }
+    }
+
+    QList<GroupCallTile *> m_tiles;
+};
+
+// --- hooks and helpers -------------------------------------------------------------
+
+GroupCallHooks &GroupCallHooks::instance()
+{
+    static GroupCallHooks hooks;
+    return hooks;
+}
+
+QString groupCallClock(qint64 seconds)
+{
+    seconds = std::max<qint64>(0, seconds);
+    const qint64 h = seconds / 3600;
+    const qint64 m = (seconds % 3600) / 60;
+    const qint64 s = seconds % 60;
+    const QString ms = QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+    return h > 0 ? QString::number(h) + QLatin1Char(':') + ms : ms;
+}
+
+int groupGridColumns(int n, int w, int h)
+{
+    if (n <= 1)
+        return 1;
+    if (n == 2)
+        return w > h ? 2 : 1;
+    if (n <= 4)
+        return 2;
+    return w > h ? 3 : 2;
+}
+
+// --- the page ---------------------------------------------------------------------
+
+GroupCallScreen::GroupCallScreen(
+    FamilyStore &store, FamilyGroup group, bool video, std::optional<QString> callId, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_group(std::move(group))
+    , m_video(video)
+    , m_callId(std::move(callId))
+    , m_speaker(video)
+{
+    setObjectName(QStringLiteral("groupCallScreen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+
+    const GroupCallHooks &hooks = GroupCallHooks::instance();
+    m_media = hooks.media ? hooks.media() : std::make_unique<EngineGroupMedia>();
+    GroupCallConfig config;
+    config.videoCall = video;
+    config.starting = !m_callId;
+    config.media = m_media.get();
+    config.fallbackStun = groupCallFallbackStun();
+    GroupStore *groups = &m_store.groups();
+    const FamilyGroup g = m_group;
+    if (m_callId) {
+        const QString id = *m_callId;
+        config.requestCall = [groups, g, id] { return groups->joinCall(g, id); };
+    } else {
+        config.requestCall = [groups, g, video] { return groups->startCall(g, video); };
+    }
+    auto open = hooks.openSocket;
+    config.openSocket = [groups, open](const QString &token) {
+        return open ? open(*groups, token) : openGroupCallSocket(*groups, token);
+    };
+    QPointer<GroupCallScreen> self(this);
+    config.ringback = [self](bool on) {
+        if (const auto &ring = GroupCallHooks::instance().ringback)
+            return ring(on);
+        if (!self)
+            return;
+        if (!on) {
+            if (self->m_ringback)
+                self->m_ringback->stop();
+            return;
+        }
+        if (!self->m_ringback) {
+            self->m_ringback = std::make_unique<media::SoundPlayer>();
+            self->m_ringback->setLoop(true);
+        }
+        self->m_ringback->play(media::ringbackResource);
+    };
+    m_call = std::make_unique<GroupCallController>(std::move(config));
+    connect(m_call.get(), &GroupCallController::changed, this, &GroupCallScreen::draw);
+    connect(m_call.get(), &GroupCallController::toast, this, [this](const QString &kind, const QString &name) {
+        showToast(gk(QStringLiteral("gcall.") + kind, { { QStringLiteral("name"), name } }));
+    });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QWidget;
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 8, 16, 8);
+    barRow->setSpacing(8);
+    auto *back = new IconButton(Icon::arrowBack, QCoreApplication::translate("QShortcut", "Back"));
+    back->setObjectName(QStringLiteral("groupCallBack"));
+    back->setIconColor([](const Theme &) { return QColor(Qt::white); });
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this))
+            nav->maybePop(nav->routeOf(this));
+    });
+    barRow->addWidget(back);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    m_title = new Label(m_group.name, currentTheme().titleLarge, QColor(Qt::white));
+    m_title->setElided(true);
+    m_status = new Label({}, currentTheme().bodyMedium, QColor(255, 255, 255, 170));
+    m_status->setObjectName(QStringLiteral("groupCallStatus"));
+    m_status->setElided(true);
+    titles->addWidget(m_title);
+    titles->addWidget(m_status);
+    barRow->addLayout(titles, 1);
+    layout->addWidget(bar);
+
+    m_area = new QWidget;
+    auto *areaLayout = new QVBoxLayout(m_area);
+    areaLayout->setContentsMargins(8, 8, 8, 8);
+    m_grid = new GroupTileGrid;
+    m_grid->setObjectName(QStringLiteral("groupCallGrid"));
+    areaLayout->addWidget(m_grid, 1);
+    m_bigStatus = new Label({}, currentTheme().headlineSmall, QColor(Qt::white));
+    m_bigStatus->setObjectName(QStringLiteral("groupCallOutcome"));
+    m_bigStatus->setWordWrap(true);
+    m_bigStatus->setAlignment(Qt::AlignCenter);
+    areaLayout->addWidget(m_bigStatus, 1);
+    m_toastLabel = new Label({}, currentTheme().bodyMedium, QColor(Qt::white), m_area);
+    m_toastLabel->setObjectName(QStringLiteral("groupCallToast"));
+    m_toastLabel->setAlignment(Qt::AlignCenter);
+    m_toastLabel->setStyleSheet(
+        QStringLiteral("background: rgba(32,33,36,220); border-radius: 12px; padding: 8px 16px;"));
+    m_toastLabel->hide();
+    layout->addWidget(m_area, 1);
+
+    m_buttonBar = new QWidget;
+    m_buttons = new QHBoxLayout(m_buttonBar);
+    m_buttons->setContentsMargins(16, 8, 16, 20);
+    m_buttons->setSpacing(8);
+    layout->addWidget(m_buttonBar);
+
+    m_toastTimer.setSingleShot(true);
+    connect(&m_toastTimer, &QTimer::timeout, this, [this] {
+        m_toast.clear();
+        m_toastLabel->hide();
+    });
+    m_clock.setInterval(1000);
+    connect(&m_clock, &QTimer::timeout, this, [this] {
+        if (m_call->phase() == GroupCallPhase::live)
+            m_status->setText(statusText());
+    });
+    m_clock.start();
+
+    setLeaveGuard(this, [self] {
+        if (!self || !self->m_call->isActive())
+            return true;
+        self->hangUp();
+        return false;
+    });
+    draw();
+    begin();
+}
+
+GroupCallScreen::~GroupCallScreen()
+{
+    m_clock.stop();
+    m_toastTimer.stop();
+    m_call->disconnect(this);
+    m_call->dispose();
+    if (const auto &ring = GroupCallHooks::instance().ringback)
+        ring(false);
+    if (m_ringback)
+        m_ringback->stop();
+}
+
+QCoro::Task<void> GroupCallScreen::begin()
+{
+    QPointer<GroupCallScreen> self(this);
+    auto task = m_call->start();
+    co_await std::move(task);
+    if (self)
+        self->m_call->setSpeaker(self->m_speaker);
+}
+
+QString GroupCallScreen::statusText() const
+{
+    switch (m_call->phase()) {
+    case GroupCallPhase::idle:
+    case GroupCallPhase::calling:
+        return gk(m_callId ? QStringLiteral("gcall.connecting") : QStringLiteral("gcall.calling"));
+    case GroupCallPhase::live: {
+        const auto &at = m_call->connectedAt();
+        const QString clock = at ? groupCallClock(at->secsTo(QDateTime::currentDateTime())) : QString();
+        return clock + QStringLiteral(" · ")
+            + gk(QStringLiteral("gcall.people"), { { QStringLiteral("n"), QString::number(m_call->peers().size() + 1) } });
+    }
+    case GroupCallPhase::ended:
+    case GroupCallPhase::failed:
+        break;
+    }
+    const QString why = m_call->why().value_or(QString());
+    if (why == QLatin1String("noAnswer"))
+        return gk(QStringLiteral("gcall.noAnswer"));
+    if (why == QLatin1String("declined"))
+        return gk(QStringLiteral("gcall.allDeclined"));
+    if (why == QLatin1String("full") || why == QLatin1String("gone") || why == QLatin1String("noMedia"))
+        return gk(QStringLiteral("gcall.") + why);
+    if (why == QLatin1String("ended") || why == QLatin1String("left"))
+        return gk(QStringLiteral("gcall.ended"));
+    return gk(QStringLiteral("gcall.failed"));
+}
+
+QString GroupCallScreen::toastText() const
+{
+    return m_toast;
+}
+
+void GroupCallScreen::showToast(const QString &text)
+{
+    m_toast = text;
+    m_toastLabel->setText(text);
+    m_toastLabel->adjustSize();
+    const QSize s = m_toastLabel->sizeHint().boundedTo(QSize(m_area->width() - 32, 200));
+    m_toastLabel->setGeometry((m_area->width() - s.width()) / 2, m_area->height() - s.height() - 48, s.width(), s.height());
+    m_toastLabel->show();
+    m_toastLabel->raise();
+    m_toastTimer.start(3000);
+}
+
+void GroupCallScreen::toggleSpeaker()
+{
+    m_speaker = !m_speaker;
+    m_call->setSpeaker(m_speaker);
+    drawButtons();
+}
+
+QCoro::Task<void> GroupCallScreen::hangUp()
+{
+    QPointer<GroupCallScreen> self(this);
+    m_call->leave();
+    if (!self)
+        co_return;
+    if (Navigator *nav = Navigator::of(this))
+        if (Route *route = nav->routeOf(this))
+            nav->removeRoute(route);
+}
+
+void GroupCallScreen::draw()
+{
+    const GroupCallPhase phase = m_call->phase();
+    const bool showing = phase == GroupCallPhase::idle || m_call->isActive();
+    m_status->setText(statusText());
+    m_grid->setVisible(showing);
+    m_bigStatus->setVisible(!showing);
+    m_bigStatus->setText(showing ? QString() : statusText());
+    if (showing) {
+        QList<GroupTileGrid::Entry> entries;
+        const bool ownVideo = m_call->isActive() && m_video && m_call->camOn() && m_call->hasCamera();
+        entries.append({ gk(QStringLiteral("gcall.you")), m_call->micOn(), ownVideo ? m_call->localPreview() : nullptr,
+            m_call->frontCamera() });
+        for (const auto &p : m_call->peers()) {
+            QString name = p->name;
+            if (!p->connected)
+                name += QStringLiteral(" · ") + gk(QStringLiteral("gcall.connecting"));
+            const bool video = m_video && p->videoOn && p->hasVideo;
+            entries.append({ name, p->mic, video ? p->video.data() : nullptr, false });
+        }
+        m_grid->setEntries(entries);
+    }
+    drawButtons();
+}
+
+void GroupCallScreen::drawButtons()
+{
+    while (QLayoutItem *item = m_buttons->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    m_buttons->addStretch(1);
+    auto add = [this](const char *name, GroupRoundButton::Look look, Glyph icon, const QString &caption,
+                   std::function<void()> act) {
+        auto *b = new GroupRoundButton(58);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setLook(look, icon, caption);
+        connect(b, &QAbstractButton::clicked, this, std::move(act));
+        m_buttons->addWidget(b);
+    };
+    using Look = GroupRoundButton::Look;
+    if (!m_call->isActive() && m_call->phase() != GroupCallPhase::idle) {
+        add("groupCallCancel", Look::normal, Icon::close, gk(QStringLiteral("grp.cancel")), [this] {
+            if (Navigator *nav = Navigator::of(this))
+                if (Route *route = nav->routeOf(this))
+                    nav->removeRoute(route);
+        });
+        m_buttons->addStretch(1);
+        return;
+    }
+    const bool mic = m_call->micOn();
+    add("groupCallMic", mic ? Look::normal : Look::off, mic ? GroupIcon::mic : GroupIcon::micOff,
+        gk(mic ? QStringLiteral("gcall.mute") : QStringLiteral("gcall.unmute")), [this] { m_call->setMic(!m_call->micOn()); });
+    if (m_video && m_call->hasCamera()) {
+        const bool cam = m_call->camOn();
+        add("groupCallCam", cam ? Look::normal : Look::off, cam ? GroupIcon::videocam : GroupIcon::videocamOff,
+            gk(cam ? QStringLiteral("gcall.camOff") : QStringLiteral("gcall.camOn")),
+            [this] { m_call->setCam(!m_call->camOn()); });
+        add("groupCallFlip", Look::normal, GroupIcon::flip, gk(QStringLiteral("gcall.flip")),
+            [this] { m_call->switchCamera(); });
+    }
+    add("groupCallSpeaker", m_speaker ? Look::normal : Look::off, GroupIcon::speaker, gk(QStringLiteral("gcall.speaker")),
+        [this] { toggleSpeaker(); });
+    add("groupCallLeave", Look::red, GroupIcon::callEnd, gk(QStringLiteral("gcall.end")), [this] { hangUp(); });
+    m_buttons->addStretch(1);
+}
+
+void GroupCallScreen::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        draw();
+    QWidget::changeEvent(event);
+}
+
+} // namespace hvt

@@ -1,0 +1,233 @@
+#pragma once
+
+// A WebRTC engine without media for the session tests: captures succeed or
+// fail as told (and can be held open, like a permission prompt), peers record
+// what a session asks of them, and the test plays the other side: the
+// connection's states, the child's tracks, its data channel end.
+
+#include "data_channel.h"
+#include "media/deferred.h"
+#include "media/rtc_engine.h"
+#include "media/video_frames.h"
+
+#include <QUuid>
+
+#include <deque>
+#include <vector>
+
+namespace hvt::testing {
+
+class FakeTrack final : public media::MediaTrack {
+public:
+    explicit FakeTrack(media::MediaKind kind)
+        : m_kind(kind)
+        , m_id(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        if (kind == media::MediaKind::Video)
+            m_preview = new media::VideoFrames(this);
+    }
+    media::MediaKind kind() const override { return m_kind; }
+    QString id() const override { return m_id; }
+    bool isEnabled() const override { return m_enabled; }
+    void setEnabled(bool enabled) override { m_enabled = enabled; }
+    void stop() override { m_stopped = true; }
+    bool isStopped() const override { return m_stopped; }
+    media::VideoFrames *preview() override { return m_preview; }
+
+private:
+    media::MediaKind m_kind;
+    QString m_id;
+    bool m_enabled = true;
+    bool m_stopped = false;
+    media::VideoFrames *m_preview = nullptr;
+};
+
+// Records each step with the state it left, in order.
+class FakeSender final : public media::RtpSender {
+public:
+    explicit FakeSender(std::vector<QString> &log)
+        : m_log(log)
+    {
+    }
+    QCoro::Task<void> setActive(bool active) override
+    {
+        m_active = active;
+        m_log.push_back(active ? QStringLiteral("active") : QStringLiteral("inactive"));
+        co_return;
+    }
+    bool isActive() const override { return m_active; }
+    QCoro::Task<void> replaceTrack(media::TrackPtr track) override
+    {
+        m_track = std::move(track);
+        m_log.push_back(m_track ? QStringLiteral("track") : QStringLiteral("no track"));
+        co_return;
+    }
+    media::TrackPtr track() const override { return m_track; }
+
+private:
+    std::vector<QString> &m_log;
+    bool m_active = true;
+    media::TrackPtr m_track;
+};
+
+struct FakeTransceiver {
+    media::MediaKind kind;
+    media::Direction direction;
+    media::TrackPtr track;
+    FakeSender *sender;
+};
+
+class FakePeer final : public media::RtcPeer {
+public:
+    explicit FakePeer(media::PeerConfig config)
+        : config(std::move(config))
+    {
+    }
+    bool isValid() const override { return true; }
+    media::PeerState state() const override { return m_state; }
+    media::RtpSender *addTrack(media::TrackPtr track, const QString &, media::Direction direction) override
+    {
+        auto *sender = add(track->kind(), direction);
+        transceivers.back().track = track;
+        sender->replaceTrack(track); // settles at once
+        senderLog.clear();
+        return sender;
+    }
+    media::RtpSender *addTransceiver(media::MediaKind kind, media::Direction direction) override
+    {
+        return add(kind, direction);
+    }
+    DataChannel *createDataChannel(const QString &label, const media::DataChannelOptions &) override
+    {
+        channelLabels << label;
+        auto pair = std::make_unique<MemoryChannelPair>();
+        channel = pair->first();
+        childChannel = pair->second();
+        m_pairs.push_back(std::move(pair));
+        return channel;
+    }
+    QCoro::Task<media::SessionDescription> createOffer() override
+    {
+        ++offers;
+        co_return media::SessionDescription { QStringLiteral("offer"), QStringLiteral("v=0 fake offer") };
+    }
+    QCoro::Task<void> setLocalDescription(media::SessionDescription description) override
+    {
+        local = description.sdp;
+        co_return;
+    }
+    QCoro::Task<void> setRemoteDescription(media::SessionDescription description) override
+    {
+        remote = description.sdp;
+        co_return;
+    }
+    void addIceCandidate(const media::IceCandidate &candidate) override { candidates << candidate.candidate; }
+    void close() override
+    {
+        closed = true;
+        m_state = media::PeerState::Closed;
+    }
+    quint64 framesDecoded() const override { return decoded; }
+
+    // The test's side.
+    void setState(media::PeerState state)
+    {
+        m_state = state;
+        Q_EMIT stateChanged(state);
+    }
+    media::VideoFrames *sendChildVideo()
+    {
+        auto *frames = new media::VideoFrames(this);
+        media::RemoteTrack track;
+        track.kind = media::MediaKind::Video;
+        track.id = QStringLiteral("child-video");
+        track.frames = frames;
+        Q_EMIT remoteTrack(track);
+        return frames;
+    }
+    // The channel opened (a memory channel is open from the start).
+    void openChannel() { Q_EMIT channel->opened(); }
+    void emitCandidate(const QString &text)
+    {
+        Q_EMIT localCandidate(media::IceCandidate { text, QStringLiteral("0"), 0 });
+    }
+
+    media::PeerConfig config;
+    std::vector<FakeTransceiver> transceivers;
+    std::vector<std::unique_ptr<FakeSender>> senders;
+    std::vector<QString> senderLog;
+    QStringList channelLabels;
+    QStringList candidates;
+    QString local;
+    QString remote;
+    int offers = 0;
+    bool closed = false;
+    quint64 decoded = 0;
+    MemoryChannel *channel = nullptr;
+    MemoryChannel *childChannel = nullptr;
+
+private:
+    FakeSender *add(media::MediaKind kind, media::Direction direction)
+    {
+        senders.push_back(std::make_unique<FakeSender>(senderLog));
+        transceivers.push_back({ kind, direction, nullptr, senders.back().get() });
+        return senders.back().get();
+    }
+    media::PeerState m_state = media::PeerState::New;
+    std::vector<std::unique_ptr<MemoryChannelPair>> m_pairs;
+};
+
+class FakeEngine final : public media::RtcEngine {
+public:
+    QCoro::Task<media::StreamPtr> getUserMedia(media::MediaConstraints constraints) override
+    {
+        requests.push_back(constraints);
+        if (holdCapture) {
+            media::Deferred<media::Done> wait;
+            held.push_back(wait);
+            co_await wait;
+        }
+        if (!microphone || (constraints.video && !camera))
+            throw media::MediaError("denied");
+        auto stream = std::make_shared<media::MediaStream>();
+        stream->id = QStringLiteral("own-%1").arg(requests.size());
+        if (constraints.audio)
+            stream->tracks.append(std::make_shared<FakeTrack>(media::MediaKind::Audio));
+        if (constraints.video)
+            stream->tracks.append(std::make_shared<FakeTrack>(media::MediaKind::Video));
+        streams.push_back(stream);
+        co_return stream;
+    }
+    std::unique_ptr<media::RtcPeer> createPeer(media::PeerConfig config) override
+    {
+        auto peer = std::make_unique<FakePeer>(std::move(config));
+        peers.push_back(peer.get());
+        return peer;
+    }
+    QCoro::Task<bool> switchCamera(media::TrackPtr) override
+    {
+        ++switches;
+        co_return cameras > 1;
+    }
+    void setSpeaker(bool on) override { speaker.push_back(on); }
+
+    void releaseCapture()
+    {
+        for (auto &w : std::exchange(held, {}))
+            w.resolve({});
+    }
+    FakePeer *lastPeer() const { return peers.empty() ? nullptr : peers.back().data(); }
+
+    bool microphone = true;
+    bool camera = true;
+    bool holdCapture = false;
+    int cameras = 1;
+    int switches = 0;
+    std::vector<media::MediaConstraints> requests;
+    std::vector<media::StreamPtr> streams;
+    std::vector<media::Deferred<media::Done>> held;
+    std::vector<QPointer<FakePeer>> peers;
+    std::vector<bool> speaker;
+};
+
+} // namespace hvt::testing

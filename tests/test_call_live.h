@@ -6,6 +6,7 @@
 
 #include "call/call_controller.h"
 #include "fake_service.h"
+#include "relay.h"
 #include "media/ice_config.h"
 #include "media/rtc_engine.h"
 #include "net/api.h"

@@ -1,5 +1,7 @@
 #include "fake_service.h"
 
+#include "child_calls.h"
+
 #include "account.h"
 #include "control.h"
 #include "family.h"
@@ -46,6 +48,7 @@ FakeService::FakeService(Options options, QObject *parent)
     m_account = std::make_unique<AccountArea>();
     m_account->registerRoutes(*m_router);
     m_relay = std::make_unique<RelayArea>(*m_family, *m_live);
+    m_dials = std::make_unique<DialRinger>(*m_family, *m_live);
     m_tiles = std::make_unique<TileArea>();
     m_tiles->registerRoutes(*m_router);
 }
@@ -63,6 +66,7 @@ bool FakeService::listen(quint16 port)
     if (m_port != 0 && m_options.simulate) {
         m_simulation->start(m_options.simulationIntervalMs);
         m_operations->startShotFeed();
+        m_dials->start();
     }
     return m_port != 0;
 }

@@ -14,6 +14,7 @@ class IdentityArea;
 class LiveChannel;
 class OperationsArea;
 class RelayArea;
+class DialRinger;
 class Router;
 class Simulation;
 class TileArea;
@@ -51,6 +52,8 @@ public:
     AccountArea &account() { return *m_account; }
     // The session relay and the children's side of real-time sessions.
     RelayArea &relay() { return *m_relay; }
+    // The demo children call the parent now and then (with simulate).
+    DialRinger &dials() { return *m_dials; }
     // The map tiles it draws, and how it fails them when told to.
     TileArea &tiles() { return *m_tiles; }
     // Where the identity service and the OAuth endpoints answer (--identity).
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<OperationsArea> m_operations;
     std::unique_ptr<AccountArea> m_account;
     std::unique_ptr<RelayArea> m_relay;
+    std::unique_ptr<DialRinger> m_dials;
     std::unique_ptr<TileArea> m_tiles;
     Options m_options;
     quint16 m_port = 0;

@@ -87,7 +87,7 @@ CallScreen::CallScreen(FamilyStore &store, Device device, bool video, bool answe
     m_center = new QWidget(this);
     auto *center = new QVBoxLayout(m_center);
     center->setSpacing(10);
-    center->setAlignment(Qt::AlignCenter);
+    center->addStretch();
     auto *avatar = new CallAvatar(48, m_center);
     avatar->setName(displayName());
     m_avatar = nullptr;
@@ -118,6 +118,7 @@ CallScreen::CallScreen(FamilyStore &store, Device device, bool video, bool answe
     connect(m_again, &QPushButton::clicked, this, &CallScreen::callAgain);
     center->addSpacing(8);
     center->addWidget(m_again, 0, Qt::AlignHCenter);
+    center->addStretch();
 
     m_clockLabel = whiteLabel(QString(), 1.2, true, this);
     m_clockLabel->setObjectName(QStringLiteral("callClock"));

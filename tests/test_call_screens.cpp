@@ -12,6 +12,7 @@
 #include "camera/camera_screen.h"
 #include "kit/animation.h"
 #include "kit/navigator.h"
+#include "kit/snack_bar.h"
 #include "media/ring.h"
 #include "media/round_button.h"
 #include "talk/chat_screen.h"
@@ -242,6 +243,54 @@ private Q_SLOTS:
         QVERIFY(!cam.findChild<QPushButton *>(QStringLiteral("cameraRetry"))->isVisibleTo(&cam));
         QVERIFY(rig.sent().empty());
         QVERIFY(!talk::ChatScreen::canTalk(*rig.h.store, shared));
+    }
+
+    // Talking from the camera page: an Android child's talk-back that cannot
+    // open the microphone turns the toggle back off with the 8-second
+    // message; a desktop child's talk session failing with "noMic" does the
+    // same; the camera ending while talking ends the talk session.
+    void cameraTalk()
+    {
+        SessionRig rig("no_pending.json");
+        rig.h.store->select(QStringLiteral("n-1"));
+        Navigator nav;
+        nav.resize(420, 760);
+        Device phone = rig.device("n-1");
+        phone.platform = DevicePlatform::android;
+        auto *cam = new camera::CameraScreen(*rig.h.store, phone, rig.h.clock, rig.engine);
+        nav.setRootPage(cam);
+        rig.deliver(rig.started("camera", "ct1", "n-1"));
+        rig.deliver(rcMessage("ready", Json { { "sid", "ct1" } }));
+        rig.engine.lastPeer()->setState(PeerState::Connected);
+        QVERIFY(cam->canTalk());
+        rig.engine.microphone = false;
+        cam->toggleTalk();
+        QVERIFY(cam->talking()); // shown at once
+        QTRY_VERIFY(!cam->talking());
+        SnackBar *bar = currentSnackBar(cam);
+        QVERIFY(bar);
+        QVERIFY(bar->findChild<QLabel *>()->text().startsWith(QStringLiteral("Couldn’t open your microphone.")));
+
+        Device pc = rig.device("n-1");
+        auto *desk = new camera::CameraScreen(*rig.h.store, pc, rig.h.clock, rig.engine);
+        nav.setRootPage(desk);
+        rig.deliver(rig.started("camera", "ct2", "n-1"));
+        rig.deliver(rcMessage("ready", Json { { "sid", "ct2" } }));
+        rig.engine.lastPeer()->setState(PeerState::Connected);
+        hideSnackBar(desk);
+        desk->toggleTalk();
+        QTRY_VERIFY(desk->talkSession());
+        QTRY_COMPARE(desk->talkSession()->why(), std::optional<QString>(QStringLiteral("noMic")));
+        QVERIFY(!desk->talking());
+        QTRY_VERIFY(currentSnackBar(desk));
+
+        rig.engine.microphone = true;
+        desk->toggleTalk();
+        QTRY_COMPARE(desk->talkSession()->phase(), talk::TalkPhase::starting);
+        QVERIFY(desk->talking());
+        run(desk->cam()->end());
+        QVERIFY(!desk->talking());
+        QTRY_VERIFY(!desk->talkSession()->isActive());
     }
 
     // The pages as a parent sees them.

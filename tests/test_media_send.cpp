@@ -6,7 +6,11 @@
 #include "test_main.h"
 #include "test_media_support.h"
 
+#include "call/call_screen.h"
+#include "call/incoming_calls.h"
+#include "child_calls.h"
 #include "child_peer.h"
+#include "kit/navigator.h"
 #include "test_call_live.h"
 #include "media/ring.h"
 #include "media/rtc_engine.h"
@@ -193,6 +197,37 @@ private Q_SLOTS:
         run(c.end());
         QCOMPARE(c.phase(), call::CallPhase::ended);
         QVERIFY(waitUntil([&] { return live.service->relay().sessionCount() == 0; }));
+    }
+
+    // A demo child calls: the incoming page rings, "Audio only" answers, and
+    // the call connects with the stand-in's child as an answer to its dial.
+    void answerStandInDial()
+    {
+        LiveCall live;
+        Navigator nav;
+        nav.setRootPage(new QWidget);
+        call::IncomingCalls calls(*live.store, [&nav] { return &nav; });
+        calls.start();
+        QVERIFY(waitUntil([&] { return live.store->liveSocket() != nullptr; }, 5000));
+        settle();
+        const QString id = live.service->dials().ring(CallPcId, true);
+        QVERIFY(waitUntil([&] { return nav.depth() == 2; }, 10000));
+        auto *incoming = qobject_cast<call::IncomingCallScreen *>(nav.topRoute()->page());
+        QVERIFY(incoming);
+        QCOMPARE(incoming->dialId(), id);
+        QVERIFY(isRinging());
+        incoming->answer(false);
+        QVERIFY(waitUntil([&] { return nav.depth() == 2 && qobject_cast<call::CallScreen *>(nav.topRoute()->page()); }));
+        QVERIFY(!isRinging());
+        auto *screen = qobject_cast<call::CallScreen *>(nav.topRoute()->page());
+        QVERIFY(screen->call()->answering());
+        QVERIFY(waitUntil([&] { return screen->call()->phase() == call::CallPhase::connected; }, 20000));
+        // Leaving the page ends the call on the child.
+        nav.pop();
+        QVERIFY(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return live.service->relay().sessionCount() == 0;
+        }, 10000));
     }
 
     // The packaged tones are WAV files the player takes.

@@ -310,6 +310,12 @@ HomeScreen::HomeScreen(FamilyStore &store, AccountActions account, QWidget *pare
     AppUpdates::instance().init();
     retranslate();
     draw();
+    // Calls the children place ring in front of whatever is shown, for as
+    // long as this screen's session lasts.
+    if (const auto &watchCalls = FeaturePages::instance().incomingCalls) {
+        QPointer<HomeScreen> self(this);
+        watchCalls(store, [self]() -> Navigator * { return self ? Navigator::of(self) : nullptr; }, this);
+    }
 }
 
 // The store belongs to the session: the lock may close this screen and make a

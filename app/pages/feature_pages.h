@@ -16,12 +16,14 @@
 #include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace hvt {
 
 class DeviceView;
 class FamilyStore;
+class Navigator;
 
 struct FeaturePages {
     using DevicePage = std::function<QWidget *(FamilyStore &, const Device &)>;
@@ -92,6 +94,10 @@ struct FeaturePages {
     // call choices offer only what the computer itself can call with.
     std::function<QWidget *(FamilyStore &, const Device &, bool video)> callScreen;
     DevicePage camera;
+    // The watcher of calls the child devices place, for the home screen's
+    // session: made with the store, a getter of the root navigator and its
+    // owner (it goes with the owner).
+    std::function<QObject *(FamilyStore &, std::function<Navigator *()> navigator, QObject *owner)> incomingCalls;
     DevicePage remote;
     DevicePage files;
     DeviceFlow findPhone;

@@ -14,10 +14,15 @@
 #include "rules/ios_call.h"
 #include "rules/ios_controls.h"
 #include "groups/group_pages.h"
+#include "call/call_screen.h"
+#include "call/incoming_calls.h"
+#include "camera/camera_screen.h"
 #include "files/files_screen.h"
+#include "talk/chat_screen.h"
 #include "kit/theme.h"
 #include "l10n/locale_controller.h"
 #include "media/ice_config.h"
+#include "media/rtc_engine.h"
 #include "legal/legal.h"
 #include "location/find_phone.h"
 #include "location/location_pages.h"
@@ -109,6 +114,11 @@ void setLaunchOptions(const LaunchOptions &options)
     currentOptions() = options;
     setServerBaseUrl(options.serverBaseUrl);
     media::setLoopbackOnly(options.loopbackMedia);
+    // Against the stand-in the demo calls use test patterns, so the run command
+    // works on a computer without camera or microphone (HVT_MEDIA_DEVICES=devices
+    // keeps the real ones).
+    if (options.loopbackMedia && qgetenv("HVT_MEDIA_DEVICES") != "devices")
+        media::setDeviceMode(media::DeviceMode::Test);
 }
 
 int appMain(const LaunchOptions &options)
@@ -130,6 +140,10 @@ int appMain(const LaunchOptions &options)
     registerReportsPages();
     files::registerFilesPages();
     registerGroupsPages();
+    call::registerCallPages();
+    call::registerIncomingCalls();
+    camera::registerCameraPages();
+    talk::registerChatPages();
     HeroLabels::instance().files = files::filesActionLabel;
     HeroLabels::instance().call = iosCallLabel;
     IosAppsTileHooks &iosTile = IosAppsTileHooks::instance();

@@ -1,6 +1,7 @@
 #include "fake_service.h"
 
 #include "group_calls.h"
+#include "child_calls.h"
 
 #include "account.h"
 #include "control.h"
@@ -48,6 +49,7 @@ FakeService::FakeService(Options options, QObject *parent)
     m_account = std::make_unique<AccountArea>();
     m_account->registerRoutes(*m_router);
     m_relay = std::make_unique<RelayArea>(*m_family, *m_live);
+    m_dials = std::make_unique<DialRinger>(*m_family, *m_live);
     m_tiles = std::make_unique<TileArea>();
     m_tiles->registerRoutes(*m_router);
     m_groupCalls = std::make_unique<GroupCallArea>(*m_router, *m_family);
@@ -68,6 +70,7 @@ bool FakeService::listen(quint16 port)
         m_simulation->start(m_options.simulationIntervalMs);
         m_operations->startShotFeed();
         m_groupCalls->startDemoRings(m_options.groupRingIntervalMs, QStringLiteral("g-family"));
+        m_dials->start();
     }
     return m_port != 0;
 }

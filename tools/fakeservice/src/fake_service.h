@@ -15,6 +15,7 @@ class GroupCallArea;
 class LiveChannel;
 class OperationsArea;
 class RelayArea;
+class DialRinger;
 class Router;
 class Simulation;
 class TileArea;
@@ -54,6 +55,8 @@ public:
     AccountArea &account() { return *m_account; }
     // The session relay and the children's side of real-time sessions.
     RelayArea &relay() { return *m_relay; }
+    // The demo children call the parent now and then (with simulate).
+    DialRinger &dials() { return *m_dials; }
     // The map tiles it draws, and how it fails them when told to.
     TileArea &tiles() { return *m_tiles; }
     // Group calls: their socket and the scripted participants.
@@ -71,6 +74,7 @@ private:
     std::unique_ptr<OperationsArea> m_operations;
     std::unique_ptr<AccountArea> m_account;
     std::unique_ptr<RelayArea> m_relay;
+    std::unique_ptr<DialRinger> m_dials;
     std::unique_ptr<TileArea> m_tiles;
     std::unique_ptr<GroupCallArea> m_groupCalls;
     Options m_options;

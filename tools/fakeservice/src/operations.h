@@ -88,6 +88,8 @@ private:
     QDateTime now() const;
     QString nextCode(int digits);
     qint64 nextId() { return ++m_lastId; }
+    void replyAsChild(const QString &deviceId);
+    int m_childReplies = 0;
 
     void registerRequestRoutes(Router &router);
     void registerMemberRoutes(Router &router);

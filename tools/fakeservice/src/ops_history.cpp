@@ -5,6 +5,8 @@
 #include "http_util.h"
 #include "operations.h"
 
+#include <QTimer>
+
 #include <QUrlQuery>
 
 #include <array>
@@ -98,6 +100,23 @@ Json &OperationsArea::screenshots(const QString &deviceId)
     if (it == m_shots.end())
         it = m_shots.emplace(deviceId, Json::array()).first;
     return it->second;
+}
+
+// The child answers a moment later, as children do, in a few words of its own.
+void OperationsArea::replyAsChild(const QString &deviceId)
+{
+    static const char *const replies[] = { "ok!", "5 more minutes pls", "I'm doing homework", "coming 👍", "can I play after?" };
+    const QString id = deviceId;
+    QTimer::singleShot(2500, this, [this, id] {
+        const DemoDevice *d = m_family.device(id);
+        if (!d)
+            return;
+        Json message { { "id", nextId() }, { "deviceId", json::str(id) }, { "from", "child" },
+            { "by", json::str(d->childName) }, { "text", replies[m_childReplies++ % 5] },
+            { "at", json::str(Instant(now()).toIso()) } };
+        chat(id).push_back(message);
+        m_family.pushLive(Json { { "t", "chat" }, { "message", message } }, FamilyArea::liveFamilyOf(*d));
+    });
 }
 
 void OperationsArea::registerHistoryRoutes(Router &router)
@@ -228,6 +247,7 @@ void OperationsArea::registerHistoryRoutes(Router &router)
             { "by", "Demo parent" }, { "text", *text }, { "at", json::str(Instant(now()).toIso()) } };
         chat(d->id).push_back(message);
         m_family.pushLive(Json { { "t", "chat" }, { "message", message } }, FamilyArea::liveFamilyOf(*d));
+        replyAsChild(d->id);
         return jsonReply(message);
     });
 }

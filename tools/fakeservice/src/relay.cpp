@@ -1,5 +1,6 @@
 #include "relay.h"
 
+#include "child_calls.h"
 #include "child_files.h"
 #include "child_peer.h"
 #include "family.h"
@@ -170,7 +171,7 @@ void RelayArea::signal(Session &session, const Json &data)
             });
         connect(session.peer.get(), &ChildPeer::channelOpened, this, [this, sid](ChildChannel *channel) {
             auto it = m_sessions.find(sid);
-            if (it == m_sessions.end() || channel->label() != QLatin1String("files"))
+            if (it == m_sessions.end() || serveLiveChannel(channel) || channel->label() != QLatin1String("files"))
                 return;
             it->second->services.push_back(std::make_unique<FilesService>(channel, it->second->files));
         });

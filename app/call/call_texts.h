@@ -1,0 +1,13 @@
+#pragma once
+
+// The call screen's and the incoming-call screen's own small tables (English
+// and Vietnamese): the current core language, then English, then the key.
+
+#include <QString>
+
+namespace hvt::call {
+
+QString callText(const QString &key);
+QString incomingText(const QString &key);
+
+} // namespace hvt::call

@@ -1,0 +1,261 @@
+#include "call/incoming_calls.h"
+
+#include "call/call_screen.h"
+#include "call/call_texts.h"
+#include "call/call_widgets.h"
+#include "instant.h"
+#include "kit/navigator.h"
+#include "media/call_icons.h"
+#include "media/deferred.h"
+#include "media/ring.h"
+#include "media/round_button.h"
+#include "net/family_store.h"
+#include "pages/feature_pages.h"
+#include "peer_json.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace hvt::call {
+
+namespace {
+
+std::optional<Device> incomingDevice(FamilyStore &store, const QString &id)
+{
+    for (const Device &d : store.devices())
+        if (d.id == id)
+            return d;
+    return std::nullopt;
+}
+
+QLabel *incomingLabel(const QString &text, qreal scale, bool bold, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setPointSizeF(f.pointSizeF() * scale);
+    f.setBold(bold);
+    label->setFont(f);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(pal);
+    return label;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ IncomingCalls
+
+IncomingCalls::IncomingCalls(FamilyStore &store, NavigatorGetter navigator, QObject *parent)
+    : IncomingCalls(store, std::move(navigator), Clock::system(), parent)
+{
+}
+
+IncomingCalls::IncomingCalls(FamilyStore &store, NavigatorGetter navigator, Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_navigator(std::move(navigator))
+    , m_clock(clock)
+{
+}
+
+IncomingCalls::~IncomingCalls() = default;
+
+void IncomingCalls::start()
+{
+    if (!m_events.isActive())
+        m_events = m_store.dialEvents().listen(this, [this](const Json &dial) { onDial(dial); });
+}
+
+void IncomingCalls::dispose()
+{
+    m_events.cancel();
+}
+
+QCoro::Task<void> IncomingCalls::show(Json data)
+{
+    QPointer<IncomingCalls> self(this);
+    const QString deviceId = json::textIfString(data, "deviceId").value_or(QString());
+    for (int i = 0; i < DeviceWaitTries && !incomingDevice(m_store, deviceId); ++i) {
+        media::Deferred<media::Done> wait;
+        auto timer = m_clock.singleShot(DeviceWaitMs, [wait]() mutable { wait.resolve({}); });
+        co_await wait;
+        if (!self)
+            co_return;
+    }
+    onDial(data);
+}
+
+void IncomingCalls::onDial(const Json &dial)
+{
+    if (!dial.is_object() || json::textIfString(dial, "op") != QLatin1String("ring"))
+        return;
+    const auto id = json::textIfString(dial, "id");
+    if (!id || id == m_shownId)
+        return;
+    if (const auto atText = json::textIfString(dial, "at")) {
+        if (const auto at = Instant::parse(*atText); at && m_clock.now().msecsSinceEpoch() - at->msecsSinceEpoch() > StaleDialMs)
+            return;
+    }
+    const auto device = incomingDevice(m_store, json::textIfString(dial, "deviceId").value_or(QString()));
+    if (!device)
+        return;
+    Navigator *nav = m_navigator ? m_navigator() : nullptr;
+    if (!nav)
+        return;
+    const Json *videoFlag = json::member(dial, "video");
+    const bool video = !(videoFlag && videoFlag->is_boolean() && !videoFlag->get<bool>());
+    m_shownId = *id;
+    auto *screen = new IncomingCallScreen(m_store, *device, *id, video, m_clock);
+    Pending<QVariant> closed = nav->pushPage(screen);
+    QPointer<IncomingCalls> self(this);
+    const QString shown = *id;
+    closed.then(this, [self, shown](const QVariant &) {
+        if (self && self->m_shownId == shown)
+            self->m_shownId.reset();
+    });
+}
+
+// -------------------------------------------------------- IncomingCallScreen
+
+IncomingCallScreen::IncomingCallScreen(FamilyStore &store, Device device, QString id, bool video, QWidget *parent)
+    : IncomingCallScreen(store, std::move(device), std::move(id), video, Clock::system(), parent)
+{
+}
+
+IncomingCallScreen::IncomingCallScreen(
+    FamilyStore &store, Device device, QString id, bool video, Clock &clock, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_device(std::move(device))
+    , m_id(std::move(id))
+    , m_video(video)
+{
+    setObjectName(QStringLiteral("incomingCallScreen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    // A back attempt declines the call.
+    setLeaveGuard(this, [this] {
+        decline();
+        return false;
+    });
+
+    const QString name = childDisplayName(m_device.childName, m_device.name);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 48);
+    column->addStretch(2);
+    auto *avatar = new CallAvatar(56, this);
+    avatar->setName(name);
+    column->addWidget(avatar, 0, Qt::AlignHCenter);
+    column->addSpacing(20);
+    auto *calling = incomingLabel(incomingText(QStringLiteral("calling")).replace(QStringLiteral("{child}"), name), 1.8, true, this);
+    calling->setObjectName(QStringLiteral("callingText"));
+    column->addWidget(calling);
+    column->addSpacing(6);
+    auto *kind = incomingLabel(incomingText(video ? QStringLiteral("video") : QStringLiteral("audio")) + QStringLiteral(" · ")
+            + incomingText(QStringLiteral("from")).replace(QStringLiteral("{device}"), m_device.name),
+        1.0, false, this);
+    kind->setObjectName(QStringLiteral("callKind"));
+    QPalette kindPal = kind->palette();
+    kindPal.setColor(QPalette::WindowText, QColor(255, 255, 255, 200));
+    kind->setPalette(kindPal);
+    column->addWidget(kind);
+    column->addStretch(3);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(28);
+    row->addStretch();
+    auto *declineButton = new RoundButton(glyph(CallIcon::callEnd), incomingText(QStringLiteral("decline")), 72, this);
+    declineButton->setObjectName(QStringLiteral("declineButton"));
+    declineButton->setColors(QColor(0xE5, 0x39, 0x35), Qt::white);
+    connect(declineButton, &QAbstractButton::clicked, this, &IncomingCallScreen::decline);
+    row->addWidget(declineButton);
+    const QColor green(0x2E, 0x9E, 0x5B);
+    if (video) {
+        auto *answerVideo = new RoundButton(glyph(CallIcon::videocam), incomingText(QStringLiteral("answerVideo")), 72, this);
+        answerVideo->setObjectName(QStringLiteral("answerVideoButton"));
+        answerVideo->setColors(green, Qt::white);
+        connect(answerVideo, &QAbstractButton::clicked, this, [this] { answer(true); });
+        row->addWidget(answerVideo);
+    }
+    auto *answerAudio = new RoundButton(glyph(CallIcon::call),
+        incomingText(video ? QStringLiteral("answerAudio") : QStringLiteral("answer")), 72, this);
+    answerAudio->setObjectName(QStringLiteral("answerAudioButton"));
+    answerAudio->setColors(green, Qt::white);
+    connect(answerAudio, &QAbstractButton::clicked, this, [this] { answer(false); });
+    row->addWidget(answerAudio);
+    row->addStretch();
+    column->addLayout(row);
+
+    media::playIncomingRing();
+    m_events = store.dialEvents().listen(this, [this](const Json &dial) {
+        if (json::textIfString(dial, "op") == QLatin1String("end") && json::textIfString(dial, "id") == m_id)
+            closePage();
+    });
+    m_timer = clock.singleShot(CloseAfterMs, [this] { closePage(); });
+}
+
+IncomingCallScreen::~IncomingCallScreen()
+{
+    m_events.cancel();
+    m_timer.reset();
+    media::stopRing();
+}
+
+void IncomingCallScreen::closePage()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_events.cancel();
+    m_timer.reset();
+    media::stopRing();
+    if (Navigator *nav = Navigator::of(this))
+        if (Route *route = nav->routeOf(this))
+            nav->removeRoute(route);
+}
+
+void IncomingCallScreen::decline()
+{
+    if (m_done)
+        return;
+    auto declining = [](FamilyStore &store, QString deviceId, QString id) -> QCoro::Task<void> {
+        try {
+            co_await store.declineDial(deviceId, id);
+        } catch (const std::exception &) {
+        }
+    };
+    declining(m_store, m_device.id, m_id);
+    closePage();
+}
+
+void IncomingCallScreen::answer(bool video)
+{
+    if (m_done)
+        return;
+    Navigator *nav = Navigator::of(this);
+    FamilyStore &store = m_store;
+    const Device device = m_device;
+    const QString id = m_id;
+    closePage();
+    if (nav)
+        nav->pushPage(new CallScreen(store, device, video, true, id));
+}
+
+void registerIncomingCalls()
+{
+    FeaturePages::instance().incomingCalls = [](FamilyStore &store, std::function<Navigator *()> navigator,
+                                                QObject *owner) -> QObject * {
+        auto *calls = new IncomingCalls(store, std::move(navigator), owner);
+        calls->start();
+        return calls;
+    };
+}
+
+} // namespace hvt::call

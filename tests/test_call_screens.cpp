@@ -1,0 +1,398 @@
+// The call, incoming-call, chat and camera pages on a fake engine and clock:
+// the call's status texts and clock, which dials ring, answering and
+// declining, what a member without edit rights sees; and a gallery of the
+// pages in light and dark, narrow and wide, English, Vietnamese and Arabic
+// (PNG files in HVT_CALL_GALLERY_DIR).
+
+#include "test_main.h"
+#include "call/call_screen.h"
+#include "call/call_texts.h"
+#include "call/call_widgets.h"
+#include "call/incoming_calls.h"
+#include "camera/camera_screen.h"
+#include "kit/animation.h"
+#include "kit/navigator.h"
+#include "kit/snack_bar.h"
+#include "media/ring.h"
+#include "media/round_button.h"
+#include "talk/chat_screen.h"
+#include "test_dashboard_support.h"
+#include "test_gallery_support.h"
+#include "test_session_support.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace hvt;
+using namespace hvt::call;
+using namespace hvt::media;
+using namespace hvt::testing;
+
+namespace {
+
+QString labelText(QWidget *root, const char *name)
+{
+    auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+Json dial(const char *id, std::optional<qint64> ageMs, const char *device = "d-pc", bool video = true, const Instant &now = {})
+{
+    Json d = Json { { "t", "dial" }, { "op", "ring" }, { "id", id }, { "deviceId", device }, { "video", video } };
+    if (ageMs)
+        d["at"] = now.addMSecs(-*ageMs).toIso().toStdString();
+    return d;
+}
+
+} // namespace
+
+class TestCallScreens : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setDeviceMode(DeviceMode::Test);
+        setAnimationsEnabled(false);
+        QStandardPaths::setTestModeEnabled(true);
+        QDir().mkpath(QStringLiteral(HVT_CALL_GALLERY_DIR));
+    }
+    void cleanupTestCase()
+    {
+        ThemeController::instance().setBrightness(Brightness::light);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        useLanguage(QStringLiteral("en"));
+    }
+
+    // Status and clock through a call's life; the avatar's initial.
+    void callStatus()
+    {
+        useLanguage(QStringLiteral("en"));
+        SessionRig rig;
+        Device device = rig.device();
+        CallScreen screen(*rig.h.store, device, true, false, std::nullopt, rig.h.clock, rig.engine);
+        screen.resize(800, 600);
+        QCOMPARE(screen.status(), QStringLiteral("Ringing An's device…"));
+        QVERIFY(screen.findChild<QLabel *>(QStringLiteral("ringingNote"))->isVisibleTo(&screen));
+        QVERIFY(screen.speaker());
+        rig.deliver(rig.started("call", "k1"));
+        rig.deliver(rcMessage("ready", Json { { "sid", "k1" } }));
+        QCOMPARE(screen.status(), QStringLiteral("Connecting…"));
+        QVERIFY(!screen.findChild<QLabel *>(QStringLiteral("ringingNote"))->isVisibleTo(&screen));
+        rig.engine.lastPeer()->setState(PeerState::Connected);
+        rig.h.clock.advance((61 * 60 + 5) * 1000);
+        QCOMPARE(screen.status(), QStringLiteral("61:05"));
+        QVERIFY(!screen.showsRemoteVideo()); // no picture yet
+        rig.engine.lastPeer()->sendChildVideo()->present(QImage(4, 4, QImage::Format_RGB32));
+        QTRY_VERIFY(screen.showsRemoteVideo());
+        screen.call()->applyState(QStringLiteral("{\"video\":false}"));
+        QVERIFY(!screen.showsRemoteVideo());
+        QCOMPARE(screen.status(), QStringLiteral("An turned the camera off · 61:05"));
+        QVERIFY(screen.showsPreview());
+        rig.deliver(rcMessage("end", Json { { "sid", "k1" }, { "reason", "device" } }));
+        QTRY_COMPARE(screen.status(), QStringLiteral("An ended or declined the call."));
+        QVERIFY(screen.findChild<QPushButton *>(QStringLiteral("callAgain"))->isVisibleTo(&screen));
+        screen.callAgain();
+        QCOMPARE(screen.call()->phase(), CallPhase::ringing);
+
+        // An audio call: no camera buttons, loudspeaker off, no video.
+        CallScreen audio(*rig.h.store, device, false, false, std::nullopt, rig.h.clock, rig.engine);
+        QVERIFY(!audio.speaker());
+        QVERIFY(!audio.findChild<RoundButton *>(QStringLiteral("camButton")));
+        QVERIFY(!audio.findChild<RoundButton *>(QStringLiteral("flipButton")));
+        QVERIFY(!audio.showsPreview());
+
+        // Answering: "Connecting…" from the start, never the ringing note.
+        CallScreen answering(*rig.h.store, device, true, true, QStringLiteral("dial-1"), rig.h.clock, rig.engine);
+        QCOMPARE(answering.status(), QStringLiteral("Connecting…"));
+        QVERIFY(!answering.findChild<QLabel *>(QStringLiteral("ringingNote"))->isVisibleTo(&answering));
+
+        QCOMPARE(avatarInitial(QString()), QStringLiteral("?"));
+        QCOMPARE(avatarInitial(QStringLiteral("ân")), QStringLiteral("Â"));
+        QCOMPARE(childDisplayName(QString(), QStringLiteral("Laptop")), QStringLiteral("Laptop"));
+        useLanguage(QStringLiteral("ja"));
+        QCOMPARE(callText(QStringLiteral("end")), QStringLiteral("End")); // no table: English
+        QCOMPARE(callText(QStringLiteral("nope")), QStringLiteral("nope"));
+        useLanguage(QStringLiteral("vi"));
+        QCOMPARE(callText(QStringLiteral("end")), QStringLiteral("Kết thúc"));
+        useLanguage(QStringLiteral("en"));
+    }
+
+    // Which dials ring: stale, without a time, unknown device, twice the same.
+    void dialFiltering_data()
+    {
+        QTest::addColumn<QList<qint64>>("ages"); // -1: no "at"
+        QTest::addColumn<QStringList>("devices");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("fresh") << QList<qint64> { 5000 } << QStringList { "d-pc" } << QStringList { "a" } << 1;
+        QTest::newRow("61 s old") << QList<qint64> { 61000 } << QStringList { "d-pc" } << QStringList { "a" } << 0;
+        QTest::newRow("no time") << QList<qint64> { -1 } << QStringList { "d-pc" } << QStringList { "a" } << 1;
+        QTest::newRow("unknown device") << QList<qint64> { 0 } << QStringList { "nobody" } << QStringList { "a" } << 0;
+        QTest::newRow("same id twice") << QList<qint64> { 0, 0 } << QStringList { "d-pc", "d-pc" } << QStringList { "a", "a" } << 1;
+        QTest::newRow("two dials") << QList<qint64> { 0, 0 } << QStringList { "d-pc", "d-tab" } << QStringList { "a", "b" } << 2;
+    }
+    void dialFiltering()
+    {
+        QFETCH(QList<qint64>, ages);
+        QFETCH(QStringList, devices);
+        QFETCH(QStringList, ids);
+        QFETCH(int, shown);
+        SessionRig rig;
+        rig.h.clock.jump(Clock::system().now().msecsSinceEpoch() - rig.h.clock.now().msecsSinceEpoch());
+        Navigator nav;
+        nav.setRootPage(new QWidget);
+        IncomingCalls calls(*rig.h.store, [&nav] { return &nav; }, rig.h.clock);
+        calls.start();
+        for (int i = 0; i < ages.size(); ++i) {
+            const auto age = ages.at(i) < 0 ? std::nullopt : std::optional<qint64>(ages.at(i));
+            rig.deliver(dial(ids.at(i).toLatin1().constData(), age, devices.at(i).toLatin1().constData(), true, rig.h.clock.now()));
+        }
+        QCOMPARE(nav.depth(), 1 + shown);
+        QCOMPARE(isRinging(), shown > 0);
+        while (nav.depth() > 1)
+            nav.pop();
+        QTRY_VERIFY(!isRinging());
+    }
+
+    // The screen closes when its dial ends (not another's), after a minute,
+    // or by a decline; answering opens the call as an answer.
+    void incomingScreen()
+    {
+        SessionRig rig;
+        Navigator nav;
+        nav.setRootPage(new QWidget);
+        IncomingCalls calls(*rig.h.store, [&nav] { return &nav; }, rig.h.clock);
+        calls.start();
+        rig.deliver(dial("x1", std::nullopt));
+        QCOMPARE(nav.depth(), 2);
+        QCOMPARE(calls.shownId(), std::optional<QString>(QStringLiteral("x1")));
+        rig.deliver(Json { { "t", "dial" }, { "op", "end" }, { "id", "other" }, { "deviceId", "d-pc" } });
+        QCOMPARE(nav.depth(), 2);
+        rig.deliver(Json { { "t", "dial" }, { "op", "end" }, { "id", "x1" }, { "deviceId", "d-pc" } });
+        QTRY_COMPARE(nav.depth(), 1);
+        QTRY_VERIFY(!calls.shownId());
+        QVERIFY(!isRinging());
+        // Shown again once closed.
+        rig.deliver(dial("x1", std::nullopt));
+        QCOMPARE(nav.depth(), 2);
+        rig.h.clock.advance(IncomingCallScreen::CloseAfterMs);
+        QTRY_COMPARE(nav.depth(), 1);
+
+        rig.deliver(dial("x2", std::nullopt, "d-pc", true));
+        auto *screen = qobject_cast<IncomingCallScreen *>(nav.topRoute()->page());
+        QVERIFY(screen);
+        QVERIFY(screen->findChild<RoundButton *>(QStringLiteral("answerVideoButton")));
+        screen->answer(true);
+        QTRY_COMPARE(nav.depth(), 2);
+        auto *call = qobject_cast<CallScreen *>(nav.topRoute()->page());
+        QVERIFY(call);
+        QVERIFY(call->call()->answering());
+        QVERIFY(call->call()->video());
+        QCOMPARE(call->call()->answerId(), std::optional<QString>(QStringLiteral("x2")));
+        nav.pop();
+        QTRY_COMPARE(nav.depth(), 1);
+
+        rig.sent();
+        rig.deliver(dial("x3", std::nullopt, "d-pc", false));
+        screen = qobject_cast<IncomingCallScreen *>(nav.topRoute()->page());
+        QVERIFY(!screen->findChild<RoundButton *>(QStringLiteral("answerVideoButton")));
+        QVERIFY(nav.maybePop(nav.topRoute()) == false); // a back attempt declines
+        QTRY_COMPARE(nav.depth(), 1);
+        const auto sent = rig.sent();
+        QVERIFY(std::any_of(sent.begin(), sent.end(), [](const Json &m) {
+            return m.value("t", std::string()) == "dial" && m.value("op", std::string()) == "decline" && m.value("id", std::string()) == "x3";
+        }));
+    }
+
+    // A tapped notification waits for its device: found within the tries.
+    void tappedNotification()
+    {
+        SessionRig rig;
+        Navigator nav;
+        nav.setRootPage(new QWidget);
+        IncomingCalls calls(*rig.h.store, [&nav] { return &nav; }, rig.h.clock);
+        auto showing = calls.show(dial("n1", std::nullopt, "not-yet"));
+        for (int i = 0; i < IncomingCalls::DeviceWaitTries + 1; ++i) {
+            rig.h.clock.advance(IncomingCalls::DeviceWaitMs);
+            settle();
+        }
+        run(std::move(showing));
+        QCOMPARE(nav.depth(), 1);
+        auto again = calls.show(dial("n2", std::nullopt, "d-pc"));
+        run(std::move(again));
+        QCOMPARE(nav.depth(), 2);
+        nav.pop();
+    }
+
+    // A member without edit rights: the camera shows view-only at once and
+    // sends nothing; no talk on the chat page.
+    void viewOnly()
+    {
+        SessionRig rig;
+        Device shared = rig.device();
+        rig.h.store->select(shared.id);
+        QVERIFY(!rig.h.store->canEdit());
+        camera::CameraScreen cam(*rig.h.store, shared, rig.h.clock, rig.engine);
+        QCOMPARE(cam.cam()->why(), std::optional<QString>(QStringLiteral("forbidden")));
+        QCOMPARE(labelText(&cam, "cameraReason"), QStringLiteral("You have view-only access and can’t open the camera."));
+        QVERIFY(!cam.findChild<QPushButton *>(QStringLiteral("cameraRetry"))->isVisibleTo(&cam));
+        QVERIFY(rig.sent().empty());
+        QVERIFY(!talk::ChatScreen::canTalk(*rig.h.store, shared));
+    }
+
+    // Talking from the camera page: an Android child's talk-back that cannot
+    // open the microphone turns the toggle back off with the 8-second
+    // message; a desktop child's talk session failing with "noMic" does the
+    // same; the camera ending while talking ends the talk session.
+    void cameraTalk()
+    {
+        SessionRig rig("no_pending.json");
+        rig.h.store->select(QStringLiteral("n-1"));
+        Navigator nav;
+        nav.resize(420, 760);
+        Device phone = rig.device("n-1");
+        phone.platform = DevicePlatform::android;
+        auto *cam = new camera::CameraScreen(*rig.h.store, phone, rig.h.clock, rig.engine);
+        nav.setRootPage(cam);
+        rig.deliver(rig.started("camera", "ct1", "n-1"));
+        rig.deliver(rcMessage("ready", Json { { "sid", "ct1" } }));
+        rig.engine.lastPeer()->setState(PeerState::Connected);
+        QVERIFY(cam->canTalk());
+        rig.engine.microphone = false;
+        cam->toggleTalk();
+        QVERIFY(cam->talking()); // shown at once
+        QTRY_VERIFY(!cam->talking());
+        SnackBar *bar = currentSnackBar(cam);
+        QVERIFY(bar);
+        QVERIFY(bar->findChild<QLabel *>()->text().startsWith(QStringLiteral("Couldn’t open your microphone.")));
+
+        Device pc = rig.device("n-1");
+        auto *desk = new camera::CameraScreen(*rig.h.store, pc, rig.h.clock, rig.engine);
+        nav.setRootPage(desk);
+        rig.deliver(rig.started("camera", "ct2", "n-1"));
+        rig.deliver(rcMessage("ready", Json { { "sid", "ct2" } }));
+        rig.engine.lastPeer()->setState(PeerState::Connected);
+        hideSnackBar(desk);
+        desk->toggleTalk();
+        QTRY_VERIFY(desk->talkSession());
+        QTRY_COMPARE(desk->talkSession()->why(), std::optional<QString>(QStringLiteral("noMic")));
+        QVERIFY(!desk->talking());
+        QTRY_VERIFY(currentSnackBar(desk));
+
+        rig.engine.microphone = true;
+        desk->toggleTalk();
+        QTRY_COMPARE(desk->talkSession()->phase(), talk::TalkPhase::starting);
+        QVERIFY(desk->talking());
+        run(desk->cam()->end());
+        QVERIFY(!desk->talking());
+        QTRY_VERIFY(!desk->talkSession()->isActive());
+    }
+
+    // The pages as a parent sees them.
+    void gallery_data() { addGalleryLooks(); }
+    void gallery()
+    {
+        QFETCH(int, brightness);
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        useLanguage(language);
+        QGuiApplication::setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+        ThemeController::instance().setBrightness(Brightness(brightness));
+        const QString suffix = QStringLiteral("%1_%2_%3.png")
+                                   .arg(width)
+                                   .arg(brightness == int(Brightness::dark) ? "dark" : "light")
+                                   .arg(language);
+        const int height = width < 600 ? 760 : 700;
+        auto save = [&](const QString &what, QWidget *w) {
+            w->resize(width, height);
+            w->show();
+            settle();
+            QTest::qWait(30);
+            const QStringList clipped = clippedTexts(w);
+            if (!clipped.isEmpty())
+                qWarning("%s-%s: cut off: %s", qPrintable(what), qPrintable(suffix), qPrintable(clipped.join(" | ")));
+            w->grab().save(QStringLiteral(HVT_CALL_GALLERY_DIR "/") + what + u'-' + suffix);
+        };
+
+        SessionRig rig("no_pending.json");
+        rig.h.store->select(QStringLiteral("n-1"));
+        QVERIFY(rig.h.store->canEdit());
+        Device pc = rig.device("n-1");
+        pc.childName = QStringLiteral("Minh An");
+        {
+            CallScreen ringing(*rig.h.store, pc, true, false, std::nullopt, rig.h.clock, rig.engine);
+            rig.engine.streams.back()->videoTracks().first()->preview()->present(QImage(QStringLiteral(":/hvt/kit/brand.png")).isNull()
+                    ? [] { QImage i(320, 240, QImage::Format_RGB32); i.fill(QColor(60, 90, 120)); return i; }()
+                    : QImage(QStringLiteral(":/hvt/kit/brand.png")));
+            save(QStringLiteral("call-ringing"), &ringing);
+            rig.deliver(rig.started("call", "g1", "n-1"));
+            rig.deliver(rcMessage("ready", Json { { "sid", "g1" } }));
+            rig.engine.lastPeer()->setState(PeerState::Connected);
+            rig.h.clock.advance(75 * 1000);
+            QImage child(640, 480, QImage::Format_RGB32);
+            child.fill(QColor(40, 120, 90));
+            rig.engine.lastPeer()->sendChildVideo()->present(child);
+            QTRY_VERIFY(ringing.showsRemoteVideo());
+            save(QStringLiteral("call-connected"), &ringing);
+            rig.deliver(rcMessage("end", Json { { "sid", "g1" }, { "reason", "device" } }));
+            save(QStringLiteral("call-ended"), &ringing);
+        }
+        {
+            rig.engine.camera = false;
+            CallScreen noCamera(*rig.h.store, pc, true, false, std::nullopt, rig.h.clock, rig.engine);
+            save(QStringLiteral("call-nocamera"), &noCamera);
+            rig.engine.camera = true;
+        }
+        {
+            IncomingCallScreen incoming(*rig.h.store, pc, QStringLiteral("g-dial"), true, rig.h.clock);
+            save(QStringLiteral("incoming"), &incoming);
+        }
+        stopRing();
+        {
+            talk::TalkController *t = new talk::TalkController(*rig.h.store, pc, rig.h.clock, rig.engine);
+            talk::ChatScreen chat(*rig.h.store, pc, t);
+            QTRY_VERIFY(!chat.isLoading());
+            const QString today = rig.h.clock.now().toIso();
+            rig.deliver(Json { { "t", "chat" }, { "message", Json { { "id", 901 }, { "deviceId", "n-1" }, { "from", "child" },
+                                                         { "by", "Minh An" }, { "text", "Can I play one more game? I finished my homework." },
+                                                         { "at", today.toStdString() } } } });
+            rig.deliver(Json { { "t", "chat" }, { "message", Json { { "id", 902 }, { "deviceId", "n-1" }, { "from", "parent" },
+                                                         { "by", "lan@example.test" }, { "text", "Twenty minutes, then dinner." },
+                                                         { "at", today.toStdString() } } } });
+            chat.input()->setPlainText(QStringLiteral("Dinner is at 7, come down please"));
+            chat.send();
+            save(QStringLiteral("chat"), &chat);
+            run(t->start());
+            rig.deliver(rig.started("talk", "gt", "n-1"));
+            rig.deliver(rcMessage("ready", Json { { "sid", "gt" } }));
+            rig.engine.lastPeer()->setState(PeerState::Connected);
+            t->setSpeaking(true);
+            save(QStringLiteral("chat-talk"), &chat);
+        }
+        {
+            camera::CameraScreen cam(*rig.h.store, pc, rig.h.clock, rig.engine);
+            save(QStringLiteral("camera-starting"), &cam);
+            rig.deliver(rig.started("camera", "gc", "n-1"));
+            rig.deliver(rcMessage("ready", Json { { "sid", "gc" } }));
+            FakePeer *peer = rig.engine.lastPeer();
+            peer->setState(PeerState::Connected);
+            QImage child(640, 480, QImage::Format_RGB32);
+            child.fill(QColor(90, 70, 140));
+            peer->sendChildVideo()->present(child);
+            QTRY_VERIFY(cam.cam()->hasVideo());
+            peer->childChannel->sendText(QStringLiteral("{\"cameras\":2,\"facing\":\"front\",\"audio\":true}"));
+            QTRY_VERIFY(cam.cam()->audio());
+            save(QStringLiteral("camera-live"), &cam);
+            run(cam.cam()->end());
+            save(QStringLiteral("camera-ended"), &cam);
+        }
+    }
+};
+
+HVT_TEST_MAIN(TestCallScreens)
+#include "test_call_screens.moc"

@@ -1,0 +1,88 @@
+#pragma once
+
+// A store on a scripted live socket with a fake engine and clock, for the
+// call, talk and camera session tests: relay messages in, what was sent out.
+
+#include "test_fake_engine.h"
+#include "test_family_store_support.h"
+
+namespace hvt::testing {
+
+inline Json rcMessage(const char *op, Json fields = Json::object())
+{
+    Json m = Json::object();
+    m["t"] = "rc";
+    m["op"] = op;
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        m[it.key()] = it.value();
+    return m;
+}
+
+struct SessionRig {
+    explicit SessionRig(const char *fixture = "full.json")
+    {
+        h.serve(fixture);
+        h.load();
+        sent();
+    }
+    Device device(const char *id = "d-pc") const { return *h.device(QString::fromLatin1(id)); }
+    void deliver(const Json &message)
+    {
+        h.live(message);
+        settle();
+    }
+    Json started(const char *kind, const char *sid, const char *device = "d-pc")
+    {
+        return rcMessage("started", Json { { "deviceId", device }, { "kind", kind }, { "sid", sid }, { "ice", Json::array() } });
+    }
+    // Relay messages sent since the last call.
+    std::vector<Json> sent()
+    {
+        settle();
+        std::vector<Json> out;
+        auto *socket = h.mainSocket();
+        // Long waits on the fake clock may replace the live socket (its heartbeat).
+        if (socket != lastSocket) {
+            lastSocket = socket;
+            seen = 0;
+        }
+        for (qsizetype i = seen; socket && i < socket->sent.size(); ++i)
+            if (socket->sent.at(i).startsWith(QLatin1Char('{')))
+                out.push_back(json::parse(socket->sent.at(i).toUtf8()));
+        seen = socket ? socket->sent.size() : 0;
+        return out;
+    }
+    // "op:sid" of each message.
+    QStringList ops() { return opsOf(sent()); }
+    static QStringList opsOf(const std::vector<Json> &messages)
+    {
+        QStringList out;
+        for (const Json &m : messages)
+            out << QString::fromStdString(m.value("op", std::string())) + QStringLiteral(":")
+                    + QString::fromStdString(m.value("sid", std::string()));
+        return out;
+    }
+    // Advances the fake clock in steps, letting the loop run between them.
+    void advance(qint64 ms, qint64 step = 1000)
+    {
+        while (ms > 0) {
+            const qint64 now = std::min(ms, step);
+            h.clock.advance(now);
+            settle();
+            ms -= now;
+        }
+    }
+
+    Harness h;
+    FakeEngine engine;
+    qsizetype seen = 0;
+    FakeLiveSocket *lastSocket = nullptr;
+};
+
+inline QStringList textsOf(MemoryChannel *end, QStringList &out)
+{
+    QObject::connect(end, &DataChannel::textReceived, end, [&out](const QString &t) { out << t; });
+    return out;
+}
+
+} // namespace hvt::testing

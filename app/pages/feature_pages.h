@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -22,6 +23,7 @@ namespace hvt {
 
 class DeviceView;
 class FamilyStore;
+class TransferSink;
 
 struct FeaturePages {
     using DevicePage = std::function<QWidget *(FamilyStore &, const Device &)>;
@@ -92,6 +94,13 @@ struct FeaturePages {
     DevicePage remote;
     DevicePage files;
     DeviceFlow findPhone;
+
+    // Received files, shared by every page that takes files from a child: a
+    // sink in the save folder (none refuses the file), opening a received
+    // file, and showing it in its folder.
+    std::function<std::unique_ptr<TransferSink>(const QString &name)> receivedFileSink;
+    std::function<void(const QString &path)> launchReceivedFile;
+    std::function<void(const QString &path)> openReceivedFolder;
 
     static FeaturePages &instance();
 };

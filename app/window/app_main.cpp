@@ -14,6 +14,9 @@
 #include "rules/ios_call.h"
 #include "rules/ios_controls.h"
 #include "files/files_screen.h"
+#include "files/received_files_io.h"
+#include "pages/feature_pages.h"
+#include "remote/remote_screen.h"
 #include "kit/theme.h"
 #include "l10n/locale_controller.h"
 #include "media/ice_config.h"
@@ -128,6 +131,11 @@ int appMain(const LaunchOptions &options)
     registerRulesPages();
     registerReportsPages();
     files::registerFilesPages();
+    remote::registerRemotePages();
+    FeaturePages &received = FeaturePages::instance();
+    received.receivedFileSink = [](const QString &name) { return files::openReceivedFile(name); };
+    received.launchReceivedFile = files::launchReceivedFile;
+    received.openReceivedFolder = files::openReceivedFolder;
     HeroLabels::instance().files = files::filesActionLabel;
     HeroLabels::instance().call = iosCallLabel;
     IosAppsTileHooks &iosTile = IosAppsTileHooks::instance();

@@ -35,6 +35,8 @@ public:
         bool loopbackOnly = true; // the stand-in never gathers anything else
         int videoWidth = 320;
         int videoHeight = 240;
+        // Remote control: the child's screen, stamped for latency measurements.
+        bool screen = false;
     };
 
     explicit ChildPeer(Options options, QObject *parent = nullptr);

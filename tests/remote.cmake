@@ -3,3 +3,6 @@
 add_hvt_test(test_remote_session SOURCES test_remote_session.cpp test_family_store_support.h test_media_support.h
   LIBS App fakeservice_lib TIMEOUT 120)
 target_compile_options(test_remote_session PRIVATE ${HVT_GST_CHANNEL_OPTIONS})
+add_hvt_test(test_remote_loopback SOURCES test_remote_loopback.cpp test_family_store_support.h test_media_support.h
+  LIBS App fakeservice_lib TIMEOUT 180)
+target_compile_options(test_remote_loopback PRIVATE ${HVT_GST_CHANNEL_OPTIONS})

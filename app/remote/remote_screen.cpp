@@ -37,6 +37,19 @@ bool deviceIsLite(const Device &device)
     return device.status.isLite() || device.platform == DevicePlatform::android;
 }
 
+// The height an overlay needs at a width, with the widgets it was just given.
+constexpr int CompactWidth = 600;
+
+int overlayHeight(QWidget *overlay, int width)
+{
+    QLayout *layout = overlay->layout();
+    if (!layout)
+        return overlay->sizeHint().height();
+    layout->activate();
+    const int forWidth = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : -1;
+    return forWidth > 0 ? forWidth : layout->totalSizeHint().height();
+}
+
 } // namespace
 
 QStringList remoteMenuItems(const Device &device)
@@ -174,13 +187,21 @@ void RemoteScreen::refreshNow()
     refresh();
 }
 
+bool RemoteScreen::compact() const
+{
+    return width() < CompactWidth;
+}
+
 void RemoteScreen::refreshBar(bool connected)
 {
     m_bar->setVisible(!(m_full && connected));
     m_screenButton->setVisible(connected && m_rc->screens().size() > 1);
     m_qualityButton->setVisible(connected);
-    m_moreButton->setVisible(connected && !remoteMenuItems(m_device).isEmpty());
-    m_fullButton->setVisible(connected);
+    // On a narrow window full screen and the history move into the menu, so
+    // the title keeps its room.
+    m_moreButton->setVisible(connected && (compact() || !remoteMenuItems(m_device).isEmpty()));
+    m_fullButton->setVisible(connected && !compact());
+    m_historyButton->setVisible(!compact() || !connected);
     m_endButton->setVisible(m_rc->isActive());
 }
 
@@ -305,6 +326,13 @@ void RemoteScreen::refresh()
     placeOverlays();
 }
 
+void RemoteScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_rc)
+        refreshBar(m_rc->phase() == RcPhase::Connected);
+}
+
 bool RemoteScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_body && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
@@ -322,15 +350,21 @@ void RemoteScreen::placeOverlays()
     const int inner = std::max(0, area.width() - 24);
     if (m_notice) {
         const int w = std::min(inner, 640);
-        const int h = m_notice->heightForWidth(w) > 0 ? m_notice->heightForWidth(w) : m_notice->sizeHint().height();
+        const int h = overlayHeight(m_notice, w);
         m_notice->setGeometry((area.width() - w) / 2, 8, w, h);
     }
+    int transfersHeight = 0;
     if (m_transfers && m_transfers->isVisible()) {
         const int w = std::min(inner, 560);
-        const int h = m_transfers->heightForWidth(w) > 0 ? m_transfers->heightForWidth(w) : m_transfers->sizeHint().height();
+        const int h = overlayHeight(m_transfers, w);
         const int x = layoutDirection() == Qt::RightToLeft ? area.width() - 12 - w : 12;
         m_transfers->setGeometry(x, area.height() - 12 - h, w, h);
+        // The zoom buttons stay reachable above tiles that reach their corner.
+        if (w + 12 + 150 > area.width())
+            transfersHeight = h + 8;
     }
+    if (m_video)
+        m_video->setBottomInset(transfersHeight);
     if (m_fullPanel) {
         const QSize s = m_fullPanel->sizeHint();
         const int x = layoutDirection() == Qt::RightToLeft ? 12 : area.width() - 12 - s.width();
@@ -414,6 +448,15 @@ void RemoteScreen::showMoreMenu()
         }
         if (action)
             action->setObjectName(QStringLiteral("rcMenu_") + item);
+    }
+    if (compact()) {
+        menu->addSeparator();
+        QAction *full = menu->addAction(makeIcon(RemoteIcon::fullscreen, ink), rk("full"));
+        full->setObjectName(QStringLiteral("rcMenu_full"));
+        connect(full, &QAction::triggered, this, [this] { setFull(true); });
+        QAction *history = menu->addAction(makeIcon(RemoteIcon::history, ink), l10n::texts().rcHistory());
+        history->setObjectName(QStringLiteral("rcMenu_history"));
+        connect(history, &QAction::triggered, this, [this] { openPage(this, new RemoteHistoryScreen(m_store, m_device)); });
     }
     menu->popup(m_moreButton->mapToGlobal(QPoint(0, m_moreButton->height())));
 }

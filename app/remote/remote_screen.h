@@ -47,12 +47,14 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void openSession();
     void scheduleRefresh();
     void refresh();
     void refreshBar(bool connected);
+    bool compact() const;
     void placeOverlays();
     void showScreenMenu();
     void showQualityMenu();

@@ -30,8 +30,10 @@ constexpr int StatusMaxWidth = 420;
 void clearRemoteColumn(QVBoxLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
 }
@@ -185,8 +187,10 @@ void RemoteNotice::setContent(const QString &text, const QList<QWidget *> &butto
 {
     static_cast<QLabel *>(m_text)->setText(text);
     clearRemoteColumn(m_buttons);
-    for (QWidget *b : buttons)
+    for (QWidget *b : buttons) {
         m_buttons->addWidget(b);
+        b->show();
+    }
 }
 
 QString RemoteNotice::text() const
@@ -388,7 +392,8 @@ void TransfersPanel::refresh()
     clearRemoteColumn(m_column);
     QPointer<RemoteController> rc = m_rc;
     for (const TransferPtr &t : rows) {
-        m_column->addWidget(new TransferTile(
+        // Shown now, not on the layout's next turn: the page measures the panel at once.
+        auto *tile = new TransferTile(
             t,
             [rc, t] {
                 if (rc)
@@ -397,7 +402,9 @@ void TransfersPanel::refresh()
             [rc, t] {
                 if (rc)
                     rc->dismissTransfer(t);
-            }));
+            });
+        m_column->addWidget(tile);
+        tile->show();
     }
     setVisible(!rows.isEmpty());
 }

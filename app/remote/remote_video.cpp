@@ -155,12 +155,20 @@ void RemoteVideo::updateZoomButtons()
     m_zoomIn->setEnabled(m_zp.zoom < MaxZoom);
 }
 
+void RemoteVideo::setBottomInset(int inset)
+{
+    if (inset == m_bottomInset)
+        return;
+    m_bottomInset = inset;
+    placeZoomPanel();
+}
+
 void RemoteVideo::placeZoomPanel()
 {
     m_zoomPanel->adjustSize();
     const QSize s = m_zoomPanel->sizeHint();
     const int x = layoutDirection() == Qt::RightToLeft ? 12 : width() - s.width() - 12;
-    m_zoomPanel->setGeometry(x, height() - s.height() - 12, s.width(), s.height());
+    m_zoomPanel->setGeometry(x, height() - s.height() - 12 - m_bottomInset, s.width(), s.height());
 }
 
 void RemoteVideo::resizeEvent(QResizeEvent *)

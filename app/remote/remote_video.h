@@ -34,6 +34,8 @@ public:
     // The picture's size as the child reports it, or 16×9 until then.
     QSizeF childSize() const;
     QImage currentImage() const;
+    // Room kept free at the bottom (the transfers over the picture).
+    void setBottomInset(int inset);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -66,6 +68,7 @@ private:
     QByteArray m_stillBytes;
     QImage m_still;
     QWidget *m_zoomPanel = nullptr;
+    int m_bottomInset = 0;
     IconButton *m_zoomOut = nullptr;
     IconButton *m_fit = nullptr;
     IconButton *m_zoomIn = nullptr;

@@ -355,7 +355,7 @@ QCoro::Task<void> RemoteController::makeOffer()
 {
     QPointer<RemoteController> self(this);
     media::PeerConfig config = m_relay->peerConfig();
-    config.lowLatency = true;
+    config.lowLatency = m_env.lowLatencyVideo;
     auto *peer = new PeerConnection(config, this);
     if (!isActive()) {
         peer->deleteLater();

@@ -59,6 +59,9 @@ struct RemoteEnvironment {
     std::function<void(const QString &)> writeClipboard;
     // Where a file from the child is written; none refuses it.
     std::function<std::unique_ptr<TransferSink>(const QString &name)> openSink;
+    // The receive path tuned for a picture the parent acts on (benchmarks
+    // compare it with the engine's default).
+    bool lowLatencyVideo = true;
 
     // The system clipboard and the received-files folder.
     static RemoteEnvironment system();

@@ -27,6 +27,24 @@ std::vector<bool> stampBits(const FrameStamp &stamp)
     return bits;
 }
 
+// 3×5 glyphs for the stamp's text, row by row from the top, 15 bits.
+quint16 stampGlyph(QChar c)
+{
+    static const quint16 digits[10] = {
+        0b111101101101111, 0b010110010010111, 0b111001111100111, 0b111001111001111, 0b101101111001001,
+        0b111100111001111, 0b111100111101111, 0b111001001001001, 0b111101111101111, 0b111101111001111,
+    };
+    if (c.isDigit())
+        return digits[c.digitValue()];
+    if (c == QLatin1Char(':'))
+        return 0b000010000010000;
+    if (c == QLatin1Char('.'))
+        return 0b000000000000010;
+    if (c == QLatin1Char('#'))
+        return 0b101111101111101;
+    return 0;
+}
+
 } // namespace
 
 void drawFrameStamp(QImage &image, const FrameStamp &stamp)
@@ -37,17 +55,24 @@ void drawFrameStamp(QImage &image, const FrameStamp &stamp)
     const std::vector<bool> bits = stampBits(stamp);
     for (int i = 0; i < int(bits.size()); ++i)
         p.fillRect(i * StampCell, 0, StampCell, StampCell, bits[size_t(i)] ? Qt::white : Qt::black);
-    const QString label = QStringLiteral("frame %1   %2")
+    // Drawn with a bitmap font of its own: the stand-in has no font database,
+    // and this runs on a streaming thread.
+    const QString label = QStringLiteral("#%1 %2")
                               .arg(stamp.frame)
                               .arg(QDateTime::fromMSecsSinceEpoch(stamp.msecsSinceEpoch).toString(QStringLiteral("HH:mm:ss.zzz")));
-    QFont font = p.font();
-    font.setPixelSize(StampCell * 2);
-    font.setBold(true);
-    p.setFont(font);
-    const QRect box(8, StampCell + 6, StampCell * 30, StampCell * 3);
-    p.fillRect(box, QColor(0, 0, 0, 160));
-    p.setPen(Qt::white);
-    p.drawText(box.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, label);
+    constexpr int Pixel = 4;
+    const QRect box(8, StampCell + 6, (int(label.size()) * 4 + 3) * Pixel, 9 * Pixel);
+    p.fillRect(box, QColor(0, 0, 0, 170));
+    int x = box.left() + 2 * Pixel;
+    const int y = box.top() + 2 * Pixel;
+    for (const QChar c : label) {
+        const quint16 rows = stampGlyph(c);
+        for (int r = 0; r < 5; ++r)
+            for (int col = 0; col < 3; ++col)
+                if (rows & (1 << (14 - (r * 3 + col))))
+                    p.fillRect(x + col * Pixel, y + r * Pixel, Pixel, Pixel, Qt::white);
+        x += 4 * Pixel;
+    }
 }
 
 std::optional<FrameStamp> readFrameStamp(const QImage &image)

@@ -122,13 +122,15 @@ private Q_SLOTS:
         s.rc->input(TypeText(QStringLiteral("héllo")));
         s.rc->input(KeyPress(QStringLiteral("Enter")));
         QVERIFY(waitUntil([&] { return s.child()->events().size() >= 5; }));
-        QStringList seen;
+        // The two channels are separate streams: order holds within each.
+        QStringList moves;
+        QStringList inputs;
         for (const auto &e : s.child()->events())
-            seen << e.channel + QLatin1Char(' ') + QString::fromUtf8(json::dump(e.event));
-        QCOMPARE(seen,
-            QStringList({ R"(move {"t":"m","x":0.5,"y":0.25})", R"(input {"t":"b","b":0,"down":true,"x":0.5,"y":0.25})",
-                R"(input {"t":"b","b":0,"down":false,"x":0.5,"y":0.25})", R"(input {"t":"txt","s":"héllo"})",
-                R"(input {"t":"k","k":"Enter"})" }));
+            (e.channel == QLatin1String("move") ? moves : inputs) << QString::fromUtf8(json::dump(e.event));
+        QCOMPARE(moves, QStringList { R"({"t":"m","x":0.5,"y":0.25})" });
+        QCOMPARE(inputs,
+            QStringList({ R"({"t":"b","b":0,"down":true,"x":0.5,"y":0.25})", R"({"t":"b","b":0,"down":false,"x":0.5,"y":0.25})",
+                R"({"t":"txt","s":"héllo"})", R"({"t":"k","k":"Enter"})" }));
 
         // The clipboard both ways: the child's echo of the parent's text does
         // not come back to the parent's clipboard; its own copy does.

@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -229,6 +230,75 @@ private Q_SLOTS:
         Wired lite("d-tab");
         KeyBar liteBar(*lite.rc);
         QVERIFY(!liteBar.findChild<QPushButton *>(QStringLiteral("rcKey_Ctrl+Alt+Del")));
+    }
+
+    // The tile of each kind of transfer, on two file links joined in memory.
+    void transferTiles()
+    {
+        MemoryChannelPair pair(MemoryChannelPair::Delivery::Queued);
+        QList<TransferPtr> parentSide;
+        QList<TransferPtr> childSide;
+        std::optional<QString> childPath;
+        MemorySink *deferred = nullptr;
+        FileLink::Io parentIo = FileLink::channelIo(*pair.first());
+        parentIo.onTransfer = [&](const TransferPtr &t) {
+            if (!parentSide.contains(t))
+                parentSide << t;
+        };
+        parentIo.openSink = [&](const QString &, qint64, FileLink::SinkReady ready) {
+            auto sink = std::make_unique<MemorySink>(QStringLiteral("/home/parent/Downloads/photo.png"));
+            sink->setDeferred(true);
+            deferred = sink.get();
+            ready(std::move(sink));
+        };
+        FileLink parent(std::move(parentIo));
+        FileLink::Io childIo = FileLink::channelIo(*pair.second());
+        childIo.onTransfer = [&](const TransferPtr &t) {
+            if (!childSide.contains(t))
+                childSide << t;
+        };
+        childIo.openSink = [&](const QString &, qint64, FileLink::SinkReady ready) { ready(std::make_unique<MemorySink>(childPath)); };
+        FileLink child(std::move(childIo));
+        QObject::connect(pair.first(), &DataChannel::textReceived, pair.first(), [&](const QString &t) { parent.onText(t); });
+        QObject::connect(pair.first(), &DataChannel::binaryReceived, pair.first(), [&](const QByteArray &b) { parent.onBinary(b); });
+        QObject::connect(pair.second(), &DataChannel::textReceived, pair.second(), [&](const QString &t) { child.onText(t); });
+        QObject::connect(pair.second(), &DataChannel::binaryReceived, pair.second(), [&](const QByteArray &b) { child.onBinary(b); });
+
+        auto tileOf = [](const TransferPtr &t) { return std::make_unique<TransferTile>(t, [] {}, [] {}); };
+        auto progress = [](QWidget *tile) { return tile->findChild<QProgressBar *>(QStringLiteral("rcTransferProgress")); };
+
+        // Sent, the child's confirmation without a path.
+        const TransferPtr sent = parent.send(QStringLiteral("notes.txt"), 5, ByteStream::fromBytes("hello"));
+        auto running = tileOf(sent);
+        QCOMPARE(TransferTile::mainText(*sent), QStringLiteral("Sending notes.txt"));
+        QVERIFY(running->findChild<QWidget *>(QStringLiteral("rcTransferCancel")));
+        // A second file while one is running: refused as busy, hidden with Hide.
+        const TransferPtr busy = parent.send(QStringLiteral("more.txt"), 1, ByteStream::fromBytes("x"));
+        QCOMPARE(TransferTile::mainText(*busy), QStringLiteral("Another file is transferring, try again."));
+        QVERIFY(tileOf(busy)->findChild<QWidget *>(QStringLiteral("rcTransferDismiss")));
+        QVERIFY(waitUntil([&] { return sent->state() == TransferState::Done; }));
+        QCOMPARE(TransferTile::detailText(*sent), QStringLiteral("Your child's computer received the file."));
+        QVERIFY(!progress(tileOf(sent).get()));
+
+        // Received: an empty file still being written shows an indeterminate bar.
+        child.send(QStringLiteral("photo.png"), 0, ByteStream::fromBytes({}));
+        QVERIFY(waitUntil([&] { return !parentSide.isEmpty() && parentSide.last()->dir() == TransferDir::Incoming; }));
+        const TransferPtr incoming = parentSide.last();
+        QVERIFY(incoming->isRunning());
+        QCOMPARE(progress(tileOf(incoming).get())->maximum(), 0);
+        QVERIFY(waitUntil([&] {
+            if (deferred)
+                deferred->completeAll();
+            return incoming->state() == TransferState::Done;
+        }));
+        auto done = tileOf(incoming);
+        QCOMPARE(TransferTile::mainText(*incoming), QStringLiteral("Received photo.png"));
+        QCOMPARE(TransferTile::detailText(*incoming), QStringLiteral("Saved to: /home/parent/Downloads/photo.png"));
+        QVERIFY(done->findChild<QWidget *>(QStringLiteral("rcOpenFolder")));
+        QVERIFY(done->findChild<QWidget *>(QStringLiteral("rcOpenFile")));
+        QCOMPARE(shownTransfers({ sent, busy }), QList<TransferPtr> { busy });
+        parent.close();
+        child.close();
     }
 
     void menuItems()

@@ -21,6 +21,7 @@
 #include "remote/remote_keys.h"
 #include "remote/remote_screen.h"
 #include "remote/remote_status.h"
+#include "remote/remote_video.h"
 #include "remote/remote_view_math.h"
 #include "test_family_store_support.h"
 #include "test_gallery_support.h"
@@ -299,6 +300,33 @@ private Q_SLOTS:
         QCOMPARE(shownTransfers({ sent, busy }), QList<TransferPtr> { busy });
         parent.close();
         child.close();
+    }
+
+    // Keys and the mouse over the picture, as the child receives them.
+    void videoInput()
+    {
+        Wired w;
+        RemoteVideo video(*w.rc);
+        video.resize(1000, 1000);
+        video.show();
+        QTest::keyClick(&video, Qt::Key_A);
+        QTest::keyClick(&video, Qt::Key_Return);
+        QTest::keyClick(&video, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(&video, Qt::Key_V, Qt::ControlModifier | Qt::MetaModifier);
+        QCOMPARE(w.sent(), QStringList({ R"({"t":"txt","s":"a"})", R"({"t":"k","k":"Enter"})", R"({"t":"k","k":"z","mods":["ctrl"]})",
+                               R"({"t":"k","k":"v","mods":["ctrl","meta"]})" }));
+        // Ctrl+V: the clipboard first, the press after it.
+        QTest::keyClick(&video, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w.sent(), QStringList {});
+        w.h.clock.advance(RemoteController::PasteSettleMs);
+        QCOMPARE(w.sent(), QStringList { R"({"t":"k","k":"v","mods":["ctrl"]})" });
+        // Until the child's size is known the picture is 16:9: (500, 100) is in
+        // the band above it, so the press sends nothing; the release goes
+        // where the pointer last was over the picture.
+        QTest::mouseMove(&video, QPoint(250, 500));
+        QTest::mousePress(&video, Qt::LeftButton, {}, QPoint(500, 100));
+        QTest::mouseRelease(&video, Qt::LeftButton, {}, QPoint(500, 100));
+        QCOMPARE(w.sent(), QStringList { R"({"t":"b","b":0,"down":false,"x":0.25,"y":0.5})" });
     }
 
     void menuItems()

@@ -6,7 +6,13 @@
 
 namespace hvt {
 
-const FeatureTable &rcTexts()
+namespace rc_texts_detail {
+const FeatureTable &controlTexts();
+} // namespace rc_texts_detail
+
+namespace {
+
+const FeatureTable &browserTexts()
 {
     static const FeatureTable table = {
         { QStringLiteral("ar"),
@@ -504,6 +510,20 @@ const FeatureTable &rcTexts()
                 { QStringLiteral("f.folderDone"), QStringLiteral("{name}：已保存 {saved} 个，未保存 {skipped} 个") },
             } },
     };
+    return table;
+}
+
+} // namespace
+
+const FeatureTable &rcTexts()
+{
+    static const FeatureTable table = [] {
+        FeatureTable merged = browserTexts();
+        const FeatureTable &control = rc_texts_detail::controlTexts();
+        for (auto lang = control.constBegin(); lang != control.constEnd(); ++lang)
+            merged[lang.key()].insert(lang.value());
+        return merged;
+    }();
     return table;
 }
 

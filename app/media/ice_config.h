@@ -44,6 +44,10 @@ bool loopbackOnly();
 struct PeerConfig {
     QList<IceServer> iceServers;
     bool loopbackOnly = media::loopbackOnly();
+    // Incoming video for a live picture the parent acts on (remote control):
+    // a short jitter buffer that drops what comes too late, rather than the
+    // default's smooth playback a fifth of a second behind.
+    bool lowLatency = false;
 };
 
 } // namespace hvt::media

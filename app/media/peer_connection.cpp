@@ -19,6 +19,10 @@ using Bridge = gst::BridgePtr<PeerConnection>;
 
 static_assert(PeerConnection::maxMessageSize == gst::WebrtcChannel::MaxMessageSize);
 
+// The jitter buffer of a low-latency connection: enough to put loopback and
+// LAN packets back in order, short enough not to be seen.
+constexpr int LowLatencyJitterMs = 20;
+
 // Remote candidate texts longer than this are not candidates.
 constexpr qsizetype MaxCandidateLength = 1024;
 
@@ -92,6 +96,7 @@ struct PeerConnection::Impl {
 
     void build(const PeerConfig &config);
     void applyIce(const PeerConfig &config);
+    void tuneForLowLatency();
     GstPromise *promise(quint64 id, const char *field);
 
     static void onConnectionState(GObject *webrtc, GParamSpec *, gpointer data);
@@ -108,6 +113,8 @@ void PeerConnection::Impl::build(const PeerConfig &config)
     if (!webrtc)
         return;
     applyIce(config);
+    if (config.lowLatency)
+        tuneForLowLatency();
     gst::forwardPeer<PeerConnection>(webrtc, bridge,
         { &PeerConnection::onCandidate, &PeerConnection::onDataChannel, &PeerConnection::onChannelEvent });
     gst::connect(webrtc, "notify::connection-state", G_CALLBACK(onConnectionState), bridge);
@@ -127,6 +134,22 @@ void PeerConnection::Impl::applyIce(const PeerConfig &config)
         gboolean added = FALSE;
         g_signal_emit_by_name(webrtc, "add-turn-server", turn.toUtf8().constData(), &added);
     }
+}
+
+void PeerConnection::Impl::tuneForLowLatency()
+{
+    g_object_set(webrtc, "latency", guint(LowLatencyJitterMs), nullptr);
+    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(webrtc));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory *factory = gst_element_get_factory(element);
+        if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "rtpbin") == 0)
+            g_object_set(element, "drop-on-latency", TRUE, nullptr);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
 }
 
 GstPromise *PeerConnection::Impl::promise(quint64 id, const char *field)

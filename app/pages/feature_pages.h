@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QObject;
@@ -24,6 +25,7 @@ namespace hvt {
 class DeviceView;
 class FamilyStore;
 class Navigator;
+class TransferSink;
 
 struct FeaturePages {
     using DevicePage = std::function<QWidget *(FamilyStore &, const Device &)>;
@@ -101,6 +103,13 @@ struct FeaturePages {
     DevicePage remote;
     DevicePage files;
     DeviceFlow findPhone;
+
+    // Received files, shared by every page that takes files from a child: a
+    // sink in the save folder (none refuses the file), opening a received
+    // file, and showing it in its folder.
+    std::function<std::unique_ptr<TransferSink>(const QString &name)> receivedFileSink;
+    std::function<void(const QString &path)> launchReceivedFile;
+    std::function<void(const QString &path)> openReceivedFolder;
 
     static FeaturePages &instance();
 };

@@ -19,6 +19,9 @@
 #include "camera/camera_screen.h"
 #include "files/files_screen.h"
 #include "talk/chat_screen.h"
+#include "files/received_files_io.h"
+#include "pages/feature_pages.h"
+#include "remote/remote_screen.h"
 #include "kit/theme.h"
 #include "l10n/locale_controller.h"
 #include "media/ice_config.h"
@@ -144,6 +147,11 @@ int appMain(const LaunchOptions &options)
     call::registerIncomingCalls();
     camera::registerCameraPages();
     talk::registerChatPages();
+    remote::registerRemotePages();
+    FeaturePages &received = FeaturePages::instance();
+    received.receivedFileSink = [](const QString &name) { return files::openReceivedFile(name); };
+    received.launchReceivedFile = files::launchReceivedFile;
+    received.openReceivedFolder = files::openReceivedFolder;
     HeroLabels::instance().files = files::filesActionLabel;
     HeroLabels::instance().call = iosCallLabel;
     IosAppsTileHooks &iosTile = IosAppsTileHooks::instance();

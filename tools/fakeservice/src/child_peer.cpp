@@ -1,5 +1,7 @@
 #include "child_peer.h"
 
+#include "child_screen_video.h"
+
 #include "webrtc_sdp.h"
 
 #include "hvt_gst/webrtc_glue.h"
@@ -207,6 +209,15 @@ struct ChildPeer::Impl {
 
     void addVideo(int payload)
     {
+        if (options.screen) {
+            if (auto *screen = static_cast<GstElement *>(makeScreenVideo(payload, {}))) {
+                gst_bin_add(GST_BIN(pipeline), screen);
+                if (!gst_element_link(screen, webrtc))
+                    qWarning("child peer: the screen video does not link");
+                gst_element_sync_state_with_parent(screen);
+            }
+            return;
+        }
         const QString description
             = QStringLiteral("videotestsrc is-live=true pattern=ball ! video/x-raw,width=%1,height=%2,framerate=15/1 "
                              "! videoconvert ! vp8enc deadline=1 cpu-used=8 ! rtpvp8pay pt=%3 ! capsfilter "

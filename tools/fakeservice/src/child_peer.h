@@ -37,6 +37,8 @@ public:
         int videoHeight = 240;
         // Test sound on every audio section the parent receives (a call).
         bool sendAudio = true;
+        // Remote control: the child's screen, stamped for latency measurements.
+        bool screen = false;
     };
 
     explicit ChildPeer(Options options, QObject *parent = nullptr);

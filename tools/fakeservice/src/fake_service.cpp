@@ -50,6 +50,10 @@ FakeService::FakeService(Options options, QObject *parent)
     m_account->registerRoutes(*m_router);
     m_relay = std::make_unique<RelayArea>(*m_family, *m_live);
     m_dials = std::make_unique<DialRinger>(*m_family, *m_live);
+    m_relay->setLogSink([this](const QString &deviceId, Json entry) {
+        Json &log = m_operations->remoteLog(deviceId);
+        log.insert(log.begin(), std::move(entry));
+    });
     m_tiles = std::make_unique<TileArea>();
     m_tiles->registerRoutes(*m_router);
     m_groupCalls = std::make_unique<GroupCallArea>(*m_router, *m_family);

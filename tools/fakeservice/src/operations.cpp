@@ -100,6 +100,14 @@ Json &OperationsArea::groups(const QString &familyId)
     return it->second;
 }
 
+Json &OperationsArea::remoteLog(const QString &deviceId)
+{
+    auto it = m_remoteLogs.find(deviceId);
+    if (it == m_remoteLogs.end())
+        it = m_remoteLogs.emplace(deviceId, Json::array()).first;
+    return it->second;
+}
+
 Json &OperationsArea::chat(const QString &deviceId)
 {
     auto it = m_chats.find(deviceId);

@@ -51,6 +51,8 @@ public:
     Json &smartTvs() { return m_tvs; }
     Json &groups(const QString &familyId);
     Json &chat(const QString &deviceId);
+    // Sessions the stand-in ran with a device, newest first, before the demo ones.
+    Json &remoteLog(const QString &deviceId);
     Json &groupChat(const QString &groupId);
     // Screenshots of a device as {"id", "takenAt"} objects, in place of the
     // made-up ones (which need the device's screenshots switched on).
@@ -114,6 +116,7 @@ private:
     Json m_tvs = Json::array();
     std::map<QString, Json> m_groups; // by family id ("" for the demo family)
     std::map<QString, Json> m_chats; // by device id
+    std::map<QString, Json> m_remoteLogs; // by device id
     std::map<QString, Json> m_groupChats; // by group id
     std::map<QString, QString> m_joinCodes; // invitation code to invitation id
     TextSet m_shotsDeleted; // device ids

@@ -215,7 +215,7 @@ void OperationsArea::registerHistoryRoutes(Router &router)
         DemoDevice *d = deviceOf(r);
         if (!d)
             return errorReply(Status::NotFound, QStringLiteral("No such device."));
-        Json out = Json::array();
+        Json out = remoteLog(d->id);
         if (d->platform == DevicePlatform::ios || d->platform == DevicePlatform::samsungTv)
             return jsonReply(out);
         const Instant start(now().addDays(-1));

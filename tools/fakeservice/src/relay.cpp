@@ -3,10 +3,15 @@
 #include "child_calls.h"
 #include "child_files.h"
 #include "child_peer.h"
+#include "child_remote.h"
 #include "family.h"
 #include "live_channel.h"
 #include "peer_json.h"
 #include "webrtc_sdp.h"
+#include "instant.h"
+#include "models.h"
+
+#include <QDateTime>
 
 #include <QPointer>
 #include <QTimer>
@@ -20,6 +25,10 @@ struct RelayArea::Session {
     std::unique_ptr<ChildPeer> peer;
     std::vector<std::unique_ptr<FilesService>> services;
     std::shared_ptr<ChildFiles> files;
+    std::optional<QString> kind; // none: remote control
+    std::unique_ptr<RemoteChild> remote;
+    QString startedAt;
+    std::optional<QString> connectedAt;
 };
 
 RelayArea::RelayArea(FamilyArea &family, LiveChannel &live, QObject *parent)
@@ -121,6 +130,10 @@ void RelayArea::start(const Json &message, const std::optional<QString> &family)
     session->deviceId = deviceId;
     session->family = family;
     session->files = filesOf(deviceId);
+    session->kind = kind;
+    session->startedAt = Instant(QDateTime::currentDateTimeUtc()).toIso();
+    if (!kind)
+        session->remote = std::make_unique<RemoteChild>(QString::fromLatin1(wireName(device->platform)), device->childName);
     const QString sid = session->sid;
     answer["op"] = "started";
     answer["sid"] = json::str(sid);
@@ -151,6 +164,7 @@ void RelayArea::signal(Session &session, const Json &data)
 {
     if (!session.peer) {
         ChildPeer::Options options;
+        options.screen = !session.kind;
         session.peer = std::make_unique<ChildPeer>(options);
         const QString sid = session.sid;
         connect(session.peer.get(), &ChildPeer::localCandidate, this,
@@ -171,9 +185,20 @@ void RelayArea::signal(Session &session, const Json &data)
             });
         connect(session.peer.get(), &ChildPeer::channelOpened, this, [this, sid](ChildChannel *channel) {
             auto it = m_sessions.find(sid);
-            if (it == m_sessions.end() || serveLiveChannel(channel) || channel->label() != QLatin1String("files"))
+            if (it == m_sessions.end() || serveLiveChannel(channel))
                 return;
-            it->second->services.push_back(std::make_unique<FilesService>(channel, it->second->files));
+            Session &open = *it->second;
+            if (!open.connectedAt)
+                open.connectedAt = Instant(QDateTime::currentDateTimeUtc()).toIso();
+            if (open.remote) {
+                open.remote->addChannel(channel->label(), channel);
+                if (channel->label() == QLatin1String("ctl"))
+                    Q_EMIT remoteChildReady(sid);
+                return;
+            }
+            if (channel->label() != QLatin1String("files"))
+                return;
+            open.services.push_back(std::make_unique<FilesService>(channel, open.files));
         });
     }
     const Json *sdp = json::objectIfObject(data, "sdp");
@@ -204,6 +229,36 @@ void RelayArea::signal(Session &session, const Json &data)
     }
 }
 
+RemoteChild *RelayArea::remoteChild(const QString &sid) const
+{
+    auto it = m_sessions.find(sid);
+    return it == m_sessions.end() ? nullptr : it->second->remote.get();
+}
+
+// The session history keeps who opened the session, its kind, when it
+// started, connected and ended, and the files that went to the child.
+void RelayArea::logSession(const Session &session)
+{
+    Json entry = Json::object();
+    entry["id"] = json::str(session.sid);
+    entry["parentName"] = "Demo parent";
+    entry["startedAt"] = json::str(session.startedAt);
+    if (session.connectedAt)
+        entry["connectedAt"] = json::str(*session.connectedAt);
+    entry["endedAt"] = json::str(Instant(QDateTime::currentDateTimeUtc()).toIso());
+    entry["kind"] = json::str(session.kind.value_or(QStringLiteral("control")));
+    Json files = Json::array();
+    if (session.remote) {
+        const auto &received = session.remote->received();
+        for (auto f = received.constBegin(); f != received.constEnd(); ++f)
+            files.push_back(Json { { "dir", "toChild" }, { "name", json::str(f.key()) }, { "size", f.value().size() } });
+    }
+    entry["files"] = std::move(files);
+    if (m_logSink)
+        m_logSink(session.deviceId, entry);
+    m_live.push(Json { { "t", "rcLog" }, { "deviceId", json::str(session.deviceId) } }, session.family);
+}
+
 void RelayArea::endFromChild(const QString &sid, const QString &reason)
 {
     auto it = m_sessions.find(sid);
@@ -225,6 +280,7 @@ void RelayArea::close(const QString &sid)
         return;
     std::unique_ptr<Session> session = std::move(it->second);
     m_sessions.erase(it);
+    logSession(*session);
     session->services.clear();
     if (session->peer)
         session->peer->close();

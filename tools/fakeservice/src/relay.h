@@ -24,6 +24,7 @@ class ChildFiles;
 class DemoFiles;
 class FamilyArea;
 class LiveChannel;
+class RemoteChild;
 
 class RelayArea : public QObject {
     Q_OBJECT
@@ -45,12 +46,19 @@ public:
     // Ends a session from the child's side.
     void endFromChild(const QString &sid, const QString &reason = QStringLiteral("device"));
 
+    // The remote-control child of a session, once the parent's channels opened.
+    RemoteChild *remoteChild(const QString &sid) const;
+    // Where an ended session's history entry goes (the devices' session
+    // history); every ended session is also announced as "rcLog".
+    void setLogSink(std::function<void(const QString &deviceId, Json entry)> sink) { m_logSink = std::move(sink); }
+
     int sessionCount() const { return int(m_sessions.size()); }
     QStringList sessionIds() const;
 
 Q_SIGNALS:
     void sessionStarted(const QString &sid);
     void sessionEnded(const QString &sid);
+    void remoteChildReady(const QString &sid);
 
 private:
     struct Session;
@@ -60,6 +68,7 @@ private:
     void signal(Session &session, const Json &data);
     void push(const Session &session, Json message);
     void close(const QString &sid);
+    void logSession(const Session &session);
     std::shared_ptr<ChildFiles> filesOf(const QString &deviceId);
 
     FamilyArea &m_family;
@@ -72,6 +81,7 @@ private:
     bool m_childJoins = true;
     int m_readyDelayMs = 20;
     quint64 m_nextSid = 0;
+    std::function<void(const QString &deviceId, Json entry)> m_logSink;
 };
 
 } // namespace hvt::fake

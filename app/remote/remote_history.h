@@ -1,0 +1,52 @@
+#pragma once
+
+// The past live sessions of one child device, newest as the server orders
+// them: who opened each, what kind it was, when it started, how long it was
+// connected, and the files moved during it. Reloads by itself when the server
+// announces on the live channel that a session of this device was logged.
+
+#include "device.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace hvt {
+class FamilyStore;
+struct RemoteSessionLog;
+class Subscription;
+} // namespace hvt
+
+namespace hvt::remote {
+
+// "1023 B", "1024 KB", "1.0 MB", "1.0 GB".
+QString shortBytes(qint64 bytes);
+// The row's trailing text: in progress, never connected, or the minutes it was connected.
+QString sessionDuration(const RemoteSessionLog &log);
+
+class RemoteHistoryScreen : public QWidget {
+    Q_OBJECT
+public:
+    RemoteHistoryScreen(FamilyStore &store, Device device, QWidget *parent = nullptr);
+    ~RemoteHistoryScreen() override;
+
+    int loadCount() const { return m_loads; }
+
+private:
+    void load();
+    QWidget *rowFor(const RemoteSessionLog &log);
+
+    FamilyStore &m_store;
+    Device m_device;
+    std::unique_ptr<Subscription> m_events;
+    QVBoxLayout *m_body = nullptr;
+    QWidget *m_shown = nullptr;
+    quint64 m_generation = 0;
+    int m_loads = 0;
+};
+
+} // namespace hvt::remote

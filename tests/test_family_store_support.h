@@ -29,6 +29,18 @@
 
 namespace hvt::testing {
 
+// A message of the session relay ("rc") with the given operation and fields.
+inline Json rcMessage(const char *op, Json fields = Json::object())
+{
+    Json m = Json::object();
+    m["t"] = "rc";
+    m["op"] = op;
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        m[it.key()] = it.value();
+    return m;
+}
+
+
 inline QCoro::Task<std::optional<QString>> yieldToken(std::optional<QString> token)
 {
     co_return token;
@@ -53,6 +65,8 @@ public:
         if (closed || readiness() != Readiness::ready || refuseSends)
             return false;
         sent.append(text);
+        if (sentLog)
+            sentLog->append(text);
         return true;
     }
     void close() override
@@ -78,6 +92,7 @@ public:
     bool closed = false;
     bool refuseSends = false;
     int *closeCounter = nullptr;
+    QStringList *sentLog = nullptr;
 };
 
 // Makes the fake sockets; by default each becomes ready on the next loop turn.
@@ -90,6 +105,8 @@ public:
         return [this](const QUrl &url) {
             auto *socket = new FakeLiveSocket(url);
             socket->closeCounter = &closes;
+            if (QUrlQuery(url).queryItemValue(QStringLiteral("family")).isEmpty())
+                socket->sentLog = &mainSent;
             made.push_back(socket);
             urls.push_back(url);
             QPointer<FakeLiveSocket> guard(socket);
@@ -126,6 +143,9 @@ public:
     Mode mode = Mode::open;
     std::vector<QPointer<FakeLiveSocket>> made; // null once the store deleted them
     std::vector<QUrl> urls; // of every socket made
+    // What every main socket sent, in order: a socket the store replaced
+    // (after a missed heartbeat, say) takes its last messages with it.
+    QStringList mainSent;
     int closes = 0; // sockets the store closed
 };
 

@@ -41,16 +41,6 @@ public:
     std::vector<Deferred<Done>> answerWaits;
 };
 
-Json rc(const char *op, Json fields = Json::object())
-{
-    Json m = Json::object();
-    m["t"] = "rc";
-    m["op"] = op;
-    for (auto it = fields.begin(); it != fields.end(); ++it)
-        m[it.key()] = it.value();
-    return m;
-}
-
 Json iceData(const char *candidate)
 {
     return Json { { "ice", Json { { "candidate", candidate }, { "sdpMid", "0" }, { "sdpMLineIndex", 0 } } } };
@@ -166,12 +156,12 @@ private Q_SLOTS:
         QSignalSpy ended(&s.relay, &RcRelay::ended);
         QSignalSpy readied(&s.relay, &RcRelay::readied);
         s.start();
-        s.deliver(rc("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" }, { "ice", Json::array() } }));
-        s.deliver(rc("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s2" } }));
-        s.deliver(rc("error", { { "deviceId", "d-pc" }, { "kind", "files" }, { "code", 409 } }));
-        s.deliver(rc("ready", { { "sid", "s2" } }));
-        s.deliver(rc("end", { { "sid", "s2" }, { "reason", "parent" } }));
-        s.deliver(rc("dance", { { "sid", "s1" } }));
+        s.deliver(rcMessage("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" }, { "ice", Json::array() } }));
+        s.deliver(rcMessage("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s2" } }));
+        s.deliver(rcMessage("error", { { "deviceId", "d-pc" }, { "kind", "files" }, { "code", 409 } }));
+        s.deliver(rcMessage("ready", { { "sid", "s2" } }));
+        s.deliver(rcMessage("end", { { "sid", "s2" }, { "reason", "parent" } }));
+        s.deliver(rcMessage("dance", { { "sid", "s1" } }));
         QCOMPARE(started.size(), 1);
         QCOMPARE(*s.relay.sid(), QStringLiteral("s1"));
         QCOMPARE(errors.size(), 0);
@@ -186,7 +176,7 @@ private Q_SLOTS:
     {
         Session s;
         s.start();
-        s.deliver(rc("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" }, { "ice", nullptr } }));
+        s.deliver(rcMessage("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" }, { "ice", nullptr } }));
         QVERIFY(!s.relay.ice());
         QCOMPARE(s.relay.peerConfig().iceServers.size(), 1);
     }
@@ -223,7 +213,7 @@ private Q_SLOTS:
             errored = true;
         });
         s.start();
-        Json error = rc("error", { { "deviceId", "d-pc" }, { "code", json::parse(code) } });
+        Json error = rcMessage("error", { { "deviceId", "d-pc" }, { "code", json::parse(code) } });
         if (const auto name = kindName(SessionKind(kind)))
             error["kind"] = json::str(*name);
         s.deliver(error);
@@ -239,7 +229,7 @@ private Q_SLOTS:
         Session s;
         s.start();
         s.sent();
-        s.deliver(rc("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" } }));
+        s.deliver(rcMessage("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" } }));
         FakePeer peer;
         s.relay.attach(&peer, &peer);
         s.relay.sendCandidate(IceCandidate { QStringLiteral("candidate:1 early"), QStringLiteral("a0"), 0 });
@@ -250,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(s.sent().empty());
         QCOMPARE(s.relay.pendingSignalCount(), 3);
         QSignalSpy readied(&s.relay, &RcRelay::readied);
-        s.deliver(rc("ready", { { "sid", "s1" } }));
+        s.deliver(rcMessage("ready", { { "sid", "s1" } }));
         const auto flushed = s.sent();
         QCOMPARE(flushed.size(), size_t(3));
         QCOMPARE(flushed[0]["data"]["sdp"]["sdp"], "v=0 offer");
@@ -267,7 +257,7 @@ private Q_SLOTS:
         s.relay.sendCandidate(IceCandidate { QStringLiteral("candidate:3"), std::nullopt, 0 });
         settle();
         QCOMPARE(s.sent().size(), size_t(1));
-        s.deliver(rc("ready", { { "sid", "s1" } }));
+        s.deliver(rcMessage("ready", { { "sid", "s1" } }));
         QCOMPARE(readied.last().first().toInt(), 2);
         QVERIFY(s.sent().empty());
     }
@@ -278,17 +268,17 @@ private Q_SLOTS:
     {
         Session s;
         s.start();
-        s.deliver(rc("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" } }));
+        s.deliver(rcMessage("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" } }));
         // Without a peer a signal has nothing to go to and is dropped.
-        s.deliver(rc("signal", { { "sid", "s1" }, { "data", iceData("candidate:0 dropped") } }));
+        s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", iceData("candidate:0 dropped") } }));
         FakePeer peer;
         s.relay.attach(&peer, &peer);
-        s.deliver(rc("signal", { { "sid", "s1" }, { "data", iceData("candidate:1") } }));
-        s.deliver(rc("signal", { { "sid", "s1" }, { "data", answerData("v=0 answer") } }));
-        s.deliver(rc("signal", { { "sid", "s1" }, { "data", iceData("candidate:2") } }));
-        s.deliver(rc("signal", { { "sid", "other" }, { "data", iceData("candidate:x") } }));
-        s.deliver(rc("signal", { { "sid", "s1" }, { "data", Json { { "sdp", Json { { "type", "offer" }, { "sdp", "o" } } } } } }));
-        s.deliver(rc("signal", { { "sid", "s1" }, { "data", "not an object" } }));
+        s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", iceData("candidate:1") } }));
+        s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", answerData("v=0 answer") } }));
+        s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", iceData("candidate:2") } }));
+        s.deliver(rcMessage("signal", { { "sid", "other" }, { "data", iceData("candidate:x") } }));
+        s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", Json { { "sdp", Json { { "type", "offer" }, { "sdp", "o" } } } } } }));
+        s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", "not an object" } }));
         QCOMPARE(peer.answers, QStringList { QStringLiteral("v=0 answer") });
         QVERIFY(peer.candidates.isEmpty());
         QCOMPARE(s.relay.pendingCandidateCount(), 2);
@@ -296,7 +286,7 @@ private Q_SLOTS:
         settle();
         QVERIFY(s.relay.remoteSet());
         QCOMPARE(peer.candidates, (QStringList { QStringLiteral("candidate:1"), QStringLiteral("candidate:2") }));
-        s.deliver(rc("signal", { { "sid", "s1" }, { "data", iceData("candidate:3") } }));
+        s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", iceData("candidate:3") } }));
         QCOMPARE(peer.candidates.last(), QStringLiteral("candidate:3"));
 
         // A new peer starts without a remote description.
@@ -304,7 +294,7 @@ private Q_SLOTS:
         QSignalSpy refused(&s.relay, &RcRelay::answerFailed);
         s.relay.attach(&second, &second);
         QVERIFY(!s.relay.remoteSet());
-        s.deliver(rc("signal", { { "sid", "s1" }, { "data", answerData("v=0 bad") } }));
+        s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", answerData("v=0 bad") } }));
         second.refuseAnswer();
         settle();
         QCOMPARE(refused.size(), 1);
@@ -335,14 +325,14 @@ private Q_SLOTS:
         QFETCH(int, index);
         Session s;
         s.start();
-        s.deliver(rc("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" } }));
+        s.deliver(rcMessage("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" } }));
         FakePeer peer;
         s.relay.attach(&peer, &peer);
-        s.deliver(rc("signal", { { "sid", "s1" }, { "data", answerData("v=0 answer") } }));
+        s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", answerData("v=0 answer") } }));
         peer.finishAnswer();
         settle();
         const Json data = json::parse(QStringLiteral(R"({"ice": {"candidate": "candidate:1", %1}})").arg(ice).toUtf8());
-        s.deliver(rc("signal", { { "sid", "s1" }, { "data", data } }));
+        s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", data } }));
         QCOMPARE(peer.received.size(), size_t(1));
         QCOMPARE(peer.received.front().sdpMid.value_or(QStringLiteral("-")), mid);
         QCOMPARE(peer.received.front().sdpMLineIndex.value_or(-1), index);
@@ -353,10 +343,10 @@ private Q_SLOTS:
         Session s;
         QSignalSpy ended(&s.relay, &RcRelay::ended);
         s.start();
-        s.deliver(rc("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" } }));
-        s.deliver(rc("end", { { "sid", "s1" }, { "reason", "parent" } }));
-        s.deliver(rc("end", { { "sid", "s1" }, { "reason", "busy" } }));
-        s.deliver(rc("end", { { "sid", "s1" } }));
+        s.deliver(rcMessage("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" } }));
+        s.deliver(rcMessage("end", { { "sid", "s1" }, { "reason", "parent" } }));
+        s.deliver(rcMessage("end", { { "sid", "s1" }, { "reason", "busy" } }));
+        s.deliver(rcMessage("end", { { "sid", "s1" } }));
         QCOMPARE(ended.size(), 3);
         QCOMPARE(ended.at(0).first().toBool(), true);
         QCOMPARE(ended.at(1).first().toBool(), false);
@@ -372,7 +362,7 @@ private Q_SLOTS:
         QCOMPARE(s.sent().size(), size_t(1));
         QVERIFY(!s.relay.sid());
         QSignalSpy started(&s.relay, &RcRelay::started);
-        s.deliver(rc("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s2" } }));
+        s.deliver(rcMessage("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s2" } }));
         QCOMPARE(started.size(), 1);
     }
 };

@@ -22,16 +22,6 @@ using namespace hvt::testing;
 
 namespace {
 
-Json rcMessage(const char *op, Json fields = Json::object())
-{
-    Json m = Json::object();
-    m["t"] = "rc";
-    m["op"] = op;
-    for (auto it = fields.begin(); it != fields.end(); ++it)
-        m[it.key()] = it.value();
-    return m;
-}
-
 struct FakeClipboard {
     std::optional<QString> text;
     QStringList written;

@@ -22,14 +22,14 @@ using namespace hvt;
 
 namespace {
 
-QDateTime local(int y, int mo, int d, int h, int mi, int s = 0)
+QDateTime localTime(int y, int mo, int d, int h, int mi, int s = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime);
 }
 
 Instant at(int y, int mo, int d, int h, int mi, int s = 0)
 {
-    return Instant(local(y, mo, d, h, mi, s));
+    return Instant(localTime(y, mo, d, h, mi, s));
 }
 
 Schedule schedule(const char *label, std::set<int> days, int start, int end, ScheduleAction action, bool on = true)
@@ -69,14 +69,14 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("when");
         QTest::addColumn<bool>("blocked");
         const std::set<int> monday { 1 };
-        QTest::newRow("Monday 23:00") << monday << local(2026, 3, 2, 23, 0) << true;
-        QTest::newRow("Tuesday 02:00, begun Monday") << monday << local(2026, 3, 3, 2, 0) << true;
-        QTest::newRow("Monday 02:00, Sunday not chosen") << monday << local(2026, 3, 2, 2, 0) << false;
-        QTest::newRow("Monday 02:00, begun Sunday") << std::set<int> { 1, 7 } << local(2026, 3, 2, 2, 0) << true;
-        QTest::newRow("06:29") << monday << local(2026, 3, 3, 6, 29) << true;
-        QTest::newRow("06:29:59") << monday << local(2026, 3, 3, 6, 29, 59) << true;
-        QTest::newRow("06:30:00") << monday << local(2026, 3, 3, 6, 30) << false;
-        QTest::newRow("Monday 21:29") << monday << local(2026, 3, 2, 21, 29) << false;
+        QTest::newRow("Monday 23:00") << monday << localTime(2026, 3, 2, 23, 0) << true;
+        QTest::newRow("Tuesday 02:00, begun Monday") << monday << localTime(2026, 3, 3, 2, 0) << true;
+        QTest::newRow("Monday 02:00, Sunday not chosen") << monday << localTime(2026, 3, 2, 2, 0) << false;
+        QTest::newRow("Monday 02:00, begun Sunday") << std::set<int> { 1, 7 } << localTime(2026, 3, 2, 2, 0) << true;
+        QTest::newRow("06:29") << monday << localTime(2026, 3, 3, 6, 29) << true;
+        QTest::newRow("06:29:59") << monday << localTime(2026, 3, 3, 6, 29, 59) << true;
+        QTest::newRow("06:30:00") << monday << localTime(2026, 3, 3, 6, 30) << false;
+        QTest::newRow("Monday 21:29") << monday << localTime(2026, 3, 2, 21, 29) << false;
     }
 
     void overnightSchedule()
@@ -123,14 +123,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("end");
         QTest::addColumn<QDateTime>("when");
         QTest::addColumn<QDateTime>("expected");
-        QTest::newRow("tonight's 06:30") << hm(21, 30) << hm(6, 30) << local(2026, 3, 2, 23, 0)
-                                         << local(2026, 3, 3, 6, 30);
-        QTest::newRow("starting now") << hm(21, 30) << hm(22, 0) << local(2026, 3, 2, 21, 30)
-                                      << local(2026, 3, 2, 22, 0);
+        QTest::newRow("tonight's 06:30") << hm(21, 30) << hm(6, 30) << localTime(2026, 3, 2, 23, 0)
+                                         << localTime(2026, 3, 3, 6, 30);
+        QTest::newRow("starting now") << hm(21, 30) << hm(22, 0) << localTime(2026, 3, 2, 21, 30)
+                                      << localTime(2026, 3, 2, 22, 0);
         QTest::newRow("over a spring change")
-            << hm(21, 30) << hm(6, 30) << local(2026, 3, 7, 23, 0) << local(2026, 3, 8, 6, 30);
+            << hm(21, 30) << hm(6, 30) << localTime(2026, 3, 7, 23, 0) << localTime(2026, 3, 8, 6, 30);
         QTest::newRow("over an autumn change")
-            << hm(21, 30) << hm(6, 30) << local(2026, 10, 31, 22, 0) << local(2026, 11, 1, 6, 30);
+            << hm(21, 30) << hm(6, 30) << localTime(2026, 10, 31, 22, 0) << localTime(2026, 11, 1, 6, 30);
     }
 
     void scheduleEnds()
@@ -252,10 +252,10 @@ private Q_SLOTS:
         QTest::addColumn<Instant>("now");
         QTest::addColumn<int>("picked");
         QTest::addColumn<QDateTime>("expected");
-        QTest::newRow("07:00 at 22:00") << at(2026, 3, 2, 22, 0) << hm(7, 0) << local(2026, 3, 3, 7, 0);
-        QTest::newRow("22:30 at 22:00") << at(2026, 3, 2, 22, 0) << hm(22, 30) << local(2026, 3, 2, 22, 30);
-        QTest::newRow("the current minute") << at(2026, 3, 2, 22, 0, 20) << hm(22, 0) << local(2026, 3, 3, 22, 0);
-        QTest::newRow("over a spring change") << at(2026, 3, 7, 22, 0) << hm(7, 0) << local(2026, 3, 8, 7, 0);
+        QTest::newRow("07:00 at 22:00") << at(2026, 3, 2, 22, 0) << hm(7, 0) << localTime(2026, 3, 3, 7, 0);
+        QTest::newRow("22:30 at 22:00") << at(2026, 3, 2, 22, 0) << hm(22, 30) << localTime(2026, 3, 2, 22, 30);
+        QTest::newRow("the current minute") << at(2026, 3, 2, 22, 0, 20) << hm(22, 0) << localTime(2026, 3, 3, 22, 0);
+        QTest::newRow("over a spring change") << at(2026, 3, 7, 22, 0) << hm(7, 0) << localTime(2026, 3, 8, 7, 0);
     }
 
     void nextClockTimes()

@@ -8,16 +8,6 @@
 
 namespace hvt::testing {
 
-inline Json rcMessage(const char *op, Json fields = Json::object())
-{
-    Json m = Json::object();
-    m["t"] = "rc";
-    m["op"] = op;
-    for (auto it = fields.begin(); it != fields.end(); ++it)
-        m[it.key()] = it.value();
-    return m;
-}
-
 struct SessionRig {
     explicit SessionRig(const char *fixture = "full.json")
     {
@@ -35,21 +25,16 @@ struct SessionRig {
     {
         return rcMessage("started", Json { { "deviceId", device }, { "kind", kind }, { "sid", sid }, { "ice", Json::array() } });
     }
-    // Relay messages sent since the last call.
+    // Relay messages sent since the last call, over whichever main socket was live.
     std::vector<Json> sent()
     {
         settle();
         std::vector<Json> out;
-        auto *socket = h.mainSocket();
-        // Long waits on the fake clock may replace the live socket (its heartbeat).
-        if (socket != lastSocket) {
-            lastSocket = socket;
-            seen = 0;
-        }
-        for (qsizetype i = seen; socket && i < socket->sent.size(); ++i)
-            if (socket->sent.at(i).startsWith(QLatin1Char('{')))
-                out.push_back(json::parse(socket->sent.at(i).toUtf8()));
-        seen = socket ? socket->sent.size() : 0;
+        const QStringList &all = h.sockets.mainSent;
+        for (qsizetype i = seen; i < all.size(); ++i)
+            if (all.at(i).startsWith(QLatin1Char('{')))
+                out.push_back(json::parse(all.at(i).toUtf8()));
+        seen = all.size();
         return out;
     }
     // "op:sid" of each message.
@@ -76,7 +61,6 @@ struct SessionRig {
     Harness h;
     FakeEngine engine;
     qsizetype seen = 0;
-    FakeLiveSocket *lastSocket = nullptr;
 };
 
 inline QStringList textsOf(MemoryChannel *end, QStringList &out)

@@ -125,7 +125,9 @@ private Q_SLOTS:
         rig.advance(10000, 5000);
         QTRY_COMPARE(t.phase(), TalkPhase::ended);
         QCOMPARE(t.why(), std::optional<QString>(QStringLiteral("idle")));
-        QVERIFY(rig.ops().contains(QStringLiteral("end:t2")));
+        // ops() hands each message over once, so the ones read while waiting are kept.
+        QStringList ops;
+        QTRY_VERIFY((ops += rig.ops()).contains(QStringLiteral("end:t2")));
     }
 
     void failures_data()

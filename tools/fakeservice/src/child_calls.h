@@ -25,7 +25,7 @@ class DialRinger : public QObject {
     Q_OBJECT
 public:
     static constexpr int FirstRingMs = 45'000;
-    static constexpr int RingEveryMs = 240'000;
+    static constexpr int RingEveryMs = 480'000;
     static constexpr int GiveUpMs = 40'000;
 
     DialRinger(FamilyArea &family, LiveChannel &live, QObject *parent = nullptr);

@@ -33,8 +33,9 @@ public:
         QString token = QString::fromLatin1(demoToken);
         bool simulate = true; // the demo children's devices report on their own
         int simulationIntervalMs = 4000;
-        // A demo child rings the family group this often (0: never).
-        int groupRingIntervalMs = 150'000;
+        // A demo child rings the family group this often (0: never); the first
+        // ring comes after a minute and a half, apart from the one-to-one ring.
+        int groupRingIntervalMs = 600'000;
     };
 
     FakeService(QObject *parent = nullptr);

@@ -172,7 +172,7 @@ void GroupCallArea::startDemoRings(int intervalMs, QString groupId)
     }
     m_demoRings.start(intervalMs);
     // The first ring comes sooner, so that someone trying the demo meets it.
-    QTimer::singleShot(std::min(intervalMs, 45'000), this, [this] {
+    QTimer::singleShot(std::min(intervalMs, 90'000), this, [this] {
         if (m_demoRings.isActive() && !callOf(m_demoGroup))
             ringFromDemo(m_demoGroup, QStringLiteral("Minh An"), { QStringLiteral("Minh An"), QStringLiteral("Bảo Ngọc") });
     });

@@ -220,7 +220,9 @@ void OperationsArea::registerHistoryRoutes(Router &router)
             return jsonReply(out);
         const Instant start(now().addDays(-1));
         out.push_back(Json { { "id", "rs-" + json::toStd(d->id) + "-2" }, { "parentName", "Demo parent" },
-            { "startedAt", json::str(start.addSecs(3 * 3600).toIso()) }, { "kind", "files" },
+            { "startedAt", json::str(start.addSecs(3 * 3600).toIso()) },
+            { "connectedAt", json::str(start.addSecs(3 * 3600 + 3).toIso()) },
+            { "endedAt", json::str(start.addSecs(3 * 3600 + 4 * 60).toIso()) }, { "kind", "files" },
             { "files",
                 Json::array({ Json { { "dir", "toParent" }, { "name", "homework.pdf" }, { "size", 482133 } } }) } });
         out.push_back(Json { { "id", "rs-" + json::toStd(d->id) + "-1" }, { "parentName", "Lan" },

@@ -185,11 +185,14 @@ void RelayArea::signal(Session &session, const Json &data)
             });
         connect(session.peer.get(), &ChildPeer::channelOpened, this, [this, sid](ChildChannel *channel) {
             auto it = m_sessions.find(sid);
-            if (it == m_sessions.end() || serveLiveChannel(channel))
+            if (it == m_sessions.end())
                 return;
             Session &open = *it->second;
+            // The first channel of any kind of session means the link came up.
             if (!open.connectedAt)
                 open.connectedAt = Instant(QDateTime::currentDateTimeUtc()).toIso();
+            if (serveLiveChannel(channel))
+                return;
             if (open.remote) {
                 open.remote->addChannel(channel->label(), channel);
                 if (channel->label() == QLatin1String("ctl"))

@@ -26,6 +26,52 @@ class TestGroupsMesh : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A parent who starts a call of the demo group meets the two demo
+    // children, who join as newcomers do: each offers to the parent.
+    void demoChildrenJoinACallTheParentStarts()
+    {
+        media::setLoopbackOnly(true);
+        fake::FakeService::Options options;
+        options.simulate = false;
+        fake::FakeService service(options);
+        QVERIFY(service.listen());
+        service.groupCalls().startDemoRings(3'600'000, QStringLiteral("g-family"));
+        Api api(service.baseUrl(), tokenProvider(QString::fromLatin1(fake::FakeService::demoToken)));
+        FamilyStore store(api);
+        run(store.load());
+        run(store.groups().load());
+        const std::optional<FamilyGroup> group = store.groups().byId(QStringLiteral("g-family"));
+        QVERIFY(group);
+
+        media::setDeviceMode(media::DeviceMode::Test);
+        EngineGroupMedia media;
+        GroupCallConfig config;
+        config.starting = true;
+        config.videoCall = true;
+        config.media = &media;
+        GroupStore *groups = &store.groups();
+        const FamilyGroup g = *group;
+        config.requestCall = [groups, g] { return groups->startCall(g, true); };
+        config.openSocket = [groups](const QString &token) { return openGroupCallSocket(*groups, token); };
+        GroupCallController call(config);
+        call.start();
+        QVERIFY2(waitUntil(
+                     [&] {
+                         return call.peers().size() == 2 && call.peers()[0]->connected && call.peers()[1]->connected
+                             && call.peers()[0]->hasVideo && call.peers()[1]->hasVideo;
+                     },
+                     30000),
+            "both demo children join, connect and show a picture");
+        QCOMPARE(call.phase(), GroupCallPhase::live);
+        QCOMPARE(call.peers()[0]->name, QStringLiteral("Minh An"));
+        QCOMPARE(call.peers()[1]->name, QStringLiteral("Bảo Ngọc"));
+        QVERIFY(!call.peers()[1]->video->frame().isNull());
+        QCOMPARE(service.groupCalls().relayed().count(QStringLiteral("answer")), 2);
+
+        call.leave();
+        QVERIFY(waitUntil([&] { return !store.groups().activeCalls().contains(group->id); }, 5000));
+    }
+
     void joinsTwoScriptedParticipantsAndSeesBoth()
     {
         media::setLoopbackOnly(true);

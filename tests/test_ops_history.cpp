@@ -173,9 +173,11 @@ private Q_SLOTS:
         QVERIFY(!sent.fromChild);
         QCOMPARE(run(h.store->chatHistory(pc)).last().id, sent.id);
         const auto sessions = run(h.store->remoteSessions(pc));
-        QCOMPARE(sessions.size(), 2);
-        QVERIFY(!sessions[0].connectedAt);
-        QVERIFY(!sessions[0].files[0].upload);
+        QCOMPARE(sessions.size(), 3);
+        QVERIFY(!sessions[0].connectedAt); // a try that never connected
+        QVERIFY(sessions[0].files.isEmpty());
+        QVERIFY(sessions[1].connectedAt);
+        QVERIFY(!sessions[1].files[0].upload);
         QVERIFY(run(h.store->remoteSessions(*h.device("dev-ngoc-iphone"))).isEmpty());
         h.control().answer("/v1/devices/dev-an-pc/chat", 200, R"({"messages":[]})", "GET");
         QVERIFY(!failureText([&] { run(h.store->chatHistory(pc)); }).isEmpty());

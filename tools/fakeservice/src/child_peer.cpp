@@ -153,7 +153,7 @@ struct ChildPeer::Impl {
     struct PromiseData {
         BridgePtr bridge;
         quint64 id;
-        int step; // 0 remote set, 1 answer created
+        int step; // 0 remote set, 1 answer created, 2 offer created, 3 the answer to our offer set
     };
 
     ~Impl()
@@ -172,10 +172,19 @@ struct ChildPeer::Impl {
     {
         const auto &d = *static_cast<PromiseData *>(data);
         const quint64 id = d.id;
-        const gst::Reply reply = gst::readReply(promise, d.step == 0 ? nullptr : "answer");
+        const char *field = d.step == 1 ? "answer" : d.step == 2 ? "offer" : nullptr;
+        const gst::Reply reply = gst::readReply(promise, field);
         if (d.step == 0) {
             const bool ok = reply.ok;
             gst::post(d.bridge, [id, ok](ChildPeer &peer) { peer.onRemoteSet(id, ok); });
+        } else if (d.step == 2) {
+            std::optional<QString> sdp;
+            if (reply.ok)
+                sdp = reply.text;
+            gst::post(d.bridge, [id, sdp](ChildPeer &peer) { peer.onOffered(id, sdp); });
+        } else if (d.step == 3) {
+            const bool ok = reply.ok;
+            gst::post(d.bridge, [ok](ChildPeer &peer) { peer.onAnswerSet(ok); });
         } else {
             std::optional<QString> sdp;
             if (reply.ok)
@@ -318,6 +327,58 @@ void ChildPeer::answer(const QString &offerSdp, std::function<void(std::optional
     d->answers.emplace(id, std::move(answered));
     g_signal_emit_by_name(d->webrtc, "set-remote-description", offer, d->promise(id, 0));
     gst_webrtc_session_description_free(offer);
+}
+
+void ChildPeer::offer(std::function<void(std::optional<QString>)> offered)
+{
+    if (!isValid() || d->closed)
+        return offered(std::nullopt);
+    d->addVideo(96);
+    if (d->options.sendAudio)
+        d->addAudio(111);
+    const quint64 id = ++d->nextId;
+    d->answers.emplace(id, std::move(offered));
+    g_signal_emit_by_name(d->webrtc, "create-offer", nullptr, d->promise(id, 2));
+}
+
+void ChildPeer::onOffered(quint64 id, std::optional<QString> sdp)
+{
+    auto it = d->answers.find(id);
+    if (it == d->answers.end())
+        return;
+    auto offered = std::move(it->second);
+    d->answers.erase(it);
+    if (sdp) {
+        d->localSdp = *sdp;
+        if (GstWebRTCSessionDescription *description = gst::parseDescription(GST_WEBRTC_SDP_TYPE_OFFER, *sdp)) {
+            g_signal_emit_by_name(d->webrtc, "set-local-description", description, nullptr);
+            gst_webrtc_session_description_free(description);
+        } else {
+            sdp.reset();
+        }
+    }
+    offered(sdp);
+}
+
+void ChildPeer::acceptAnswer(const QString &answerSdp)
+{
+    if (!isValid() || d->closed || d->localSdp.isEmpty() || d->remoteSet)
+        return;
+    GstWebRTCSessionDescription *description = gst::parseDescription(GST_WEBRTC_SDP_TYPE_ANSWER, answerSdp);
+    if (!description)
+        return;
+    d->remoteSdp = answerSdp;
+    g_signal_emit_by_name(d->webrtc, "set-remote-description", description, d->promise(0, 3));
+    gst_webrtc_session_description_free(description);
+}
+
+void ChildPeer::onAnswerSet(bool ok)
+{
+    if (!ok || d->closed)
+        return;
+    d->remoteSet = true;
+    for (const auto &c : std::exchange(d->pendingCandidates, {}))
+        addCandidate(c.candidate, c.mid, c.mline);
 }
 
 void ChildPeer::onRemoteSet(quint64 id, bool ok)

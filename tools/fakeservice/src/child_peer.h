@@ -48,6 +48,11 @@ public:
     // Applies the parent's offer and answers it; `answered` gets the answer's
     // SDP, or none when the offer was refused.
     void answer(const QString &offerSdp, std::function<void(std::optional<QString>)> answered);
+    // Offers a connection with the test picture (and sound), as a newcomer to
+    // a group call does; `offered` gets the offer's SDP, or none.
+    void offer(std::function<void(std::optional<QString>)> offered);
+    // The other side's answer to our offer.
+    void acceptAnswer(const QString &answerSdp);
     // The parent's candidates; kept until the offer is applied.
     void addCandidate(const QString &candidate, std::optional<QString> mid, std::optional<int> mline);
     void close();
@@ -68,6 +73,8 @@ private:
     void onChannelEvent(void *gstChannel, int kind, const QByteArray &bytes);
     void onAnswered(quint64 id, std::optional<QString> sdp);
     void onRemoteSet(quint64 id, bool ok);
+    void onOffered(quint64 id, std::optional<QString> sdp);
+    void onAnswerSet(bool ok);
 
     std::unique_ptr<Impl> d;
 };

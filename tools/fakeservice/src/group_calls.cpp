@@ -235,6 +235,59 @@ void GroupCallArea::accept(std::unique_ptr<QWebSocket> socket)
         joined["connectedAt"] = json::str(*c->connectedAt);
     broadcast(*c, peer, joined);
     c->people.push_back(std::move(p));
+    // Someone trying the demo who starts a call of the demo group meets two
+    // demo children, who join a few seconds later as newcomers do.
+    if (m_demoRings.isActive() && c->groupId == m_demoGroup && c->people.size() == 1)
+        QTimer::singleShot(3000, this, [this, callId] { joinDemoChildren(callId); });
+}
+
+void GroupCallArea::joinDemoChildren(const QString &callId)
+{
+    for (const QString &name : { QStringLiteral("Minh An"), QStringLiteral("Bảo Ngọc") }) {
+        Call *c = call(callId);
+        if (!c || c->people.empty() || int(c->people.size() + c->admitted.size()) >= maxPeople)
+            return;
+        auto p = std::make_unique<Participant>();
+        p->peer = QStringLiteral("p-%1").arg(++m_lastId);
+        p->name = name;
+        if (!c->connectedAt)
+            c->connectedAt = nowIso();
+        broadcast(*c, p->peer,
+            Json { { "op", "joined" }, { "peer", json::str(p->peer) }, { "name", json::str(name) },
+                { "connectedAt", json::str(*c->connectedAt) } });
+        Participant &newcomer = *p;
+        c->people.push_back(std::move(p));
+        for (const auto &other : c->people)
+            if (other->socket)
+                offerFrom(*c, newcomer, *other);
+    }
+}
+
+void GroupCallArea::offerFrom(Call &c, Participant &newcomer, Participant &target)
+{
+    const QString callId = c.id;
+    const QString from = newcomer.peer;
+    const QString to = target.peer;
+    auto &link = newcomer.links[to];
+    link = std::make_unique<ChildPeer>(ChildPeer::Options {});
+    connect(link.get(), &ChildPeer::localCandidate, this,
+        [this, callId, from, to](const QString &candidate, const QString &mid, int mline) {
+            Call *c = call(callId);
+            Participant *t = c ? participant(*c, to) : nullptr;
+            if (t && t->socket)
+                sendTo(*t, Json { { "op", "signal" }, { "from", json::str(from) },
+                               { "data", Json { { "ice", Json { { "candidate", json::str(candidate) },
+                                                             { "sdpMid", json::str(mid) }, { "sdpMLineIndex", mline } } } } } });
+        });
+    link->offer([this, callId, from, to](std::optional<QString> sdp) {
+        Call *c = call(callId);
+        Participant *t = c ? participant(*c, to) : nullptr;
+        if (!sdp || !t || !t->socket)
+            return;
+        sendTo(*t, Json { { "op", "signal" }, { "from", json::str(from) },
+                       { "data", Json { { "sdp", Json { { "type", "offer" }, { "sdp", json::str(*sdp) } } } } } });
+        sendTo(*t, Json { { "op", "media" }, { "peer", json::str(from) }, { "video", c->video }, { "mic", true } });
+    });
 }
 
 void GroupCallArea::onText(const QString &callId, const QString &peer, const QString &text)
@@ -301,6 +354,11 @@ void GroupCallArea::toScripted(Call &c, Participant &target, const QString &from
             // The scripted participant's camera and microphone are on.
             sendTo(*to, Json { { "op", "media" }, { "peer", json::str(targetPeer) }, { "video", c->video }, { "mic", true } });
         });
+    } else if (sdp && sdp->is_object() && sdp->value("type", "") == "answer") {
+        m_relayed.append(QStringLiteral("answer"));
+        const auto it = target.links.find(from);
+        if (it != target.links.end())
+            it->second->acceptAnswer(json::toQString(sdp->value("sdp", "")));
     } else if (ice && ice->is_object()) {
         m_relayed.append(QStringLiteral("ice"));
         const auto it = target.links.find(from);

@@ -65,6 +65,9 @@ private:
     void sendTo(Participant &p, const Json &frame);
     void broadcast(Call &call, const QString &except, const Json &frame);
     void toScripted(Call &call, Participant &target, const QString &from, const Json &data);
+    // Demo children join a call the parent started, and offer to everyone in it.
+    void joinDemoChildren(const QString &callId);
+    void offerFrom(Call &call, Participant &newcomer, Participant &target);
     void endIfEmpty(const QString &callId);
 
     Router &m_router;

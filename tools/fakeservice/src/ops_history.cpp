@@ -219,6 +219,11 @@ void OperationsArea::registerHistoryRoutes(Router &router)
         if (d->platform == DevicePlatform::ios || d->platform == DevicePlatform::samsungTv)
             return jsonReply(out);
         const Instant start(now().addDays(-1));
+        // A try that never connected, as when the device was asleep.
+        out.push_back(Json { { "id", "rs-" + json::toStd(d->id) + "-3" }, { "parentName", "Demo parent" },
+            { "startedAt", json::str(start.addSecs(5 * 3600).toIso()) },
+            { "endedAt", json::str(start.addSecs(5 * 3600 + 45).toIso()) }, { "kind", "control" },
+            { "files", Json::array() } });
         out.push_back(Json { { "id", "rs-" + json::toStd(d->id) + "-2" }, { "parentName", "Demo parent" },
             { "startedAt", json::str(start.addSecs(3 * 3600).toIso()) },
             { "connectedAt", json::str(start.addSecs(3 * 3600 + 3).toIso()) },

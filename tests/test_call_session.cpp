@@ -42,14 +42,7 @@ struct CallRig {
     // Relay messages sent since the last call, over whichever main socket was live.
     std::vector<Json> sent()
     {
-        settle();
-        std::vector<Json> out;
-        const QStringList &all = h.sockets.mainSent;
-        for (qsizetype i = seen; i < all.size(); ++i)
-            if (all.at(i).startsWith(QLatin1Char('{')))
-                out.push_back(json::parse(all.at(i).toUtf8()));
-        seen = all.size();
-        return out;
+        return mainMessagesSince(h.sockets, seen);
     }
     static QStringList ops(const std::vector<Json> &messages)
     {

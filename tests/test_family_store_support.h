@@ -149,6 +149,20 @@ public:
     int closes = 0; // sockets the store closed
 };
 
+// The JSON messages the main sockets sent from `seen` on, after letting the
+// loop run; moves `seen` past them.
+inline std::vector<Json> mainMessagesSince(const FakeSockets &sockets, qsizetype &seen)
+{
+    settle();
+    std::vector<Json> out;
+    const QStringList &all = sockets.mainSent;
+    for (qsizetype i = seen; i < all.size(); ++i)
+        if (all.at(i).startsWith(QLatin1Char('{')))
+            out.push_back(json::parse(all.at(i).toUtf8()));
+    seen = all.size();
+    return out;
+}
+
 inline QByteArray fixture(const char *name)
 {
     QFile f(fixturesDir() + QStringLiteral("/family/") + QString::fromLatin1(name));

@@ -1,11 +1,11 @@
-// hvt_batch_check: sources are compiled several to a unit, so two sources of one
+// hvt_source_check batches: sources are compiled several to a unit, so two sources of one
 // batch group must not both define the same name with internal linkage (a helper
 // in an unnamed namespace, a static function, a namespace-scope constant, a macro
 // of a .cpp). The compiler only sees a clash when the two happen to share a batch;
 // this check looks at every pair of a group, so the clash fails the change that
 // makes it, not a later one that moves a batch boundary.
 //
-//   hvt_batch_check <repository root> <manifest or folder of manifests>...
+//   hvt_source_check batches <repository root> <manifest or folder of manifests>...
 //
 // A manifest (a .txt file) has one line per source: "<group>\t<path relative to the root>".
 // The reading is lexical, not a C++ parser: it knows comments, literals,
@@ -23,6 +23,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "source_checks.h"
 
 namespace {
 
@@ -427,20 +429,12 @@ private:
     }
 };
 
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 } // namespace
 
-int main(int argc, char **argv)
+int checkBatches(int argc, char **argv)
 {
     if (argc < 3) {
-        std::cerr << "usage: hvt_batch_check <root> <manifest or folder>...\n";
+        std::cerr << "usage: hvt_source_check batches <root> <manifest or folder>...\n";
         return 2;
     }
     const std::string root = argv[1];
@@ -463,7 +457,7 @@ int main(int argc, char **argv)
     for (const auto &path : manifests) {
         std::ifstream manifest(path);
         if (!manifest) {
-            std::cerr << "hvt_batch_check: cannot read " << path << "\n";
+            std::cerr << "hvt_source_check batches: cannot read " << path << "\n";
             return 2;
         }
         std::string line;
@@ -477,7 +471,7 @@ int main(int argc, char **argv)
                 continue;
             const std::string text = readFile(root + "/" + path);
             if (text.empty()) {
-                std::cerr << "hvt_batch_check: cannot read " << path << "\n";
+                std::cerr << "hvt_source_check batches: cannot read " << path << "\n";
                 return 2;
             }
             ++sources;
@@ -521,6 +515,7 @@ int main(int argc, char **argv)
                      "definition.\n";
         return 1;
     }
-    std::cout << "hvt_batch_check: " << sources << " sources, " << groups.size() << " batch groups, no clash\n";
+    std::cout << "hvt_source_check batches: " << sources << " sources, " << groups.size()
+              << " batch groups, no clash\n";
     return 0;
 }

@@ -10,6 +10,8 @@
 #include "clock.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -449,6 +451,56 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DamagedTile,
             DiskTileStore::decodeEntry(DiskTileStore::encodeEntry(QStringLiteral("a"), { bytes, now, now }),
                 QStringLiteral("b")));
+    }
+
+    // The tiles show where the children are: whatever the folder was before,
+    // the store keeps its tiles where only this user can read them.
+    void diskStoreIsTheUsersAlone_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("no folder yet") << QString() << true;
+        QTest::newRow("a folder open to others") << QStringLiteral("open") << true;
+        QTest::newRow("a link in its place") << QStringLiteral("link") << false;
+    }
+
+    void diskStoreIsTheUsersAlone()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, usable);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/cache/map-tiles");
+        const QString elsewhere = dir.path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        if (before == QLatin1String("open")) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder,
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                    | QFile::ReadOther | QFile::ExeOther));
+        } else if (before == QLatin1String("link")) {
+            QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/cache")));
+            QVERIFY(QFile::link(elsewhere, folder));
+        }
+        const Instant now = m_clock.now();
+        const QString url = QStringLiteral("https://t.test/1/2/3.png");
+        SafeTileCache cache(std::make_unique<DiskTileStore>(folder), m_clock);
+        std::optional<CachedTile> got = CachedTile {};
+        cache.getTile(url, [&](std::optional<CachedTile> t) { got = std::move(t); });
+        QVERIFY(!got);
+        cache.putTile(url, { QByteArray(300, 'x'), now, now.addSecs(60) });
+        QCOMPARE(cache.isSupported(), usable);
+        if (!usable) {
+            QVERIFY(QDir(elsewhere).isEmpty());
+            return;
+        }
+        const QFileInfo made(folder);
+        QCOMPARE(made.permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        const QFileInfo tile(DiskTileStore(folder).fileOf(url));
+        QVERIFY(tile.isFile());
+        QCOMPARE(tile.permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
+        // Written again over the old file, it stays the user's alone.
+        cache.putTile(url, { QByteArray(400, 'y'), now, now.addSecs(60) });
+        QCOMPARE(QFileInfo(tile.filePath()).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
     }
 
     void decodesOnlyTileSizedPictures()

@@ -8,6 +8,8 @@
 #include "location/location_texts.h"
 #include "location/own_position.h"
 
+#include "local_time.h"
+
 #include "kit/adaptive.h"
 #include "kit/app_bar.h"
 #include "kit/bottom_sheet.h"
@@ -557,9 +559,10 @@ QCoro::Task<void> LocationScreen::loadDay(bool quiet)
     // the answers come back in.
     const quint64 serial = ++m_loadSerial;
     const Instant now = m_store.clock().now();
-    const QDateTime midnight(now.toLocal().date(), QTime(0, 0));
-    const Instant from = Instant(midnight).addMSecs(-qint64(m_day) * 24 * 3600 * 1000);
-    const Instant to = from.addMSecs(24LL * 3600 * 1000);
+    // Calendar days: a day with a change of summer time is 23 or 25 hours long.
+    const QDate day = now.toLocal().date().addDays(-m_day);
+    const Instant from(localStartOfDay(day));
+    const Instant to(localStartOfDay(day.addDays(1)));
     if (!quiet) {
         m_track.reset();
         refreshList();

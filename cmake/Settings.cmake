@@ -39,7 +39,7 @@ set(HVT_FIREBASE_MESSAGING_SENDER_ID "000000000000" CACHE STRING "Identity proje
 set(HVT_FIREBASE_PROJECT_ID "halvren-tavilo" CACHE STRING "Identity project's id")
 set(HVT_FIREBASE_STORAGE_BUCKET "halvren-tavilo.appspot.com" CACHE STRING "Identity project's storage bucket")
 set(HVT_BUNDLE_ID "vn.orbinet.halvrentavilo.parent" CACHE STRING
-  "The application's bundle identifier; also names the single-instance socket")
+  "The application's bundle identifier; also names the single-instance socket and the app lock's polkit action")
 set(HVT_IDENTITY_TOOLKIT_URL "https://identitytoolkit.googleapis.com" CACHE STRING
   "Origin of the identity service's account REST interface (/v1/accounts:…)")
 set(HVT_SECURE_TOKEN_URL "https://securetoken.googleapis.com" CACHE STRING

@@ -7,6 +7,7 @@ build="${HVT_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
+bash "$root/scripts/install-polkit-action.sh"
 
 log="$(mktemp -t hvt-fakeservice.XXXXXX)"
 "$build/tools/fakeservice/fakeservice" --port "${HVT_FAKE_PORT:-0}" >"$log" 2>&1 &

@@ -26,6 +26,14 @@ inline void finishPendingWork()
     }
 }
 
+// No test asks a service beyond its own: the system bus (where the app lock's
+// gate would reach the real authentication agent and could put a password
+// prompt on the screen) points nowhere, in child programs too.
+inline void keepOffOutsideServices()
+{
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/hvt-tests-have-no-system-bus");
+}
+
 // Tests compiled together in one program (a batch) register here, and the
 // program runs the one its first argument names.
 using TestRun = int (*)(int argc, char *argv[]);
@@ -71,6 +79,7 @@ inline int runRegisteredTest(int argc, char *argv[])
 // What a test program does: the application, the test object, its run, and
 // the work the run left posted.
 #define HVT_TEST_RUN(TestObject, ...)                                                                                 \
+    hvt::testing::keepOffOutsideServices();                                                                         \
     QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                              \
     __VA_ARGS__                                                                                                     \
     int result = 0;                                                                                                 \

@@ -28,10 +28,13 @@ inline void finishPendingWork()
 
 // No test asks a service beyond its own: the system bus (where the app lock's
 // gate would reach the real authentication agent and could put a password
-// prompt on the screen) points nowhere, in child programs too.
+// prompt on the screen) points nowhere, and the map's public tile services
+// are the closed port 9 of 127.0.0.1 until a test serves them from the
+// stand-in; in child programs too.
 inline void keepOffOutsideServices()
 {
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/hvt-tests-have-no-system-bus");
+    qputenv("HVT_TILE_ORIGIN", "http://127.0.0.1:9");
 }
 
 // Tests compiled together in one program (a batch) register here, and the

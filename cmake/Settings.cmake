@@ -46,6 +46,9 @@ set(HVT_FIREBASE_PROJECT_ID "halvren-tavilo" CACHE STRING "Identity project's id
 set(HVT_FIREBASE_STORAGE_BUCKET "halvren-tavilo.appspot.com" CACHE STRING "Identity project's storage bucket")
 set(HVT_BUNDLE_ID "vn.orbinet.halvrentavilo.parent" CACHE STRING
   "The application's bundle identifier; also names the single-instance socket and the app lock's polkit action")
+# The Apple developer team that signs a macOS bundle (10 characters; a release
+# build passes its own). Only the macOS branch of shell/ uses it.
+set(HVT_APPLE_TEAM_ID "0000000000" CACHE STRING "Apple developer team that signs the macOS bundle")
 set(HVT_IDENTITY_TOOLKIT_URL "https://identitytoolkit.googleapis.com" CACHE STRING
   "Origin of the identity service's account REST interface (/v1/accounts:…)")
 set(HVT_SECURE_TOKEN_URL "https://securetoken.googleapis.com" CACHE STRING

@@ -4,6 +4,8 @@
 // fingers (a pinch zooms around them, a drag turns pages, a double tap zooms,
 // a trackpad's pan turns pages).
 
+#include "test_main.h"
+
 #include "data_channel.h"
 #include "net/family_store.h"
 #include "remote/remote_controller.h"
@@ -11,7 +13,6 @@
 #include "reports/shot_images.h"
 #include "reports/shot_viewer.h"
 #include "test_family_store_support.h"
-#include "test_main.h"
 
 #include <QGuiApplication>
 #include <QNativeGestureEvent>

@@ -125,6 +125,15 @@ public:
     }
 };
 
+// What the gate answers, the loop running until it does.
+template <class T> T gateAnswer(QCoro::Task<T> task)
+{
+    auto out = start(std::move(task));
+    if (!waitFor(out, 5000))
+        qFatal("the gate gave no answer in 5 s");
+    return *out->value;
+}
+
 } // namespace
 
 class TestLockBiometrics : public QObject {
@@ -198,9 +207,7 @@ private Q_SLOTS:
         m_authority.script = PolkitScript(script);
         offer(bioPolkit, m_authority.script != PolkitScript::absent);
         auto gate = biometricGateOn(gateBus(), BiometricGateLimits { 2000, 300 });
-        auto out = start(gate->authenticate(QStringLiteral("Open Halvren Tavilo")));
-        QVERIFY(waitFor(out, 5000));
-        QCOMPARE(*out->value, passed);
+        QCOMPARE(gateAnswer(gate->authenticate(QStringLiteral("Open Halvren Tavilo"))), passed);
         if (m_authority.script == PolkitScript::absent) {
             QVERIFY(m_authority.checks.isEmpty());
             return;
@@ -249,10 +256,7 @@ private Q_SLOTS:
         QFETCH(bool, available);
         m_authority.script = PolkitScript(script);
         offer(bioPolkit, m_authority.script != PolkitScript::absent);
-        auto gate = biometricGateOn(gateBus());
-        auto out = start(gate->available());
-        QVERIFY(waitFor(out, 5000));
-        QCOMPARE(*out->value, available);
+        QCOMPARE(gateAnswer(biometricGateOn(gateBus())->available()), available);
         // Asking whether it could run never puts a prompt on the screen.
         for (const QDBusMessage &check : m_authority.checks)
             QCOMPARE(check.arguments().at(3).toUInt(), 0u);
@@ -274,10 +278,7 @@ private Q_SLOTS:
         QFETCH(QString, label);
         m_fprint.script = FprintScript(script);
         offer(bioFprint, m_fprint.script != FprintScript::absent);
-        auto gate = biometricGateOn(gateBus());
-        auto out = start(gate->label());
-        QVERIFY(waitFor(out, 5000));
-        QCOMPARE(*out->value, label);
+        QCOMPARE(gateAnswer(biometricGateOn(gateBus())->label()), label);
         // The fingers of the user the app runs as (fprintd's empty name).
         const bool asked = m_fprint.script != FprintScript::noReader && m_fprint.script != FprintScript::absent;
         QCOMPARE(m_fprint.listedFor, asked ? QStringList { QString() } : QStringList {});

@@ -109,6 +109,21 @@ QList<ScreenshotRef> threeShots()
     return shots;
 }
 
+// Three shots in the viewer, shown on the test screen.
+struct ViewerRig {
+    ViewerRig()
+        : viewer(threeShots(), 0, std::make_shared<ShotImages>(*h.store, Device {}))
+    {
+        viewer.resize(800, 600);
+        viewer.show();
+        QVERIFY2(QTest::qWaitForWindowExposed(&viewer), "the viewer never showed");
+    }
+    QWidget *area() const { return viewer.pageArea(); }
+
+    Harness h;
+    ScreenshotViewer viewer;
+};
+
 } // namespace
 
 class TestRemoteGestures : public QObject {
@@ -239,12 +254,9 @@ private Q_SLOTS:
 
     void viewerPinchZoomsAroundTheFingers()
     {
-        Harness h;
-        ScreenshotViewer viewer(threeShots(), 0, std::make_shared<ShotImages>(*h.store, Device {}));
-        viewer.resize(800, 600);
-        viewer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-        QWidget *area = viewer.pageArea();
+        ViewerRig rig;
+        ScreenshotViewer &viewer = rig.viewer;
+        QWidget *area = rig.area();
         const QPointF c(area->width() / 2.0, area->height() / 2.0);
         const int y = int(c.y());
         QTest::touchEvent(area, m_screen).press(0, QPoint(300, y), area).press(1, QPoint(500, y), area);
@@ -264,12 +276,9 @@ private Q_SLOTS:
 
     void viewerFingerTurnsPagesAndDoubleTapZooms()
     {
-        Harness h;
-        ScreenshotViewer viewer(threeShots(), 0, std::make_shared<ShotImages>(*h.store, Device {}));
-        viewer.resize(800, 600);
-        viewer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-        QWidget *area = viewer.pageArea();
+        ViewerRig rig;
+        ScreenshotViewer &viewer = rig.viewer;
+        QWidget *area = rig.area();
         FakeClock unused;
         // The pages follow the finger once the drag started (past the 36-px slop).
         playFinger(m_screen, area, unused, { "p 700 300", "m 650 300", "m 200 300" });
@@ -301,12 +310,9 @@ private Q_SLOTS:
     // wheel zooms.
     void viewerTrackpadPanTurnsPages()
     {
-        Harness h;
-        ScreenshotViewer viewer(threeShots(), 0, std::make_shared<ShotImages>(*h.store, Device {}));
-        viewer.resize(800, 600);
-        viewer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-        QWidget *area = viewer.pageArea();
+        ViewerRig rig;
+        ScreenshotViewer &viewer = rig.viewer;
+        QWidget *area = rig.area();
         QPointingDevice *pad = QTest::createTouchDevice(QInputDevice::DeviceType::TouchPad);
         const QPointF at(400, 300);
         auto scroll = [&](Qt::ScrollPhase phase, QPoint pixels) {

@@ -29,6 +29,34 @@ QList<TouchGestures::Finger> TouchGestures::fingersOf(const QTouchEvent &event)
     return out;
 }
 
+QList<TouchGestures::Gesture> TouchGestures::take(QTouchEvent &event)
+{
+    event.accept();
+    if (!event.pointingDevice() || event.pointingDevice()->type() != QInputDevice::DeviceType::TouchScreen)
+        return {};
+    if (event.type() == QEvent::TouchCancel)
+        return cancel();
+    return touch(fingersOf(event), qint64(event.timestamp()));
+}
+
+bool TouchGestures::isTouch(const QEvent &event)
+{
+    switch (event.type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TouchGestures::madeFromTouch(const QMouseEvent &event)
+{
+    return event.pointingDevice() && event.pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen;
+}
+
 QPointF TouchGestures::focal() const
 {
     QPointF sum;

@@ -14,6 +14,8 @@
 #include <QMap>
 #include <QPointF>
 
+class QEvent;
+class QMouseEvent;
 class QTouchEvent;
 
 namespace hvt {
@@ -58,6 +60,14 @@ public:
 
     // The touch points of an event (positions in the receiving widget).
     static QList<Finger> fingersOf(const QTouchEvent &event);
+    // One touch event of a view: a touch screen's fingers go to the recogniser;
+    // a touchpad's give nothing (its wheel and pinch events count instead).
+    // Either way the event is taken, so no mouse events are made from it.
+    QList<Gesture> take(QTouchEvent &event);
+
+    static bool isTouch(const QEvent &event);
+    // A mouse event the platform made from a finger: the gestures answer it.
+    static bool madeFromTouch(const QMouseEvent &event);
 
 private:
     enum class State { idle, possible, dragging, longPressed };

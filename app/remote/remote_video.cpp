@@ -34,12 +34,6 @@ bool typesElsewhere(const QWidget *self)
     return qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus);
 }
 
-// A mouse event the platform made from a finger: the touch gestures answer it.
-bool rcFromTouch(const QMouseEvent *event)
-{
-    return event->pointingDevice() && event->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen;
-}
-
 } // namespace
 
 QString namedRemoteKey(int key)
@@ -241,35 +235,20 @@ void RemoteVideo::click(QPointF position, int button)
 
 bool RemoteVideo::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-        if (touch(static_cast<QTouchEvent *>(event)))
-            return true;
-        break;
-    case QEvent::NativeGesture:
-        if (nativeGesture(static_cast<QNativeGestureEvent *>(event)))
-            return true;
-        break;
-    default:
-        break;
+    if (TouchGestures::isTouch(*event)) {
+        touch(static_cast<QTouchEvent *>(event));
+        return true;
     }
+    if (event->type() == QEvent::NativeGesture && nativeGesture(static_cast<QNativeGestureEvent *>(event)))
+        return true;
     return QWidget::event(event);
 }
 
-bool RemoteVideo::touch(QTouchEvent *event)
+void RemoteVideo::touch(QTouchEvent *event)
 {
-    event->accept(); // no mouse events made from the fingers
-    // A touchpad's fingers count through its wheel and pinch events instead.
-    if (!event->pointingDevice() || event->pointingDevice()->type() != QInputDevice::DeviceType::TouchScreen)
-        return true;
-    if (event->type() == QEvent::TouchBegin)
+    const QList<TouchGestures::Gesture> gestures = m_touch.take(*event);
+    if (event->type() == QEvent::TouchBegin && m_touch.active())
         takeKeys();
-    const QList<TouchGestures::Gesture> gestures = event->type() == QEvent::TouchCancel
-        ? m_touch.cancel()
-        : m_touch.touch(TouchGestures::fingersOf(*event), qint64(event->timestamp()));
     if (m_touch.pressPending() && !m_longPress && m_rc) {
         m_longPress = m_rc->clock().singleShot(TouchGestures::longPressMs, [this] {
             m_longPress.reset();
@@ -281,7 +260,6 @@ bool RemoteVideo::touch(QTouchEvent *event)
     }
     for (const TouchGestures::Gesture &g : gestures)
         touchGesture(g);
-    return true;
 }
 
 void RemoteVideo::touchGesture(const TouchGestures::Gesture &g)
@@ -357,7 +335,7 @@ void RemoteVideo::enterEvent(QEnterEvent *)
 
 void RemoteVideo::mousePressEvent(QMouseEvent *event)
 {
-    if (rcFromTouch(event)) {
+    if (TouchGestures::madeFromTouch(*event)) {
         takeKeys();
         return;
     }
@@ -374,7 +352,7 @@ void RemoteVideo::mousePressEvent(QMouseEvent *event)
 
 void RemoteVideo::mouseMoveEvent(QMouseEvent *event)
 {
-    if (rcFromTouch(event))
+    if (TouchGestures::madeFromTouch(*event))
         return;
     if (event->buttons() == Qt::NoButton)
         takeKeys();
@@ -383,7 +361,7 @@ void RemoteVideo::mouseMoveEvent(QMouseEvent *event)
 
 void RemoteVideo::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!m_rc || rcFromTouch(event))
+    if (!m_rc || TouchGestures::madeFromTouch(*event))
         return;
     const auto p = norm(event->position());
     const auto at = p ? p : m_lastPos;

@@ -65,7 +65,7 @@ private:
     void click(QPointF position, int button);
     // Touch: a tap clicks, a long press right-clicks, one finger scrolls the
     // child, two or more zoom and pan the picture here.
-    bool touch(QTouchEvent *event);
+    void touch(QTouchEvent *event);
     void touchGesture(const TouchGestures::Gesture &gesture);
     // A trackpad's pinch zooms about the pointer.
     bool nativeGesture(QNativeGestureEvent *event);

@@ -35,12 +35,6 @@ namespace {
 // How far apart the two taps of a double tap may land.
 constexpr qreal DoubleTapSlop = 100;
 
-// A mouse event the platform made from a finger: the touch gestures answer it.
-bool viewerFromTouch(const QMouseEvent *event)
-{
-    return event->pointingDevice() && event->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen;
-}
-
 // A round button on black at 54 % with a white chevron; disabled, it is not drawn.
 class ArrowButton : public QAbstractButton {
 public:
@@ -103,7 +97,7 @@ protected:
 private:
     void paintPage(QPainter &p, int page, const QRectF &rect);
     // Fingers on a touch screen: one drag or pinch per gesture, double taps.
-    bool touch(QTouchEvent *event);
+    void touch(QTouchEvent *event);
     void tapped(QPointF at, qint64 timeMs);
     // A trackpad's two-finger pan, told as scroll phases, is a drag like a finger's.
     void trackpadPan(QWheelEvent *event);
@@ -176,7 +170,7 @@ void ViewerArea::paintEvent(QPaintEvent *)
 
 void ViewerArea::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || viewerFromTouch(event))
+    if (event->button() != Qt::LeftButton || TouchGestures::madeFromTouch(*event))
         return;
     m_viewer->m_pressed = true;
     m_viewer->m_lastPos = event->position();
@@ -208,7 +202,7 @@ void ViewerArea::mouseReleaseEvent(QMouseEvent *event)
 
 void ViewerArea::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (viewerFromTouch(event))
+    if (TouchGestures::madeFromTouch(*event))
         return;
     m_viewer->m_doubleTapAt = event->position();
     m_viewer->toggleZoom(event->position());
@@ -271,16 +265,9 @@ void ViewerArea::endTrackpadPan()
     m_viewer->dragEnd(velocity);
 }
 
-bool ViewerArea::touch(QTouchEvent *event)
+void ViewerArea::touch(QTouchEvent *event)
 {
-    event->accept(); // no mouse events made from the fingers
-    // A touchpad's fingers count through its scroll phases and pinches instead.
-    if (!event->pointingDevice() || event->pointingDevice()->type() != QInputDevice::DeviceType::TouchScreen)
-        return true;
-    const QList<TouchGestures::Gesture> gestures = event->type() == QEvent::TouchCancel
-        ? m_touch.cancel()
-        : m_touch.touch(TouchGestures::fingersOf(*event), qint64(event->timestamp()));
-    for (const TouchGestures::Gesture &g : gestures) {
+    for (const TouchGestures::Gesture &g : m_touch.take(*event)) {
         switch (g.kind) {
         case TouchGestures::Kind::tap:
             tapped(g.focal, qint64(event->timestamp()));
@@ -298,7 +285,6 @@ bool ViewerArea::touch(QTouchEvent *event)
             break;
         }
     }
-    return true;
 }
 
 void ViewerArea::tapped(QPointF at, qint64 timeMs)
@@ -317,16 +303,9 @@ void ViewerArea::tapped(QPointF at, qint64 timeMs)
 
 bool ViewerArea::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-        if (touch(static_cast<QTouchEvent *>(event)))
-            return true;
-        break;
-    default:
-        break;
+    if (TouchGestures::isTouch(*event)) {
+        touch(static_cast<QTouchEvent *>(event));
+        return true;
     }
     if (event->type() == QEvent::NativeGesture) {
         auto *gesture = static_cast<QNativeGestureEvent *>(event);

@@ -6,3 +6,6 @@ add_hvt_test(test_lock_screens SOURCES test_lock_screens.cpp test_family_store_s
   fakeservice_lib TIMEOUT 300)
 target_compile_definitions(test_lock_screens PRIVATE HVT_LOCK_GALLERY_DIR="lock_gallery")
 add_hvt_test(test_updates SOURCES test_updates.cpp test_family_store_support.h LIBS App fakeservice_lib)
+# The gate to the computer's own authentication, against scripted polkit and
+# fprintd services on a private bus.
+add_hvt_test(test_lock_biometrics SOURCES test_lock_biometrics.cpp test_tasks.h LIBS App Qt6::DBus TIMEOUT 60)

@@ -284,9 +284,10 @@ void TestL10n::countedTextsTakeTheirNumbersForm()
     const SAr ar;
     QCOMPARE(ar.lan2(1), QStringLiteral("زيارة واحدة"));
     QCOMPARE(ar.lan2(2), QStringLiteral("زيارتان"));
-    QCOMPARE(ar.lan2(3), QStringLiteral("3 زيارات"));
-    QCOMPARE(ar.lan2(11), QStringLiteral("11 زيارة"));
-    QCOMPARE(ar.lan2(100), QStringLiteral("100 زيارة"));
+    // A text that begins with its number says it reads right to left.
+    QCOMPARE(ar.lan2(3), QStringLiteral("\u200F3 زيارات"));
+    QCOMPARE(ar.lan2(11), QStringLiteral("\u200F11 زيارة"));
+    QCOMPARE(ar.lan2(100), QStringLiteral("\u200F100 زيارة"));
     // A language with one form shows the number in it whatever it is.
     QCOMPARE(SJa().pinWrong(1), QStringLiteral("PINが違います。あと1回入力できます。"));
 }

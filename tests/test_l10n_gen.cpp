@@ -221,6 +221,10 @@ void TestL10nGen::refusesBrokenCopies_data()
     QTest::newRow("a form of many numbers drops the count")
         << "ru.json" << QByteArray("Осталась {1} попытка") << QByteArray("Осталась одна попытка")
         << "ru.json: key \"tries\" (one): placeholders differ from English";
+    // Arabic that begins with a number or a Latin word would be laid out left to right.
+    QTest::newRow("a right-to-left text without its mark")
+        << "ar.json" << QByteArray("\u200F{1} محاولات") << QByteArray("{1} محاولات")
+        << "ar.json: key \"tries\" (few) begins left to right: start it with a right-to-left mark (U+200F)";
     QTest::newRow("two counts") << "schema.json" << QByteArray("{\"left\": \"count\"}")
                                 << QByteArray("{\"left\": \"count\", \"right\": \"count\"}")
                                 << "key \"tries\" has more than one count";

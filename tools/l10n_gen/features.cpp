@@ -146,6 +146,10 @@ std::optional<FeatureKey> readKey(const std::string &key, const Json &entry, con
         }
         std::vector<Scanned> scanned;
         for (const auto &form : *forms) {
+            if (lacksDirectionMark(code, form)) {
+                errors.add(langWhere + " begins left to right: start it with a right-to-left mark (U+200F)");
+                ok = false;
+            }
             if (hasControlCharacter(form)) {
                 errors.add(langWhere + ": contains a control character other than a line break");
                 ok = false;

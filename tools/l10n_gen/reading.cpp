@@ -1,5 +1,7 @@
 #include "reading.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -75,6 +77,20 @@ bool hasControlCharacter(const std::string &text)
         if (c < 0x20 && c != '\n')
             return true;
     return false;
+}
+
+bool lacksDirectionMark(const std::string &language, const std::string &text)
+{
+    if (language != "ar" || text.empty())
+        return false;
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    if (!std::isalpha(first) && first != '{')
+        return false;
+    // Arabic letters (U+0600–U+06FF) begin with the bytes D8 to DB in UTF-8.
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0xD8 && b <= 0xDB;
+    });
 }
 
 std::string joinedPlaceholders(const std::vector<std::string> &placeholders)

@@ -33,6 +33,11 @@ std::optional<Forms> readForms(
 // The control characters a text may not hold: all but the line break.
 bool hasControlCharacter(const std::string &text);
 
+// A text of a right-to-left language that begins with a left-to-right word or
+// a value (a Latin name) would be laid out left to right, its words in the
+// wrong order; it must begin with a right-to-left mark (U+200F).
+bool lacksDirectionMark(const std::string &language, const std::string &text);
+
 // Placeholders for a message: "{1} {2}", or "none".
 std::string joinedPlaceholders(const std::vector<std::string> &placeholders);
 

@@ -297,6 +297,8 @@ Language readLanguage(const RawLanguage &raw, const std::vector<Message> &messag
         std::vector<std::optional<std::vector<std::string>>> shown; // each form's placeholders
         for (size_t f = 0; f < sources->size(); ++f) {
             const auto formWhere = counted ? keyWhere + " (" + rules->forms[f].name + ")" : keyWhere;
+            if (lacksDirectionMark(raw.code, (*sources)[f]))
+                errors.add(formWhere + " begins left to right: start it with a right-to-left mark (U+200F)");
             auto scanned = scanText((*sources)[f], message, values, formWhere, errors);
             stored.push_back(scanned ? scanned->stored : std::string());
             shown.push_back(scanned ? std::optional(scanned->placeholders) : std::nullopt);

@@ -9,8 +9,10 @@
 // sources call it ("lookup" in the table's file, so that the CTest entry
 // check_text_keys can refuse a key the table lacks):
 //
-//     QString gk(const QString &key, const FeatureArgs &args) { return featureText(feature_text::groupTable(), key,
-//     args); }
+//     QString gk(const QString &key, const FeatureArgs &args)
+//     {
+//         return l10n::featureText(feature_text::groupTable(), key, args);
+//     }
 //
 // and code that knows its key at compile time may call the generated accessor
 // instead (feature_text::group::grpPeople(3), declared in feature_tables.h).

@@ -272,7 +272,9 @@ private Q_SLOTS:
             screen->field()->setText(QStringLiteral("0000"));
             QTest::keyClick(screen->field()->lineEdit(), Qt::Key_Return);
             QCOMPARE(screen->field()->error(),
-                std::optional<QString>(QStringLiteral("Wrong PIN. %1 tries left.").arg(left)));
+                std::optional<QString>(QStringLiteral("Wrong PIN. %1 %2 left.")
+                                           .arg(left)
+                                           .arg(QLatin1String(left == 1 ? "try" : "tries"))));
             QVERIFY(screen->field()->text().isEmpty());
         }
         screen->field()->setText(QStringLiteral("0000"));

@@ -697,11 +697,11 @@ private Q_SLOTS:
         settle();
         QCOMPARE(rig.top(), root);
         QVERIFY(QSettings(file, QSettings::IniFormat).value(QStringLiteral("hvt.helpSeen")).toBool());
-        // Another language than Vietnamese reads English.
+        // Every language reads its own walkthrough, with the same steps.
         setCoreLanguage(QStringLiteral("de"));
-        QCOMPARE(HelpScreen::menuLabel(), QStringLiteral("How to use"));
+        QCOMPARE(HelpScreen::menuLabel(), QStringLiteral("So funktioniert’s"));
         QCOMPARE(HelpScreen::steps().size(), 8);
-        QCOMPARE(HelpScreen::steps().at(6).lines.size(), 2);
+        QCOMPARE(HelpScreen::steps().at(6).lines.size(), 3);
         setCoreLanguage(QStringLiteral("vi"));
         QCOMPARE(HelpScreen::menuLabel(), QStringLiteral("Hướng dẫn sử dụng"));
         QCOMPARE(HelpScreen::steps().at(6).lines.size(), 3);

@@ -247,7 +247,7 @@ private Q_SLOTS:
         auto *screen = rig.open(new AppFilterScreen(*rig.h.store, rig.device()));
         QCOMPARE(screen->rowNames(), (QStringList { "My Game", "Roblox" }));
         QVERIFY(!screen->emptyNote()->isVisibleTo(screen));
-        QCOMPARE(screen->systemToggle()->text(), QStringLiteral("Show 1 system components (.NET, Visual C++…)"));
+        QCOMPARE(screen->systemToggle()->text(), QStringLiteral("Show 1 system component (.NET, Visual C++…)"));
         screen->systemToggle()->click();
         QCOMPARE(screen->rowNames().size(), 3);
         QCOMPARE(screen->systemToggle()->text(), QStringLiteral("Hide system components"));
@@ -570,7 +570,7 @@ private Q_SLOTS:
     void allowOnlyTextsFallBackByLanguage()
     {
         useLanguage(QStringLiteral("de"));
-        QCOMPARE(allowOnlyText(QStringLiteral("listTitle")), QStringLiteral("Allowed websites"));
+        QCOMPARE(allowOnlyText(QStringLiteral("listTitle")), QStringLiteral("Erlaubte Websites"));
         useLanguage(QStringLiteral("vi"));
         QCOMPARE(allowOnlyText(QStringLiteral("listTitle")), QStringLiteral("Trang được vào"));
         QCOMPARE(allowOnlyText(QStringLiteral("nope")), QStringLiteral("nope"));
@@ -636,7 +636,7 @@ private Q_SLOTS:
         QVERIFY(!gone->hasContent());
         delete gone;
         useLanguage(QStringLiteral("de"));
-        QCOMPARE(iosGroupsSummary(rig.device()), QStringLiteral("No app groups yet"));
+        QCOMPARE(iosGroupsSummary(rig.device()), QStringLiteral("Noch keine App-Gruppen"));
     }
 
     // ---- the iOS usage card and notes ----

@@ -15,6 +15,8 @@
 #include "i18n.h"
 #include "usage_day.h"
 
+#include "feature_tables.h"
+
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -119,10 +121,7 @@ Pending<bool> confirmTyped(QWidget *context, const QString &title, const QString
     const QString word = vietnamese ? QStringLiteral("XOA") : QStringLiteral("DELETE");
     auto *box = new DialogBox(title);
     box->addMessage(message);
-    const QString instruction = vietnamese
-        ? QStringLiteral("Việc này không hoàn tác được. Gõ chữ %1 để xác nhận:").arg(word)
-        : QStringLiteral("This cannot be undone. Type %1 to confirm:").arg(word);
-    auto *hint = new Label(instruction, t.bodyMedium.withWeight(600), role::onSurface);
+    auto *hint = new Label(feature_text::kit::confirmType(word), t.bodyMedium.withWeight(600), role::onSurface);
     hint->setWordWrap(true);
     box->addContent(hint);
     auto *field = new QLineEdit;

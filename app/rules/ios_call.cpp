@@ -24,6 +24,8 @@
 #include "i18n.h"
 #include "ios_rules.h"
 
+#include "feature_tables.h"
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -89,19 +91,11 @@ Pending<QVariant> chooseIn(QWidget *context, const QString &title, const QString
     return nav->push(new BottomSheetRoute(sheet));
 }
 
-// The call screen's own texts for the in-app choices.
-QString callText(const QString &key)
-{
-    const bool vi = coreLanguage() == QLatin1String("vi");
-    if (key == QLatin1String("video"))
-        return vi ? QStringLiteral("Gọi video") : QStringLiteral("Video call");
-    return vi ? QStringLiteral("Gọi thoại") : QStringLiteral("Audio call");
-}
-
+// The in-app choices say what the call page says.
 QList<Choice> inAppChoices()
 {
-    return { { QStringLiteral("video"), RulesIcon::videocam, callText(QStringLiteral("video")), {} },
-        { QStringLiteral("audio"), RulesIcon::call, callText(QStringLiteral("audio")), {} } };
+    return { { QStringLiteral("video"), RulesIcon::videocam, feature_text::call::video(), {} },
+        { QStringLiteral("audio"), RulesIcon::call, feature_text::call::audio(), {} } };
 }
 
 QCoro::Task<void> openCallScreen(QWidget *context, FamilyStore &store, const Device &device, bool video)
@@ -201,11 +195,10 @@ QString iosUsageDuration(int minutes)
 {
     const int hours = minutes / 60;
     const int rest = minutes % 60;
-    const bool vi = coreLanguage() == QLatin1String("vi");
     if (hours == 0)
-        return QString::number(rest) + (vi ? QStringLiteral(" phút") : QStringLiteral(" min"));
-    return QString::number(hours) + (vi ? QStringLiteral(" giờ ") : QStringLiteral(" h "))
-        + QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0')) + (vi ? QStringLiteral(" phút") : QStringLiteral(" min"));
+        return ct(QStringLiteral("min"), { { QStringLiteral("n"), rest } });
+    return ct(QStringLiteral("hourMin"),
+        { { QStringLiteral("h"), hours }, { QStringLiteral("m"), QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0')) } });
 }
 
 QList<std::pair<QString, int>> iosUsageRows(const Device &device, const QDate &today)

@@ -18,7 +18,7 @@ class ChangeCoalescer;
 class FamilyStore;
 class Label;
 
-// "45 min", "1 h 15 min", "2 h 00 min" ("phút", "giờ" in Vietnamese).
+// "45 min", "1 h 15 min", "2 h 00 min", in the core language's units.
 QString iosUsageDuration(int minutes);
 
 // The rows of the usage card for a device on a local day: the counted apps'

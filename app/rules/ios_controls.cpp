@@ -41,7 +41,7 @@ QString groupsKey(const QList<IosGroup> &groups)
 
 QString withCount(const QString &key, int n)
 {
-    return iosText(key).replace(QStringLiteral("{n}"), QString::number(n));
+    return iosText(key, { { QStringLiteral("n"), QString::number(n) } });
 }
 
 } // namespace

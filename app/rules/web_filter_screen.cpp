@@ -20,10 +20,13 @@
 #include "kit/theme.h"
 #include "kit/widgets.h"
 #include "l10n/catalogue.h"
+#include "l10n/feature_texts.h"
 #include "pages/feature_pages.h"
 
 #include "i18n.h"
 #include "web_categories.h"
+
+#include "feature_tables.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -35,41 +38,6 @@
 namespace hvt {
 
 namespace {
-
-using TextMap = QHash<QString, QString>;
-
-const QHash<QString, TextMap> &allowOnlyTable()
-{
-    static const QHash<QString, TextMap> table = {
-        { QStringLiteral("en"),
-            {
-                { QStringLiteral("mode"), QStringLiteral("Only allow websites on the list") },
-                { QStringLiteral("only"), QStringLiteral("Allowed only: {list}") },
-                { QStringLiteral("empty"),
-                    QStringLiteral("No websites yet: your child can't open any website. Add sites with the ✓ "
-                                   "button below.") },
-                { QStringLiteral("note"),
-                    QStringLiteral("Applies to browsers (Chrome, Edge, Firefox, Safari on iPhone...). Other browsers "
-                                   "are blocked. Android needs Accessibility turned on for Halvren Tavilo. iPhone: up "
-                                   "to 50 sites.") },
-                { QStringLiteral("listTitle"), QStringLiteral("Allowed websites") },
-            } },
-        { QStringLiteral("vi"),
-            {
-                { QStringLiteral("mode"), QStringLiteral("Chỉ cho vào trang trong danh sách") },
-                { QStringLiteral("only"), QStringLiteral("Chỉ vào được: {list}") },
-                { QStringLiteral("empty"),
-                    QStringLiteral("Chưa có trang nào: con chưa vào được trang web nào. Thêm trang bằng nút ✓ bên "
-                                   "dưới.") },
-                { QStringLiteral("note"),
-                    QStringLiteral("Áp dụng cho trình duyệt (Chrome, Edge, Firefox, Safari trên iPhone...). Trình "
-                                   "duyệt khác bị chặn. Android cần bật Trợ năng cho Halvren Tavilo. iPhone tối đa 50 "
-                                   "trang.") },
-                { QStringLiteral("listTitle"), QStringLiteral("Trang được vào") },
-            } },
-    };
-    return table;
-}
 
 // The iPhone and iPad notes belong to the dashboard's iOS texts.
 QString iosNote(const QString &key)
@@ -100,10 +68,7 @@ QLineEdit *textField(const QString &hint, Qt::InputMethodHints hints)
 
 QString allowOnlyText(const QString &key)
 {
-    const QHash<QString, TextMap> &table = allowOnlyTable();
-    const auto lang = table.constFind(coreLanguage());
-    const TextMap &texts = lang != table.constEnd() ? *lang : table[QStringLiteral("en")];
-    return texts.value(key, key);
+    return l10n::featureText(feature_text::allowOnlyTable(), key);
 }
 
 WebFilterScreen::WebFilterScreen(FamilyStore &store, const Device &device, QWidget *parent)

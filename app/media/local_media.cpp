@@ -38,6 +38,7 @@ GstBusSyncReply captureBusSync(GstBus *, GstMessage *message, gpointer data)
         g_clear_error(&error);
         static_cast<CaptureBusState *>(data)->failed = true;
     }
+    gst_message_unref(message); // dropped messages are the handler's, and each holds its element
     return GST_BUS_DROP;
 }
 
@@ -247,7 +248,8 @@ bool GstTrack::build()
                                  .arg(m_constraints.autoGainControl ? "true" : "false");
         }
         description = source
-            + QStringLiteral(" name=src ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! ")
+            + QStringLiteral(
+                " name=src ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! ")
             + processing
             + QStringLiteral("valve name=valve drop=true ! audioconvert ! opusenc bitrate=32000 frame-size=20 ! "
                              "appsink name=encoded sync=false async=false emit-signals=false");
@@ -263,13 +265,14 @@ bool GstTrack::build()
             source = QStringLiteral("v4l2src name=src device=%1 ! decodebin").arg(cameras.at(m_camera));
         }
         description = source
-            + QStringLiteral(" ! videoconvert ! videoscale ! videorate ! video/x-raw,width=%1,height=%2,framerate=%3/1 ! "
-                             "tee name=split "
-                             "split. ! queue leaky=downstream max-size-buffers=2 ! videoconvert ! "
-                             "video/x-raw,format=BGRx ! appsink name=preview sync=false async=false max-buffers=1 drop=true "
-                             "split. ! queue leaky=downstream max-size-buffers=4 ! valve name=valve drop=true ! "
-                             "videoconvert ! vp8enc deadline=1 cpu-used=8 keyframe-max-dist=60 target-bitrate=600000 "
-                             "error-resilient=1 ! appsink name=encoded sync=false async=false")
+            + QStringLiteral(
+                " ! videoconvert ! videoscale ! videorate ! video/x-raw,width=%1,height=%2,framerate=%3/1 ! "
+                "tee name=split "
+                "split. ! queue leaky=downstream max-size-buffers=2 ! videoconvert ! "
+                "video/x-raw,format=BGRx ! appsink name=preview sync=false async=false max-buffers=1 drop=true "
+                "split. ! queue leaky=downstream max-size-buffers=4 ! valve name=valve drop=true ! "
+                "videoconvert ! vp8enc deadline=1 cpu-used=8 keyframe-max-dist=60 target-bitrate=600000 "
+                "error-resilient=1 ! appsink name=encoded sync=false async=false")
                   .arg(m_constraints.width)
                   .arg(m_constraints.height)
                   .arg(m_constraints.frameRate);
@@ -319,8 +322,7 @@ QCoro::Task<std::shared_ptr<GstTrack>> GstTrack::open(MediaKind kind, MediaConst
     // reaches PLAYING.
     for (int i = 0; i < 40; ++i) {
         GstState current = GST_STATE_NULL;
-        const GstStateChangeReturn ret
-            = gst_element_get_state(GST_ELEMENT(track->m_pipeline), &current, nullptr, 0);
+        const GstStateChangeReturn ret = gst_element_get_state(GST_ELEMENT(track->m_pipeline), &current, nullptr, 0);
         if (ret == GST_STATE_CHANGE_FAILURE)
             break;
         if (current == GST_STATE_PLAYING)
@@ -537,9 +539,11 @@ std::shared_ptr<void> hold()
     const bool test = deviceMode() == DeviceMode::Test;
     const bool probe = !test && gst_element_factory_find("webrtcechoprobe") != nullptr;
     const QString description
-        = QStringLiteral("audiomixer name=mix ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000 ! %1%2 "
-                         "audiotestsrc is-live=true wave=silence ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! mix.")
-              .arg(probe ? QStringLiteral("webrtcechoprobe name=%1 ! ").arg(QString::fromLatin1(echoProbeName())) : QString())
+        = QStringLiteral(
+            "audiomixer name=mix ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000 ! %1%2 "
+            "audiotestsrc is-live=true wave=silence ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! mix.")
+              .arg(probe ? QStringLiteral("webrtcechoprobe name=%1 ! ").arg(QString::fromLatin1(echoProbeName()))
+                         : QString())
               .arg(test ? QStringLiteral("fakesink sync=false") : QStringLiteral("autoaudiosink"));
     auto output = std::make_shared<Output>();
     output->pipeline = captureLaunch(description, new CaptureBusState);

@@ -72,28 +72,6 @@ bool joinEngineToChild(PeerConnection &parent, fake::ChildPeer &child)
     return true;
 }
 
-// Runs the loop until `value` has not changed for `steadyMs`; false when it
-// still changes after `limitMs`.
-bool waitUntilSteady(const std::function<qint64()> &value, int steadyMs, int limitMs)
-{
-    QElapsedTimer total;
-    total.start();
-    QElapsedTimer steady;
-    steady.start();
-    qint64 last = value();
-    while (total.elapsed() < limitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-        const qint64 now = value();
-        if (now != last) {
-            last = now;
-            steady.restart();
-        } else if (steady.elapsed() >= steadyMs) {
-            return true;
-        }
-    }
-    return false;
-}
-
 int threadCount()
 {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());

@@ -15,6 +15,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace hvt::media {
@@ -40,6 +41,14 @@ GstBusSyncReply captureBusSync(GstBus *, GstMessage *message, gpointer data)
     }
     gst_message_unref(message); // dropped messages are the handler's, and each holds its element
     return GST_BUS_DROP;
+}
+
+bool localMediaHasFactory(const char *name)
+{
+    GstElementFactory *factory = gst_element_factory_find(name);
+    if (factory)
+        gst_object_unref(factory);
+    return factory != nullptr;
 }
 
 GstElement *captureLaunch(const QString &description, CaptureBusState *state)
@@ -239,7 +248,7 @@ bool GstTrack::build()
                               : QStringLiteral("autoaudiosrc");
         QString processing;
         if (!test) {
-            const bool dsp = gst_element_factory_find("webrtcdsp") != nullptr;
+            const bool dsp = localMediaHasFactory("webrtcdsp");
             if (dsp)
                 processing = QStringLiteral("webrtcdsp probe=%1 echo-cancel=%2 noise-suppression=%3 gain-control=%4 ! ")
                                  .arg(QString::fromLatin1(audio_out::echoProbeName()))
@@ -361,14 +370,12 @@ void GstTrack::stop()
         return;
     m_stopped = true;
     m_fanOut->setEncodedSink(nullptr);
-    if (m_pipeline) {
-        gst_element_set_state(GST_ELEMENT(m_pipeline), GST_STATE_NULL);
-        if (m_valve)
-            gst_object_unref(m_valve);
-        if (m_source)
-            gst_object_unref(m_source);
-        gst_object_unref(m_pipeline);
-    }
+    if (m_valve)
+        gst_object_unref(m_valve);
+    if (m_source)
+        gst_object_unref(m_source);
+    // A camera or microphone can take its time to let go; not on this thread.
+    gst::teardown(GST_ELEMENT(m_pipeline));
     m_pipeline = m_valve = m_source = nullptr;
 }
 
@@ -508,14 +515,20 @@ struct Output {
     GstElement *mixer = nullptr;
     ~Output()
     {
-        if (pipeline) {
-            gst_element_set_state(pipeline, GST_STATE_NULL);
-            if (mixer)
-                gst_object_unref(mixer);
-            gst_object_unref(pipeline);
-        }
+        if (mixer)
+            gst_object_unref(mixer);
+        gst::teardown(pipeline); // the last voice may go on any thread
     }
 };
+
+// The output is asked for on the UI loop (a microphone's echo canceller) and
+// on streaming threads (a remote voice that starts playing): one of them
+// makes it, under this lock.
+std::mutex &currentOutputLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 std::weak_ptr<Output> &currentOutput()
 {
@@ -532,26 +545,32 @@ const char *echoProbeName()
 
 std::shared_ptr<void> hold()
 {
-    if (auto existing = currentOutput().lock())
-        return existing;
     if (!gst::ensureGstreamer())
         return nullptr;
-    const bool test = deviceMode() == DeviceMode::Test;
-    const bool probe = !test && gst_element_factory_find("webrtcechoprobe") != nullptr;
-    const QString description
-        = QStringLiteral(
-            "audiomixer name=mix ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000 ! %1%2 "
-            "audiotestsrc is-live=true wave=silence ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! mix.")
-              .arg(probe ? QStringLiteral("webrtcechoprobe name=%1 ! ").arg(QString::fromLatin1(echoProbeName()))
-                         : QString())
-              .arg(test ? QStringLiteral("fakesink sync=false") : QStringLiteral("autoaudiosink"));
-    auto output = std::make_shared<Output>();
-    output->pipeline = captureLaunch(description, new CaptureBusState);
-    if (!output->pipeline)
-        return nullptr;
-    output->mixer = gst_bin_get_by_name(GST_BIN(output->pipeline), "mix");
+    std::shared_ptr<Output> output;
+    {
+        std::lock_guard locker(currentOutputLock());
+        if (auto existing = currentOutput().lock())
+            return existing;
+        const bool test = deviceMode() == DeviceMode::Test;
+        const bool probe = !test && localMediaHasFactory("webrtcechoprobe");
+        const QString description
+            = QStringLiteral(
+                "audiomixer name=mix ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000 ! %1%2 "
+                "audiotestsrc is-live=true wave=silence ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! mix.")
+                  .arg(probe ? QStringLiteral("webrtcechoprobe name=%1 ! ").arg(QString::fromLatin1(echoProbeName()))
+                             : QString())
+                  .arg(test ? QStringLiteral("fakesink sync=false") : QStringLiteral("autoaudiosink"));
+        output = std::make_shared<Output>();
+        output->pipeline = captureLaunch(description, new CaptureBusState);
+        if (!output->pipeline)
+            return nullptr;
+        output->mixer = gst_bin_get_by_name(GST_BIN(output->pipeline), "mix");
+        currentOutput() = output;
+    }
+    // Started outside the lock: opening the sound device may take a while, and
+    // a voice added meanwhile follows the pipeline into PLAYING.
     gst_element_set_state(output->pipeline, GST_STATE_PLAYING);
-    currentOutput() = output;
     return output;
 }
 

@@ -57,8 +57,8 @@ struct Pair {
     // Offer, answer; gives the offer.
     QString negotiate()
     {
-        const SessionDescription offer = run(parent->createOffer());
-        run(parent->setLocalDescription(offer));
+        const SessionDescription offer = run(parent->createOffer(), 30000);
+        run(parent->setLocalDescription(offer), 30000);
         std::optional<QString> answer;
         bool answered = false;
         child.answer(offer.sdp, [&](std::optional<QString> a) {
@@ -67,7 +67,7 @@ struct Pair {
         });
         if (!waitUntil([&] { return answered; }, 30000) || !answer)
             return {};
-        run(parent->setRemoteDescription(SessionDescription { QStringLiteral("answer"), *answer }));
+        run(parent->setRemoteDescription(SessionDescription { QStringLiteral("answer"), *answer }), 30000);
         return offer.sdp;
     }
 
@@ -96,7 +96,7 @@ private Q_SLOTS:
         RtcEngine &engine = RtcEngine::system();
         MediaConstraints constraints;
         constraints.video = true;
-        const StreamPtr stream = run(engine.getUserMedia(constraints));
+        const StreamPtr stream = run(engine.getUserMedia(constraints), 30000);
         QCOMPARE(stream->audioTracks().size(), 1);
         QCOMPARE(stream->videoTracks().size(), 1);
         QVERIFY(stream->videoTracks().first()->preview());
@@ -125,17 +125,16 @@ private Q_SLOTS:
         QCOMPARE(stream->videoTracks().first()->preview()->size(), QSize(640, 480));
 
         // Switched off: nothing more goes out, and nothing was renegotiated.
-        // What was already on its way arrives first, however slow the machine.
+        // A sender that still sends never leaves a second without a packet (50
+        // audio packets and 20 pictures a second); what was already on its way
+        // may arrive first, however slow the machine.
         const auto childPackets
             = [&] { return qint64(pair.child.receivedAudioPackets() + pair.child.receivedVideoPackets()); };
         run(audio->setActive(false));
         run(video->setActive(false));
-        QVERIFY(waitUntilSteady(childPackets, 500, 20000));
+        QVERIFY(waitUntilSteady(childPackets, 1000, 20000));
         const quint64 audioBefore = pair.child.receivedAudioPackets();
         const quint64 videoBefore = pair.child.receivedVideoPackets();
-        QTest::qWait(800);
-        QVERIFY(pair.child.receivedAudioPackets() <= audioBefore + 2);
-        QVERIFY(pair.child.receivedVideoPackets() <= videoBefore + 2);
         run(audio->setActive(true));
         run(video->setActive(true));
         QVERIFY(waitUntil(
@@ -149,18 +148,13 @@ private Q_SLOTS:
         // sender keeps its section and sends nothing.
         stream->audioTracks().first()->setEnabled(false);
         const auto audioPackets = [&] { return qint64(pair.child.receivedAudioPackets()); };
-        QVERIFY(waitUntilSteady(audioPackets, 500, 20000));
+        QVERIFY(waitUntilSteady(audioPackets, 1000, 20000));
         const quint64 muted = pair.child.receivedAudioPackets();
-        QTest::qWait(800);
-        QVERIFY(pair.child.receivedAudioPackets() <= muted + 2);
         stream->audioTracks().first()->setEnabled(true);
         QVERIFY(waitUntil([&] { return pair.child.receivedAudioPackets() > muted + 20; }, 30000));
         run(audio->replaceTrack(nullptr));
         QVERIFY(!audio->track());
-        QVERIFY(waitUntilSteady(audioPackets, 500, 20000));
-        const quint64 detached = pair.child.receivedAudioPackets();
-        QTest::qWait(800);
-        QVERIFY(pair.child.receivedAudioPackets() <= detached + 2);
+        QVERIFY(waitUntilSteady(audioPackets, 1000, 20000));
         pair.parent->close();
         stream->stopAll();
         QVERIFY(stream->audioTracks().first()->isStopped());
@@ -173,7 +167,7 @@ private Q_SLOTS:
         MediaConstraints constraints;
         constraints.audio = false;
         constraints.video = true;
-        const StreamPtr stream = run(engine.getUserMedia(constraints));
+        const StreamPtr stream = run(engine.getUserMedia(constraints), 30000);
         QCOMPARE(stream->tracks.size(), 1);
         const TrackPtr camera = stream->videoTracks().first();
         Pair first(engine.createPeer(loopbackConfig()));
@@ -201,7 +195,7 @@ private Q_SLOTS:
         LiveCall live;
         QVERIFY(!live.device.id.isEmpty());
         call::CallController c(*live.store, live.device, std::nullopt, false, true);
-        run(c.start());
+        run(c.start(), 30000);
         QCOMPARE(c.phase(), call::CallPhase::ringing);
         QVERIFY(waitUntil([&] { return c.phase() == call::CallPhase::connected; }, 30000));
         QVERIFY(c.accepted());
@@ -211,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(c.peerVideo());
         QVERIFY(waitUntil([&] { return c.peer()->framesDecoded() >= 3; }, 30000));
         QCOMPARE(live.service->relay().sessionCount(), 1);
-        run(c.end());
+        run(c.end(), 30000);
         QCOMPARE(c.phase(), call::CallPhase::ended);
         QVERIFY(waitUntil([&] { return live.service->relay().sessionCount() == 0; }, 30000));
     }

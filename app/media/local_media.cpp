@@ -10,6 +10,7 @@
 #include <gst/video/video.h>
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
@@ -23,6 +24,8 @@ namespace hvt::media {
 namespace {
 
 std::atomic<int> captureDeviceMode { -1 };
+
+constexpr qint64 DeviceStartMs = 5000;
 
 // A pipeline's errors are logged; the first one marks it failed, which the
 // opening of a track waits for.
@@ -327,9 +330,12 @@ QCoro::Task<std::shared_ptr<GstTrack>> GstTrack::open(MediaKind kind, MediaConst
         track->stop();
         throw MediaError(kind == MediaKind::Audio ? "no microphone" : "no camera");
     }
-    // A device that cannot start says so within a moment; a running one
-    // reaches PLAYING.
-    for (int i = 0; i < 40; ++i) {
+    // A device that cannot start says so within a few seconds (some cameras
+    // take two or three to open, and a busy machine slows any start); a
+    // running one reaches PLAYING.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < DeviceStartMs) {
         GstState current = GST_STATE_NULL;
         const GstStateChangeReturn ret = gst_element_get_state(GST_ELEMENT(track->m_pipeline), &current, nullptr, 0);
         if (ret == GST_STATE_CHANGE_FAILURE)

@@ -594,11 +594,10 @@ std::shared_ptr<void> addVoice(void **appsrcOut)
     gst_bin_add(GST_BIN(output->pipeline), src);
     gst_element_link(src, output->mixer);
     gst_element_sync_state_with_parent(src);
-    gst_object_ref(src);
-    *appsrcOut = src;
+    *appsrcOut = gst_object_ref(src); // the caller's reference
     struct Voice {
         std::shared_ptr<Output> output;
-        GstElement *src = nullptr;
+        GstElement *src = nullptr; // a reference of its own
         ~Voice()
         {
             GstPad *pad = gst_element_get_static_pad(src, "src");
@@ -617,7 +616,7 @@ std::shared_ptr<void> addVoice(void **appsrcOut)
     };
     auto voice = std::make_shared<Voice>();
     voice->output = output;
-    voice->src = src;
+    voice->src = GST_ELEMENT(gst_object_ref(src));
     return voice;
 }
 

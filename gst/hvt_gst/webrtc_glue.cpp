@@ -12,11 +12,34 @@
 
 #include <pthread.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace hvt::gst {
+
+namespace {
+
+// Decoded pictures are megabytes each, made on a streaming thread and freed on
+// another, many times a second. Once the first is freed glibc raises its mmap
+// threshold and serves the rest from its per-thread heaps, which keep what they
+// once held, in as many heaps as threads came and went: each closed session
+// left tens of megabytes behind. A fixed threshold maps such blocks and gives
+// them back when freed, and four heaps serve a session's threads.
+void tuneAllocatorForMedia()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_ARENA_MAX, 4);
+#endif
+}
+
+} // namespace
 
 bool ensureGstreamer()
 {
     static const bool ready = [] {
+        tuneAllocatorForMedia();
         GError *error = nullptr;
         if (!gst_init_check(nullptr, nullptr, &error)) {
             qWarning("webrtc: GStreamer does not start: %s", error ? error->message : "unknown error");

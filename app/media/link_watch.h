@@ -10,7 +10,8 @@
 // there); the UI loop asks for a verdict. Silence means something only while
 // an answer is due: the peer was sending media when it went quiet, or we sent
 // something its SCTP must acknowledge (data, a heartbeat) and nothing came
-// back. An idle connection without media is never judged.
+// back. An idle connection without media is judged by its SCTP heartbeats,
+// which come at least every 30 s.
 //
 // No GStreamer type here: the pipeline is handed over as a pointer.
 

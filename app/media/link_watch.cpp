@@ -26,7 +26,7 @@ qint64 linkNowMs()
 }
 
 // RFC 7983: what the first bytes of a packet on a WebRTC transport say it is.
-bool isRtpMedia(GstBuffer *buffer)
+bool isRtpMediaPacket(GstBuffer *buffer)
 {
     guint8 head[2] = {};
     if (gst_buffer_extract(buffer, 0, head, 2) < 2 || head[0] < 128 || head[0] > 191)
@@ -69,7 +69,7 @@ bool sctpAwaitsAnswer(GstBuffer *buffer)
     return awaits;
 }
 
-GstBuffer *firstBuffer(GstPadProbeInfo *info)
+GstBuffer *linkFirstBuffer(GstPadProbeInfo *info)
 {
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER)
         return GST_PAD_PROBE_INFO_BUFFER(info);
@@ -80,28 +80,28 @@ GstBuffer *firstBuffer(GstPadProbeInfo *info)
     return nullptr;
 }
 
-GstPadProbeReturn onReceived(GstPad *, GstPadProbeInfo *info, gpointer data)
+GstPadProbeReturn onLinkReceived(GstPad *, GstPadProbeInfo *info, gpointer data)
 {
     auto &a = **static_cast<ActivityPtr *>(data);
     const qint64 now = linkNowMs();
     a.heard = now;
     a.awaitingSince = 0;
-    if (GstBuffer *buffer = firstBuffer(info); buffer && isRtpMedia(buffer))
+    if (GstBuffer *buffer = linkFirstBuffer(info); buffer && isRtpMediaPacket(buffer))
         a.mediaHeard = now;
     return GST_PAD_PROBE_OK;
 }
 
-GstPadProbeReturn onSctpSent(GstPad *, GstPadProbeInfo *info, gpointer data)
+GstPadProbeReturn onLinkSctpSent(GstPad *, GstPadProbeInfo *info, gpointer data)
 {
     auto &a = **static_cast<ActivityPtr *>(data);
-    if (GstBuffer *buffer = firstBuffer(info); buffer && sctpAwaitsAnswer(buffer)) {
+    if (GstBuffer *buffer = linkFirstBuffer(info); buffer && sctpAwaitsAnswer(buffer)) {
         qint64 none = 0;
         a.awaitingSince.compare_exchange_strong(none, linkNowMs());
     }
     return GST_PAD_PROBE_OK;
 }
 
-void probePad(GstElement *element, const char *pad, GstPadProbeType type, GstPadProbeCallback callback,
+void probeLinkPad(GstElement *element, const char *pad, GstPadProbeType type, GstPadProbeCallback callback,
     const ActivityPtr &activity)
 {
     GstPad *p = gst_element_get_static_pad(element, pad);
@@ -112,7 +112,7 @@ void probePad(GstElement *element, const char *pad, GstPadProbeType type, GstPad
     gst_object_unref(p);
 }
 
-void onAssociation(GstElement *, gboolean established, gpointer data)
+void onLinkAssociation(GstElement *, gboolean established, gpointer data)
 {
     auto &a = *gst::dataOf<ActivityPtr>(data);
     if (established)
@@ -121,17 +121,17 @@ void onAssociation(GstElement *, gboolean established, gpointer data)
         a.closedAt = linkNowMs();
 }
 
-void onElementAdded(GstBin *, GstBin *, GstElement *element, gpointer data)
+void onLinkElementAdded(GstBin *, GstBin *, GstElement *element, gpointer data)
 {
     const ActivityPtr &activity = gst::dataOf<ActivityPtr>(data);
     GstElementFactory *factory = gst_element_get_factory(element);
     const char *name = factory ? GST_OBJECT_NAME(factory) : "";
     if (g_strcmp0(name, "nicesrc") == 0) {
-        probePad(element, "src", GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-            onReceived, activity);
+        probeLinkPad(element, "src", GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+            onLinkReceived, activity);
     } else if (g_strcmp0(name, "sctpenc") == 0) {
-        probePad(element, "src", GST_PAD_PROBE_TYPE_BUFFER, onSctpSent, activity);
-        gst::connect(element, "sctp-association-established", G_CALLBACK(onAssociation), activity);
+        probeLinkPad(element, "src", GST_PAD_PROBE_TYPE_BUFFER, onLinkSctpSent, activity);
+        gst::connect(element, "sctp-association-established", G_CALLBACK(onLinkAssociation), activity);
     }
 }
 
@@ -145,7 +145,7 @@ LinkWatch::LinkWatch()
 void LinkWatch::watch(void *pipeline)
 {
     if (pipeline)
-        gst::connect(pipeline, "deep-element-added", G_CALLBACK(onElementAdded), m_activity);
+        gst::connect(pipeline, "deep-element-added", G_CALLBACK(onLinkElementAdded), m_activity);
 }
 
 bool LinkWatch::associationClosed() const

@@ -383,6 +383,7 @@ void GstTrack::stop()
     // A camera or microphone can take its time to let go; not on this thread.
     gst::teardown(GST_ELEMENT(m_pipeline));
     m_pipeline = m_valve = m_source = nullptr;
+    m_output.reset(); // its echo canceller listened to the output
 }
 
 bool GstTrack::switchCamera()

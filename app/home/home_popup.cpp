@@ -1,6 +1,7 @@
 #include "home/home_popup.h"
 
 #include "home/home_model.h"
+#include "kit/clear_layout.h"
 #include "kit/tappable.h"
 #include "kit/theme.h"
 
@@ -69,13 +70,7 @@ bool PopupList::replaceRow(const QString &value, const std::function<QWidget *()
         if (rowValue != value || !row)
             continue;
         QLayout *layout = row->layout();
-        while (QLayoutItem *item = layout->takeAt(0)) {
-            if (QWidget *old = item->widget()) {
-                old->hide();
-                old->deleteLater();
-            }
-            delete item;
-        }
+        clearLayoutLater(layout);
         layout->addWidget(content());
         return true;
     }

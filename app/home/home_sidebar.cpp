@@ -363,7 +363,11 @@ void HomeSideBar::drawTabs(const QList<Tab> &tabs, int position)
     for (const Tab &tab : tabs)
         icons.append(tab.icon);
     if (icons != m_tabIcons) {
-        qDeleteAll(m_tabTiles);
+        // A tile's own tap may have asked for the new tabs: deleted later.
+        for (SideTile *tile : std::as_const(m_tabTiles)) {
+            tile->hide();
+            tile->deleteLater();
+        }
         m_tabTiles.clear();
         for (int i = 0; i < tabs.size(); ++i) {
             auto *tile = new SideTile(tabs.at(i).icon, false);

@@ -13,6 +13,7 @@
 #include "kit/bottom_sheet.h"
 #include "kit/buttons.h"
 #include "kit/chip.h"
+#include "kit/clear_layout.h"
 #include "kit/error_boundary.h"
 #include "kit/flow_layout.h"
 #include "kit/formatters.h"
@@ -42,19 +43,6 @@
 namespace hvt {
 
 namespace {
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
 
 class Hairline : public QWidget {
 public:
@@ -348,6 +336,31 @@ void LocationScreen::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange)
         placeBody();
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+// The map and its camera stay; the panes of texts are made again in the new language.
+void LocationScreen::retranslate()
+{
+    for (auto [button, key] : { std::pair<QWidget *, const char *> { m_settingsButton, "enabled" },
+             std::pair<QWidget *, const char *> { m_centre, "locate" },
+             std::pair<QWidget *, const char *> { m_meButton, "myLocation" } }) {
+        button->setToolTip(lk(QString::fromLatin1(key)));
+        button->setAccessibleName(button->toolTip());
+    }
+    QWidget *oldOff = m_off;
+    m_off = buildOff();
+    delete layout()->replaceWidget(oldOff, m_off);
+    oldOff->hide();
+    oldOff->deleteLater();
+    if (QWidget *oldPanel = m_panel->takeWidget()) {
+        oldPanel->hide();
+        oldPanel->deleteLater();
+    }
+    m_chips.clear();
+    m_panel->setWidget(buildPanel());
+    refresh();
 }
 
 void LocationScreen::placeBody()
@@ -426,7 +439,7 @@ void LocationScreen::refresh()
 void LocationScreen::refreshStatus()
 {
     const Theme &t = currentTheme();
-    clearLayout(m_statusLayout);
+    clearLayoutLater(m_statusLayout);
     const Device d = device();
     const LocationRef at = latest();
     if (!at) {
@@ -456,7 +469,7 @@ void LocationScreen::refreshStatus()
 
 void LocationScreen::refreshButtons()
 {
-    clearLayout(m_buttons->layout());
+    clearLayoutLater(m_buttons->layout());
     QLayout *flow = m_buttons->layout();
     flow->addWidget(m_locator->makeButton([this] { return device(); }));
     if (!m_me) {
@@ -505,7 +518,7 @@ void LocationScreen::refreshList()
 {
     m_hold->run([this] {
         const Theme &t = currentTheme();
-        clearLayout(m_listLayout);
+        clearLayoutLater(m_listLayout);
         if (m_error) {
             auto *error = new ErrorView(failureSentence(m_error), [this] { loadDay(); });
             error->setObjectName(QStringLiteral("historyError"));

@@ -15,6 +15,7 @@
 #include "members/members_model.h"
 #include "net/family_store.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,31 +29,29 @@ JoinFamilyScreen::JoinFamilyScreen(FamilyStore &store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
 {
-    const S &txt = l10n::texts();
     setObjectName(QStringLiteral("joinFamily"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *scaffold = new Scaffold(txt.nhapMaMoi());
-    layout->addWidget(scaffold);
+    m_scaffold = new Scaffold;
+    layout->addWidget(m_scaffold);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(8, 16, 8, 16);
     column->setSpacing(14);
     column->addWidget(new IconView(MembersIcon::family, 64, [](const Theme &t) { return brandGreen(t); }), 0,
         Qt::AlignHCenter);
-    auto *title = new Label(txt.thamGiaCungQuanLy(), TextStyle { 20, 700 }, role::onSurface);
-    title->setAlignment(Qt::AlignCenter);
-    title->setWordWrap(true);
-    column->addWidget(title);
-    auto *hint = new Label(txt.nhapMa8KyTu(), currentTheme().bodyMedium, role::onSurfaceVariant);
-    hint->setAlignment(Qt::AlignCenter);
-    hint->setWordWrap(true);
-    column->addWidget(hint);
+    m_title = new Label(QString(), TextStyle { 20, 700 }, role::onSurface);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setWordWrap(true);
+    column->addWidget(m_title);
+    m_hint = new Label(QString(), currentTheme().bodyMedium, role::onSurfaceVariant);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setWordWrap(true);
+    column->addWidget(m_hint);
     m_code = new QLineEdit;
     m_code->setObjectName(QStringLiteral("joinCode"));
     m_code->setAlignment(Qt::AlignCenter);
     m_code->setPlaceholderText(QStringLiteral("ABCD-2345"));
-    m_code->setAccessibleName(txt.nhapMaMoi());
     m_code->setInputMethodHints(Qt::ImhPreferUppercase | Qt::ImhNoPredictiveText);
     QFont font = TextStyle { 24, 700, 4 }.font();
     m_code->setFont(font);
@@ -65,13 +64,31 @@ JoinFamilyScreen::JoinFamilyScreen(FamilyStore &store, QWidget *parent)
     m_error->setWordWrap(true);
     m_error->hide();
     column->addWidget(m_error);
-    m_join = makeButton(ButtonKind::filled, txt.thamGia());
+    m_join = makeButton(ButtonKind::filled, {});
     m_join->setObjectName(QStringLiteral("joinButton"));
     m_join->setMinimumHeight(52);
     connect(m_join, &QPushButton::clicked, this, [this] { submit(); });
     column->addWidget(m_join);
     column->addStretch(1);
-    scaffold->setScrollingBody(new MaxWidth(520, body));
+    m_scaffold->setScrollingBody(new MaxWidth(520, body));
+    retranslate();
+}
+
+void JoinFamilyScreen::retranslate()
+{
+    const S &txt = l10n::texts();
+    m_scaffold->appBar()->setTitle(txt.nhapMaMoi());
+    m_title->setText(txt.thamGiaCungQuanLy());
+    m_hint->setText(txt.nhapMa8KyTu());
+    m_code->setAccessibleName(txt.nhapMaMoi());
+    m_join->setText(txt.thamGia());
+}
+
+void JoinFamilyScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
 }
 
 QString JoinFamilyScreen::errorText() const
@@ -119,7 +136,6 @@ InvitationBanner::InvitationBanner(FamilyStore &store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
 {
-    const S &txt = l10n::texts();
     setObjectName(QStringLiteral("invitationBanner"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -133,7 +149,8 @@ InvitationBanner::InvitationBanner(FamilyStore &store, QWidget *parent)
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
     header->addWidget(new IconView(MembersIcon::mail, 22, [](const Theme &t) { return brandGreen(t); }));
-    header->addWidget(new Label(txt.loiMoiCungQuanLy(), TextStyle { 15.5, 700 }, role::onSurface), 1);
+    m_title = new Label(QString(), TextStyle { 15.5, 700 }, role::onSurface);
+    header->addWidget(m_title, 1);
     m_more = new Label(QString(), currentTheme().bodyMedium, role::onSurfaceVariant);
     m_more->setObjectName(QStringLiteral("invitationMore"));
     header->addWidget(m_more);
@@ -144,9 +161,9 @@ InvitationBanner::InvitationBanner(FamilyStore &store, QWidget *parent)
     column->addWidget(m_body);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    m_decline = makeButton(ButtonKind::outlined, txt.tuChoi());
+    m_decline = makeButton(ButtonKind::outlined, {});
     m_decline->setObjectName(QStringLiteral("invitationDecline"));
-    m_accept = makeButton(ButtonKind::filled, txt.chapNhan());
+    m_accept = makeButton(ButtonKind::filled, {});
     m_accept->setObjectName(QStringLiteral("invitationAccept"));
     buttons->addWidget(m_decline, 1);
     buttons->addWidget(m_accept, 1);
@@ -174,6 +191,9 @@ void InvitationBanner::draw()
     if (invitations.isEmpty())
         return;
     const S &txt = l10n::texts();
+    m_title->setText(txt.loiMoiCungQuanLy());
+    m_decline->setText(txt.tuChoi());
+    m_accept->setText(txt.chapNhan());
     const FamilyInvitation &first = invitations.first();
     QString body = txt.moiBanCungQuanLyTu(first.from(), roleLabel(first.role).toLower());
     if (first.partial)
@@ -185,6 +205,13 @@ void InvitationBanner::draw()
     m_more->setVisible(invitations.size() >= 2);
     m_decline->setEnabled(!m_busy);
     m_accept->setEnabled(!m_busy);
+}
+
+void InvitationBanner::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        draw();
 }
 
 QCoro::Task<void> InvitationBanner::answer(bool accept)

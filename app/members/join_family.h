@@ -14,6 +14,7 @@ namespace hvt {
 
 class FamilyStore;
 class Label;
+class Scaffold;
 
 class JoinFamilyScreen : public QWidget {
     Q_OBJECT
@@ -28,10 +29,17 @@ public:
     QString errorText() const;
     bool isBusy() const { return m_busy; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void setBusy(bool busy);
+    void retranslate();
 
     FamilyStore &m_store;
+    Scaffold *m_scaffold;
+    Label *m_title;
+    Label *m_hint;
     QLineEdit *m_code;
     Label *m_error;
     QPushButton *m_join;
@@ -49,10 +57,14 @@ public:
     QPushButton *acceptButton() const { return m_accept; }
     QPushButton *declineButton() const { return m_decline; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void draw();
 
     FamilyStore &m_store;
+    Label *m_title;
     Label *m_more;
     Label *m_body;
     QPushButton *m_decline;

@@ -21,6 +21,7 @@ class AppListView;
 class FamilyStore;
 class InstallBlockCard;
 class Label;
+class Scaffold;
 class SwitchRow;
 
 class AppFilterScreen : public QWidget {
@@ -55,7 +56,11 @@ public:
     SwitchRow *enabledRow() const { return m_enabled; }
     QWidget *saveButton() const { return m_save; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void build();
     const KnownApp *appOf(const QString &appId) const;
     void rebuild();
     void refreshRows();
@@ -71,6 +76,8 @@ private:
     bool m_saved = false;
     bool m_leaving = false;
 
+    Scaffold *m_scaffold;
+    QPushButton *m_add;
     SwitchRow *m_enabled;
     InstallBlockCard *m_install;
     QLineEdit *m_search;

@@ -25,6 +25,7 @@
 #include "i18n.h"
 #include "web_categories.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -113,18 +114,42 @@ WebFilterScreen::WebFilterScreen(FamilyStore &store, const Device &device, QWidg
     , m_filter(device.policy.web)
 {
     setObjectName(QStringLiteral("webFilterScreen"));
-    const S &txt = l10n::texts();
-    auto *scaffold = pageFrame(this, txt.locWeb2());
+    m_scaffold = pageFrame(this, QString());
     auto *saveButton = new SaveButton([this] { return save(); });
     saveButton->setObjectName(QStringLiteral("saveWebFilter"));
-    scaffold->appBar()->addAction(saveButton);
+    m_scaffold->appBar()->addAction(saveButton);
     m_save = saveButton;
+    build();
+}
 
+void WebFilterScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    // The working copy is the screen's own; the body is made again in the new
+    // language with what was typed in its fields.
+    const QString site = m_siteField->text();
+    const QString channel = m_channelField->text();
+    build();
+    m_siteField->setText(site);
+    m_channelField->setText(channel);
+}
+
+void WebFilterScreen::build()
+{
+    const S &txt = l10n::texts();
+    m_scaffold->appBar()->setTitle(txt.locWeb2());
+    m_modes.clear();
+    m_categoryChips.clear();
+    m_switches.clear();
+    m_lists.clear();
+    m_listHeaders.clear();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(new BlockNowCard(store, device.id, false, true));
+    column->addWidget(new BlockNowCard(m_store, m_device.id, false, true));
     m_main = new SwitchRow(txt.batLocWeb(), txt.apDungChoMoiTrinh(), [this](bool on) {
         setFilter(m_filter.copyWith([on](WebFilter &f) { f.enabled = on; }));
     });
@@ -136,7 +161,7 @@ WebFilterScreen::WebFilterScreen(FamilyStore &store, const Device &device, QWidg
     column->addWidget(siteSection());
     column->addWidget(hoursSection());
     column->addStretch(1);
-    scaffold->setScrollingBody(new MaxWidth(720, body), 16);
+    m_scaffold->setScrollingBody(new MaxWidth(720, body), 16);
     refresh();
 }
 

@@ -3,6 +3,7 @@
 // what the screen then shows must be what the same screen made afresh in the
 // new language shows.
 #include "test_main.h"
+
 #include "test_home_support.h"
 
 #include "dashboard/dashboard.h"
@@ -101,7 +102,8 @@ const QMap<QString, PageMaker> &languageScreens()
         return QMap<QString, PageMaker> {
             { QStringLiteral("home overview"), [](FamilyStore &s) { return homeWithTab(s, home_tab::overview); } },
             { QStringLiteral("home reports"), [](FamilyStore &s) { return homeWithTab(s, home_tab::reports); } },
-            { QStringLiteral("home screenshots"), [](FamilyStore &s) { return homeWithTab(s, home_tab::screenshots); } },
+            { QStringLiteral("home screenshots"),
+                [](FamilyStore &s) { return homeWithTab(s, home_tab::screenshots); } },
             { QStringLiteral("home requests"), [](FamilyStore &s) { return homeWithTab(s, home_tab::requests); } },
             { QStringLiteral("members"), p.members },
             { QStringLiteral("join family"), p.joinFamily },
@@ -182,8 +184,8 @@ private Q_SLOTS:
         QFETCH(QString, screen);
         const PageMaker make = languageScreens().value(screen);
         OpsHarness h;
-        h.service->family().invitations().push_back(Json { { "id", "i1" }, { "role", "full" },
-            { "fromName", "Hoa" }, { "fromEmail", "hoa@example.test" }, { "partial", true } });
+        h.service->family().invitations().push_back(Json { { "id", "i1" }, { "role", "full" }, { "fromName", "Hoa" },
+            { "fromEmail", "hoa@example.test" }, { "partial", true } });
         h.loadDemo();
         QVERIFY(waitUntil([&] { return !h.store->invitations().isEmpty(); }));
         if (screen.startsWith(QStringLiteral("tv"))) {

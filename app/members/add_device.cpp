@@ -28,8 +28,8 @@
 #include "presets.h"
 #include "usage_day.h"
 
-#include <QEvent>
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -96,7 +96,8 @@ IosControlsScreen::IosControlsScreen(FamilyStore &store, QString deviceId, QWidg
     m_scaffold = pageFrame(this, QString());
     build();
     m_follow = new ChangeCoalescer(&store, this);
-    m_follow->follow(ChangeArea::policy | ChangeArea::status | ChangeArea::deviceList | ChangeArea::members, m_deviceId);
+    m_follow->follow(
+        ChangeArea::policy | ChangeArea::status | ChangeArea::deviceList | ChangeArea::members, m_deviceId);
     connect(m_follow, &ChangeCoalescer::refresh, this, [this] { refresh(); });
     refresh();
 }

@@ -152,8 +152,8 @@ void PcPasswordScreen::retranslate()
     m_title = computer ? txt.matKhauTrenMayTinh() : txt.matKhauTrenThietBi();
     m_scaffold->appBar()->setTitle(m_title);
     m_explain->setText(computer ? txt.dungKhiBoMeNgoi() : txt.dungKhiGoDienThoai());
-    for (const auto &[field, hint] : { std::pair { m_password, has ? txt.matKhauMoi() : txt.matKhau() },
-             std::pair { m_repeat, txt.nhapLai() } }) {
+    for (const auto &[field, hint] :
+        { std::pair { m_password, has ? txt.matKhauMoi() : txt.matKhau() }, std::pair { m_repeat, txt.nhapLai() } }) {
         field->setPlaceholderText(hint);
         field->setAccessibleName(hint);
     }
@@ -183,8 +183,8 @@ void PcPasswordScreen::setProblem(Problem problem)
     m_problem = problem;
     const S &txt = l10n::texts();
     m_error->setText(problem == Problem::tooShort ? txt.matKhauCanItNhat()
-            : problem == Problem::mismatch       ? txt.haiLanNhapKhongKhop()
-                                                 : QString());
+            : problem == Problem::mismatch        ? txt.haiLanNhapKhongKhop()
+                                                  : QString());
     m_error->setVisible(problem != Problem::none);
 }
 

@@ -1,6 +1,7 @@
 #include "kit/navigator.h"
 
 #include "kit/animation.h"
+#include "kit/floating_layer.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -67,6 +68,8 @@ Route::Route(QWidget *page, QWidget *parent)
     , m_page(page)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // It stands over what is below by design (the galleries' overlap check reads this).
+    setProperty(floatingLayer, true);
     connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_progress = value.toReal();
         layoutContent();
@@ -153,7 +156,9 @@ void Route::mousePressEvent(QMouseEvent *event)
 
 void Route::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && !isOpaque() && m_dismissible && navigator()) {
+    // Escape goes back from a full-window page as from a sheet or a dialog (a
+    // page that takes Escape for itself accepts it before it gets here).
+    if (event->key() == Qt::Key_Escape && (m_dismissible || isOpaque()) && navigator()) {
         navigator()->maybePop(this);
         event->accept();
         return;

@@ -77,7 +77,6 @@ private Q_SLOTS:
             for (QWidget *card : column->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
                 if (card->isVisible())
                     bottom = std::max(bottom, card->geometry().bottom());
-            const QStringList clipped = clippedTexts(column);
             const QString name = QStringLiteral("%1-%2-%3-%4.png")
                                      .arg(device.id, language, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                      .arg(width);
@@ -88,7 +87,7 @@ private Q_SLOTS:
             picture.save(QStringLiteral(HVT_DASHBOARD_GALLERY_DIR "/") + name);
             QVERIFY2(column->width() <= dash->scrollArea()->viewport()->width(),
                 qPrintable(name + QStringLiteral(": the column is wider than the window")));
-            QVERIFY2(clipped.isEmpty(), qPrintable(name + QStringLiteral(": ") + clipped.join(QStringLiteral(" | "))));
+            HVT_VERIFY_WHOLE(column, name);
         }
     }
 
@@ -122,9 +121,8 @@ private Q_SLOTS:
             settle();
             QVERIFY2(w.nav.depth() == 2, qPrintable(what));
             QWidget *top = w.nav.topRoute();
-            const QStringList clipped = clippedTexts(top);
-            w.nav.grab().save(QStringLiteral(HVT_DASHBOARD_GALLERY_DIR "/") + what + u'-' + suffix);
-            QVERIFY2(clipped.isEmpty(), qPrintable(what + QStringLiteral(": ") + clipped.join(QStringLiteral(" | "))));
+            QVERIFY(w.nav.grab().save(QStringLiteral(HVT_DASHBOARD_GALLERY_DIR "/") + what + u'-' + suffix));
+            HVT_VERIFY_WHOLE(top, what + u'-' + suffix);
             QTest::keyClick(top, Qt::Key_Escape);
             QTRY_COMPARE(w.nav.depth(), 1);
         };

@@ -47,6 +47,7 @@ private:
             for (int x = 0; x < image.width() && !varied; x += 7)
                 varied = image.pixel(x, y) != first;
         QVERIFY(varied);
+        HVT_VERIFY_WHOLE(widget, name);
     }
     static void apply(Brightness brightness, const QString &language)
     {
@@ -184,7 +185,6 @@ private Q_SLOTS:
         auto *incoming = new GroupIncomingScreen(*h.store, group, QStringLiteral("c1"), true, QStringLiteral("Minh An"));
         nav.pushPage(incoming);
         save(&nav, QStringLiteral("incoming_") + look);
-        QVERIFY(clippedTexts(&nav).isEmpty());
     }
 };
 

@@ -2,13 +2,14 @@
 // the build folder: wide and narrow, light and dark, English, Vietnamese and
 // Arabic, with its lists and dialogs open. Each picture must have its size and
 // show more than one colour.
-#include "test_main.h"
 #include "home/home_popup.h"
 #include "home/home_title.h"
 #include "i18n.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
+#include "test_gallery_support.h"
 #include "test_home_support.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,6 +55,7 @@ private:
             for (int x = 0; x < image.width() && !varied; x += 7)
                 varied = image.pixel(x, y) != first;
         QVERIFY(varied);
+        HVT_VERIFY_WHOLE(widget, name);
     }
 
     void apply(const Look &look)

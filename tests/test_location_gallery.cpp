@@ -27,9 +27,9 @@ using namespace hvt::testing;
 
 namespace {
 
-QCoro::Task<std::optional<LatLon>> here()
+QCoro::Task<OwnPosition> here()
 {
-    co_return LatLon { 21.0368, 105.8342 };
+    co_return OwnPosition { LatLon { 21.0368, 105.8342 } };
 }
 
 Json position(double lat, double lon, const Instant &at, const Instant &until, double acc, const char *src)
@@ -117,10 +117,8 @@ private Q_SLOTS:
                                    .arg(brightness == int(Brightness::dark) ? "dark" : "light")
                                    .arg(language);
         auto save = [&](const QString &what, QWidget *shot, QWidget *checked) {
-            const QStringList clipped = clippedTexts(checked);
-            if (!clipped.isEmpty())
-                qWarning("%s-%s: cut off: %s", qPrintable(what), qPrintable(suffix), qPrintable(clipped.join(" | ")));
-            shot->grab().save(QStringLiteral(HVT_LOCATION_GALLERY_DIR "/") + what + u'-' + suffix);
+            QVERIFY(shot->grab().save(QStringLiteral(HVT_LOCATION_GALLERY_DIR "/") + what + u'-' + suffix));
+            HVT_VERIFY_WHOLE(checked, what + u'-' + suffix);
         };
 
         {

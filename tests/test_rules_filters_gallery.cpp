@@ -72,10 +72,8 @@ private Q_SLOTS:
                                                                                        : QStringLiteral("light"))
                                    .arg(width);
         auto save = [&](const QString &what, QWidget *shown) {
-            const QStringList clipped = clippedTexts(shown);
-            if (!clipped.isEmpty())
-                qWarning("%s-%s: cut off: %s", qPrintable(what), qPrintable(suffix), qPrintable(clipped.join(" | ")));
             QVERIFY(shown->grab().save(QStringLiteral(HVT_FILTERS_GALLERY_DIR "/") + what + u'-' + suffix));
+            HVT_VERIFY_WHOLE(shown, what + u'-' + suffix);
         };
         // The whole page at its full height: the window as tall as the body.
         auto shootPage = [&](const QString &what, QWidget *page) {

@@ -115,8 +115,11 @@ void PopupList::popUnder(QWidget *anchor, bool alignEnd)
     const int width = std::min({ wanted, maxWidth, area.width() });
     const QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height()));
     // The whole list where it fits: a scroll area's own hint stops near 36
-    // lines' height and would cut a long menu in a tall window.
-    const int full = m_column->sizeHint().height() + 2;
+    // lines' height and would cut a long menu in a tall window. Rows of
+    // wrapped text are as tall as the width the list gets needs.
+    const int inner = width - 2;
+    const int full
+        = (m_column->hasHeightForWidth() ? m_column->heightForWidth(inner) : m_column->sizeHint().height()) + 2;
     const int height = std::min(full, std::max(120, area.bottom() - below.y()));
     const bool rtl = anchor->layoutDirection() == Qt::RightToLeft;
     // The start edge is the left one in left-to-right text.

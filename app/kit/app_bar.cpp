@@ -2,6 +2,7 @@
 
 #include "kit/bottom_sheet.h"
 #include "kit/buttons.h"
+#include "kit/floating_layer.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/side_sheet.h"
@@ -131,6 +132,7 @@ void Scaffold::setFloatingButton(QPushButton *button)
 {
     m_fab = button;
     button->setParent(this);
+    button->setProperty(floatingLayer, true);
     button->show();
     button->raise();
     placeFloating();

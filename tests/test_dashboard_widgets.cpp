@@ -237,6 +237,29 @@ private Q_SLOTS:
         QCOMPARE(row->button()->text(), QStringLiteral("Unlock all"));
     }
 
+    // The pointer stays on the switch it flipped; the tiles hold still, the
+    // refused switch does not.
+    void refusedTileSwitchGoesBackUnderThePointer()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        doc.devices = { liveDevice("d1", DevicePlatform::windows, h.clock.now()) };
+        h.loadDoc(doc);
+        h.refuseSaves(QStringLiteral("d1"));
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        FeatureCard *web = tileOf(dash, RuleTileKind::webFilter);
+        QVERIFY(web && web->toggle() && !web->toggle()->isChecked());
+        pointerOver(bodyOf<RuleGrid>(dash, DashCard::rules), true);
+        web->toggle()->click();
+        QVERIFY(web->toggle()->isChecked()); // pending, shown at once
+        QTRY_COMPARE(w.snack(), serverDown);
+        QVERIFY(!h.current(QStringLiteral("d1"))->policy.web.enabled);
+        QCOMPARE(tileOf(dash, RuleTileKind::webFilter), web); // still the tile under the pointer
+        QVERIFY(!web->toggle()->isChecked());
+        pointerOver(bodyOf<RuleGrid>(dash, DashCard::rules), false);
+    }
+
     // ---- power alerts ----
 
     void powerSheetRollsBackOnFailure()

@@ -26,6 +26,7 @@
 #include "kit/tappable.h"
 #include "kit/theme.h"
 #include "kit/widgets.h"
+#include "l10n/catalogue.h"
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
 
@@ -628,10 +629,11 @@ QCoro::Task<void> LocationScreen::findMe()
     refreshMapButtons();
     QPointer<LocationScreen> self(this);
     auto ask = myPosition();
-    const std::optional<LatLon> position = co_await std::move(ask);
+    const OwnPosition answer = co_await std::move(ask);
     if (!self)
         co_return;
     m_finding = false;
+    const std::optional<LatLon> position = answer.position;
     if (position)
         m_me = position;
     m_map->setMe(m_me);
@@ -639,7 +641,14 @@ QCoro::Task<void> LocationScreen::findMe()
     refreshButtons();
     refreshMapButtons();
     if (!position) {
-        showSnackBar(this, lk(QStringLiteral("myLocationFailed")));
+        // Said so that the parent knows what to do about it, or that nothing can be done.
+        const S &txt = l10n::texts();
+        const QString why = answer.failure == OwnPosition::Failure::noSource ? txt.viTriMayKhongCoNguon()
+            : answer.failure == OwnPosition::Failure::denied                 ? lk(QStringLiteral("myLocationFailed"))
+                                                                             : txt.viTriMayQuaLau();
+        SnackBarOptions options;
+        options.durationMs = 6000;
+        showSnackBar(this, why, options);
         co_return;
     }
     if (const LocationRef at = latest())

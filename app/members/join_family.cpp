@@ -4,15 +4,18 @@
 #include "kit/app_bar.h"
 #include "kit/buttons.h"
 #include "kit/card.h"
+#include "kit/dialog.h"
 #include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
+#include "kit/tappable.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "members/choice_card.h"
 #include "members/members_icons.h"
 #include "members/members_model.h"
+#include "net/change_coalescer.h"
 #include "net/family_store.h"
 
 #include <QEvent>
@@ -121,8 +124,12 @@ QCoro::Task<void> JoinFamilyScreen::submit()
     };
     // Made before it is awaited: GCC 12 destroys a lambda that is a temporary
     // of an awaited call twice.
+    // Held before the join: the message outlives the page that closes on success.
+    const QPointer<Navigator> nav = Navigator::of(this);
     auto joining = runAction(QPointer<QWidget>(this), [store, code] { return store->join(code); }, report);
     const bool joined = co_await std::move(joining);
+    if (joined && nav)
+        showSnackBar(nav, l10n::texts().daThamGiaGiaDinh());
     if (!self)
         co_return;
     setBusy(false);
@@ -144,21 +151,31 @@ InvitationBanner::InvitationBanner(FamilyStore &store, QWidget *parent)
     card->setFill([](const Theme &t) { return withOpacity(brandGreen(t), 0.10); });
     outer->addWidget(card);
     auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(10);
-    auto *header = new QHBoxLayout;
+    column->setContentsMargins(8, 6, 8, 8);
+    column->setSpacing(4);
+    m_head = new Tappable;
+    m_head->setObjectName(QStringLiteral("invitationHead"));
+    auto *header = new QHBoxLayout(m_head);
+    header->setContentsMargins(8, 8, 8, 4);
     header->setSpacing(10);
     header->addWidget(new IconView(MembersIcon::mail, 22, [](const Theme &t) { return brandGreen(t); }));
     m_title = new Label(QString(), TextStyle { 15.5, 700 }, role::onSurface);
+    m_title->setElided(true);
     header->addWidget(m_title, 1);
     m_more = new Label(QString(), currentTheme().bodyMedium, role::onSurfaceVariant);
     m_more->setObjectName(QStringLiteral("invitationMore"));
     header->addWidget(m_more);
-    column->addLayout(header);
+    m_chevron = new IconView(Icon::chevronEnd, 22, role::onSurfaceVariant);
+    header->addWidget(m_chevron);
+    column->addWidget(m_head);
+    m_details = new QWidget;
+    auto *details = new QVBoxLayout(m_details);
+    details->setContentsMargins(8, 0, 8, 6);
+    details->setSpacing(10);
     m_body = new Label(QString(), currentTheme().bodyMedium, role::onSurface);
     m_body->setObjectName(QStringLiteral("invitationBody"));
     m_body->setWordWrap(true);
-    column->addWidget(m_body);
+    details->addWidget(m_body);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     m_decline = makeButton(ButtonKind::outlined, {});
@@ -167,11 +184,55 @@ InvitationBanner::InvitationBanner(FamilyStore &store, QWidget *parent)
     m_accept->setObjectName(QStringLiteral("invitationAccept"));
     buttons->addWidget(m_decline, 1);
     buttons->addWidget(m_accept, 1);
-    column->addLayout(buttons);
+    details->addLayout(buttons);
+    column->addWidget(m_details);
     connect(m_decline, &QPushButton::clicked, this, [this] { answer(false); });
     connect(m_accept, &QPushButton::clicked, this, [this] { answer(true); });
-    connect(&m_store, &FamilyStore::changed, this, &InvitationBanner::draw);
+    auto *follow = new ChangeCoalescer(&m_store, this);
+    follow->follow(ChangeArea::invitations | ChangeArea::deviceList | ChangeArea::loading);
+    connect(follow, &ChangeCoalescer::refresh, this, &InvitationBanner::draw);
+    setCompact(false);
     draw();
+}
+
+QWidget *InvitationBanner::head() const
+{
+    return m_head;
+}
+
+void InvitationBanner::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setCompact(width() < compactBelow);
+}
+
+// On a narrow window the banner is one line over the page it would otherwise
+// push down: its text and answers open in a dialog.
+void InvitationBanner::setCompact(bool compact)
+{
+    m_compact = compact;
+    m_details->setVisible(!compact);
+    m_chevron->setVisible(compact);
+    m_head->setOnTap(compact ? std::function<void()>([this] { openDetails(); }) : std::function<void()>());
+}
+
+void InvitationBanner::openDetails()
+{
+    const S &txt = l10n::texts();
+    auto *box = new DialogBox(m_title->text());
+    box->setObjectName(QStringLiteral("invitationDialog"));
+    box->addMessage(m_body->text());
+    QPushButton *decline = box->addAction(txt.tuChoi(), false);
+    decline->setObjectName(QStringLiteral("invitationDecline"));
+    QPushButton *accept = box->addAction(txt.chapNhan(), true);
+    accept->setObjectName(QStringLiteral("invitationAccept"));
+    connect(decline, &QPushButton::clicked, box, [box] { popRoute(box, false); });
+    connect(accept, &QPushButton::clicked, box, [box] { popRoute(box, true); });
+    QPointer<InvitationBanner> self(this);
+    showDialog(this, box).then(this, [self](const QVariant &answer) {
+        if (self && answer.isValid())
+            self->answer(answer.toBool());
+    });
 }
 
 QString InvitationBanner::bodyText() const

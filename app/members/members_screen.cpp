@@ -159,8 +159,8 @@ Pending<std::optional<QString>> showNameDialog(QWidget *context, const QString &
     const S &txt = l10n::texts();
     auto *box = new DialogBox(txt.doiTenGoi());
     box->setObjectName(QStringLiteral("nameDialog"));
+    // As wide as the dialog: a narrow window gets a narrower one, not a cut one.
     auto *content = new QWidget;
-    content->setMinimumWidth(360);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -453,8 +453,12 @@ QWidget *MembersScreen::inviteCard(const FamilyInvitation &invitation)
     row->addWidget(avatar, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
-    const QString titleText = invitation.name ? *invitation.name : invitation.email.value_or(QString());
+    // An invitation asked for as a code has neither name nor address: it says what it is.
+    const QString titleText = invitation.name ? *invitation.name
+        : invitation.email                    ? *invitation.email
+                                              : l10n::texts().maMoi(roleLabel(invitation.role).toLower());
     auto *title = new Label(titleText, currentTheme().titleSmall.withWeight(600), role::onSurface);
+    title->setObjectName(QStringLiteral("inviteTitle"));
     title->setElided(true);
     column->addWidget(title);
     auto *chipRow = new QHBoxLayout;

@@ -46,6 +46,13 @@ ScreenshotSettingsScreen::ScreenshotSettingsScreen(FamilyStore &store, const Dev
     m_save->setObjectName(QStringLiteral("saveScreenshots"));
     m_scaffold->appBar()->addAction(m_save);
     build();
+    askBeforeDiscarding(
+        this,
+        [this] {
+            const Device *held = m_store.device(m_device.id);
+            return held && !(held->policy.screenshots == m_draft);
+        },
+        [this] { m_save->press(); });
 }
 
 void ScreenshotSettingsScreen::changeEvent(QEvent *event)

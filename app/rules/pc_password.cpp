@@ -142,6 +142,8 @@ PcPasswordScreen::PcPasswordScreen(FamilyStore &store, const Device &device, QWi
     column->addStretch(1);
     m_scaffold->setScrollingBody(new MaxWidth(640, body), 16);
     retranslate();
+    askBeforeDiscarding(
+        this, [this] { return !m_busy && !m_password->text().isEmpty(); }, [this] { save(); });
 }
 
 void PcPasswordScreen::retranslate()

@@ -120,6 +120,15 @@ WebFilterScreen::WebFilterScreen(FamilyStore &store, const Device &device, QWidg
     m_scaffold->appBar()->addAction(saveButton);
     m_save = saveButton;
     build();
+    askBeforeDiscarding(
+        this, [this] { return unsaved(); }, [saveButton] { saveButton->press(); });
+}
+
+bool WebFilterScreen::unsaved() const
+{
+    const Device *held = m_store.device(m_device.id);
+    const bool typed = !m_siteField->text().trimmed().isEmpty() || !m_channelField->text().trimmed().isEmpty();
+    return typed || (held && !(held->policy.web == m_filter));
 }
 
 void WebFilterScreen::changeEvent(QEvent *event)
@@ -576,6 +585,33 @@ void WebFilterScreen::removeSite(const QString &domain)
 
 QCoro::Task<void> WebFilterScreen::save()
 {
+    QPointer<WebFilterScreen> self(this);
+    // What was typed and not yet added is what the parent meant to save: a
+    // channel goes onto its list, a site onto the list the parent picks.
+    if (!m_channelField->text().trimmed().isEmpty()) {
+        addChannel();
+        if (!m_channelField->text().isEmpty())
+            co_return; // not a channel: said, and left for the parent to mend
+    }
+    if (const std::optional<QString> site = siteDomain(m_siteField->text())) {
+        const S &txt = l10n::texts();
+        auto *box = new DialogBox(*site);
+        box->setObjectName(QStringLiteral("typedSiteDialog"));
+        box->addMessage(txt.trangChuaThem(*site));
+        QPushButton *cancel = box->addAction(txt.huy(), false);
+        QPushButton *allow = box->addAction(txt.luonChoPhep(), false);
+        allow->setObjectName(QStringLiteral("typedSiteAllow"));
+        QPushButton *block = box->addAction(txt.chan(), true);
+        block->setObjectName(QStringLiteral("typedSiteBlock"));
+        connect(cancel, &QPushButton::clicked, box, [box] { popRoute(box); });
+        connect(allow, &QPushButton::clicked, box, [box] { popRoute(box, false); });
+        connect(block, &QPushButton::clicked, box, [box] { popRoute(box, true); });
+        Pending<QVariant> asked = showDialog(this, box);
+        const QVariant answer = co_await asked;
+        if (!self || !answer.isValid())
+            co_return;
+        addSite(answer.toBool());
+    }
     const WebFilter web = m_filter;
     std::function<void(Policy &)> edit = [web](Policy &q) { q.web = web; };
     co_await saveAndClose(this, m_store, m_device, std::move(edit));

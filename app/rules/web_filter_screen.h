@@ -65,6 +65,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    bool unsaved() const;
     void build();
     QWidget *levelSection();
     QWidget *switchesSection();

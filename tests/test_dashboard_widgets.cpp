@@ -14,10 +14,13 @@
 #include "dashboard/rule_grid.h"
 #include "kit/bottom_sheet.h"
 #include "kit/dialog.h"
+#include "kit/formatters.h"
+#include "kit/label.h"
 #include "kit/switch.h"
 #include "kit/tappable.h"
 #include "kit/time_ring.h"
 #include "kit/ui_kit.h"
+#include "net/policy_edits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -192,6 +195,38 @@ private Q_SLOTS:
         QTRY_COMPARE(h.saved("d1").size(), 4);
         QVERIFY(!h.saved("d1").last().lockedNow);
         QVERIFY(!h.saved("d1").last().lockedUntil);
+    }
+
+    // What is blocked and until when stays readable on its quick-mode card:
+    // a long title takes a second line instead of losing its end.
+    void blockedModeCardShowsItsWholeLine_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("vi") << "vi";
+    }
+    void blockedModeCardShowsItsWholeLine()
+    {
+        QFETCH(QString, language);
+        DashHarness h;
+        useLanguage(language);
+        const Instant now = h.clock.now();
+        FamilyDoc doc;
+        doc.devices = { liveDevice("d1", DevicePlatform::windows, now) };
+        h.loadDoc(doc);
+        DashWindow w(420, 900);
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        run(applyBlocks(*h.store, *h.current(QStringLiteral("d1")), true, true, now.addSecs(90 * 60)));
+        settle();
+        ModeCard *card = bodyOf<QuickModes>(dash, DashCard::quickModes)->card(QuickModeKind::blocked);
+        QVERIFY(card);
+        Label *title = card->findChildren<Label *>().first();
+        const QStringList lines = title->text().split(u'\n');
+        for (const QString &line : lines)
+            QVERIFY2(QFontMetrics(title->font()).horizontalAdvance(line) <= title->width(), qPrintable(line));
+        QCOMPARE(lines.join(u' '), card->title());
+        QVERIFY(card->title().contains(hhmm(now.addSecs(90 * 60))));
+        useLanguage(QStringLiteral("en"));
     }
 
     void lockAllActsOnTheChildsOwnFamily_data()

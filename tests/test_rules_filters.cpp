@@ -37,6 +37,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace hvt;
@@ -286,6 +288,35 @@ private Q_SLOTS:
         QCOMPARE(sent.apps.blockedApps.size(), size_t(2));
         QCOMPARE(sent.appLimits.value(QStringLiteral("mygame.exe")), std::optional<int>(45));
         QCOMPARE(sent.apps.customApps.size(), 2);
+    }
+
+    // The floating "+" never stands over a row, whatever the window's height
+    // and the scroll position.
+    void addButtonCoversNoRow_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("short") << 560;
+        QTest::newRow("tall") << 800;
+    }
+    void addButtonCoversNoRow()
+    {
+        QFETCH(int, height);
+        Device pc = windowsPc();
+        for (int i = 0; i < 12; ++i)
+            pc.status.installedApps.append(reported(qPrintable(QStringLiteral("app%1").arg(i)),
+                qPrintable(QStringLiteral("App %1").arg(i)), qPrintable(QStringLiteral("app%1.exe").arg(i))));
+        FiltersRig rig(pc);
+        rig.w.nav.resize(420, height);
+        auto *screen = rig.open(new AppFilterScreen(*rig.h.store, rig.device()));
+        auto *area = screen->findChild<QScrollArea *>();
+        QVERIFY(area);
+        const QRect button(screen->addButton()->mapTo(screen, QPoint(0, 0)), screen->addButton()->size());
+        for (int scrolled : { 0, area->verticalScrollBar()->maximum() / 2, area->verticalScrollBar()->maximum() }) {
+            area->verticalScrollBar()->setValue(scrolled);
+            settle();
+            const QRect shown(area->viewport()->mapTo(screen, QPoint(0, 0)), area->viewport()->size());
+            QVERIFY2(!shown.intersects(button), qPrintable(QStringLiteral("scrolled %1").arg(scrolled)));
+        }
     }
 
     void appScreenWithoutReportsAndForIphones()

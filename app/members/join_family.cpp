@@ -21,10 +21,40 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace hvt {
+
+namespace {
+
+// The code field: centred, and its hint stays while it has the focus (a
+// centred QLineEdit hides its placeholder then, and the join page opens with
+// the focus in the field).
+class JoinCodeField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLineEdit::paintEvent(event);
+        if (!text().isEmpty() || !hasFocus() || placeholderText().isEmpty())
+            return;
+        QPainter p(this);
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        p.drawText(area, Qt::AlignCenter, placeholderText());
+    }
+};
+
+} // namespace
 
 // --- joining by code -------------------------------------------------------------
 
@@ -51,7 +81,7 @@ JoinFamilyScreen::JoinFamilyScreen(FamilyStore &store, QWidget *parent)
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);
     column->addWidget(m_hint);
-    m_code = new QLineEdit;
+    m_code = new JoinCodeField;
     m_code->setObjectName(QStringLiteral("joinCode"));
     m_code->setAlignment(Qt::AlignCenter);
     m_code->setPlaceholderText(QStringLiteral("ABCD-2345"));

@@ -126,9 +126,12 @@ void AppFilterScreen::build()
     m_systemToggle->setObjectName(QStringLiteral("systemToggle"));
     connect(m_systemToggle, &QPushButton::clicked, this, [this] { setShowSystem(!m_showSystem); });
     column->addWidget(m_systemToggle, 0, Qt::AlignLeading);
-    column->addSpacing(88); // the floating button covers no row
     column->addStretch(1);
+    // The rows end with their Allow / Block chip, where the floating button
+    // stands: the list scrolls above a band the button keeps for itself, so
+    // the button covers no row at any scroll position.
     m_scaffold->setScrollingBody(new MaxWidth(720, body), 16);
+    m_scaffold->layout()->setContentsMargins(0, 0, 0, floatingBand);
     rebuild();
 }
 

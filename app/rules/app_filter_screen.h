@@ -55,6 +55,10 @@ public:
     InstallBlockCard *installCard() const { return m_install; }
     SwitchRow *enabledRow() const { return m_enabled; }
     QWidget *saveButton() const { return m_save; }
+    QPushButton *addButton() const { return m_add; }
+
+    // The band under the list that the floating add button stands in.
+    static constexpr int floatingBand = 56 + 2 * 16;
 
 protected:
     void changeEvent(QEvent *event) override;

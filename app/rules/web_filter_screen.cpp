@@ -20,6 +20,7 @@
 #include "kit/theme.h"
 #include "kit/widgets.h"
 #include "l10n/catalogue.h"
+#include "net/family_store.h"
 #include "pages/feature_pages.h"
 
 #include "i18n.h"

@@ -114,7 +114,8 @@ private Q_SLOTS:
     // on the live channel before anyone presses "I've allowed it".
     void linkPageFollowsTheService()
     {
-        setUrlOpener([](const QUrl &) { return true; });
+        // No browser on this computer: said, and forgotten once the link works.
+        setUrlOpener([](const QUrl &) { return false; });
         OpsHarness h;
         h.loadDemo();
         DashWindow w;
@@ -122,6 +123,7 @@ private Q_SLOTS:
         w.nav.pushPage(screen);
         settle();
         run(screen->openLink());
+        QVERIFY(screen->errorText().has_value());
         QVERIFY(screen->findChild<QPushButton *>(QStringLiteral("linkCheck")));
         h.service->family().smartThingsLinked = true;
         h.live(Json { { "t", "smartThings" },
@@ -129,6 +131,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return screen->tvs().has_value(); }));
         QCOMPARE(screen->tvs()->size(), 2);
         QVERIFY(!screen->findChild<QPushButton *>(QStringLiteral("linkCheck")));
+        QVERIFY(!screen->errorText());
         QVERIFY(screen->findChild<QPushButton *>(QStringLiteral("addTv:") + screen->tvs()->first().id));
         setUrlOpener({});
     }

@@ -115,9 +115,12 @@ void TvAddScreen::changeEvent(QEvent *event)
 
 void TvAddScreen::followLink()
 {
-    // A link that starts working (again) lists the account's TVs anew.
-    if (linkWorks() && !m_listedForLink)
+    // A link that starts working (again) lists the account's TVs anew; what
+    // went wrong on the way there (no browser opened) no longer matters.
+    if (linkWorks() && !m_listedForLink) {
+        m_error.reset();
         startList();
+    }
     m_listedForLink = linkWorks();
     draw();
 }

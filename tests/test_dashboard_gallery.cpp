@@ -1,7 +1,7 @@
 // The dashboard of each demo device of the stand-in, light and dark, in
-// English, Vietnamese and Arabic, 400 and 1000 wide: saved as PNG for a look
-// (HVT_DASHBOARD_GALLERY_DIR), and checked for one-line texts cut off by their
-// own box.
+// English, Vietnamese and Arabic, 420, 1000 and 1280 wide: saved as PNG for a
+// look (HVT_DASHBOARD_GALLERY_DIR), and checked for texts cut by their box or
+// drawn over one another.
 #include "test_main.h"
 #include "test_gallery_support.h"
 #include "test_dashboard_support.h"
@@ -45,7 +45,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         for (const char *language : { "en", "vi", "ar" })
             for (bool dark : { false, true })
-                for (int width : { 400, 1000, 1300 })
+                for (int width : { 420, 1000, 1280 })
                     QTest::addRow("%s-%s-%d", language, dark ? "dark" : "light", width)
                         << QString::fromLatin1(language) << dark << width;
     }

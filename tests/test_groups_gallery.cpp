@@ -2,7 +2,8 @@
 // PNG under the build folder: the groups list with its pending card and a
 // badge, a chat with a waiting and a failed bubble, the editor, a live call
 // with three participants and the incoming call; wide and narrow, light and
-// dark, English, Vietnamese and Arabic.
+// dark, English, Vietnamese and Arabic; no text cut by its box or drawn over
+// another.
 #include "test_main.h"
 #include "test_gallery_support.h"
 #include "test_groups_support.h"

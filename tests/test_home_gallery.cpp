@@ -1,7 +1,7 @@
 // Pictures of the home screen on the stand-in's demo family, saved as PNG under
 // the build folder: wide and narrow, light and dark, English, Vietnamese and
-// Arabic, with its lists and dialogs open. Each picture must have its size and
-// show more than one colour.
+// Arabic, with its lists and dialogs open. Each picture must have its size,
+// show more than one colour, and no text cut by its box or drawn over another.
 #include "home/home_popup.h"
 #include "home/home_title.h"
 #include "i18n.h"
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         for (int b : { int(Brightness::light), int(Brightness::dark) })
             for (const char *language : { "en", "vi", "ar" })
-                for (int width : { 400, 1100, 1300 })
+                for (int width : { 420, 1100, 1280 })
                     QTest::newRow(qPrintable(lookName({ Brightness(b), QString::fromLatin1(language), width })))
                         << b << QString::fromLatin1(language) << width;
     }

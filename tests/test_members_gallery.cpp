@@ -2,8 +2,8 @@
 // under the build folder: the co-managers screen, the invitation form and its
 // code sheet, the join screen with the invitation banner, the add-device page
 // and its code view, and the help page; wide and narrow, light and dark,
-// English, Vietnamese and Arabic. Each picture must have its size and show
-// more than one colour.
+// English, Vietnamese and Arabic. Each picture must have its size, show more
+// than one colour, and no text cut by its box or drawn over another.
 #include "help/help_screen.h"
 #include "home/device_management.h"
 #include "i18n.h"

@@ -1,7 +1,7 @@
 // The reports over the stand-in's demo family, light and dark, in English,
-// Vietnamese and Arabic, 420 and 1100 wide: saved as PNG for a look
-// (HVT_REPORTS_GALLERY_DIR); one-line texts cut off by their own box are
-// named in the log.
+// Vietnamese and Arabic, 420 and 1280 wide: saved as PNG for a look
+// (HVT_REPORTS_GALLERY_DIR) and checked for texts cut by their box or drawn
+// over one another.
 
 #include "test_dashboard_support.h"
 #include "test_gallery_support.h"

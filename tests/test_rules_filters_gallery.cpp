@@ -1,9 +1,9 @@
 // The filter screens over the stand-in's demo family, light and dark, in
-// English, Vietnamese and Arabic, 420 and 1100 wide: the web filter, the app
+// English, Vietnamese and Arabic, 420 and 1280 wide: the web filter, the app
 // filter with its install card, an iPhone's controls, its dashboard (usage
 // card, call button) and the call sheet. Saved as PNG for a look
-// (HVT_FILTERS_GALLERY_DIR); one-line texts cut off by their own box are named
-// in the log.
+// (HVT_FILTERS_GALLERY_DIR) and checked for texts cut by their box or drawn
+// over one another.
 
 #include "test_main.h"
 #include "test_gallery_support.h"

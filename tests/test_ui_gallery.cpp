@@ -1,6 +1,8 @@
 // Renders the shared views in light and dark, left-to-right and Arabic, narrow
 // and wide, and saves each picture as PNG under the build folder (ui_gallery/)
-// for a person to look at. The checks are the ones a picture can answer.
+// for a person to look at. The checks are the ones a picture can answer, the
+// galleries' check of cut and overlapping texts among them (and that check
+// itself, on faults made on purpose).
 #include "dashboard/device_alerts.h"
 #include "dashboard/ios_info.h"
 #include "kit/adaptive.h"

@@ -422,6 +422,17 @@ private Q_SLOTS:
         QVERIFY(page->me());
     }
 
+    void escapeLeavesThePage()
+    {
+        DashHarness h;
+        h.loadDoc(family());
+        DashWindow w;
+        w.nav.pushPage(new LocationScreen(*h.store, *h.current(locPhoneId)));
+        settle();
+        QTest::keyClick(w.nav.topRoute(), Qt::Key_Escape);
+        QTRY_COMPARE(w.nav.depth(), 1);
+    }
+
     // Why the computer's own position did not come is said, each in its words.
     void ownPositionFailureSaysWhy_data()
     {

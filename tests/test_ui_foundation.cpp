@@ -385,17 +385,21 @@ private Q_SLOTS:
         QCOMPARE(w.nav.depth(), 1);
     }
 
-    // Escape goes back from a full-window page too; never from the first page.
+    // Escape goes back from a full-window page as its back arrow does; a page
+    // with a back of its own (a call) keeps it; the first page never goes.
     void escapeClosesFullWindowPages()
     {
         FoundationWindow w(1000);
-        Pending<QVariant> result = w.nav.pushPage(new QWidget);
+        Pending<QVariant> result = w.nav.pushPage(new Scaffold(QStringLiteral("How to use")));
         QCOMPARE(w.nav.depth(), 2);
         QTest::keyClick(w.nav.topRoute(), Qt::Key_Escape);
         QCOMPARE(w.nav.depth(), 1);
         QTRY_VERIFY(result.isDone());
         QTest::keyClick(w.nav.topRoute(), Qt::Key_Escape);
         QCOMPARE(w.nav.depth(), 1);
+        w.nav.pushPage(new QWidget);
+        QTest::keyClick(w.nav.topRoute(), Qt::Key_Escape);
+        QCOMPARE(w.nav.depth(), 2);
     }
 
     // Enter presses a dialog's filled action, also while another of its

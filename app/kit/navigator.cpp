@@ -1,6 +1,8 @@
 #include "kit/navigator.h"
 
 #include "kit/animation.h"
+#include "kit/app_bar.h"
+#include "kit/buttons.h"
 #include "kit/floating_layer.h"
 
 #include <QAbstractSpinBox>
@@ -156,12 +158,22 @@ void Route::mousePressEvent(QMouseEvent *event)
 
 void Route::keyPressEvent(QKeyEvent *event)
 {
-    // Escape goes back from a full-window page as from a sheet or a dialog (a
-    // page that takes Escape for itself accepts it before it gets here).
-    if (event->key() == Qt::Key_Escape && (m_dismissible || isOpaque()) && navigator()) {
+    if (event->key() == Qt::Key_Escape && m_dismissible && navigator()) {
         navigator()->maybePop(this);
         event->accept();
         return;
+    }
+    // A full-window page goes back on Escape as its app bar's back arrow does.
+    // A page with a back of its own (a call, a camera) keeps Escape for itself:
+    // it may mean to end a session there, not a stray key.
+    if (event->key() == Qt::Key_Escape && isOpaque() && page()) {
+        const AppBar *bar = page()->findChild<AppBar *>();
+        QAbstractButton *back = bar ? bar->leadingButton() : nullptr;
+        if (back && back->isVisibleTo(this) && back->isEnabled()) {
+            back->click();
+            event->accept();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

@@ -255,6 +255,7 @@ private Q_SLOTS:
         QVERIFY(!none.home->navBar()->cell(3)->showsBadge());
     }
 
+    // Each family's child has its own entry, "lock all" under the family it locks.
     void pickerLocksOnlyTheChosenChildsFamily()
     {
         HomeRig rig(400);
@@ -270,8 +271,8 @@ private Q_SLOTS:
         QPointer<PopupList> list = home->picker()->openList();
         QVERIFY(list && list->isVisible());
         QCOMPARE(list->entries(),
-            (QStringList {
-                "a1", "a2", "s1", "lockall:An", "divider", "b1", "divider", "l1", "l2", "lockall:Lan", "divider" }));
+            (QStringList { "a1", "a2", "lockall:An", "divider", "b1", "divider", "s1", "divider", "l1", "l2",
+                "lockall:Lan", "divider" }));
         // No question, no message: the devices show locked at once.
         QVERIFY(list->choose(QStringLiteral("lockall:An")));
         QTRY_COMPARE(rig.h.control().bodies("PUT", "/v1/devices/a2/policy").size(), 1);
@@ -652,6 +653,28 @@ private Q_SLOTS:
         HomeScreen *home = rig.open();
         QCOMPARE(home->sideBar()->childNames(), (QStringList { "An", "an", "An " }));
         QVERIFY(home->sideBar()->childRenameButton("An"));
+    }
+
+    // A child of another family under the same name is listed apart, with its family.
+    void childrenOfAnotherFamilyStayApart()
+    {
+        HomeRig rig(1100);
+        rig.serve(familyJson("owner", "null",
+            { deviceJson("a", "A", "An", "windows"),
+                deviceJson("s", "S", "An", "windows", "fam-sh", R"("sharedBy":"Lan")") },
+            { sharedJson("fam-sh", "full") }));
+        HomeScreen *home = rig.open();
+        QCOMPARE(home->sideBar()->childNames(), (QStringList { "An", "An" }));
+        QVERIFY(home->sideBar()->childRenameButton("An")); // the own family's An only
+        QStringList froms;
+        for (QLabel *label : home->sideBar()->findChildren<QLabel *>(QStringLiteral("sharedBy")))
+            if (label->isVisibleTo(home))
+                froms << label->text();
+        QCOMPARE(froms, QStringList { l10n::texts().mayDuocChiaSe(QStringLiteral("Lan")) });
+        // The narrow layout's picker lists them apart too.
+        PopupList *list = buildPickerList(*rig.h.store, QStringLiteral("a"), rig.h.clock.now());
+        QCOMPARE(list->findChildren<QLabel *>(QStringLiteral("sharedBy")).size(), 1);
+        delete list;
     }
 
     void sideBarOffersRenameOnlyWhereAllowed()

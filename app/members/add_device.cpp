@@ -5,6 +5,7 @@
 #include "kit/bottom_sheet.h"
 #include "kit/buttons.h"
 #include "kit/card.h"
+#include "kit/clear_layout.h"
 #include "kit/dialog.h"
 #include "kit/dialogs.h"
 #include "kit/error_boundary.h"
@@ -30,6 +31,7 @@
 #include "feature_tables.h"
 
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -57,17 +59,6 @@ Label *wrapped(const QString &text, const TextStyle &style, ThemeColor color)
     return label;
 }
 
-void clearColumn(QVBoxLayout *column)
-{
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        else if (QLayout *l = item->layout())
-            delete l;
-        delete item;
-    }
-}
-
 } // namespace
 
 AddDeviceScreen::AddDeviceScreen(FamilyStore &store, std::optional<QString> childName, QWidget *parent)
@@ -77,13 +68,13 @@ AddDeviceScreen::AddDeviceScreen(FamilyStore &store, std::optional<QString> chil
     setObjectName(QStringLiteral("addDevice"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *scaffold = new Scaffold(l10n::texts().themThietBi());
-    layout->addWidget(scaffold);
+    m_scaffold = new Scaffold;
+    layout->addWidget(m_scaffold);
     m_body = new QWidget;
     m_column = new QVBoxLayout(m_body);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
-    scaffold->setScrollingBody(new MaxWidth(720, m_body));
+    m_scaffold->setScrollingBody(new MaxWidth(720, m_body));
 
     m_children = pairingChildren(m_store.devices());
     const QString wanted = childName.value_or(QString()).trimmed();
@@ -228,11 +219,19 @@ void AddDeviceScreen::tick()
     m_countdown->setStyle(currentTheme().bodyMedium.withWeight(m_urgent ? 600 : 400));
 }
 
+void AddDeviceScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        draw();
+}
+
 void AddDeviceScreen::draw()
 {
+    m_scaffold->appBar()->setTitle(l10n::texts().themThietBi());
     m_name = nullptr;
     m_countdown = nullptr;
-    clearColumn(m_column);
+    clearLayoutLater(m_column);
     m_column->addWidget(m_code ? codeView() : formView());
     m_column->addStretch(1);
     if (m_code && !codeExpired()) {

@@ -26,6 +26,7 @@
 
 #include "feature_tables.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -234,19 +235,39 @@ IosUsageCard::IosUsageCard(FamilyStore &store, QString deviceId, QWidget *parent
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
     header->addWidget(new IconView(RulesIcon::timelapse, 22, role::primary));
-    header->addWidget(wrappedLabel(iosText(QStringLiteral("usageTitle")), t.titleMedium.withWeight(600), role::onSurface), 1);
+    m_title = wrappedLabel(QString(), t.titleMedium.withWeight(600), role::onSurface);
+    header->addWidget(m_title, 1);
     column->addLayout(header);
-    m_none = wrappedLabel(iosText(QStringLiteral("usageNone")), t.bodyMedium, role::onSurfaceVariant);
+    m_none = wrappedLabel(QString(), t.bodyMedium, role::onSurfaceVariant);
     column->addWidget(m_none);
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(6);
     column->addLayout(m_rows);
-    column->addWidget(wrappedLabel(iosText(QStringLiteral("usageNote")), t.bodySmall, role::onSurfaceVariant));
+    m_note = wrappedLabel(QString(), t.bodySmall, role::onSurfaceVariant);
+    column->addWidget(m_note);
     outer->addWidget(card);
+    retranslate();
     m_follow = new ChangeCoalescer(&store, this);
     m_follow->follow(ChangeArea::status | ChangeArea::deviceList | ChangeArea::clock, m_deviceId);
     connect(m_follow, &ChangeCoalescer::refresh, this, [this] { refresh(); });
     refresh();
+}
+
+void IosUsageCard::retranslate()
+{
+    m_title->setText(iosText(QStringLiteral("usageTitle")));
+    m_none->setText(iosText(QStringLiteral("usageNone")));
+    m_note->setText(iosText(QStringLiteral("usageNote")));
+}
+
+void IosUsageCard::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        m_key.clear(); // the rows' words too
+        refresh();
+    }
 }
 
 void IosUsageCard::refresh()

@@ -35,15 +35,21 @@ public:
     QStringList rows() const;
     bool noneShown() const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void retranslate();
     void refresh();
 
     FamilyStore &m_store;
     QString m_deviceId;
     ChangeCoalescer *m_follow;
     QString m_key;
+    Label *m_title;
     QVBoxLayout *m_rows;
     Label *m_none;
+    Label *m_note;
 };
 
 // The device takes in-app calls (not an iPhone, and it says so).

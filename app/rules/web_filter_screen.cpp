@@ -21,6 +21,7 @@
 #include "kit/widgets.h"
 #include "l10n/catalogue.h"
 #include "l10n/feature_texts.h"
+#include "net/family_store.h"
 #include "pages/feature_pages.h"
 
 #include "i18n.h"
@@ -28,6 +29,7 @@
 
 #include "feature_tables.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -78,18 +80,51 @@ WebFilterScreen::WebFilterScreen(FamilyStore &store, const Device &device, QWidg
     , m_filter(device.policy.web)
 {
     setObjectName(QStringLiteral("webFilterScreen"));
-    const S &txt = l10n::texts();
-    auto *scaffold = pageFrame(this, txt.locWeb2());
+    m_scaffold = pageFrame(this, QString());
     auto *saveButton = new SaveButton([this] { return save(); });
     saveButton->setObjectName(QStringLiteral("saveWebFilter"));
-    scaffold->appBar()->addAction(saveButton);
+    m_scaffold->appBar()->addAction(saveButton);
     m_save = saveButton;
+    build();
+    askBeforeDiscarding(
+        this, [this] { return unsaved(); }, [saveButton] { saveButton->press(); });
+}
 
+bool WebFilterScreen::unsaved() const
+{
+    const Device *held = m_store.device(m_device.id);
+    const bool typed = !m_siteField->text().trimmed().isEmpty() || !m_channelField->text().trimmed().isEmpty();
+    return typed || (held && !(held->policy.web == m_filter));
+}
+
+void WebFilterScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    // The working copy is the screen's own; the body is made again in the new
+    // language with what was typed in its fields.
+    const QString site = m_siteField->text();
+    const QString channel = m_channelField->text();
+    build();
+    m_siteField->setText(site);
+    m_channelField->setText(channel);
+}
+
+void WebFilterScreen::build()
+{
+    const S &txt = l10n::texts();
+    m_scaffold->appBar()->setTitle(txt.locWeb2());
+    m_modes.clear();
+    m_categoryChips.clear();
+    m_switches.clear();
+    m_lists.clear();
+    m_listHeaders.clear();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(new BlockNowCard(store, device.id, false, true));
+    column->addWidget(new BlockNowCard(m_store, m_device.id, false, true));
     m_main = new SwitchRow(txt.batLocWeb(), txt.apDungChoMoiTrinh(), [this](bool on) {
         setFilter(m_filter.copyWith([on](WebFilter &f) { f.enabled = on; }));
     });
@@ -101,7 +136,7 @@ WebFilterScreen::WebFilterScreen(FamilyStore &store, const Device &device, QWidg
     column->addWidget(siteSection());
     column->addWidget(hoursSection());
     column->addStretch(1);
-    scaffold->setScrollingBody(new MaxWidth(720, body), 16);
+    m_scaffold->setScrollingBody(new MaxWidth(720, body), 16);
     refresh();
 }
 
@@ -516,6 +551,33 @@ void WebFilterScreen::removeSite(const QString &domain)
 
 QCoro::Task<void> WebFilterScreen::save()
 {
+    QPointer<WebFilterScreen> self(this);
+    // What was typed and not yet added is what the parent meant to save: a
+    // channel goes onto its list, a site onto the list the parent picks.
+    if (!m_channelField->text().trimmed().isEmpty()) {
+        addChannel();
+        if (!m_channelField->text().isEmpty())
+            co_return; // not a channel: said, and left for the parent to mend
+    }
+    if (const std::optional<QString> site = siteDomain(m_siteField->text())) {
+        const S &txt = l10n::texts();
+        auto *box = new DialogBox(*site);
+        box->setObjectName(QStringLiteral("typedSiteDialog"));
+        box->addMessage(txt.trangChuaThem(*site));
+        QPushButton *cancel = box->addAction(txt.huy(), false);
+        QPushButton *allow = box->addAction(txt.luonChoPhep(), false);
+        allow->setObjectName(QStringLiteral("typedSiteAllow"));
+        QPushButton *block = box->addAction(txt.chan(), true);
+        block->setObjectName(QStringLiteral("typedSiteBlock"));
+        connect(cancel, &QPushButton::clicked, box, [box] { popRoute(box); });
+        connect(allow, &QPushButton::clicked, box, [box] { popRoute(box, false); });
+        connect(block, &QPushButton::clicked, box, [box] { popRoute(box, true); });
+        Pending<QVariant> asked = showDialog(this, box);
+        const QVariant answer = co_await asked;
+        if (!self || !answer.isValid())
+            co_return;
+        addSite(answer.toBool());
+    }
     const WebFilter web = m_filter;
     std::function<void(Policy &)> edit = [web](Policy &q) { q.web = web; };
     co_await saveAndClose(this, m_store, m_device, std::move(edit));

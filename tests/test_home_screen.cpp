@@ -457,7 +457,9 @@ private Q_SLOTS:
         QVERIFY(texts(face("tab")).contains(QStringLiteral("Binh tablet")));
         // The selected device's row and title follow it as well.
         rig.h.live(Json { { "t", "device" },
-            { "device", Json { { "id", "pc" }, { "name", "Desk" }, { "childName", "An" }, { "platform", "windows" } } } });
+            { "device",
+                Json { { "id", "pc" }, { "name", "Desk" }, { "childName", "An" }, { "platform", "windows" },
+                    { "policy", Json::object() }, { "status", Json::object() } } } });
         settle();
         QVERIFY(texts(face("pc")).contains(QStringLiteral("Desk")));
         QCOMPARE(face("iphone"), iphoneFace.data());

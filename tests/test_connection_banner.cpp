@@ -107,6 +107,48 @@ private Q_SLOTS:
         QVERIFY(banner.isHidden());
         savePictures(store);
     }
+
+    // A reload that fails while the family is shown says so, keeps the
+    // family, and its retry loads again; a good load clears it.
+    void aFailedReloadIsSaidAndRetried_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("a server error") << 500 << QByteArray(R"({"error":"Database is down"})");
+        QTest::newRow("an unreadable reply") << 200 << QByteArray("<html>");
+        QTest::newRow("devices not a list") << 200 << QByteArray(R"({"devices":"many"})");
+    }
+    void aFailedReloadIsSaidAndRetried()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+        auto service = startService();
+        QVERIFY(service);
+        Api api(service->baseUrl(), tokenProvider(QString::fromLatin1(fake::FakeService::demoToken)));
+        FakeClock clock;
+        FamilyStore store(api, clock);
+        WindowBanner banner;
+        ConnectionBanner follower(store, &banner);
+        run(store.load());
+        QTRY_VERIFY(store.liveSocket() && store.liveSocket()->readiness() == LiveSocket::Readiness::ready);
+        settle();
+        const QList<Device> known = store.devices();
+        QVERIFY(banner.isHidden());
+
+        service->control().answer(QStringLiteral("/v1/family"), status, body, "GET", 1);
+        run(store.load());
+        QTRY_VERIFY(!banner.isHidden());
+        QCOMPARE(banner.text(), QStringLiteral("Couldn't refresh. Devices show what was last known."));
+        QCOMPARE(banner.actionButton()->text(), QStringLiteral("Retry now"));
+        QCOMPARE(store.devices(), known);
+
+        const qsizetype loads = service->control().bodies("GET", QStringLiteral("/v1/family")).size();
+        QTest::mouseClick(banner.actionButton(), Qt::LeftButton);
+        QTRY_VERIFY(banner.isHidden());
+        QCOMPARE(service->control().bodies("GET", QStringLiteral("/v1/family")).size(), loads + 1);
+        QVERIFY(!store.loadFailure());
+    }
 };
 
 HVT_TEST_MAIN(TestConnectionBanner)

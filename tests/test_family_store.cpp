@@ -920,6 +920,41 @@ private Q_SLOTS:
         QVERIFY(h.store->policyRead(QStringLiteral("d999")));
     }
 
+    // The requests read again: what the service holds replaces the list,
+    // not more often than the spacing, and a request that came live while the
+    // read was on its way stays.
+    void requestsAreReadAgain()
+    {
+        Harness h;
+        const auto withRequests
+            = [](const char *requests) { return QByteArray(R"({"devices":[],"pendingRequests":)") + requests + "}"; };
+        h.serveBody(withRequests(R"([{"id":"r1","device_id":"d","minutes":10}])"));
+        h.load();
+        const auto requestIds = [&] {
+            QStringList out;
+            for (const PendingRequest &r : h.store->pendingRequests())
+                out.append(r.id);
+            return out;
+        };
+        h.serveBody(withRequests(R"([{"id":"r2","device_id":"d","minutes":5}])"));
+        const int seen = h.notifications;
+        run(h.store->rereadRequests());
+        QCOMPARE(requestIds(), QStringList { "r2" });
+        QCOMPARE(h.notifications, seen + 1);
+
+        h.serveBody(withRequests("[]"));
+        run(h.store->rereadRequests());
+        QCOMPARE(requestIds(), QStringList { "r2" }); // read a moment ago
+        h.clock.advance(FamilyStore::requestsRereadMs);
+        h.service->control().hold(QStringLiteral("/v1/family"));
+        auto reading = start(h.store->rereadRequests());
+        QTRY_COMPARE(h.service->control().held(QStringLiteral("/v1/family")), 1);
+        h.live(msg(R"({"t":"request","request":{"id":"r3","device_id":"d","minutes":15}})"));
+        h.service->control().release(QStringLiteral("/v1/family"), 200, withRequests("[]"));
+        QVERIFY(waitFor(reading));
+        QCOMPARE(requestIds(), QStringList { "r3" });
+    }
+
     void disposeTwice()
     {
         Harness h;

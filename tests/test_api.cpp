@@ -7,6 +7,7 @@
 #include "l10n/catalogue.h"
 #include "net/api.h"
 #include "net/request_deadline.h"
+#include "service_limits.h"
 #include "test_family_store_support.h"
 #include "test_scripted_server.h"
 
@@ -301,7 +302,7 @@ private Q_SLOTS:
         QTest::newRow("unreadable after POST")
             << QByteArray("POST") << answered << 200 << QByteArray("<html>") << unconfirmed;
         QTest::newRow("a name past the text limit")
-            << QByteArray("GET") << answered << 200 << "{\"name\":\"" + QByteArray(65 * 1024, 'n') + "\"}"
+            << QByteArray("GET") << answered << 200 << "{\"name\":\"" + QByteArray(limits::textBytes + 1, 'n') + "\"}"
             << unreadable;
         QByteArray large = "[";
         for (int i = 0; i < 15'000; ++i)

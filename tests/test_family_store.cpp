@@ -6,6 +6,7 @@
 #include "kit/error_boundary.h"
 #include "net/change_coalescer.h"
 #include "net/group_store.h"
+#include "service_limits.h"
 #include "test_family_store_support.h"
 
 #include <QTest>
@@ -856,7 +857,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("message"); // empty: `document` is the family document
         QTest::addColumn<QByteArray>("document");
-        const std::string longName(65 * 1024, 'n');
+        const std::string longName(size_t(limits::textBytes + 1), 'n');
         Json apps = Json::array();
         for (int i = 0; i < 20'001; ++i)
             apps.push_back(Json::object());

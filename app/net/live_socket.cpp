@@ -22,9 +22,9 @@ public:
         connect(&m_socket, &QWebSocket::disconnected, this, [this] { finish(); });
         connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this] { finish(); });
         connect(&m_socket, &QWebSocket::textMessageReceived, this, &LiveSocket::textReceived);
-        // A larger message closes the connection rather than filling the memory.
-        m_socket.setMaxAllowedIncomingMessageSize(quint64(limits::socketMessageBytes));
-        m_socket.setMaxAllowedIncomingFrameSize(quint64(limits::socketMessageBytes));
+        // A larger message closes the connection before it is read.
+        m_socket.setMaxAllowedIncomingMessageSize(quint64(limits::liveMessageBytes));
+        m_socket.setMaxAllowedIncomingFrameSize(quint64(limits::liveMessageBytes));
 #ifndef QT_NO_SSL
         if (url.scheme() == QLatin1String("wss"))
             m_socket.setSslConfiguration(httpClientFor(url).sslConfiguration());

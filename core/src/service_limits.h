@@ -12,13 +12,15 @@ namespace hvt::limits {
 inline constexpr qint64 replyBytes = 16 * 1024 * 1024;
 // An error reply's body is read for its "error" text only up to this size.
 inline constexpr qint64 errorBodyBytes = 64 * 1024;
-// One live-channel message as the socket takes it; a larger one closes the socket.
-inline constexpr qint64 socketMessageBytes = 16 * 1024 * 1024;
-// One live-channel message the store reads; a larger one is dropped.
+// One live-channel message. The socket refuses a larger one from its frame's
+// head, before it is read (it closes, and the channel reconnects: taking in
+// and decoding 10 MB held the UI thread for 160 ms); the store drops one that
+// reaches it by another way.
 inline constexpr qint64 liveMessageBytes = 4 * 1024 * 1024;
 // One text (or key) of a document, in UTF-8 bytes: names, chat and error
-// texts are shown, and laying out a very long one holds the UI thread.
-inline constexpr qint64 textBytes = 64 * 1024;
+// texts are shown, and laying out a very long one holds the UI thread (a
+// device name of 64 KiB held it for 80 ms).
+inline constexpr qint64 textBytes = 16 * 1024;
 // Texts that carry data rather than words (the chunks of a lite frame, a
 // session description) may be longer; they are never laid out.
 inline constexpr qint64 dataTextBytes = 1024 * 1024;

@@ -278,7 +278,8 @@ private Q_SLOTS:
         QTest::newRow("held GET") << QByteArray("GET") << held << 200 << ok << noConnection;
         QTest::newRow("delayed GET") << QByteArray("GET") << int(Reply::delay) << 200 << ok << none;
         QTest::newRow("delayed PUT") << QByteArray("PUT") << int(Reply::delay) << 200 << ok << none;
-        QTest::newRow("held PUT") << QByteArray("PUT") << held << 200 << ok << noConnection;
+        QTest::newRow("held PUT") << QByteArray("PUT") << held << 200 << ok << unconfirmed;
+        QTest::newRow("held DELETE without a body") << QByteArray("DELETE") << held << 200 << ok << unconfirmed;
         QTest::newRow("dropped GET") << QByteArray("GET") << dropped << 200 << ok << noConnection;
         QTest::newRow("dropped PUT") << QByteArray("PUT") << dropped << 200 << ok << unconfirmed;
         QTest::newRow("dropped POST") << QByteArray("POST") << dropped << 200 << ok << unconfirmed;

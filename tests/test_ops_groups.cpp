@@ -197,8 +197,9 @@ private Q_SLOTS:
         run(h.groups().declineCall(family, "gc-1"));
     }
 
-    // A message to a group while the service hangs does not stay pending: it
-    // fails with the no-connection sentence at the requests' time limit.
+    // A message to a group while the service hangs does not stay pending: at
+    // the requests' time limit it ends, as a message the service may still
+    // have taken (it can take it once it answers again).
     void aMessageToAHangingServiceFailsInTime()
     {
         GroupsHarness h(true);
@@ -213,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(!sent->done);
         h.clock.advance(1);
         QVERIFY(waitFor(sent));
-        QCOMPARE(failureKind(sent->error), FailureKind::noConnection);
+        QCOMPARE(failureKind(sent->error), FailureKind::unconfirmed);
     }
 
     void createReturnsTheNewGroupOrNone()

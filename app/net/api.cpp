@@ -278,8 +278,10 @@ QCoro::Task<QByteArray> Api::send(
 
     if (tooLarge)
         fail<TooLargeError>(write, "the reply is larger than accepted");
+    // A write that went out and got no answer may have been made all the same
+    // (a service that hangs can take it later): its outcome is not known.
     if (deadline.passed())
-        throw timedOutError();
+        fail<NetworkError>(write, timedOutError().code(), timedOutError().text());
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid() || isTransportFailure(reply->error()))
         fail<NetworkError>(write && closedAfterSending(reply->error()), reply->error(), reply->errorString());

@@ -11,9 +11,10 @@
 //
 // Every request has a time limit (a service that stops answering fails it
 // with NetworkError, the no-connection sentence), and none is ever sent a
-// second time by the network layer: a write whose connection closes before
-// its answer fails as an unconfirmed write (errors.h), as does a write
-// answered with a server fault or an unreadable body. Replies larger than
+// second time by the network layer. A write that went out and got no answer,
+// or whose connection closed before its answer, fails as an unconfirmed write
+// (errors.h): the server may have made the change. So does a write answered
+// with an unexplained server fault or an unreadable body. Replies larger than
 // service_limits.h allows are refused as unreadable, and large ones are
 // decoded off the UI thread.
 
@@ -99,9 +100,10 @@ public:
     // answer came in time, and FormatError for a good status with a body that
     // is not JSON or too large, or for a path with a "." or ".." segment
     // (nothing is sent then). A write (any method but GET) throws the same
-    // failures marked Unconfirmed when the server may have made the change: a
-    // status of 500 without the server's own text, an unreadable or too large
-    // body, or a connection that closed once the request had gone.
+    // failures marked Unconfirmed when the server may have made the change: no
+    // answer in time once the request had gone, a connection that closed then,
+    // a status of 500 without the server's own text, or an unreadable or too
+    // large body.
     QCoro::Task<Json> call(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
         std::optional<Query> query = std::nullopt) const;
     // A GET whose reply is kept as bytes (an image). The token is awaited when

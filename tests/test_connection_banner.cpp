@@ -32,7 +32,7 @@ std::unique_ptr<fake::FakeService> startService(quint16 port = 0)
 
 // The banner over a stand-in page, light and dark, English, Vietnamese and
 // Arabic, narrow and wide, saved under the build folder for a look.
-void savePictures(FamilyStore &store)
+void savePictures(FamilyStore &store, const QString &state = QStringLiteral("offline"))
 {
     QDir().mkpath(QStringLiteral(HVT_BANNER_GALLERY_DIR));
     for (const char *language : { "en", "vi", "ar" }) {
@@ -54,8 +54,8 @@ void savePictures(FamilyStore &store)
                 settle();
                 const QString shade = brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
                 const QString name
-                    = QStringLiteral("%1/banner_%2_%3_%4.png")
-                          .arg(QStringLiteral(HVT_BANNER_GALLERY_DIR), QString::fromLatin1(language), shade)
+                    = QStringLiteral("%1/banner_%2_%3_%4_%5.png")
+                          .arg(QStringLiteral(HVT_BANNER_GALLERY_DIR), state, QString::fromLatin1(language), shade)
                           .arg(width);
                 QVERIFY(window.grab().save(name));
             }
@@ -142,6 +142,8 @@ private Q_SLOTS:
         QCOMPARE(banner.text(), QStringLiteral("Couldn't refresh. Devices show what was last known."));
         QCOMPARE(banner.actionButton()->text(), QStringLiteral("Retry now"));
         QCOMPARE(store.devices(), known);
+        if (QTest::currentDataTag() == QLatin1String("a server error"))
+            savePictures(store, QStringLiteral("refresh"));
 
         const qsizetype loads = service->control().bodies("GET", QStringLiteral("/v1/family")).size();
         QTest::mouseClick(banner.actionButton(), Qt::LeftButton);

@@ -198,6 +198,7 @@ private Q_SLOTS:
         h.serveBody(ownOnly);
         h.load();
         FakeLiveSocket *first = h.mainSocket();
+        const int closed = h.sockets.closes;
         h.service->control().hold(QStringLiteral("/v1/devices/d-pc/name"));
         auto rename = start(h.store->renameDevice(*h.device(QStringLiteral("d-pc")), QStringLiteral("Den")));
         QTRY_COMPARE(h.service->control().held(QStringLiteral("/v1/devices/d-pc/name")), 1);
@@ -209,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(waitFor(rename));
         QVERIFY(endedWith<NetworkError>(rename));
         QCOMPARE(h.store->offline(), !channelTalks);
-        QCOMPARE(first->closed, !channelTalks);
+        QCOMPARE(h.sockets.closes > closed, !channelTalks); // the revive closed the socket (and freed it later)
     }
 
     void aSleepGapRevivesEverything()

@@ -25,13 +25,6 @@ QString documentEntryId(const Json &entry)
     return json::toQString(id->get_ref<const std::string &>());
 }
 
-std::pair<SmartThingsLink, bool> smartThingsFrom(const Json *value)
-{
-    if (!value || !value->is_object())
-        return { SmartThingsLink {}, false };
-    return { SmartThingsLink { isTrue(*value, "linked"), isTrue(*value, "lost") }, isTrue(*value, "available") };
-}
-
 void readDevices(const Json &list, const Instant &now, FamilyDocument &out)
 {
     if (qint64(list.size()) > limits::familyDevices)
@@ -78,7 +71,7 @@ FamilyDocument readFamilyDocument(const Json &document, const Instant &now)
         }
         out.shared = std::move(shared);
         out.mapTiles = json::optText(document, "mapTiles");
-        out.smartThings = smartThingsFrom(json::member(document, "smartThings"));
+        out.smartThings = readSmartThings(json::member(document, "smartThings"));
         out.clearLocations = true; // even when the list turns out missing
         readDevices(requiredDocumentList(document, "devices"), now, out);
         out.pendingRequests = readPendingRequests(document, now);
@@ -86,6 +79,13 @@ FamilyDocument readFamilyDocument(const Json &document, const Instant &now)
         out.failure = std::current_exception();
     }
     return out;
+}
+
+std::pair<SmartThingsLink, bool> readSmartThings(const Json *value)
+{
+    if (!value || !value->is_object())
+        return { SmartThingsLink {}, false };
+    return { SmartThingsLink { isTrue(*value, "linked"), isTrue(*value, "lost") }, isTrue(*value, "available") };
 }
 
 QList<PendingRequest> readPendingRequests(const Json &document, const Instant &now)

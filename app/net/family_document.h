@@ -53,4 +53,9 @@ FamilyDocument readFamilyDocument(const Json &document, const Instant &now);
 // The pending requests of a document alone (a re-read of the requests).
 QList<PendingRequest> readPendingRequests(const Json &document, const Instant &now);
 
+// The SmartThings link and whether the service offers it, from the family
+// document's or a live message's "smartThings": only the JSON value true
+// counts, and anything but an object gives false for all three.
+std::pair<SmartThingsLink, bool> readSmartThings(const Json *value);
+
 } // namespace hvt

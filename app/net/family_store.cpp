@@ -23,7 +23,6 @@ void reportListenerError(const char *what)
 namespace {
 
 using json::fail;
-using json::isTrue;
 
 // A family this small is read where its document arrives; a larger one off the UI thread.
 constexpr qsizetype readHereDevices = 64;
@@ -231,13 +230,7 @@ void FamilyStore::notePolicyRead(const QString &deviceId, const Json &record)
 
 void FamilyStore::applySmartThings(const Json *value)
 {
-    if (!value || !value->is_object()) {
-        m_smartThings = {};
-        m_smartThingsReady = false;
-        return;
-    }
-    m_smartThings = { isTrue(*value, "linked"), isTrue(*value, "lost") };
-    m_smartThingsReady = isTrue(*value, "available");
+    std::tie(m_smartThings, m_smartThingsReady) = readSmartThings(value);
 }
 
 QCoro::Task<void> FamilyStore::rereadRequests()

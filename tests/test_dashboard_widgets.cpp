@@ -188,9 +188,9 @@ private Q_SLOTS:
         QCOMPARE(modes->card(QuickModeKind::lockedUntil)->title(), QStringLiteral("Locked until 23:10"));
         RoundAction *lock = heroOf(dash)->actionButton(HeroAction::lock);
         QCOMPARE(lock->label(), QStringLiteral("Unlock"));
-        QCOMPARE(heroOf(dash)->lines().first(), QStringLiteral("Locked until 23:10"));
         // The lock button waits for the quick mode's save to be answered.
         QTRY_VERIFY(lock->isEnabled());
+        QCOMPARE(heroOf(dash)->lines().first(), QStringLiteral("Locked until 23:10"));
         lock->click();
         QTRY_COMPARE(h.saved("d1").size(), 4);
         QVERIFY(!h.saved("d1").last().lockedNow);
@@ -227,6 +227,28 @@ private Q_SLOTS:
         QCOMPARE(lines.join(u' '), card->title());
         QVERIFY(card->title().contains(hhmm(now.addSecs(90 * 60))));
         useLanguage(QStringLiteral("en"));
+    }
+
+    // A lock on its way says so until the server answers, and a refusal puts
+    // the server's rules back.
+    void aLockOnItsWayShowsAsPending()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        doc.devices = { liveDevice("d1", DevicePlatform::windows, h.clock.now()) };
+        h.loadDoc(doc);
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        const QString before = heroOf(dash)->lines().first();
+        const QString policy = QStringLiteral("/v1/devices/d1/policy");
+        h.service->control().hold(policy, "PUT");
+        heroOf(dash)->actionButton(HeroAction::lock)->click();
+        QTRY_COMPARE(heroOf(dash)->lines().first(), QStringLiteral("Locked by parent · Waiting for reply"));
+        QVERIFY(!heroOf(dash)->actionButton(HeroAction::lock)->isEnabled());
+        QTRY_COMPARE(h.service->control().held(policy), 1);
+        h.service->control().release(policy, 500);
+        QTRY_COMPARE(heroOf(dash)->lines().first(), before);
+        QVERIFY(heroOf(dash)->actionButton(HeroAction::lock)->isEnabled());
     }
 
     void lockAllActsOnTheChildsOwnFamily_data()

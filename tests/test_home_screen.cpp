@@ -232,6 +232,23 @@ private Q_SLOTS:
         QCOMPARE(label->text(), permDenied());
     }
 
+    // The service may drop a request without a live message: showing the
+    // requests (their tab, or the page of their device) reads them again.
+    void shownRequestsAreReadAgain()
+    {
+        StandInPages pages;
+        HomeRig rig(1100);
+        const QList<QByteArray> devices { deviceJson("pc", "PC", "An", "windows"),
+            deviceJson("tab", "Tab", "Binh", "android") };
+        rig.serve(familyJson("owner", "null", devices, {}, R"([{"id":"r1","device_id":"tab","minutes":30}])"));
+        HomeScreen *home = rig.open();
+        QCOMPARE(home->sideBar()->tabTiles().last()->badge(), 1);
+        rig.h.serveBody(familyJson("owner", "null", devices));
+        rig.h.clock.advance(FamilyStore::requestsRereadMs);
+        home->setSelectedTab(home_tab::requests);
+        QTRY_COMPARE(home->sideBar()->tabTiles().last()->badge(), 0);
+    }
+
     void requestsBadgeCountsTheWholeFamily()
     {
         StandInPages pages;
@@ -458,7 +475,9 @@ private Q_SLOTS:
         QVERIFY(texts(face("tab")).contains(QStringLiteral("Binh tablet")));
         // The selected device's row and title follow it as well.
         rig.h.live(Json { { "t", "device" },
-            { "device", Json { { "id", "pc" }, { "name", "Desk" }, { "childName", "An" }, { "platform", "windows" } } } });
+            { "device",
+                Json { { "id", "pc" }, { "name", "Desk" }, { "childName", "An" }, { "platform", "windows" },
+                    { "policy", Json::object() }, { "status", Json::object() } } } });
         settle();
         QVERIFY(texts(face("pc")).contains(QStringLiteral("Desk")));
         QCOMPARE(face("iphone"), iphoneFace.data());

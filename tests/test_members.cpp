@@ -549,11 +549,15 @@ private Q_SLOTS:
         settle();
         QVERIFY(screen->isBusy());
         Json arriving = Json { { "t", "device" },
-            { "device", Json { { "id", "dev-new" }, { "name", "Tab" }, { "childName", "tí" }, { "platform", "android" } } } };
+            { "device",
+                Json { { "id", "dev-new" }, { "name", "Tab" }, { "childName", "tí" }, { "platform", "android" },
+                    { "policy", Json::object() }, { "status", Json::object() } } } };
         rig.h.live(arriving);
         // Another child's new device, and a known device of the same child, are not it.
         rig.h.live(Json { { "t", "device" },
-            { "device", Json { { "id", "dev-other" }, { "name", "X" }, { "childName", "Someone" }, { "platform", "ios" } } } });
+            { "device",
+                Json { { "id", "dev-other" }, { "name", "X" }, { "childName", "Someone" }, { "platform", "ios" },
+                    { "policy", Json::object() }, { "status", Json::object() } } } });
         rig.h.control().release(QStringLiteral("/v1/pairing"), 200,
             R"({"code":"12345678","expiresAt":"2030-01-01T00:00:00Z"})");
         QVERIFY(rig.waitFor([&] { return rig.top() != screen; }));
@@ -580,7 +584,8 @@ private Q_SLOTS:
         // The same device announced again (its status changed) does not close the page.
         rig.h.live(Json { { "t", "device" },
             { "device", Json { { "id", json::str(known.id) }, { "name", json::str(known.name) },
-                            { "childName", json::str(known.childName) }, { "platform", "windows" } } } });
+                            { "childName", json::str(known.childName) }, { "platform", "windows" },
+                            { "policy", known.policy.toJson() }, { "status", Json::object() } } } });
         settle();
         QCOMPARE(rig.top(), screen);
         QVERIFY(screen->code());

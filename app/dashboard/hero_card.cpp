@@ -603,6 +603,14 @@ void Hero::showSaving()
     if (RoundAction *lock = actionButton(HeroAction::lock))
         lock->setEnabled(!saving);
     m_resume->setEnabled(!saving);
+    // Until the server answers, the rules shown are a change on its way, not done.
+    QString main = m_state.mainLine;
+    if (saving) {
+        const QString waiting = l10n::texts().dangChoChapNhan();
+        main = main.isEmpty() ? waiting : main + QStringLiteral(" · ") + waiting;
+    }
+    m_main->setText(main);
+    m_main->setVisible(!main.isEmpty());
 }
 
 void Hero::run(HeroAction action)

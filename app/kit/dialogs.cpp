@@ -233,6 +233,8 @@ QCoro::Task<void> SaveButton::run()
         self->setBusy(false);
         if (self->isSignalConnected(QMetaMethod::fromSignal(&SaveButton::saveFailed)))
             Q_EMIT self->saveFailed(sentence);
+        else if (sentence == l10n::texts().outcomeUnknown()) // may have been saved: not "Could not save"
+            showSnackBar(self, sentence);
         else // Nobody listens: a failed save must not pass for a finished one.
             showSnackBar(self, l10n::texts().chuaLuuDuoc(sentence));
     };

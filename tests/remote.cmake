@@ -9,3 +9,6 @@ target_compile_options(test_remote_loopback PRIVATE ${HVT_GST_CHANNEL_OPTIONS})
 add_hvt_test(test_remote_screen SOURCES test_remote_screen.cpp test_family_store_support.h test_media_support.h
   test_gallery_support.h LIBS App fakeservice_lib TIMEOUT 400)
 target_compile_options(test_remote_screen PRIVATE ${HVT_GST_CHANNEL_OPTIONS})
+# Touch screens and trackpads over the remote picture and the screenshot viewer.
+add_hvt_test(test_remote_gestures SOURCES test_remote_gestures.cpp test_family_store_support.h
+  LIBS App fakeservice_lib)

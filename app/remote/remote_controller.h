@@ -100,6 +100,7 @@ public:
     int retries() const { return m_retries; }
     bool p2pSeen() const { return m_p2pSeen; }
     const Device &device() const { return m_device; }
+    Clock &clock() const { return m_clock; }
     bool lite() const;
     bool childIsMac() const { return m_device.platform == DevicePlatform::macos; }
     bool childIsAndroid() const { return m_device.platform == DevicePlatform::android; }

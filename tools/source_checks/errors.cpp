@@ -156,9 +156,35 @@ void checkComparisons(const std::string &path, const std::string &code, std::vec
     }
 }
 
-void checkCatches(const std::string &path, const std::string &raw, const std::string &code, std::vector<Finding> &out)
+// The code with the insides of its literals blanked, so a script or a pattern
+// held in a string (a page's own try/catch) is not read as C++.
+std::string withoutLiterals(const std::string &code)
+{
+    std::string out = code;
+    size_t i = 0;
+    while (i < out.size()) {
+        // A quote after a digit is a digit separator (55'000), not a literal.
+        const bool separator = out[i] == '\'' && i > 0 && std::isalnum(static_cast<unsigned char>(out[i - 1]));
+        if ((out[i] != '"' && out[i] != '\'') || separator) {
+            ++i;
+            continue;
+        }
+        const char q = out[i++];
+        while (i < out.size() && out[i] != q && out[i] != '\n') {
+            if (out[i] == '\\' && i + 1 < out.size() && out[i + 1] != '\n')
+                out[i++] = ' ';
+            out[i++] = ' ';
+        }
+        ++i;
+    }
+    return out;
+}
+
+void checkCatches(
+    const std::string &path, const std::string &raw, const std::string &withLiterals, std::vector<Finding> &out)
 {
     static const std::regex catchHead(R"re(\bcatch\s*\()re");
+    const std::string code = withoutLiterals(withLiterals);
     for (auto it = std::sregex_iterator(code.begin(), code.end(), catchHead); it != std::sregex_iterator(); ++it) {
         const size_t at = static_cast<size_t>(it->position());
         int depth = 0;

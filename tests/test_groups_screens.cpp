@@ -19,6 +19,7 @@
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
+#include "l10n/catalogue.h"
 #include "l10n/group_texts.h"
 
 #include <QApplication>
@@ -252,6 +253,23 @@ private Q_SLOTS:
         QCOMPARE(s.snack(), snack);
         QCOMPARE(s.groupLines().contains(QStringLiteral("POST /v1/groups")), sent);
         QCOMPARE(s.top<GroupEditScreen>() == nullptr, sent);
+    }
+
+    // A save whose answer never came back says so instead of nothing, and
+    // the editor stays for another try.
+    void editorSaysWhenTheAnswerIsLost()
+    {
+        Screens s;
+        run(s.store->groups().load());
+        s.service->control().dropAnswers(QStringLiteral("/v1/groups"), "POST");
+        auto *editor = new GroupEditScreen(*s.store, std::nullopt);
+        s.nav.pushPage(editor);
+        settle();
+        editor->nameField()->setText(QStringLiteral("Parents"));
+        editor->saveButton()->click();
+        QVERIFY(s.until([&] { return !s.snack().isEmpty(); }));
+        QCOMPARE(s.snack(), l10n::texts().outcomeUnknown());
+        QVERIFY(s.top<GroupEditScreen>());
     }
 
     void memberWithoutEditRightsSeesNoCreateNoPending()

@@ -571,9 +571,10 @@ QString replaceFailureText(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &e) {
-        if (e.statusCode() == 404 && e.message().contains(QStringLiteral("đường dẫn")))
+        if (e.unknownFunction())
             return pt(QStringLiteral("noSwitch"));
     } catch (...) {
+        // Every other failure reads as the boundary says, below.
     }
     return noteFailure(error);
 }

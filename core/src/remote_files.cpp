@@ -26,7 +26,7 @@ qint64 truncateToInt64(const Json &number, const char *what)
     throw TypeError(std::string("\"") + what + "\" is not a number");
 }
 
-QString textOf(const Json &map, const char *key)
+QString filesTextOf(const Json &map, const char *key)
 {
     const Json *v = json::member(map, key);
     return v ? json::textForm(*v) : QString();
@@ -76,8 +76,8 @@ bool before(const FsEntry &a, const FsEntry &b, FsSort sort)
 FsEntry FsEntry::fromJson(const Json &map)
 {
     FsEntry e;
-    e.m_name = textOf(map, "n");
-    e.m_path = textOf(map, "p");
+    e.m_name = filesTextOf(map, "n");
+    e.m_path = filesTextOf(map, "p");
     const Json *d = json::member(map, "d");
     e.m_isDir = d && d->is_boolean() && d->get<bool>();
     if (const Json *s = json::member(map, "s"))
@@ -103,7 +103,7 @@ Json FsEntry::toJson() const
 FsListing FsListing::fromJson(const Json &map)
 {
     FsListing l;
-    l.m_path = textOf(map, "path");
+    l.m_path = filesTextOf(map, "path");
     l.m_parent = json::optText(map, "parent");
     l.m_error = json::optText(map, "error");
     if (const Json *entries = json::member(map, "entries")) {

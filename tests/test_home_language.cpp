@@ -126,6 +126,8 @@ const QMap<QString, PageMaker> &languageScreens()
             { QStringLiteral("web filter"), onDevice(p.webFilter, "dev-an-pc") },
             { QStringLiteral("app filter"), onDevice(p.appFilter, "dev-an-pc") },
             { QStringLiteral("password"), onDevice(p.pcPassword, "dev-an-pc") },
+            { QStringLiteral("time limit"), onDevice(p.timeLimit, "dev-an-pc") },
+            { QStringLiteral("help"), [maker = p.help](FamilyStore &) { return maker(); } },
             { QStringLiteral("screenshot settings"), onDevice(p.screenshotSettings, "dev-an-pc") },
             { QStringLiteral("iPhone controls"), onDevice(p.iosControls, "dev-ngoc-iphone") },
             { QStringLiteral("iPhone usage"), onDevice(p.iosUsageCard, "dev-ngoc-iphone") },

@@ -225,6 +225,14 @@ void TestL10nGen::refusesBrokenCopies_data()
     QTest::newRow("a right-to-left text without its mark")
         << "ar.json" << QByteArray("\u200F{1} محاولات") << QByteArray("{1} محاولات")
         << "ar.json: key \"tries\" (few) begins left to right: start it with a right-to-left mark (U+200F)";
+    // A number and its percent sign apart from each other read "57 البطارية%".
+    QTest::newRow("a percent sign split from its number")
+        << "ar.json" << QByteArray("\"مرحبًا {1}!\"") << QByteArray("\"مرحبًا {1}%!\"")
+        << "ar.json: key \"welcome\" splits a number from its percent sign";
+    QTest::newRow("a percent sign isolated on one side only")
+        << "features/door.json" << QByteArray("\"‏{n} ضيوف في {place}\"")
+        << QByteArray("\"‏\u2068{n}% ضيوف في {place}\"")
+        << "door.json: key \"door.guests\" (ar) splits a number from its percent sign";
     QTest::newRow("two counts") << "schema.json" << QByteArray("{\"left\": \"count\"}")
                                 << QByteArray("{\"left\": \"count\", \"right\": \"count\"}")
                                 << "key \"tries\" has more than one count";

@@ -150,6 +150,10 @@ std::optional<FeatureKey> readKey(const std::string &key, const Json &entry, con
                 errors.add(langWhere + " begins left to right: start it with a right-to-left mark (U+200F)");
                 ok = false;
             }
+            if (splitsPercent(code, form)) {
+                errors.add(langWhere + " splits a number from its percent sign: write it as U+2068 {n}% U+2069");
+                ok = false;
+            }
             if (hasControlCharacter(form)) {
                 errors.add(langWhere + ": contains a control character other than a line break");
                 ok = false;

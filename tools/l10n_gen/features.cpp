@@ -12,13 +12,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "qb.title" reads qbTitle, "f.sizeOf" fSizeOf: the parts joined in lowerCamel.
+// "qb.title" reads qbTitle, "f.sizeOf" fSizeOf, "cat.online_games"
+// catOnlineGames: the parts joined in lowerCamel.
 std::string accessorOf(const std::string &key)
 {
     std::string out;
     bool upper = false;
     for (char c : key) {
-        if (c == '.') {
+        if (c == '.' || c == '_') {
             upper = true;
             continue;
         }
@@ -96,7 +97,7 @@ std::vector<Lookup> readLookups(const Json &table, const std::string &where, Err
 std::optional<FeatureKey> readKey(const std::string &key, const Json &entry, const std::vector<std::string> &languages,
     const BuildValues &values, const std::string &where, Errors &errors)
 {
-    static const std::regex keyForm("[A-Za-z][A-Za-z0-9]*(\\.[A-Za-z0-9]+)*");
+    static const std::regex keyForm("[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z0-9_]+)*");
     const auto keyWhere = where + ": key \"" + key + "\"";
     FeatureKey out { key, accessorOf(key), {}, {}, {} };
     if (!std::regex_match(key, keyForm) || !isIdentifier(out.accessor)) {

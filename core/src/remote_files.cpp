@@ -1,5 +1,7 @@
 #include "remote_files.h"
 
+#include "i18n.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -127,9 +129,11 @@ std::vector<FsEntry> sortEntries(const std::vector<FsEntry> &entries, FsSort sor
 
 QString formatBytes(qint64 count)
 {
+    // The units are the core language's ("Mo" in French); the number keeps its
+    // one form in every language.
     if (count < 1024)
-        return QString::number(count) + QStringLiteral(" B");
-    static const char *const units[] = { "KB", "MB", "GB", "TB" };
+        return QString::number(count) + QLatin1Char(' ') + ct(QStringLiteral("unit.B"));
+    static const char *const units[] = { "unit.KB", "unit.MB", "unit.GB", "unit.TB" };
     double value = double(count) / 1024.0;
     int unit = 0;
     while (value >= 1024.0 && unit < 3) {
@@ -141,7 +145,7 @@ QString formatBytes(qint64 count)
         number = QString::number(qint64(std::round(value)));
     else
         number = QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
-    return number + QLatin1Char(' ') + QLatin1String(units[unit]);
+    return number + QLatin1Char(' ') + ct(QLatin1String(units[unit]));
 }
 
 } // namespace hvt

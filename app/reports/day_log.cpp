@@ -222,7 +222,7 @@ void LogsTab::pick(const QDate &day)
 
 QCoro::Task<void> LogsTab::load()
 {
-    const quint64 serial = ++m_serial;
+    const LatestLoad::Ticket ticket = m_latest.start();
     m_loading = true;
     draw();
     QPointer<LogsTab> self(this);
@@ -237,7 +237,7 @@ QCoro::Task<void> LogsTab::load()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || serial != self->m_serial)
+    if (!self || !self->m_latest.isLatest(ticket))
         co_return;
     self->m_loading = false;
     if (failure) {

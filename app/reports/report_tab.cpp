@@ -357,7 +357,7 @@ void ReportTab::reload()
 
 QCoro::Task<void> ReportTab::load()
 {
-    const quint64 serial = ++m_serial;
+    const LatestLoad::Ticket ticket = m_latest.start();
     m_loading = true;
     QPointer<ReportTab> self(this);
     FamilyStore *store = &m_store;
@@ -373,7 +373,7 @@ QCoro::Task<void> ReportTab::load()
         failure = std::current_exception();
     }
     // Only the newest load is shown; a load of a tab that went is dropped.
-    if (!self || serial != self->m_serial)
+    if (!self || !self->m_latest.isLatest(ticket))
         co_return;
     self->m_loading = false;
     if (failure) {

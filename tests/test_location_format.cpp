@@ -1,6 +1,7 @@
 // How the location screens word a position, and their text tables.
 #include "test_main.h"
 
+#include "devices/action_labels.h"
 #include "location/find_phone.h"
 #include "location/location_format.h"
 #include "location/location_texts.h"

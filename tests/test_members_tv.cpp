@@ -6,10 +6,10 @@
 #include "test_main.h"
 #include "test_ops_support.h"
 
+#include "devices/tv_texts.h"
 #include "kit/animation.h"
 #include "kit/external_url.h"
 #include "tv/tv_screens.h"
-#include "tv/tv_texts.h"
 
 #include <QAbstractButton>
 #include <QLabel>

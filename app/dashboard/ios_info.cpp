@@ -24,18 +24,6 @@ Label *lineText(const QString &text)
 
 } // namespace
 
-QString ik(const QString &key)
-{
-    return l10n::featureText(feature_text::iosInfoTable(), key);
-}
-
-QStringList iosTextKeys()
-{
-    QStringList keys = l10n::featureTableView(feature_text::iosInfoTable()).value(QStringLiteral("en")).keys();
-    keys.sort();
-    return keys;
-}
-
 std::optional<QString> iosWarningText(const QString &code)
 {
     static const QString sitePrefix = QStringLiteral("siteApp:");

@@ -65,8 +65,6 @@ struct FeaturePages {
     // true once a TV was added), and the setup guides (`lg`: the LG guide first).
     std::function<QWidget *(FamilyStore &, QString childName, Policy policy)> tvAdd;
     std::function<QWidget *(bool lg)> tvGuide;
-    // The TV pages' texts for the add-device screen's TV rows.
-    std::function<QString(const QString &key)> tvText;
 
     // The device dashboard's pages and cards.
     DevicePage tvDashboard;
@@ -78,18 +76,12 @@ struct FeaturePages {
     DevicePage screenshotSettings;
     DevicePage locationCard;
     DevicePage iosUsageCard;
-    // The iOS controls' notes under an iOS device's activity history: why it
-    // is limited, and what an empty day means for the device.
-    std::function<QString()> iosHistoryNote;
-    std::function<QString(const Device &)> iosHistoryNoneApps;
     // The quick-block sheet of the header card and the quick modes; completes when it closes.
     DeviceFlow quickBlock;
     // The call choices of the header card: an iPhone's (in-app, FaceTime or
     // phone) and another device's in-app call; each completes when its flow ends.
     DeviceFlow iosCall;
     DeviceFlow appCall;
-    // The texts of the iPhone and iPad notes (the dashboard's iOS texts) for the rule screens.
-    std::function<QString(const QString &key)> iosInfoText;
 
     // Full-window pages and flows of the header card's buttons.
     // The in-app call to a child device (video or audio); while it is empty the

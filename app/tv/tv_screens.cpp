@@ -1,5 +1,6 @@
 #include "tv/tv_screens.h"
 
+#include "devices/tv_texts.h"
 #include "kit/adaptive.h"
 #include "kit/app_bar.h"
 #include "kit/buttons.h"
@@ -18,7 +19,6 @@
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
-#include "tv/tv_texts.h"
 #include "usage_day.h"
 
 #include <QClipboard>
@@ -580,7 +580,6 @@ void registerTvPages()
         return new TvAddScreen(store, std::move(child), std::move(policy));
     };
     pages.tvGuide = [](bool lg) { return new TvGuideScreen(lg ? QStringLiteral("lg") : QStringLiteral("samsung")); };
-    pages.tvText = [](const QString &key) { return tvk(key); };
 }
 
 } // namespace hvt

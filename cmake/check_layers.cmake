@@ -32,7 +32,7 @@ set(HVT_LAYERS
   "tv: kit l10n net pages lock devices"
   "help: kit l10n net pages"
   "media: kit l10n net"
-  "remote: kit l10n net pages lock media"
+  "remote: kit l10n net pages lock media files"
   "files: kit l10n net pages lock media"
   "call: kit l10n net pages lock media"
   "camera: kit l10n net pages lock media talk"

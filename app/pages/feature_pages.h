@@ -14,7 +14,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QObject;
@@ -25,7 +24,6 @@ namespace hvt {
 class DeviceView;
 class FamilyStore;
 class Navigator;
-class TransferSink;
 
 struct FeaturePages {
     using DevicePage = std::function<QWidget *(FamilyStore &, const Device &)>;
@@ -95,13 +93,6 @@ struct FeaturePages {
     DevicePage remote;
     DevicePage files;
     DeviceFlow findPhone;
-
-    // Received files, shared by every page that takes files from a child: a
-    // sink in the save folder (none refuses the file), opening a received
-    // file, and showing it in its folder.
-    std::function<std::unique_ptr<TransferSink>(const QString &name)> receivedFileSink;
-    std::function<void(const QString &path)> launchReceivedFile;
-    std::function<void(const QString &path)> openReceivedFolder;
 
     static FeaturePages &instance();
 };

@@ -15,7 +15,6 @@
 #include "camera/camera_screen.h"
 #include "files/files_screen.h"
 #include "talk/chat_screen.h"
-#include "files/received_files_io.h"
 #include "pages/feature_pages.h"
 #include "remote/remote_screen.h"
 #include "kit/theme.h"
@@ -144,10 +143,6 @@ int appMain(const LaunchOptions &options)
     camera::registerCameraPages();
     talk::registerChatPages();
     remote::registerRemotePages();
-    FeaturePages &received = FeaturePages::instance();
-    received.receivedFileSink = [](const QString &name) { return files::openReceivedFile(name); };
-    received.launchReceivedFile = files::launchReceivedFile;
-    received.openReceivedFolder = files::openReceivedFolder;
     registerLocationPages();
     // Against the stand-in, the map's public tile sources are the stand-in's
     // own drawings: the run command asks no public tile server.

@@ -3,9 +3,6 @@
 #include "kit/collapsible_card.h"
 #include "kit/label.h"
 #include "kit/theme.h"
-#include "l10n/feature_texts.h"
-
-#include "feature_tables.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

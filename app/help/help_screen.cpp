@@ -153,7 +153,6 @@ void registerHelpPages()
 {
     FeaturePages &pages = FeaturePages::instance();
     pages.help = [] { return new HelpScreen; };
-    pages.helpMenuLabel = [] { return HelpScreen::menuLabel(); };
     pages.helpShowOnce = [](QWidget *context) { HelpScreen::showOnce(context); };
 }
 

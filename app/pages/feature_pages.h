@@ -50,7 +50,6 @@ struct FeaturePages {
     // started by the home screen, parented to it.
     std::function<QObject *(FamilyStore &, QWidget *home)> groupRings;
     std::function<QWidget *()> help;
-    std::function<QString()> helpMenuLabel;
     // Shows the help page the first time the home screen appears.
     std::function<void(QWidget *context)> helpShowOnce;
     DevicePage pcPassword;

@@ -92,6 +92,26 @@ private Q_SLOTS:
         QVERIFY(h.saved(QStringLiteral("tv1")).first().lockedNow);
     }
 
+    // A TV whose cloud link lapsed offers to link again on the TV pages' own
+    // adding page, whatever pages were registered.
+    void aLapsedLinkOffersToLinkAgain()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        Device tv = tvDevice();
+        tv.status.error = QStringLiteral("stAuth");
+        doc.devices = { tv };
+        h.loadDoc(doc);
+        DashWindow w;
+        auto *page = new TvDashboard(*h.store, *h.current(QStringLiteral("tv1")));
+        w.nav.pushPage(page);
+        settle();
+        auto *relink = page->findChild<QPushButton *>(QStringLiteral("tvRelink"));
+        QVERIFY(relink);
+        relink->click();
+        QTRY_VERIFY(w.nav.topRoute()->findChild<TvAddScreen *>());
+    }
+
     void guideSwitchesBrands()
     {
         DashWindow w;

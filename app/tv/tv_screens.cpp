@@ -461,12 +461,11 @@ void TvDashboard::draw()
         row->addWidget(wrapped(tvk(QStringLiteral("err.") + *code), t.bodyMedium,
                            [](const Theme &th) { return th.scheme.onErrorContainer; }),
             1);
-        if (*code == QLatin1String("stAuth") && canEdit && FeaturePages::instance().tvAdd) {
+        if (*code == QLatin1String("stAuth") && canEdit) {
             QPushButton *relink = makeButton(ButtonKind::text, tvk(QStringLiteral("relink")));
             relink->setObjectName(QStringLiteral("tvRelink"));
-            connect(relink, &QPushButton::clicked, this, [this] {
-                openPage(this, FeaturePages::instance().tvAdd(m_store, m_device.childName, m_device.policy));
-            });
+            connect(relink, &QPushButton::clicked, this,
+                [this] { openPage(this, new TvAddScreen(m_store, m_device.childName, m_device.policy)); });
             row->addWidget(relink);
         }
         m_column->addWidget(card);

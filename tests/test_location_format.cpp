@@ -2,6 +2,7 @@
 #include "test_main.h"
 #include "test_language.h"
 
+#include "devices/action_labels.h"
 #include "location/find_phone.h"
 #include "location/location_format.h"
 #include "location/location_texts.h"

@@ -167,7 +167,6 @@ void registerHelpPages()
 {
     FeaturePages &pages = FeaturePages::instance();
     pages.help = [] { return new HelpScreen; };
-    pages.helpMenuLabel = [] { return HelpScreen::menuLabel(); };
     pages.helpShowOnce = [](QWidget *context) { HelpScreen::showOnce(context); };
 }
 

@@ -1,8 +1,7 @@
 # Remote control: the session on a fake clock and memory channels, its views,
 # and a whole session against the stand-in's child peer on 127.0.0.1.
-add_hvt_test(test_remote_session SOURCES test_remote_session.cpp test_family_store_support.h test_media_support.h
+add_hvt_test(test_remote_session SOURCES test_remote_session.cpp test_session_support.h test_fake_engine.h
   LIBS App fakeservice_lib TIMEOUT 120)
-target_compile_options(test_remote_session PRIVATE ${HVT_GST_CHANNEL_OPTIONS})
 add_hvt_test(test_remote_loopback SOURCES test_remote_loopback.cpp test_family_store_support.h test_media_support.h
   LIBS App fakeservice_lib TIMEOUT 180)
 target_compile_options(test_remote_loopback PRIVATE ${HVT_GST_CHANNEL_OPTIONS})

@@ -10,6 +10,7 @@
 #include "media/rtc_engine.h"
 #include "media/video_frames.h"
 
+#include <QMap>
 #include <QUuid>
 
 #include <deque>
@@ -93,8 +94,10 @@ public:
         senderLog.clear();
         return sender;
     }
-    media::RtpSender *addTransceiver(media::MediaKind kind, media::Direction direction) override
+    media::RtpSender *addTransceiver(
+        media::MediaKind kind, media::Direction direction, const QList<media::Codec> &codecs) override
     {
+        transceiverCodecs.push_back(codecs);
         return add(kind, direction);
     }
     DataChannel *createDataChannel(const QString &label, const media::DataChannelOptions &) override
@@ -103,6 +106,8 @@ public:
         auto pair = std::make_unique<MemoryChannelPair>();
         channel = pair->first();
         childChannel = pair->second();
+        channelsByLabel.insert(label, channel);
+        childEnds.insert(label, childChannel);
         m_pairs.push_back(std::move(pair));
         return channel;
     }
@@ -110,6 +115,11 @@ public:
     {
         ++offers;
         co_return media::SessionDescription { QStringLiteral("offer"), QStringLiteral("v=0 fake offer") };
+    }
+    QCoro::Task<media::SessionDescription> createAnswer() override
+    {
+        ++answers;
+        co_return media::SessionDescription { QStringLiteral("answer"), QStringLiteral("v=0 fake answer") };
     }
     QCoro::Task<void> setLocalDescription(media::SessionDescription description) override
     {
@@ -119,9 +129,13 @@ public:
     QCoro::Task<void> setRemoteDescription(media::SessionDescription description) override
     {
         remote = description.sdp;
+        remoteType = description.type;
         co_return;
     }
     void addIceCandidate(const media::IceCandidate &candidate) override { candidates << candidate.candidate; }
+    // Channels the session opened, by label (the last of a label wins).
+    QMap<QString, MemoryChannel *> channelsByLabel;
+    QMap<QString, MemoryChannel *> childEnds;
     void close() override
     {
         closed = true;
@@ -147,6 +161,15 @@ public:
     }
     // The channel opened (a memory channel is open from the start).
     void openChannel() { Q_EMIT channel->opened(); }
+    // A channel the child opens; gives the child's end.
+    MemoryChannel *openChildChannel(const QString &label)
+    {
+        auto pair = std::make_unique<MemoryChannelPair>();
+        MemoryChannel *child = pair->second();
+        Q_EMIT dataChannel(label, pair->first());
+        m_pairs.push_back(std::move(pair));
+        return child;
+    }
     void emitCandidate(const QString &text)
     {
         Q_EMIT localCandidate(media::IceCandidate { text, QStringLiteral("0"), 0 });
@@ -160,7 +183,10 @@ public:
     QStringList candidates;
     QString local;
     QString remote;
+    QString remoteType;
     int offers = 0;
+    int answers = 0;
+    std::vector<QList<media::Codec>> transceiverCodecs;
     bool closed = false;
     quint64 decoded = 0;
     MemoryChannel *channel = nullptr;

@@ -3,8 +3,8 @@
 // the transfers panel, the failure panel; and pictures of the page, light and
 // dark, English, Vietnamese and Arabic, narrow and wide (HVT_FILES_GALLERY_DIR).
 
-#include "test_main.h"
 #include "test_files_support.h"
+#include "test_main.h"
 
 #include "files/files_screen.h"
 #include "files/name_label.h"
@@ -42,7 +42,7 @@ struct Page {
         nav.resize(width, height);
         nav.setRootPage(new QWidget);
         nav.show();
-        screen = new FilesScreen(*live.store, live.device, &lifecycle);
+        screen = new FilesScreen(rtc::SessionContext::of(*live.store), live.device, &lifecycle);
         nav.pushPage(screen);
     }
     bool connected()
@@ -181,12 +181,15 @@ private Q_SLOTS:
         FilesController *c = page.screen->controller();
         QVERIFY(waitUntil([&] { return !c->transfers().isEmpty() && !c->transfers().last()->isRunning(); }, 20000));
         QTest::qWait(200);
-        QVERIFY(page.texts().contains(rck(QStringLiteral("f.saved"), { { QStringLiteral("name"), QStringLiteral("report.pdf") } })));
+        QVERIFY(page.texts().contains(
+            rck(QStringLiteral("f.saved"), { { QStringLiteral("name"), QStringLiteral("report.pdf") } })));
         bool openFolder = false;
         for (QPushButton *b : page.screen->findChildren<QPushButton *>())
-            openFolder = openFolder || (b->isVisibleTo(page.screen) && b->text() == rck(QStringLiteral("f.openFolder")));
+            openFolder
+                = openFolder || (b->isVisibleTo(page.screen) && b->text() == rck(QStringLiteral("f.openFolder")));
         QVERIFY(openFolder);
-        QCOMPARE(sha256(live.saveFolder() + QStringLiteral("/report.pdf")), sha256(live.childRoot.filePath(QStringLiteral("Docs/report.pdf"))));
+        QCOMPARE(sha256(live.saveFolder() + QStringLiteral("/report.pdf")),
+            sha256(live.childRoot.filePath(QStringLiteral("Docs/report.pdf"))));
     }
 
     // A refused session shows why, with Try again; a forbidden one offers no retry.
@@ -228,7 +231,8 @@ private Q_SLOTS:
         QFETCH(QString, language);
         useLanguage(language);
         QGuiApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
-        const QString longName = QStringLiteral("Bài tập toán - một tên rất dài để xem cách xuống dòng và cắt bớt ở giữa.pdf");
+        const QString longName
+            = QStringLiteral("Bài tập toán - một tên rất dài để xem cách xuống dòng và cắt bớt ở giữa.pdf");
         Live live;
         writeFile(live.childRoot.filePath(QStringLiteral("Camera/") + longName), "x");
         writeFile(live.childRoot.filePath(QStringLiteral("Camera/Holidays/beach.png")), "x");
@@ -246,7 +250,8 @@ private Q_SLOTS:
         for (Tappable *row : page.screen->findChildren<Tappable *>(QStringLiteral("filesEntry"))) {
             ++rows;
             const QRect rowRect(row->mapTo(scroll->viewport(), QPoint()), row->size());
-            QVERIFY2(list.left() <= rowRect.left() && rowRect.right() <= list.right(), qPrintable(row->property("entryPath").toString()));
+            QVERIFY2(list.left() <= rowRect.left() && rowRect.right() <= list.right(),
+                qPrintable(row->property("entryPath").toString()));
             auto *button = row->findChild<QAbstractButton *>();
             QVERIFY(button);
             const QRect b(button->mapTo(scroll->viewport(), QPoint()), button->size());
@@ -291,17 +296,23 @@ private Q_SLOTS:
         ThemeController::instance().setBrightness(dark ? Brightness::dark : Brightness::light);
         const QString dir = QStringLiteral(HVT_FILES_GALLERY_DIR);
         QDir().mkpath(dir);
-        const QString suffix = QStringLiteral("%1-%2-%3.png").arg(language, dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(width);
+        const QString suffix = QStringLiteral("%1-%2-%3.png")
+                                   .arg(language, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                   .arg(width);
         auto shoot = [&](Page &page, const QString &what) {
             QTest::qWait(200);
             page.nav.grab().save(dir + QLatin1Char('/') + what + QLatin1Char('-') + suffix);
         };
         {
             Live live;
-            writeFile(live.childRoot.filePath(QStringLiteral("Camera/IMG_20250301_091500.jpg")), randomBytes(41'000, 1));
-            writeFile(live.childRoot.filePath(QStringLiteral("Camera/VID_20250303_120000.mp4")), randomBytes(260'000, 2));
+            writeFile(
+                live.childRoot.filePath(QStringLiteral("Camera/IMG_20250301_091500.jpg")), randomBytes(41'000, 1));
+            writeFile(
+                live.childRoot.filePath(QStringLiteral("Camera/VID_20250303_120000.mp4")), randomBytes(260'000, 2));
             writeFile(live.childRoot.filePath(QStringLiteral("Camera/Holidays/beach.png")), randomBytes(1'000, 3));
-            writeFile(live.childRoot.filePath(QStringLiteral("Camera/Bài tập toán - một tên rất dài để xem cách xuống dòng.pdf")), randomBytes(18'000, 4));
+            writeFile(live.childRoot.filePath(
+                          QStringLiteral("Camera/Bài tập toán - một tên rất dài để xem cách xuống dòng.pdf")),
+                randomBytes(18'000, 4));
             writeFile(live.childRoot.filePath(QStringLiteral("Camera/backup.zip")), randomBytes(9'000, 5));
             writeFile(live.childRoot.filePath(QStringLiteral("Documents/notes.txt")), "notes");
             writeFile(live.childRoot.filePath(QStringLiteral("Music/song.mp3")), randomBytes(30'000, 6));
@@ -313,7 +324,8 @@ private Q_SLOTS:
             page.screen->goTo(QStringLiteral("/Camera"));
             QVERIFY(page.listed());
             FilesController *c = page.screen->controller();
-            c->get(FsEntry(QStringLiteral("IMG_20250301_091500.jpg"), QStringLiteral("/Camera/IMG_20250301_091500.jpg"), false, 41'000));
+            c->get(FsEntry(QStringLiteral("IMG_20250301_091500.jpg"), QStringLiteral("/Camera/IMG_20250301_091500.jpg"),
+                false, 41'000));
             QVERIFY(waitUntil([&] { return !c->transfers().isEmpty() && !c->transfers().last()->isRunning(); }, 20000));
             shoot(page, QStringLiteral("folder"));
         }

@@ -9,9 +9,11 @@
 #include "files/files_controller.h"
 #include "files/received_files_io.h"
 #include "media/ice_config.h"
+#include "media/rtc_engine.h"
 #include "net/api.h"
 #include "net/family_store.h"
 #include "relay.h"
+#include "rtc/session_context.h"
 #include "test_family_store_support.h"
 #include "test_media_support.h"
 
@@ -24,7 +26,6 @@
 namespace hvt::testing {
 
 using namespace hvt::files;
-
 
 inline const QString PhoneId = QStringLiteral("dev-an-phone");
 
@@ -137,7 +138,8 @@ struct Live {
         auto &env = receivedFilesEnvironment();
         env.downloads = downloads.path();
         env.previewRoot = cache.path();
-        env.opener = [this](ReceivedFilesEnvironment::Open action, const QString &path) { opened << qMakePair(action, path); };
+        env.opener
+            = [this](ReceivedFilesEnvironment::Open action, const QString &path) { opened << qMakePair(action, path); };
         setFilesSaveDir(std::nullopt);
     }
     ~Live()
@@ -148,8 +150,9 @@ struct Live {
 
     FilesController &connect(Clock *clock = nullptr)
     {
-        controller = clock ? std::make_unique<FilesController>(*store, device, *clock)
-                           : std::make_unique<FilesController>(*store, device);
+        rtc::SessionContext context = rtc::SessionContext::of(*store);
+        controller = std::make_unique<FilesController>(
+            rtc::SessionContext { *store, clock ? *clock : context.clock, context.engine }, device);
         controller->start();
         if (!waitUntil([&] { return controller->phase() != FilesPhase::Starting; }, 15000))
             qWarning("the session did not connect");

@@ -3,9 +3,9 @@
 // (and its steps in order), the idle end, errors, a child that starts over,
 // and the chat's pending, failed and resolved bubbles.
 
-#include "test_main.h"
 #include "talk/chat_log.h"
 #include "talk/talk_controller.h"
+#include "test_main.h"
 #include "test_session_support.h"
 
 #include <QSignalSpy>
@@ -52,7 +52,7 @@ private Q_SLOTS:
     void speaksOnceConnected()
     {
         SessionRig rig;
-        TalkController t(*rig.h.store, rig.device(), rig.h.clock, rig.engine);
+        TalkController t(rig.context(), rig.device());
         run(t.start(true));
         QCOMPARE(t.phase(), TalkPhase::starting);
         QVERIFY(rig.engine.requests.front().autoGainControl && !rig.engine.requests.front().video);
@@ -88,8 +88,8 @@ private Q_SLOTS:
         QTRY_COMPARE(peer->senderLog.size(), size_t(8));
         QCOMPARE(peer->senderLog,
             (std::vector<QString> { QStringLiteral("track"), QStringLiteral("active"), QStringLiteral("inactive"),
-                QStringLiteral("no track"), QStringLiteral("track"), QStringLiteral("active"), QStringLiteral("inactive"),
-                QStringLiteral("no track") }));
+                QStringLiteral("no track"), QStringLiteral("track"), QStringLiteral("active"),
+                QStringLiteral("inactive"), QStringLiteral("no track") }));
         QTRY_VERIFY(toChild.size() >= 3);
         QCOMPARE(toChild.mid(toChild.size() - 3),
             (QStringList { QStringLiteral("{\"speaking\":false}"), QStringLiteral("{\"speaking\":true}"),
@@ -107,7 +107,7 @@ private Q_SLOTS:
     void idleLimit()
     {
         SessionRig rig;
-        TalkController t(*rig.h.store, rig.device(), rig.h.clock, rig.engine);
+        TalkController t(rig.context(), rig.device());
         run(t.start());
         rig.deliver(rig.started("talk", "t2"));
         rig.deliver(rcMessage("ready", Json { { "sid", "t2" } }));
@@ -124,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(t.phase(), TalkPhase::connected);
         rig.advance(10000, 5000);
         QTRY_COMPARE(t.phase(), TalkPhase::ended);
-        QCOMPARE(t.why(), std::optional<QString>(QStringLiteral("idle")));
+        QCOMPARE(endKey(t.why()), QString(QStringLiteral("idle")));
         // ops() hands each message over once, so the ones read while waiting are kept.
         QStringList ops;
         QTRY_VERIFY((ops += rig.ops()).contains(QStringLiteral("end:t2")));
@@ -134,12 +134,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("event");
         QTest::addColumn<QString>("why");
-        QTest::newRow("offline") << "409" << "offline";
-        QTest::newRow("view only") << "403" << "forbidden";
-        QTest::newRow("other code") << "500" << "failed";
-        QTest::newRow("no answer in 30 s") << "timeout" << "timeout";
-        QTest::newRow("no microphone") << "nomic" << "noMic";
-        QTest::newRow("connection failed") << "peerFailed" << "failed";
+        QTest::newRow("offline") << "409"
+                                 << "offline";
+        QTest::newRow("view only") << "403"
+                                   << "forbidden";
+        QTest::newRow("other code") << "500"
+                                    << "failed";
+        QTest::newRow("no answer in 30 s") << "timeout"
+                                           << "timeout";
+        QTest::newRow("no microphone") << "nomic"
+                                       << "noMic";
+        QTest::newRow("connection failed") << "peerFailed"
+                                           << "failed";
     }
     void failures()
     {
@@ -147,7 +153,7 @@ private Q_SLOTS:
         QFETCH(QString, why);
         SessionRig rig;
         rig.engine.microphone = event != QLatin1String("nomic");
-        TalkController t(*rig.h.store, rig.device(), rig.h.clock, rig.engine);
+        TalkController t(rig.context(), rig.device());
         run(t.start());
         if (event == QLatin1String("nomic")) {
             QVERIFY(rig.sent().empty()); // nothing reached the relay
@@ -157,10 +163,11 @@ private Q_SLOTS:
             rig.deliver(rig.started("talk", "t3"));
             rig.engine.lastPeer()->setState(PeerState::Failed);
         } else {
-            rig.deliver(rcMessage("error", Json { { "deviceId", "d-pc" }, { "kind", "talk" }, { "code", event.toInt() } }));
+            rig.deliver(
+                rcMessage("error", Json { { "deviceId", "d-pc" }, { "kind", "talk" }, { "code", event.toInt() } }));
         }
         QTRY_COMPARE(t.phase(), TalkPhase::failed);
-        QCOMPARE(t.why(), std::optional<QString>(why));
+        QCOMPARE(endKey(t.why()), QString(why));
         for (const auto &s : rig.engine.streams)
             QVERIFY(s->tracks.first()->isStopped());
     }
@@ -170,12 +177,13 @@ private Q_SLOTS:
     void childStartsOver()
     {
         SessionRig rig;
-        TalkController t(*rig.h.store, rig.device(), rig.h.clock, rig.engine);
+        TalkController t(rig.context(), rig.device());
         run(t.start());
         rig.deliver(rig.started("talk", "t4"));
         rig.deliver(rcMessage("ready", Json { { "sid", "t4" } }));
         QPointer<FakePeer> first = rig.engine.lastPeer();
-        const Json ice = Json { { "ice", Json { { "candidate", "candidate:1 1 UDP 1 127.0.0.1 7000 typ host" }, { "sdpMid", "0" } } } };
+        const Json ice = Json { { "ice",
+            Json { { "candidate", "candidate:1 1 UDP 1 127.0.0.1 7000 typ host" }, { "sdpMid", "0" } } } };
         rig.deliver(rcMessage("signal", Json { { "sid", "t4" }, { "data", ice } }));
         QVERIFY(first->candidates.isEmpty()); // waits for the answer
         rig.sent();
@@ -188,7 +196,9 @@ private Q_SLOTS:
         const auto sent = rig.sent();
         QCOMPARE(sent.size(), size_t(1));
         QCOMPARE(sent.front()["data"]["sdp"]["type"], "offer");
-        rig.deliver(rcMessage("signal", Json { { "sid", "t4" }, { "data", Json { { "sdp", Json { { "type", "answer" }, { "sdp", "v=0 a2" } } } } } }));
+        rig.deliver(rcMessage("signal",
+            Json {
+                { "sid", "t4" }, { "data", Json { { "sdp", Json { { "type", "answer" }, { "sdp", "v=0 a2" } } } } } }));
         QTRY_COMPARE(second->remote, QStringLiteral("v=0 a2"));
         settle();
         QVERIFY(second->candidates.isEmpty()); // the old connection's candidate is gone
@@ -212,7 +222,8 @@ private Q_SLOTS:
         const quint64 first = log.addPending(QStringLiteral("ok"));
         log.add(chatMessage(7, QStringLiteral("ok"), false, QStringLiteral("dad@x.org")));
         log.resolve(first, chatMessage(7, QStringLiteral("ok"), false, QStringLiteral("dad@x.org")));
-        QCOMPARE(chatTexts(log), (QStringList { QStringLiteral("earlier"), QStringLiteral("hi"), QStringLiteral("ok") }));
+        QCOMPARE(
+            chatTexts(log), (QStringList { QStringLiteral("earlier"), QStringLiteral("hi"), QStringLiteral("ok") }));
         QCOMPARE(log.ownBy(), std::optional<QString>(QStringLiteral("dad@x.org")));
 
         // Another parent writes the same words while this one's is pending:

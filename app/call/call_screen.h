@@ -30,11 +30,8 @@ class CallVideoFill;
 class CallScreen : public QWidget {
     Q_OBJECT
 public:
-    CallScreen(FamilyStore &store, Device device, bool video, bool answering = false,
+    CallScreen(rtc::SessionContext context, Device device, bool video, bool answering = false,
         std::optional<QString> answerId = std::nullopt, QWidget *parent = nullptr);
-    // Tests: the controller's clock and engine.
-    CallScreen(FamilyStore &store, Device device, bool video, bool answering, std::optional<QString> answerId,
-        Clock &clock, media::RtcEngine &engine, QWidget *parent = nullptr);
     ~CallScreen() override;
 
     CallController *call() const { return m_call; }
@@ -57,13 +54,11 @@ private:
     void closePage();
     QString tc(const QString &key) const;
 
-    FamilyStore &m_store;
+    rtc::SessionContext m_context;
     Device m_device;
     bool m_video;
     bool m_answering;
     std::optional<QString> m_answerId;
-    Clock &m_clock;
-    media::RtcEngine &m_engine;
     QPointer<CallController> m_call;
     bool m_speaker;
 

@@ -50,16 +50,10 @@ QLabel *incomingLabel(const QString &text, qreal scale, bool bold, QWidget *pare
 
 // ------------------------------------------------------------ IncomingCalls
 
-IncomingCalls::IncomingCalls(FamilyStore &store, NavigatorGetter navigator, QObject *parent)
-    : IncomingCalls(store, std::move(navigator), Clock::system(), parent)
-{
-}
-
-IncomingCalls::IncomingCalls(FamilyStore &store, NavigatorGetter navigator, Clock &clock, QObject *parent)
+IncomingCalls::IncomingCalls(rtc::SessionContext context, NavigatorGetter navigator, QObject *parent)
     : QObject(parent)
-    , m_store(store)
+    , m_context(context)
     , m_navigator(std::move(navigator))
-    , m_clock(clock)
 {
 }
 
@@ -68,7 +62,7 @@ IncomingCalls::~IncomingCalls() = default;
 void IncomingCalls::start()
 {
     if (!m_events.isActive())
-        m_events = m_store.dialEvents().listen(this, [this](const Json &dial) { onDial(dial); });
+        m_events = m_context.store.dialEvents().listen(this, [this](const Json &dial) { onDial(dial); });
 }
 
 void IncomingCalls::dispose()
@@ -80,9 +74,9 @@ QCoro::Task<void> IncomingCalls::show(Json data)
 {
     QPointer<IncomingCalls> self(this);
     const QString deviceId = json::textIfString(data, "deviceId").value_or(QString());
-    for (int i = 0; i < DeviceWaitTries && !incomingDevice(m_store, deviceId); ++i) {
+    for (int i = 0; i < DeviceWaitTries && !incomingDevice(m_context.store, deviceId); ++i) {
         media::Deferred<media::Done> wait;
-        auto timer = m_clock.singleShot(DeviceWaitMs, [wait]() mutable { wait.resolve({}); });
+        auto timer = m_context.clock.singleShot(DeviceWaitMs, [wait]() mutable { wait.resolve({}); });
         co_await wait;
         if (!self)
             co_return;
@@ -98,10 +92,11 @@ void IncomingCalls::onDial(const Json &dial)
     if (!id || id == m_shownId)
         return;
     if (const auto atText = json::textIfString(dial, "at")) {
-        if (const auto at = Instant::parse(*atText); at && m_clock.now().msecsSinceEpoch() - at->msecsSinceEpoch() > StaleDialMs)
+        if (const auto at = Instant::parse(*atText);
+            at && m_context.clock.now().msecsSinceEpoch() - at->msecsSinceEpoch() > StaleDialMs)
             return;
     }
-    const auto device = incomingDevice(m_store, json::textIfString(dial, "deviceId").value_or(QString()));
+    const auto device = incomingDevice(m_context.store, json::textIfString(dial, "deviceId").value_or(QString()));
     if (!device)
         return;
     Navigator *nav = m_navigator ? m_navigator() : nullptr;
@@ -110,7 +105,7 @@ void IncomingCalls::onDial(const Json &dial)
     const Json *videoFlag = json::member(dial, "video");
     const bool video = !(videoFlag && videoFlag->is_boolean() && !videoFlag->get<bool>());
     m_shownId = *id;
-    auto *screen = new IncomingCallScreen(m_store, *device, *id, video, m_clock);
+    auto *screen = new IncomingCallScreen(m_context, *device, *id, video);
     Pending<QVariant> closed = nav->pushPage(screen);
     QPointer<IncomingCalls> self(this);
     const QString shown = *id;
@@ -122,15 +117,10 @@ void IncomingCalls::onDial(const Json &dial)
 
 // -------------------------------------------------------- IncomingCallScreen
 
-IncomingCallScreen::IncomingCallScreen(FamilyStore &store, Device device, QString id, bool video, QWidget *parent)
-    : IncomingCallScreen(store, std::move(device), std::move(id), video, Clock::system(), parent)
-{
-}
-
 IncomingCallScreen::IncomingCallScreen(
-    FamilyStore &store, Device device, QString id, bool video, Clock &clock, QWidget *parent)
+    rtc::SessionContext context, Device device, QString id, bool video, QWidget *parent)
     : QWidget(parent)
-    , m_store(store)
+    , m_context(context)
     , m_device(std::move(device))
     , m_id(std::move(id))
     , m_video(video)
@@ -154,13 +144,15 @@ IncomingCallScreen::IncomingCallScreen(
     avatar->setName(name);
     column->addWidget(avatar, 0, Qt::AlignHCenter);
     column->addSpacing(20);
-    auto *calling = incomingLabel(incomingText(QStringLiteral("calling")).replace(QStringLiteral("{child}"), name), 1.8, true, this);
+    auto *calling = incomingLabel(
+        incomingText(QStringLiteral("calling")).replace(QStringLiteral("{child}"), name), 1.8, true, this);
     calling->setObjectName(QStringLiteral("callingText"));
     column->addWidget(calling);
     column->addSpacing(6);
-    auto *kind = incomingLabel(incomingText(video ? QStringLiteral("video") : QStringLiteral("audio")) + QStringLiteral(" · ")
-            + incomingText(QStringLiteral("from")).replace(QStringLiteral("{device}"), m_device.name),
-        1.0, false, this);
+    auto *kind
+        = incomingLabel(incomingText(video ? QStringLiteral("video") : QStringLiteral("audio")) + QStringLiteral(" · ")
+                + incomingText(QStringLiteral("from")).replace(QStringLiteral("{device}"), m_device.name),
+            1.0, false, this);
     kind->setObjectName(QStringLiteral("callKind"));
     QPalette kindPal = kind->palette();
     kindPal.setColor(QPalette::WindowText, QColor(255, 255, 255, 200));
@@ -178,7 +170,8 @@ IncomingCallScreen::IncomingCallScreen(
     row->addWidget(declineButton);
     const QColor green(0x2E, 0x9E, 0x5B);
     if (video) {
-        auto *answerVideo = new RoundButton(glyph(CallIcon::videocam), incomingText(QStringLiteral("answerVideo")), 72, this);
+        auto *answerVideo
+            = new RoundButton(glyph(CallIcon::videocam), incomingText(QStringLiteral("answerVideo")), 72, this);
         answerVideo->setObjectName(QStringLiteral("answerVideoButton"));
         answerVideo->setColors(green, Qt::white);
         connect(answerVideo, &QAbstractButton::clicked, this, [this] { answer(true); });
@@ -194,11 +187,11 @@ IncomingCallScreen::IncomingCallScreen(
     column->addLayout(row);
 
     media::playIncomingRing();
-    m_events = store.dialEvents().listen(this, [this](const Json &dial) {
+    m_events = m_context.store.dialEvents().listen(this, [this](const Json &dial) {
         if (json::textIfString(dial, "op") == QLatin1String("end") && json::textIfString(dial, "id") == m_id)
             closePage();
     });
-    m_timer = clock.singleShot(CloseAfterMs, [this] { closePage(); });
+    m_timer = m_context.clock.singleShot(CloseAfterMs, [this] { closePage(); });
 }
 
 IncomingCallScreen::~IncomingCallScreen()
@@ -231,7 +224,7 @@ void IncomingCallScreen::decline()
         } catch (const std::exception &) {
         }
     };
-    declining(m_store, m_device.id, m_id);
+    declining(m_context.store, m_device.id, m_id);
     closePage();
 }
 
@@ -240,19 +233,19 @@ void IncomingCallScreen::answer(bool video)
     if (m_done)
         return;
     Navigator *nav = Navigator::of(this);
-    FamilyStore &store = m_store;
+    const rtc::SessionContext context = m_context;
     const Device device = m_device;
     const QString id = m_id;
     closePage();
     if (nav)
-        nav->pushPage(new CallScreen(store, device, video, true, id));
+        nav->pushPage(new CallScreen(context, device, video, true, id));
 }
 
 void registerIncomingCalls()
 {
-    FeaturePages::instance().incomingCalls = [](FamilyStore &store, std::function<Navigator *()> navigator,
-                                                QObject *owner) -> QObject * {
-        auto *calls = new IncomingCalls(store, std::move(navigator), owner);
+    FeaturePages::instance().incomingCalls
+        = [](FamilyStore &store, std::function<Navigator *()> navigator, QObject *owner) -> QObject * {
+        auto *calls = new IncomingCalls(rtc::SessionContext::of(store), std::move(navigator), owner);
         calls->start();
         return calls;
     };

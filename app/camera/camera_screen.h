@@ -30,9 +30,7 @@ class CameraPicture;
 class CameraScreen : public QWidget {
     Q_OBJECT
 public:
-    CameraScreen(FamilyStore &store, Device device, QWidget *parent = nullptr);
-    // Tests: the sessions' clock and engine.
-    CameraScreen(FamilyStore &store, Device device, Clock &clock, media::RtcEngine &engine, QWidget *parent = nullptr);
+    CameraScreen(rtc::SessionContext context, Device device, QWidget *parent = nullptr);
     ~CameraScreen() override;
 
     static bool supported(const Device &device);
@@ -58,10 +56,9 @@ private:
     QCoro::Task<void> runToggle();
     QString pkc(const QString &key) const;
 
+    rtc::SessionContext m_context;
     FamilyStore &m_store;
     Device m_device;
-    Clock &m_clock;
-    media::RtcEngine &m_engine;
     QPointer<CameraController> m_cam;
     QPointer<talk::TalkController> m_talk;
     bool m_talking = false;

@@ -1,10 +1,9 @@
 #include "files/files_controller.h"
 
 #include "files/received_files_io.h"
-#include "media/peer_connection.h"
-#include "media/rc_relay.h"
-#include "media/rtc_data_channel.h"
-#include "net/family_store.h"
+#include "rtc/peer_link.h"
+
+#include "data_channel.h"
 #include "peer_json.h"
 
 #include <QDebug>
@@ -15,9 +14,6 @@
 namespace hvt::files {
 
 namespace {
-
-using media::PeerConnection;
-using media::RcRelay;
 
 FsListing listingWith(const QString &path, const char *error)
 {
@@ -31,34 +27,28 @@ FsListing listingWith(const QString &path, const char *error)
 
 } // namespace
 
-FilesController::FilesController(FamilyStore &store, Device device, QObject *parent)
-    : FilesController(store, std::move(device), store.clock(), parent)
-{
-}
-
-FilesController::FilesController(FamilyStore &store, Device device, Clock &clock, QObject *parent)
-    : QObject(parent)
-    , m_store(store)
-    , m_device(std::move(device))
-    , m_clock(clock)
+FilesController::FilesController(rtc::SessionContext context, Device device, QObject *parent)
+    : RelaySession(context, std::move(device), rtc::SessionKind::Files, parent)
 {
 }
 
 FilesController::~FilesController()
 {
-    m_disposed = true;
-    close(FilesPhase::Ended);
+    dispose();
 }
 
-void FilesController::notify()
+FilesPhase FilesController::phase() const
 {
-    if (!m_disposed)
-        Q_EMIT changed();
+    // Before the hello, an idle controller is as good as starting.
+    static constexpr FilesPhase byStage[]
+        = { FilesPhase::Starting, FilesPhase::Starting, FilesPhase::Connected, FilesPhase::Ended, FilesPhase::Failed };
+    return byStage[int(stage())];
 }
 
 QString FilesController::previewKey(const FsEntry &entry)
 {
-    const QString time = entry.modified() ? QString::number(entry.modified()->msecsSinceEpoch()) : QStringLiteral("null");
+    const QString time
+        = entry.modified() ? QString::number(entry.modified()->msecsSinceEpoch()) : QStringLiteral("null");
     return entry.path() + QLatin1Char('|') + QString::number(entry.size()) + QLatin1Char('|') + time;
 }
 
@@ -66,119 +56,48 @@ QString FilesController::previewKey(const FsEntry &entry)
 
 void FilesController::start()
 {
-    if (m_relay || m_disposed)
+    if (stage() != rtc::Stage::idle || isDisposed())
         return;
-    m_relay = std::make_unique<RcRelay>(m_store, m_device.id, media::SessionKind::Files);
-    connect(m_relay.get(), &RcRelay::started, this, [this] {
-        m_started = true;
-        makeOffer();
-    });
-    connect(m_relay.get(), &RcRelay::error, this,
-        [this](std::optional<int> code) { fail(RcRelay::errorReason(media::SessionKind::Files, code)); });
-    connect(m_relay.get(), &RcRelay::ended, this, [this](bool byParent) {
-        if (!active())
-            return;
-        m_reason = byParent ? QStringLiteral("parent") : QStringLiteral("device");
-        close(FilesPhase::Ended);
-    });
-    connect(m_relay.get(), &RcRelay::answerFailed, this, [this](const QString &why) {
-        qDebug("files: the child's answer was refused: %s", qPrintable(why));
-        fail(QStringLiteral("failed"));
-    });
-    m_startTimer = m_clock.singleShot(StartGuardMs, [this] {
-        if (m_phase != FilesPhase::Starting)
-            return;
-        fail(!m_started || !m_relay->isReady() ? QStringLiteral("noAnswer") : QStringLiteral("failed"));
-    });
-    startRelay();
+    beginAttempt();
+    armGuard(StartGuardMs);
+    sendStart();
 }
 
-QCoro::Task<void> FilesController::startRelay()
+void FilesController::onGuard()
 {
-    QPointer<FilesController> self(this);
-    bool sent = true;
-    try {
-        co_await m_relay->start();
-    } catch (const std::exception &e) {
-        qDebug("files: the session could not be started: %s", e.what());
-        sent = false;
-    }
-    if (self && !sent && m_phase == FilesPhase::Starting)
-        fail(QStringLiteral("failed"));
+    if (stage() != rtc::Stage::starting)
+        return;
+    fail(!relay()->sid() || !relay()->isReady() ? rtc::EndReason::noAnswer : rtc::EndReason::failed);
 }
 
-QCoro::Task<void> FilesController::makeOffer()
+void FilesController::onLost(std::exception_ptr failure)
 {
-    QPointer<FilesController> self(this);
-    auto *peer = new PeerConnection(m_relay->peerConfig(), this);
-    if (!active()) {
-        peer->deleteLater();
-        co_return;
-    }
-    replacePeer(peer);
-    QPointer<PeerConnection> guard(peer);
-    m_channel = peer->isValid() ? peer->createDataChannel(QStringLiteral("files")) : nullptr;
-    if (!m_channel) {
-        fail(QStringLiteral("failed"));
-        co_return;
-    }
-    FileLink::Io io = FileLink::channelIo(*m_channel);
+    fail(rtc::EndReason::failed, failure);
+}
+
+QCoro::Task<bool> FilesController::buildPeer(rtc::PeerLink &link)
+{
+    DataChannel *channel
+        = link.peer().createDataChannel(QStringLiteral("files"), media::DataChannelOptions::reliable());
+    if (!channel)
+        co_return false;
+    m_channel = channel;
+    FileLink::Io io = FileLink::channelIo(*channel);
     io.openSink = [this](const QString &name, qint64, FileLink::SinkReady ready) { openSink(name, std::move(ready)); };
     io.onTransfer = [this](const TransferPtr &transfer) { onTransfer(transfer); };
-    m_link = std::make_shared<FileLink>(std::move(io), m_clock);
-    const std::weak_ptr<FileLink> link = m_link;
-    connect(m_channel, &DataChannel::binaryReceived, this, [link](const QByteArray &bytes) {
-        if (auto l = link.lock())
+    m_link = std::make_shared<FileLink>(std::move(io), context().clock);
+    const std::weak_ptr<FileLink> fileLink = m_link;
+    connect(channel, &DataChannel::binaryReceived, this, [fileLink](const QByteArray &bytes) {
+        if (auto l = fileLink.lock())
             l->onBinary(bytes);
     });
-    connect(m_channel, &DataChannel::textReceived, this, &FilesController::onText);
-    connect(m_channel, &DataChannel::closed, this, [this, guard] {
-        if (!active() || guard != m_peer)
-            return;
-        m_reason = QStringLiteral("device");
-        close(FilesPhase::Ended);
+    connect(channel, &DataChannel::textReceived, this, &FilesController::onText);
+    QPointer<rtc::PeerLink> guard(&link);
+    connect(channel, &DataChannel::closed, this, [this, guard] {
+        if (isActive() && guard && guard == this->link())
+            close(rtc::Stage::ended, { rtc::EndReason::device, nullptr });
     });
-    connect(peer, &PeerConnection::localCandidate, this, [this, guard](const media::IceCandidate &candidate) {
-        if (guard == m_peer && m_relay)
-            m_relay->sendCandidate(candidate);
-    });
-    connect(peer, &PeerConnection::stateChanged, this, [this, guard](media::PeerState state) {
-        if (guard == m_peer && state == media::PeerState::Failed && active())
-            fail(QStringLiteral("failed"));
-    });
-    m_relay->attach(peer, peer);
-    try {
-        const media::SessionDescription offer = co_await peer->createOffer();
-        if (!self || !guard || guard != m_peer || !active())
-            co_return;
-        co_await peer->setLocalDescription(offer);
-        if (!self || !guard || guard != m_peer || !active())
-            co_return;
-        m_relay->sendDescription(offer);
-    } catch (const std::exception &e) {
-        if (!self || guard != m_peer || !active())
-            co_return;
-        qDebug("files: no offer: %s", e.what());
-        fail(QStringLiteral("failed"));
-    }
-}
-
-// A new peer closes the one it replaces, with its link: transfers still
-// running on the old link end as "closed", and their partial files go.
-void FilesController::replacePeer(PeerConnection *peer)
-{
-    if (m_link) {
-        m_link->close();
-        QTimer::singleShot(0, [old = std::move(m_link)] {});
-    }
-    if (m_relay)
-        m_relay->detach();
-    m_channel = nullptr;
-    if (m_peer) {
-        m_peer->close();
-        m_peer->deleteLater();
-    }
-    m_peer = peer;
+    co_return true;
 }
 
 bool FilesController::sendJson(const Json &message)
@@ -186,63 +105,31 @@ bool FilesController::sendJson(const Json &message)
     return m_channel && m_channel->sendText(QString::fromUtf8(json::dump(message)));
 }
 
-void FilesController::fail(const QString &reason)
-{
-    if (!active())
-        return;
-    m_reason = reason;
-    if (m_relay)
-        m_relay->endDetached();
-    close(FilesPhase::Failed);
-}
-
 QCoro::Task<void> FilesController::end()
 {
-    if (!active())
-        co_return;
-    QPointer<FilesController> self(this);
-    m_reason = QStringLiteral("parent");
-    if (m_relay)
-        co_await m_relay->end();
-    if (self)
-        close(FilesPhase::Ended);
+    endNow(rtc::EndReason::parent);
+    co_return;
 }
 
-void FilesController::close(FilesPhase phase)
+// The link closes with the session: transfers still running end as "closed"
+// and their partial files go; listings and the folder's wait end too.
+void FilesController::releaseKind()
 {
-    if (!active())
-        return;
-    m_phase = phase;
-    m_startTimer.reset();
-    auto link = m_link;
-    if (link)
+    if (auto link = std::move(m_link)) {
         link->close();
+        QTimer::singleShot(0, [old = std::move(link)] {});
+    }
+    m_channel = nullptr;
     for (auto &[req, pending] : std::exchange(m_pendingLists, {}))
         pending.listing.resolve(listingWith(QString(), "closed"));
     settleFolderWait(Outcome::Closed);
-    replacePeer(nullptr);
-    notify();
-}
-
-void FilesController::dispose()
-{
-    if (active()) {
-        m_reason = QStringLiteral("parent");
-        if (m_relay)
-            m_relay->endDetached();
-        close(FilesPhase::Ended);
-    }
-    m_disposed = true;
-    m_startTimer.reset();
-    if (m_relay)
-        m_relay->stop();
 }
 
 // ------------------------------------------------------------------ channel
 
 void FilesController::onText(const QString &text)
 {
-    if (!active())
+    if (!isActive())
         return;
     if (m_link && m_link->onText(text))
         return;
@@ -295,8 +182,8 @@ void FilesController::onHello(const Json &message)
             }
         }
     }
-    m_startTimer.reset();
-    m_phase = FilesPhase::Connected;
+    cancelGuard();
+    setConnected();
     notify();
 }
 
@@ -350,13 +237,13 @@ QCoro::Task<FsListing> FilesController::list(QString path)
         j["more"] = false;
         co_return FsListing::fromJson(j);
     }
-    if (!m_channel || m_phase != FilesPhase::Connected)
+    if (!m_channel || !connected())
         co_return listingWith(path, "closed");
     const int req = ++m_nextReq;
     media::Deferred<FsListing> waiter;
     PendingList pending;
     pending.listing = waiter;
-    pending.timer = m_clock.singleShot(ListTimeoutMs, [this, req, path] {
+    pending.timer = context().clock.singleShot(ListTimeoutMs, [this, req, path] {
         auto it = m_pendingLists.find(req);
         if (it == m_pendingLists.end())
             return;
@@ -375,7 +262,7 @@ QCoro::Task<FsListing> FilesController::list(QString path)
 
 void FilesController::get(const FsEntry &entry, bool view)
 {
-    if (!m_channel || entry.isDir() || m_phase != FilesPhase::Connected)
+    if (!m_channel || entry.isDir() || !connected())
         return;
     const QString name = FileLink::clean(entry.name());
     if (view) {

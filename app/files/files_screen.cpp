@@ -27,8 +27,8 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSettings>
 #include <QTimer>
@@ -162,14 +162,9 @@ std::unique_ptr<QSettings> preferences()
 
 } // namespace
 
-FilesScreen::FilesScreen(FamilyStore &store, Device device, QWidget *parent)
-    : FilesScreen(store, std::move(device), nullptr, parent)
-{
-}
-
-FilesScreen::FilesScreen(FamilyStore &store, Device device, AppLifecycle *lifecycle, QWidget *parent)
+FilesScreen::FilesScreen(rtc::SessionContext context, Device device, AppLifecycle *lifecycle, QWidget *parent)
     : QWidget(parent)
-    , m_store(store)
+    , m_context(context)
     , m_device(std::move(device))
 {
     setObjectName(QStringLiteral("filesScreen"));
@@ -271,7 +266,7 @@ bool FilesScreen::canGoUp() const
 
 void FilesScreen::openSession()
 {
-    m_controller = new FilesController(m_store, m_device, this);
+    m_controller = new FilesController(m_context, m_device, this);
     connect(m_controller, &FilesController::changed, this, &FilesScreen::onControllerChanged);
     m_controller->start();
     m_path.clear();
@@ -433,24 +428,27 @@ void FilesScreen::redrawBody()
     if (phase == FilesPhase::Starting) {
         layout->addWidget(new Spinner(40), 0, Qt::AlignHCenter);
         const QString name = m_device.childName.isEmpty() ? m_device.name : m_device.childName;
-        auto *label = new Label(rck(QStringLiteral("f.connecting"), { { QStringLiteral("name"), name } }), t.titleMedium,
-            role::onSurface);
+        auto *label = new Label(
+            rck(QStringLiteral("f.connecting"), { { QStringLiteral("name"), name } }), t.titleMedium, role::onSurface);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignHCenter);
         layout->addWidget(label);
     } else {
         const bool ended = phase == FilesPhase::Ended;
-        const QString reason = m_controller ? m_controller->reason().value_or(QString()) : QString();
+        using rtc::EndReason;
+        const EndReason reason = m_controller->reason().value_or(EndReason::failed);
         QString text;
         if (ended)
             text = rck(QStringLiteral("f.ended"));
-        else if (reason == QLatin1String("offline"))
+        else if (reason == EndReason::offline)
             text = rck(QStringLiteral("f.offline"));
-        else if (reason == QLatin1String("noAnswer") || reason == QLatin1String("unsupported"))
+        else if (reason == EndReason::noAnswer || reason == EndReason::unsupported)
             text = rck(QStringLiteral("f.noAnswer"));
         else
             text = rck(QStringLiteral("f.failed"));
+        if (m_controller->ending())
+            text = rtc::endSentence(*m_controller->ending(), text);
         layout->addWidget(new IconView(ended ? Glyph(Icon::checkCircle) : Glyph(FilesIcon::noConnection), 48,
                               ended ? role::primary : role::onSurfaceVariant),
             0, Qt::AlignHCenter);
@@ -463,8 +461,7 @@ void FilesScreen::redrawBody()
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignHCenter);
     layout->addWidget(centred(note, 560));
-    const QString reason = m_controller ? m_controller->reason().value_or(QString()) : QString();
-    if (phase != FilesPhase::Starting && reason != QLatin1String("forbidden")) {
+    if (phase != FilesPhase::Starting && m_controller->reason() != rtc::EndReason::forbidden) {
         auto *again = makeButton(ButtonKind::filled, rck(QStringLiteral("f.retry")));
         again->setObjectName(QStringLiteral("filesRetry"));
         connect(again, &QPushButton::clicked, this, &FilesScreen::retry);
@@ -530,7 +527,8 @@ void FilesScreen::fillBrowser(QVBoxLayout *layout)
                                   .arg(t.scheme.errorContainer.name()));
         auto *b = new QHBoxLayout(banner);
         b->setContentsMargins(16, 10, 8, 10);
-        auto *text = new Label(fileErrorText(*error), t.bodyMedium, [](const Theme &th) { return th.scheme.onErrorContainer; });
+        auto *text = new Label(
+            fileErrorText(*error), t.bodyMedium, [](const Theme &th) { return th.scheme.onErrorContainer; });
         text->setWordWrap(true);
         b->addWidget(text, 1);
         auto *ok = makeButton(ButtonKind::text, l10n::texts().dongY2());
@@ -604,9 +602,9 @@ QWidget *FilesScreen::entryRow(const FsEntry &entry, bool atPlaces)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 8, 8, 8);
     layout->setSpacing(14);
-    const Glyph icon = atPlaces  ? Glyph(FilesIcon::specialFolder)
-        : entry.isDir()          ? Glyph(FilesIcon::folder)
-                                 : Glyph(iconOf(fileGroupOf(entry.name())));
+    const Glyph icon = atPlaces ? Glyph(FilesIcon::specialFolder)
+        : entry.isDir()         ? Glyph(FilesIcon::folder)
+                                : Glyph(iconOf(fileGroupOf(entry.name())));
     const ThemeColor tint = entry.isDir() ? ThemeColor(role::primary) : ThemeColor(role::onSurfaceVariant);
     layout->addWidget(new IconView(icon, 28, tint), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
@@ -691,7 +689,8 @@ void FilesScreen::showFolderSize(const FsEntry &entry)
     SnackBarOptions sizing;
     sizing.durationMs = sizingMs;
     showSnackBar(this, rck(QStringLiteral("f.sizing")), sizing);
-    auto task = [](QPointer<FilesScreen> self, QPointer<FilesController> controller, FsEntry entry) -> QCoro::Task<void> {
+    auto task
+        = [](QPointer<FilesScreen> self, QPointer<FilesController> controller, FsEntry entry) -> QCoro::Task<void> {
         if (!controller)
             co_return;
         const FolderSize size = co_await controller->folderSize(entry);
@@ -828,12 +827,18 @@ void FilesScreen::redrawTransfers()
         const FeatureArgs name = { { QStringLiteral("name"), transfer->name() } };
         QString text;
         switch (transfer->state()) {
-        case TransferState::Running: text = rck(QStringLiteral("receiving"), name); break;
-        case TransferState::Done: text = rck(QStringLiteral("f.saved"), name); break;
-        case TransferState::Cancelled: text = rck(QStringLiteral("cancelled"), name); break;
+        case TransferState::Running:
+            text = rck(QStringLiteral("receiving"), name);
+            break;
+        case TransferState::Done:
+            text = rck(QStringLiteral("f.saved"), name);
+            break;
+        case TransferState::Cancelled:
+            text = rck(QStringLiteral("cancelled"), name);
+            break;
         case TransferState::Failed:
             text = transfer->error() == QLatin1String("tooLarge") ? rck(QStringLiteral("tooLarge"))
-                                                                   : rck(QStringLiteral("failed"), name);
+                                                                  : rck(QStringLiteral("failed"), name);
             break;
         }
         auto *texts = new QVBoxLayout;
@@ -875,7 +880,7 @@ void FilesScreen::redrawTransfers()
 void registerFilesPages()
 {
     FeaturePages::instance().files = [](FamilyStore &store, const Device &device) -> QWidget * {
-        return new FilesScreen(store, device);
+        return new FilesScreen(rtc::SessionContext::of(store), device);
     };
 }
 

@@ -6,6 +6,7 @@
 
 #include "device.h"
 #include "remote_files.h"
+#include "rtc/session_context.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -30,9 +31,9 @@ class FilesController;
 class FilesScreen : public QWidget {
     Q_OBJECT
 public:
-    FilesScreen(FamilyStore &store, Device device, QWidget *parent = nullptr);
     // `lifecycle`: where returns to the foreground come from (tests give their own).
-    FilesScreen(FamilyStore &store, Device device, AppLifecycle *lifecycle, QWidget *parent = nullptr);
+    FilesScreen(
+        rtc::SessionContext context, Device device, AppLifecycle *lifecycle = nullptr, QWidget *parent = nullptr);
     ~FilesScreen() override;
 
     // The child's device offers its files.
@@ -75,7 +76,7 @@ private:
     void pickSaveDir();
     void closePage();
 
-    FamilyStore &m_store;
+    rtc::SessionContext m_context;
     Device m_device;
     QPointer<FilesController> m_controller;
 

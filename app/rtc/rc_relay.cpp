@@ -1,23 +1,30 @@
-#include "media/rc_relay.h"
+#include "rtc/rc_relay.h"
 
+#include "clock.h"
 #include "net/family_store.h"
-#include "peer_json.h"
-#include "webrtc_sdp.h"
 
 #include <QDebug>
 
-namespace hvt::media {
+namespace hvt::rtc {
 
 namespace {
 
-IceCandidate candidateOf(const Json &ice)
+media::IceCandidate iceCandidateOf(const relay::Candidate &c)
 {
-    IceCandidate c;
-    c.candidate = json::textIfString(ice, "candidate").value_or(QString());
-    c.sdpMid = json::textIfString(ice, "sdpMid");
-    // JSON reads every non-negative index as unsigned: the range alone decides.
-    c.sdpMLineIndex = json::wholeIfInRange(ice, "sdpMLineIndex", 0, MaxMediaSections - 1);
-    return c;
+    return media::IceCandidate { c.candidate, c.sdpMid, c.sdpMLineIndex };
+}
+
+// Sent on its own: whoever asked may be gone by the time the socket takes it.
+QCoro::Task<void> sendEndOf(QPointer<FamilyStore> store, QString sid)
+{
+    if (!store)
+        co_return;
+    try {
+        auto sending = store->sendLive(relay::endMessage(sid));
+        co_await std::move(sending);
+    } catch (const std::exception &e) {
+        qDebug("relay: the end of the session could not be sent: %s", e.what());
+    }
 }
 
 } // namespace
@@ -49,145 +56,120 @@ RcRelay::RcRelay(FamilyStore &store, QString deviceId, SessionKind kind, QObject
 
 RcRelay::~RcRelay() = default;
 
-QString RcRelay::errorReason(SessionKind kind, std::optional<int> code)
-{
-    const int c = code.value_or(-1);
-    if (c == 403)
-        return QStringLiteral("forbidden");
-    if (c == 409 && kind != SessionKind::Call)
-        return QStringLiteral("offline");
-    if (c == 400 && (kind == SessionKind::Files || kind == SessionKind::Call || kind == SessionKind::Camera))
-        return QStringLiteral("unsupported");
-    if (c == 410 && kind == SessionKind::Call)
-        return QStringLiteral("missed");
-    return QStringLiteral("failed");
-}
-
 QCoro::Task<void> RcRelay::start(Json extra)
 {
     if (!m_events.isActive())
         m_events = m_store.remoteEvents().listen(this, [this](const Json &message) { onMessage(message); });
-    Json message = Json::object();
-    message["t"] = "rc";
-    message["op"] = "start";
-    message["deviceId"] = json::str(m_deviceId);
-    if (const auto kind = kindName(m_kind))
-        message["kind"] = json::str(*kind);
-    if (extra.is_object())
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            message[it.key()] = it.value();
-    co_await m_store.sendLive(std::move(message));
+    auto sending = m_store.sendLive(relay::startMessage(m_deviceId, kindName(m_kind), extra));
+    co_await std::move(sending);
 }
 
 void RcRelay::startOver()
 {
     endDetached();
+    reset();
+}
+
+void RcRelay::reset()
+{
     m_sid.reset();
     m_ice.reset();
     m_ready = false;
     m_readyCount = 0;
     m_pendingSignals.clear();
-    m_pendingCandidates.clear();
-    m_remoteSet = false;
+    m_candidates.reset();
     m_heldCandidates.clear();
     m_descriptionSent = false;
 }
 
 void RcRelay::stop()
 {
-    m_events.cancel();
-}
-
-Json RcRelay::envelope(const char *op) const
-{
-    Json message = Json::object();
-    message["t"] = "rc";
-    message["op"] = op;
-    message["sid"] = json::str(m_sid.value_or(QString()));
-    return message;
+    // A wait for a late "started" goes on by itself.
+    if (!m_endOnStart)
+        m_events.cancel();
 }
 
 // ------------------------------------------------------------------ incoming
 
-bool RcRelay::mine(const Json &message) const
+bool RcRelay::mine(const relay::Message &message) const
 {
     if (m_sid)
-        return json::textIfString(message, "sid") == m_sid;
-    if (json::textIfString(message, "deviceId") != m_deviceId)
+        return message.sid == m_sid;
+    if (message.deviceId != m_deviceId)
         return false;
-    const auto kind = json::textIfString(message, "kind");
     if (const auto own = kindName(m_kind))
-        return kind == own;
+        return message.kind == own;
     // Remote control sends no kind; it takes what is none of the others'.
     for (SessionKind other : { SessionKind::Files, SessionKind::Call, SessionKind::Camera, SessionKind::Talk })
-        if (kind == kindName(other))
+        if (message.kind == kindName(other))
             return false;
     return true;
 }
 
-void RcRelay::onMessage(const Json &message)
+void RcRelay::onMessage(const Json &json)
 {
-    if (json::textIfString(message, "t") != QLatin1String("rc") || !mine(message))
+    const std::optional<relay::Message> message = relay::Message::read(json);
+    if (!message || message->op == relay::Op::log || !mine(*message))
         return;
-    const QString op = json::textIfString(message, "op").value_or(QString());
     if (!m_sid) {
-        if (op == QLatin1String("started")) {
-            const auto sid = json::textIfString(message, "sid");
-            if (!sid || sid->isEmpty())
+        if (message->op == relay::Op::started && m_endOnStart) {
+            cancelEndWhenStarted();
+            if (message->sid)
+                sendEndOf(&m_store, *message->sid);
+            return;
+        }
+        if (message->op == relay::Op::started) {
+            if (!message->sid || message->sid->isEmpty())
                 return;
-            m_sid = sid;
-            m_ice = iceServersFromRelay(json::member(message, "ice"));
+            m_sid = message->sid;
+            const Json ice = message->ice.value_or(Json());
+            m_ice = media::iceServersFromRelay(message->ice ? &ice : nullptr);
             Q_EMIT started();
-        } else if (op == QLatin1String("error")) {
-            Q_EMIT error(json::wholeIfInRange(message, "code", 0, 999));
+        } else if (message->op == relay::Op::error) {
+            Q_EMIT error(message->code);
         }
         return;
     }
-    if (op == QLatin1String("ready")) {
+    switch (message->op) {
+    case relay::Op::ready:
         m_ready = true;
         ++m_readyCount;
-        for (Json &data : std::exchange(m_pendingSignals, {})) {
-            Json signal = envelope("signal");
-            signal["data"] = std::move(data);
-            enqueue(std::move(signal));
-        }
+        for (Json &data : std::exchange(m_pendingSignals, {}))
+            enqueue(relay::signalMessage(*m_sid, std::move(data)));
         Q_EMIT readied(m_readyCount);
-    } else if (op == QLatin1String("signal")) {
-        const Json *data = json::objectIfObject(message, "data");
-        onSignal(data ? *data : Json::object());
-    } else if (op == QLatin1String("end")) {
-        Q_EMIT ended(json::textIfString(message, "reason") == QLatin1String("parent"));
+        break;
+    case relay::Op::signal:
+        onSignal(message->data);
+        break;
+    case relay::Op::end:
+        Q_EMIT ended(message->endedByParent());
+        break;
+    default:
+        break;
     }
 }
 
 void RcRelay::onSignal(const Json &data)
 {
-    if ((m_kind == SessionKind::Remote || m_kind == SessionKind::Camera) && json::member(data, "lite")) {
+    const relay::SignalData signal = relay::SignalData::read(data);
+    if ((m_kind == SessionKind::Remote || m_kind == SessionKind::Camera) && signal.lite) {
         Q_EMIT liteSignal(data);
         return;
     }
     if (!m_peer || !m_peerLifetime)
         return; // nothing to apply it to
-    if (const Json *sdp = json::objectIfObject(data, "sdp")) {
-        const auto type = json::textIfString(*sdp, "type");
-        const auto text = json::textIfString(*sdp, "sdp");
-        // The parent only offers: any other description is not for it.
-        if (type == QLatin1String("answer") && text)
-            applyAnswer(*text, m_peerGeneration);
-    }
-    if (const Json *ice = json::objectIfObject(data, "ice")) {
-        const IceCandidate candidate = candidateOf(*ice);
-        if (m_remoteSet)
-            m_peer->applyCandidate(candidate);
-        else
-            m_pendingCandidates.push_back(candidate);
-    }
+    // The parent only offers: any other description is not for it.
+    if (signal.sdp && signal.sdp->type == QLatin1String("answer"))
+        applyAnswer(signal.sdp->sdp, m_peerGeneration);
+    if (signal.ice)
+        m_candidates.add(
+            iceCandidateOf(*signal.ice), [this](const media::IceCandidate &c) { m_peer->applyCandidate(c); });
 }
 
 QCoro::Task<void> RcRelay::applyAnswer(QString sdp, quint64 generation)
 {
     QPointer<RcRelay> self(this);
-    SignalPeer *peer = m_peer;
+    media::SignalPeer *peer = m_peer;
     QString failure;
     try {
         co_await peer->applyAnswer(std::move(sdp));
@@ -200,9 +182,7 @@ QCoro::Task<void> RcRelay::applyAnswer(QString sdp, quint64 generation)
         Q_EMIT answerFailed(failure);
         co_return;
     }
-    m_remoteSet = true;
-    for (const IceCandidate &candidate : std::exchange(m_pendingCandidates, {}))
-        m_peer->applyCandidate(candidate);
+    m_candidates.open([this](const media::IceCandidate &c) { m_peer->applyCandidate(c); });
 }
 
 // ------------------------------------------------------------------ outgoing
@@ -213,56 +193,42 @@ void RcRelay::sendSignal(Json data)
         m_pendingSignals.push_back(std::move(data));
         return;
     }
-    Json signal = envelope("signal");
-    signal["data"] = std::move(data);
-    enqueue(std::move(signal));
+    enqueue(relay::signalMessage(*m_sid, std::move(data)));
 }
 
-void RcRelay::sendDescription(const SessionDescription &description)
+void RcRelay::sendDescription(const media::SessionDescription &description)
 {
-    Json sdp = Json::object();
-    sdp["type"] = json::str(description.type);
-    sdp["sdp"] = json::str(description.sdp);
-    Json data = Json::object();
-    data["sdp"] = std::move(sdp);
-    sendSignal(std::move(data));
+    sendSignal(relay::SignalData::description({ description.type, description.sdp }));
     m_descriptionSent = true;
-    for (const IceCandidate &candidate : std::exchange(m_heldCandidates, {}))
+    for (const media::IceCandidate &candidate : std::exchange(m_heldCandidates, {}))
         sendCandidate(candidate);
 }
 
-void RcRelay::sendCandidate(const IceCandidate &candidate)
+void RcRelay::sendCandidate(const media::IceCandidate &candidate)
 {
-    if (candidate.candidate.isEmpty())
+    std::optional<Json> data
+        = relay::SignalData::candidate({ candidate.candidate, candidate.sdpMid, candidate.sdpMLineIndex });
+    if (!data)
         return;
     if (!m_descriptionSent) {
         m_heldCandidates.push_back(candidate);
         return;
     }
-    Json ice = Json::object();
-    ice["candidate"] = json::str(candidate.candidate);
-    ice["sdpMid"] = candidate.sdpMid ? json::str(*candidate.sdpMid) : Json(nullptr);
-    ice["sdpMLineIndex"] = candidate.sdpMLineIndex ? Json(*candidate.sdpMLineIndex) : Json(nullptr);
-    Json data = Json::object();
-    data["ice"] = std::move(ice);
-    sendSignal(std::move(data));
+    sendSignal(std::move(*data));
 }
 
 QCoro::Task<void> RcRelay::end()
 {
     if (!m_sid)
         co_return;
-    try {
-        co_await m_store.sendLive(envelope("end"));
-    } catch (const std::exception &e) {
-        qDebug("relay: the end of the session could not be sent: %s", e.what());
-    }
+    auto sending = sendEndOf(&m_store, *m_sid);
+    co_await std::move(sending);
 }
 
 void RcRelay::endDetached()
 {
     if (m_sid)
-        enqueue(envelope("end"));
+        sendEndOf(&m_store, *m_sid);
 }
 
 void RcRelay::enqueue(Json message)
@@ -290,15 +256,31 @@ QCoro::Task<void> RcRelay::pump()
         m_pumping = false;
 }
 
+void RcRelay::endWhenStarted(Clock &clock, qint64 ms)
+{
+    if (m_sid)
+        return;
+    if (!m_events.isActive())
+        m_events = m_store.remoteEvents().listen(this, [this](const Json &message) { onMessage(message); });
+    m_endOnStart = clock.singleShot(ms, [this] { cancelEndWhenStarted(); });
+}
+
+void RcRelay::cancelEndWhenStarted()
+{
+    if (!m_endOnStart)
+        return;
+    m_endOnStart.reset();
+    m_events.cancel();
+}
+
 // ------------------------------------------------------------------ peer
 
-void RcRelay::attach(SignalPeer *peer, QObject *lifetime)
+void RcRelay::attach(media::SignalPeer *peer, QObject *lifetime)
 {
     ++m_peerGeneration;
     m_peer = peer;
     m_peerLifetime = lifetime;
-    m_remoteSet = false;
-    m_pendingCandidates.clear();
+    m_candidates.reset();
     m_descriptionSent = false;
     m_heldCandidates.clear();
 }
@@ -308,11 +290,11 @@ void RcRelay::detach()
     attach(nullptr, nullptr);
 }
 
-PeerConfig RcRelay::peerConfig() const
+media::PeerConfig RcRelay::peerConfig() const
 {
-    PeerConfig config;
-    config.iceServers = effectiveIceServers(m_ice);
+    media::PeerConfig config;
+    config.iceServers = media::effectiveIceServers(m_ice);
     return config;
 }
 
-} // namespace hvt::media
+} // namespace hvt::rtc

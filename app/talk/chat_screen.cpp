@@ -19,12 +19,12 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
-#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace hvt::talk {
 
@@ -125,7 +125,7 @@ ChatScreen::ChatScreen(FamilyStore &store, Device device, TalkController *talk, 
     store.setOpenChatDeviceId(m_device.id);
     store.markChatRead(m_device.id);
     if (!m_talk)
-        m_talk = new TalkController(store, m_device, this);
+        m_talk = new TalkController(rtc::SessionContext::of(store), m_device, this);
     else
         m_talk->setParent(this);
     connect(m_talk, &TalkController::changed, this, &ChatScreen::refreshTalk);
@@ -144,7 +144,8 @@ ChatScreen::ChatScreen(FamilyStore &store, Device device, TalkController *talk, 
                 nav->maybePop(route);
     });
     barRow->addWidget(back);
-    auto *title = new Label(QString(), currentTheme().appBarTitle, [](const Theme &t) { return t.scheme.onSurface; }, bar);
+    auto *title = new Label(
+        QString(), currentTheme().appBarTitle, [](const Theme &t) { return t.scheme.onSurface; }, bar);
     title->setElided(true);
     m_title = title;
     m_title->setObjectName(QStringLiteral("chatTitle"));
@@ -233,8 +234,7 @@ ChatScreen::~ChatScreen()
 
 bool ChatScreen::canTalk(const FamilyStore &store, const Device &device)
 {
-    return store.canEdit()
-        && (device.platform == DevicePlatform::windows || device.platform == DevicePlatform::macos)
+    return store.canEdit() && (device.platform == DevicePlatform::windows || device.platform == DevicePlatform::macos)
         && !device.status.isLite();
 }
 
@@ -323,8 +323,9 @@ QWidget *ChatScreen::bubble(const ChatItem &item)
         fill = theme.scheme.errorContainer;
         ink = theme.scheme.onErrorContainer;
     }
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 14px; } QLabel { color: %3; background: transparent; }")
-                           .arg(box->objectName(), fill.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
+    box->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border-radius: 14px; } QLabel { color: %3; background: transparent; }")
+            .arg(box->objectName(), fill.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
     auto *inner = new QVBoxLayout(box);
     inner->setContentsMargins(12, 8, 12, 8);
     inner->setSpacing(2);
@@ -469,7 +470,8 @@ void ChatScreen::refreshTalk()
             auto *banner = new QLabel(pk(QStringLiteral("talk.childMic"), { { QStringLiteral("child"), child } }));
             banner->setObjectName(QStringLiteral("childMicBanner"));
             banner->setWordWrap(true);
-            banner->setStyleSheet(QStringLiteral("background: #C62828; color: white; border-radius: 8px; padding: 6px 10px;"));
+            banner->setStyleSheet(
+                QStringLiteral("background: #C62828; color: white; border-radius: 8px; padding: 6px 10px;"));
             panel->addWidget(banner);
         }
         auto *statusRow = new QHBoxLayout;
@@ -511,23 +513,26 @@ void ChatScreen::refreshTalk()
         panel->addWidget(note);
         return;
     }
-    const QString why = t->why().value_or(QString());
+    using rtc::EndReason;
+    const EndReason why = t->why().value_or(EndReason::failed);
     QString text;
-    if (why == QLatin1String("offline"))
+    if (why == EndReason::offline)
         text = pk(QStringLiteral("talk.offline"));
-    else if (why == QLatin1String("forbidden"))
+    else if (why == EndReason::forbidden)
         text = pk(QStringLiteral("talk.viewOnly"));
-    else if (why == QLatin1String("noMic"))
+    else if (why == EndReason::noMic)
         text = pk(QStringLiteral("talk.noMic")) + QLatin1Char(' ') + pk(QStringLiteral("talk.parentMicDenied"));
-    else if (why == QLatin1String("parent") || why == QLatin1String("idle") || why == QLatin1String("device"))
+    else if (why == EndReason::parent || why == EndReason::idle || why == EndReason::device)
         text = pk(QStringLiteral("talk.ended"));
     else
         text = pk(QStringLiteral("talk.failed"));
+    if (const auto &ending = t->ending())
+        text = rtc::endSentence(*ending, text);
     auto *endedLabel = new QLabel(text);
     endedLabel->setObjectName(QStringLiteral("talkEndedText"));
     endedLabel->setWordWrap(true);
     panel->addWidget(endedLabel);
-    if (why == QLatin1String("noMic")) {
+    if (why == EndReason::noMic) {
         auto *settings = makeButton(ButtonKind::tonal, pk(QStringLiteral("talk.openSettings")));
         setButtonIcon(settings, glyph(CallIcon::settings));
         connect(settings, &QPushButton::clicked, this, [] { TalkController::openMicSettings(); });
@@ -561,9 +566,8 @@ void ChatScreen::changeEvent(QEvent *event)
 
 void registerChatPages()
 {
-    FeaturePages::instance().chat = [](FamilyStore &store, const Device &device) -> QWidget * {
-        return new ChatScreen(store, device);
-    };
+    FeaturePages::instance().chat
+        = [](FamilyStore &store, const Device &device) -> QWidget * { return new ChatScreen(store, device); };
 }
 
 } // namespace hvt::talk

@@ -1,77 +1,46 @@
 #include "talk/talk_controller.h"
 
+#include "rtc/peer_link.h"
+
+#include "clock.h"
 #include "data_channel.h"
 #include "json_support.h"
-#include "media/rc_relay.h"
-#include "net/family_store.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 
 namespace hvt::talk {
 
-TalkController::TalkController(FamilyStore &store, Device device, QObject *parent)
-    : TalkController(store, std::move(device), Clock::system(), media::RtcEngine::system(), parent)
-{
-}
-
-TalkController::TalkController(
-    FamilyStore &store, Device device, Clock &clock, media::RtcEngine &engine, QObject *parent)
-    : QObject(parent)
-    , m_store(store)
-    , m_device(std::move(device))
-    , m_clock(clock)
-    , m_engine(engine)
+TalkController::TalkController(rtc::SessionContext context, Device device, QObject *parent)
+    : RelaySession(context, std::move(device), rtc::SessionKind::Talk, parent)
 {
 }
 
 TalkController::~TalkController()
 {
-    m_disposed = true;
-    if (m_relay)
-        m_relay->stop();
-    if (m_peer)
-        m_peer->close();
+    m_idleTimer.reset();
     if (m_micStream)
         m_micStream->stopAll();
-}
-
-void TalkController::notify()
-{
-    if (!m_disposed)
-        Q_EMIT changed();
-}
-
-QCoro::Task<void> TalkController::setAudioSendActive(media::RtpSender *sender, bool active)
-{
-    if (!sender)
-        co_return;
-    try {
-        auto setting = sender->setActive(active);
-        co_await setting;
-    } catch (const std::exception &) {
-    }
 }
 
 void TalkController::openMicSettings()
 {
     // The desktop's own privacy page of the microphone where there is one.
-    QDesktopServices::openUrl(QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone")));
+    QDesktopServices::openUrl(
+        QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone")));
 }
 
 QCoro::Task<void> TalkController::start(bool speak)
 {
-    if (isActive() || m_disposed)
+    if (isActive() || isDisposed())
         co_return;
     QPointer<TalkController> self(this);
     const quint64 generation = ++m_generation;
-    m_why.reset();
+    beginAttempt();
     m_speaking = false;
     m_childMic = false;
     m_speakQueue.clear();
     m_speakRequest = speak;
-    m_relay = std::make_unique<media::RcRelay>(m_store, m_device.id, media::SessionKind::Talk);
-    m_phase = TalkPhase::starting;
     notify();
 
     media::MediaConstraints constraints;
@@ -81,163 +50,115 @@ QCoro::Task<void> TalkController::start(bool speak)
     constraints.video = false;
     media::StreamPtr stream;
     try {
-        auto capturing = m_engine.getUserMedia(constraints);
-        stream = co_await capturing;
+        auto capturing = context().engine.getUserMedia(constraints);
+        stream = co_await std::move(capturing);
     } catch (const std::exception &) {
     }
-    if (!self)
-        co_return;
-    if (generation != m_generation || !isActive()) {
+    if (!self || generation != m_generation || !isActive()) {
         if (stream)
             stream->stopAll();
         co_return;
     }
     if (!stream) {
-        fail(QStringLiteral("noMic"));
+        fail(rtc::EndReason::noMic);
         co_return;
     }
     m_micStream = stream;
     for (const auto &t : stream->audioTracks())
         t->setEnabled(false);
-
-    connect(m_relay.get(), &media::RcRelay::started, this, [this] { onStarted(); });
-    connect(m_relay.get(), &media::RcRelay::error, this,
-        [this](std::optional<int> code) { fail(media::RcRelay::errorReason(media::SessionKind::Talk, code)); });
-    connect(m_relay.get(), &media::RcRelay::readied, this, [this](int count) { onReady(count); });
-    connect(m_relay.get(), &media::RcRelay::ended, this, [this](bool byParent) {
-        m_why = byParent ? QStringLiteral("parent") : QStringLiteral("device");
-        close(TalkPhase::ended);
-    });
-    m_startTimer = m_clock.singleShot(StartLimitMs, [this] {
-        if (m_phase == TalkPhase::starting)
-            fail(QStringLiteral("timeout"));
-    });
+    armGuard(StartLimitMs);
     bumpIdle();
-    bool sent = true;
-    try {
-        auto starting = m_relay->start();
-        co_await starting;
-    } catch (const std::exception &) {
-        sent = false;
-    }
-    if (self && !sent && generation == m_generation && isActive())
-        fail(QStringLiteral("failed"));
+    co_await sendStart();
 }
 
-void TalkController::onStarted()
+void TalkController::onGuard()
 {
-    if (!isActive())
-        return;
-    offer();
+    if (stage() == rtc::Stage::starting)
+        fail(rtc::EndReason::timeout);
 }
 
+// The relay already sent what waited for the child. A later "ready" is a child
+// that started its side again: the old connection goes, with every candidate
+// it had, and a new one is offered.
 void TalkController::onReady(int count)
 {
-    // The relay already sent what waited for the child. A later "ready" is a
-    // child that started its side again: the old connection goes, with every
-    // candidate it had, and a new one is offered.
-    if (count <= 1 && (m_peer || m_offering))
+    if (count <= 1 && (link() || isOffering()))
         return;
-    if (!isActive())
-        return;
-    if (auto old = std::move(m_peer)) {
-        m_relay->detach();
-        old->close();
-        old.release()->deleteLater();
-    }
     m_channel = nullptr;
     m_sender = nullptr;
     offer();
 }
 
-QCoro::Task<void> TalkController::offer()
+QCoro::Task<bool> TalkController::buildPeer(rtc::PeerLink &link)
 {
-    QPointer<TalkController> self(this);
-    m_offering = true;
-    std::unique_ptr<media::RtcPeer> made = m_engine.createPeer(m_relay->peerConfig());
-    if (!isActive()) {
-        made->close();
-        m_offering = false;
-        co_return;
-    }
-    m_peer = std::move(made);
-    media::RtcPeer *peer = m_peer.get();
+    QPointer<rtc::PeerLink> guard(&link);
+    media::RtcPeer &peer = link.peer();
+    m_sender = nullptr;
     if (m_micStream)
         for (const auto &t : m_micStream->audioTracks()) {
-            m_sender = peer->addTrack(t, m_micStream->id, media::Direction::SendRecv);
-            if (!m_speaking) {
-                auto quiet = setAudioSendActive(m_sender, false);
-                co_await quiet;
-                if (!self || m_peer.get() != peer)
-                    co_return;
-                try {
-                    auto detaching = m_sender->replaceTrack(nullptr);
-                    co_await detaching;
-                } catch (const std::exception &) {
-                }
-                if (!self || m_peer.get() != peer)
-                    co_return;
-            }
-        }
-    m_channel = peer->createDataChannel(QStringLiteral("talk"));
-    if (m_channel) {
-        connect(m_channel, &DataChannel::textReceived, this, [this](const QString &text) {
-            Json message;
+            media::RtpSender *sender = peer.addTrack(t, m_micStream->id, media::Direction::SendRecv);
+            m_sender = sender;
+            if (m_speaking)
+                continue;
+            // Nothing goes out until the parent speaks.
+            co_await rtc::setSendActive(sender, false);
+            if (!guard)
+                co_return false;
             try {
-                message = json::parse(text.toUtf8());
+                auto detaching = sender->replaceTrack(nullptr);
+                co_await std::move(detaching);
             } catch (const std::exception &) {
-                return;
             }
-            const Json *mic = message.is_object() ? json::member(message, "mic") : nullptr;
-            if (!mic || !mic->is_boolean())
-                return;
-            m_childMic = mic->get<bool>();
-            bumpIdle();
-            notify();
-        });
-        connect(m_channel, &DataChannel::opened, this, [this] { sendSpeaking(); });
-    }
-    connect(peer, &media::RtcPeer::localCandidate, this, [this, peer](const media::IceCandidate &c) {
-        if (m_peer.get() == peer && m_relay && !c.candidate.isEmpty())
-            m_relay->sendCandidate(c);
-    });
-    connect(peer, &media::RtcPeer::stateChanged, this, [this, peer](media::PeerState state) {
-        if (m_peer.get() != peer || !isActive())
-            return;
-        if (state == media::PeerState::Connected) {
-            m_startTimer.reset();
-            m_phase = TalkPhase::connected;
-            notify();
-            if (m_speakRequest) {
-                m_speakRequest = false;
-                setSpeaking(true);
-            }
-        } else if (state == media::PeerState::Failed) {
-            fail(QStringLiteral("failed"));
+            if (!guard)
+                co_return false;
         }
-    });
-    m_relay->attach(peer, peer);
-    try {
-        auto creating = peer->createOffer();
-        media::SessionDescription description = co_await creating;
-        if (!self || m_peer.get() != peer)
-            co_return;
-        auto setting = peer->setLocalDescription(description);
-        co_await setting;
-        if (!self || m_peer.get() != peer)
-            co_return;
-        m_relay->sendDescription(description);
-    } catch (const std::exception &) {
+    m_channel = peer.createDataChannel(QStringLiteral("talk"), media::DataChannelOptions::reliable());
+    if (m_channel) {
+        connect(m_channel, &DataChannel::textReceived, this, &TalkController::onChannelText);
+        connect(m_channel, &DataChannel::opened, this, &TalkController::sendSpeaking);
     }
-    if (self)
-        m_offering = false;
+    co_return true;
+}
+
+void TalkController::onChannelText(const QString &text)
+{
+    Json message;
+    try {
+        message = json::parse(text.toUtf8());
+    } catch (const std::exception &) {
+        return;
+    }
+    const Json *mic = message.is_object() ? json::member(message, "mic") : nullptr;
+    if (!mic || !mic->is_boolean())
+        return;
+    m_childMic = mic->get<bool>();
+    bumpIdle();
+    notify();
+}
+
+void TalkController::onLinkState(media::PeerState state)
+{
+    if (state != media::PeerState::Connected)
+        return;
+    cancelGuard();
+    setConnected();
+    notify();
+    if (m_speakRequest) {
+        m_speakRequest = false;
+        setSpeaking(true);
+    }
+}
+
+void TalkController::onLost(std::exception_ptr failure)
+{
+    fail(rtc::EndReason::failed, failure);
 }
 
 void TalkController::setSpeaking(bool on)
 {
     if (!on)
         m_speakRequest = false;
-    if (m_phase != TalkPhase::connected || on == m_speaking)
+    if (stage() != rtc::Stage::connected || on == m_speaking)
         return;
     m_speaking = on;
     if (m_micStream)
@@ -253,6 +174,8 @@ void TalkController::setSpeaking(bool on)
     notify();
 }
 
+// The sender's steps keep the order of the taps: off makes the encoding
+// inactive before the track goes, on sets the track before it becomes active.
 QCoro::Task<void> TalkController::pumpSpeak()
 {
     QPointer<TalkController> self(this);
@@ -266,19 +189,18 @@ QCoro::Task<void> TalkController::pumpSpeak()
         try {
             if (on) {
                 const auto tracks = m_micStream ? m_micStream->audioTracks() : QList<media::TrackPtr>();
-                auto attaching = sender->replaceTrack(tracks.isEmpty() ? nullptr : tracks.first());
-                co_await attaching;
+                media::TrackPtr track = tracks.isEmpty() ? nullptr : tracks.first();
+                auto attaching = sender->replaceTrack(std::move(track));
+                co_await std::move(attaching);
                 if (!self || m_sender != sender)
                     continue;
-                auto activating = setAudioSendActive(sender, true);
-                co_await activating;
+                co_await rtc::setSendActive(sender, true);
             } else {
-                auto quieting = setAudioSendActive(sender, false);
-                co_await quieting;
+                co_await rtc::setSendActive(sender, false);
                 if (!self || m_sender != sender)
                     continue;
                 auto detaching = sender->replaceTrack(nullptr);
-                co_await detaching;
+                co_await std::move(detaching);
             }
         } catch (const std::exception &) {
         }
@@ -289,9 +211,8 @@ QCoro::Task<void> TalkController::pumpSpeak()
 
 void TalkController::sendSpeaking()
 {
-    if (!m_channel || !m_channel->isOpen())
-        return;
-    m_channel->sendText(QString::fromUtf8(json::dump(Json { { "speaking", m_speaking } })));
+    if (m_channel && m_channel->isOpen())
+        m_channel->sendText(QString::fromUtf8(json::dump(Json { { "speaking", m_speaking } })));
 }
 
 void TalkController::setVolume(double volume)
@@ -304,78 +225,37 @@ void TalkController::setVolume(double volume)
 
 void TalkController::bumpIdle()
 {
-    m_idleTimer = m_clock.singleShot(IdleLimitMs, [this] {
+    m_idleTimer = context().clock.singleShot(IdleLimitMs, [this] {
         if (m_speaking || m_childMic) {
             bumpIdle();
             return;
         }
         if (isActive())
-            end(QStringLiteral("idle"));
+            end(rtc::EndReason::idle);
     });
 }
 
-QCoro::Task<void> TalkController::end(QString why)
+QCoro::Task<void> TalkController::end(rtc::EndReason why)
 {
-    QPointer<TalkController> self(this);
-    m_why = why;
-    if (m_relay && m_relay->sid() && isActive()) {
-        auto ending = m_relay->end();
-        co_await ending;
-        if (!self)
-            co_return;
-    }
-    co_await close(TalkPhase::ended);
+    endNow(why);
+    co_return;
 }
 
-void TalkController::fail(const QString &reason)
+void TalkController::releaseKind()
 {
-    m_why = reason;
-    if (m_relay && m_relay->sid())
-        m_relay->endDetached();
-    close(TalkPhase::failed);
-}
-
-QCoro::Task<void> TalkController::close(TalkPhase phase)
-{
-    if (m_phase == TalkPhase::ended || m_phase == TalkPhase::failed)
-        co_return;
-    if (m_phase == TalkPhase::idle) {
-        m_phase = phase;
-        notify();
-        co_return;
-    }
-    m_startTimer.reset();
     m_idleTimer.reset();
-    if (m_relay)
-        m_relay->stop();
-    std::unique_ptr<media::RtcPeer> peer = std::move(m_peer);
-    media::StreamPtr stream = std::move(m_micStream);
     m_channel = nullptr;
     m_sender = nullptr;
     m_speakQueue.clear();
     m_speaking = false;
     m_childMic = false;
-    m_phase = phase;
-    notify();
-    if (stream)
+    if (auto stream = std::move(m_micStream))
         stream->stopAll();
-    if (peer) {
-        peer->close();
-        peer.release()->deleteLater();
-    }
 }
 
-void TalkController::dispose()
+void TalkController::onDisposed()
 {
-    if (m_disposed)
-        return;
-    if (isActive())
-        end();
-    m_disposed = true;
-    m_startTimer.reset();
     m_idleTimer.reset();
-    if (m_relay)
-        m_relay->stop();
 }
 
 } // namespace hvt::talk

@@ -4,6 +4,7 @@
 // list's pending cards and badges, the incoming ring's filters, and what the
 // call page says.
 #include "test_main.h"
+#include "test_fake_engine.h"
 #include "test_groups_support.h"
 #include "test_ops_support.h"
 
@@ -436,7 +437,8 @@ private Q_SLOTS:
     void answeringOpensTheCallWithTheChosenVideo()
     {
         Screens s;
-        GroupCallHooks::instance().media = [] { return std::unique_ptr<GroupCallMedia>(std::make_unique<FakeGroupMedia>()); };
+        FakeEngine engine;
+        EngineInPlace inPlace(engine);
         GroupCallHooks::instance().openSocket = [](GroupStore &, const QString &) {
             return std::unique_ptr<GroupCallSocket>(std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
         };
@@ -461,7 +463,8 @@ private Q_SLOTS:
     void aFailedCallShowsWhyAndOnlyCancel()
     {
         Screens s;
-        GroupCallHooks::instance().media = [] { return std::unique_ptr<GroupCallMedia>(std::make_unique<FakeGroupMedia>()); };
+        FakeEngine engine;
+        EngineInPlace inPlace(engine);
         const FamilyGroup group = *s.store->groups().byId(QStringLiteral("g-family"));
         s.service->groupCalls().ringFromDemo(group.id, QStringLiteral("A"),
             { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E"),

@@ -1,5 +1,6 @@
 #include "call/call_controller.h"
 
+#include "rtc/capture.h"
 #include "rtc/peer_link.h"
 
 #include "clock.h"
@@ -96,14 +97,7 @@ QCoro::Task<void> CallController::runMediaOpening()
 QCoro::Task<bool> CallController::openMedia()
 {
     QPointer<CallController> self(this);
-    media::MediaConstraints constraints;
-    constraints.echoCancellation = true;
-    constraints.noiseSuppression = true;
-    constraints.video = m_video;
-    constraints.facingUser = true;
-    constraints.width = 640;
-    constraints.height = 480;
-    constraints.frameRate = 20;
+    media::MediaConstraints constraints = rtc::callCapture(m_video, 640, 480, 20);
     media::StreamPtr stream;
     try {
         stream = co_await context().engine.getUserMedia(constraints);

@@ -1,6 +1,5 @@
 #include "groups/group_call_screen.h"
 
-#include "groups/group_call_engine.h"
 #include "groups/group_widgets.h"
 #include "kit/buttons.h"
 #include "kit/label.h"
@@ -73,8 +72,8 @@ protected:
         if (!frame.isNull()) {
             // Fills the tile; what does not fit is cut.
             const QSizeF scaled = QSizeF(frame.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-            const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
-                scaled.height());
+            const QRectF target(
+                (width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height());
             p.save();
             if (m_mirrored) {
                 p.translate(width(), 0);
@@ -108,7 +107,8 @@ protected:
         }
         p.setPen(Qt::white);
         p.setFont(t.labelLarge.font());
-        const QRect textRect = rtl ? QRect(10, band.top(), width() - x - 10, h) : QRect(x, band.top(), width() - x - 10, h);
+        const QRect textRect
+            = rtl ? QRect(10, band.top(), width() - x - 10, h) : QRect(x, band.top(), width() - x - 10, h);
         const QString shown = p.fontMetrics().elidedText(m_name, Qt::ElideRight, textRect.width());
         // Leading: the painter mirrors it in right-to-left text.
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
@@ -228,11 +228,9 @@ GroupCallScreen::GroupCallScreen(
     setPalette(pal);
 
     const GroupCallHooks &hooks = GroupCallHooks::instance();
-    m_media = hooks.media ? hooks.media() : std::make_unique<EngineGroupMedia>();
     GroupCallConfig config;
     config.videoCall = video;
     config.starting = !m_callId;
-    config.media = m_media.get();
     config.fallbackStun = groupCallFallbackStun();
     GroupStore *groups = &m_store.groups();
     const FamilyGroup g = m_group;
@@ -263,7 +261,7 @@ GroupCallScreen::GroupCallScreen(
         }
         self->m_ringback->play(media::ringbackResource);
     };
-    m_call = std::make_unique<GroupCallController>(std::move(config));
+    m_call = std::make_unique<GroupCallController>(rtc::SessionContext::of(m_store), std::move(config));
     connect(m_call.get(), &GroupCallController::changed, this, &GroupCallScreen::draw);
     connect(m_call.get(), &GroupCallController::toast, this, [this](const QString &kind, const QString &name) {
         showToast(gk(QStringLiteral("gcall.") + kind, { { QStringLiteral("name"), name } }));
@@ -372,24 +370,28 @@ QString GroupCallScreen::statusText() const
         return gk(m_callId ? QStringLiteral("gcall.connecting") : QStringLiteral("gcall.calling"));
     case GroupCallPhase::live: {
         const auto &at = m_call->connectedAt();
-        const QString clock = at ? groupCallClock(at->secsTo(QDateTime::currentDateTime())) : QString();
+        const QDateTime now = m_store.clock().now().dateTime().toLocalTime();
+        const QString clock = at ? groupCallClock(at->secsTo(now)) : QString();
         return clock + QStringLiteral(" · ")
-            + gk(QStringLiteral("gcall.people"), { { QStringLiteral("n"), QString::number(m_call->peers().size() + 1) } });
+            + gk(QStringLiteral("gcall.people"),
+                { { QStringLiteral("n"), QString::number(m_call->peers().size() + 1) } });
     }
     case GroupCallPhase::ended:
     case GroupCallPhase::failed:
         break;
     }
-    const QString why = m_call->why().value_or(QString());
-    if (why == QLatin1String("noAnswer"))
-        return gk(QStringLiteral("gcall.noAnswer"));
-    if (why == QLatin1String("declined"))
-        return gk(QStringLiteral("gcall.allDeclined"));
-    if (why == QLatin1String("full") || why == QLatin1String("gone") || why == QLatin1String("noMedia"))
-        return gk(QStringLiteral("gcall.") + why);
-    if (why == QLatin1String("ended") || why == QLatin1String("left"))
-        return gk(QStringLiteral("gcall.ended"));
-    return gk(QStringLiteral("gcall.failed"));
+    using rtc::EndReason;
+    const EndReason why = m_call->why().value_or(EndReason::failed);
+    QString own = gk(QStringLiteral("gcall.failed"));
+    if (why == EndReason::noAnswer)
+        own = gk(QStringLiteral("gcall.noAnswer"));
+    else if (why == EndReason::declined)
+        own = gk(QStringLiteral("gcall.allDeclined"));
+    else if (why == EndReason::full || why == EndReason::gone || why == EndReason::noMedia)
+        own = gk(QStringLiteral("gcall.") + rtc::reasonKey(why));
+    else if (why == EndReason::ended || why == EndReason::left)
+        own = gk(QStringLiteral("gcall.ended"));
+    return m_call->ending() ? rtc::endSentence(*m_call->ending(), own) : own;
 }
 
 QString GroupCallScreen::toastText() const
@@ -403,7 +405,8 @@ void GroupCallScreen::showToast(const QString &text)
     m_toastLabel->setText(text);
     m_toastLabel->adjustSize();
     const QSize s = m_toastLabel->sizeHint().boundedTo(QSize(m_area->width() - 32, 200));
-    m_toastLabel->setGeometry((m_area->width() - s.width()) / 2, m_area->height() - s.height() - 48, s.width(), s.height());
+    m_toastLabel->setGeometry(
+        (m_area->width() - s.width()) / 2, m_area->height() - s.height() - 48, s.width(), s.height());
     m_toastLabel->show();
     m_toastLabel->raise();
     m_toastTimer.start(3000);
@@ -480,7 +483,8 @@ void GroupCallScreen::drawButtons()
     }
     const bool mic = m_call->micOn();
     add("groupCallMic", mic ? Look::normal : Look::off, mic ? GroupIcon::mic : GroupIcon::micOff,
-        gk(mic ? QStringLiteral("gcall.mute") : QStringLiteral("gcall.unmute")), [this] { m_call->setMic(!m_call->micOn()); });
+        gk(mic ? QStringLiteral("gcall.mute") : QStringLiteral("gcall.unmute")),
+        [this] { m_call->setMic(!m_call->micOn()); });
     if (m_video && m_call->hasCamera()) {
         const bool cam = m_call->camOn();
         add("groupCallCam", cam ? Look::normal : Look::off, cam ? GroupIcon::videocam : GroupIcon::videocamOff,
@@ -489,8 +493,8 @@ void GroupCallScreen::drawButtons()
         add("groupCallFlip", Look::normal, GroupIcon::flip, gk(QStringLiteral("gcall.flip")),
             [this] { m_call->switchCamera(); });
     }
-    add("groupCallSpeaker", m_speaker ? Look::normal : Look::off, GroupIcon::speaker, gk(QStringLiteral("gcall.speaker")),
-        [this] { toggleSpeaker(); });
+    add("groupCallSpeaker", m_speaker ? Look::normal : Look::off, GroupIcon::speaker,
+        gk(QStringLiteral("gcall.speaker")), [this] { toggleSpeaker(); });
     add("groupCallLeave", Look::red, GroupIcon::callEnd, gk(QStringLiteral("gcall.end")), [this] { hangUp(); });
     m_buttons->addStretch(1);
 }

@@ -27,10 +27,9 @@ class FamilyStore;
 class GroupTileGrid;
 class Label;
 
-// Where the call's media, socket and ringback come from: the engine and the
-// server by default; tests put fakes here.
+// Where the call's socket and ringback come from: the server and the packaged
+// tone by default; tests put fakes here (and a fake engine in the engine's place).
 struct GroupCallHooks {
-    std::function<std::unique_ptr<GroupCallMedia>()> media;
     std::function<std::unique_ptr<GroupCallSocket>(GroupStore &, const QString &token)> openSocket;
     std::function<void(bool)> ringback;
     // The process-wide ring of incoming calls: true starts it, false stops it.
@@ -49,8 +48,8 @@ int groupGridColumns(int n, int w, int h);
 class GroupCallScreen : public QWidget {
     Q_OBJECT
 public:
-    GroupCallScreen(FamilyStore &store, FamilyGroup group, bool video, std::optional<QString> callId,
-        QWidget *parent = nullptr);
+    GroupCallScreen(
+        FamilyStore &store, FamilyGroup group, bool video, std::optional<QString> callId, QWidget *parent = nullptr);
     ~GroupCallScreen() override;
 
     GroupCallController *call() const { return m_call.get(); }
@@ -73,7 +72,6 @@ private:
     FamilyGroup m_group;
     bool m_video;
     std::optional<QString> m_callId;
-    std::unique_ptr<GroupCallMedia> m_media;
     std::unique_ptr<GroupCallController> m_call;
     std::unique_ptr<media::SoundPlayer> m_ringback; // made on first use
     bool m_speaker;

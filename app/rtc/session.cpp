@@ -70,9 +70,10 @@ void Session::dispose()
 {
     if (m_disposed)
         return;
+    // The end still goes out, but nobody is told.
+    m_disposed = true;
     if (isActive())
         endOnDispose();
-    m_disposed = true;
     onDisposed();
 }
 

@@ -1,5 +1,6 @@
 #include "talk/talk_controller.h"
 
+#include "rtc/capture.h"
 #include "rtc/peer_link.h"
 
 #include "clock.h"
@@ -43,14 +44,9 @@ QCoro::Task<void> TalkController::start(bool speak)
     m_speakRequest = speak;
     notify();
 
-    media::MediaConstraints constraints;
-    constraints.echoCancellation = true;
-    constraints.noiseSuppression = true;
-    constraints.autoGainControl = true;
-    constraints.video = false;
     media::StreamPtr stream;
     try {
-        auto capturing = context().engine.getUserMedia(constraints);
+        auto capturing = context().engine.getUserMedia(rtc::voiceCapture());
         stream = co_await std::move(capturing);
     } catch (const std::exception &) {
     }

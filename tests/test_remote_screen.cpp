@@ -6,6 +6,7 @@
 
 #include "data_channel.h"
 #include "fake_service.h"
+#include "frame_stamp.h"
 #include "i18n.h"
 #include "kit/formatters.h"
 #include "kit/navigator.h"
@@ -327,6 +328,47 @@ private Q_SLOTS:
         QCOMPARE(shownTransfers({ sent, busy }), QList<TransferPtr> { busy });
         parent.close();
         child.close();
+    }
+
+    // Every frame the child's video brings reaches the screen, not only the
+    // first: stamped frames go to the session's renderer one after the other,
+    // and each one's stamp is read back from what the window shows.
+    void pictureFollowsEveryFrame()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        FakeEngine engine;
+        RemoteController rc(rtc::SessionContext { *h.store, h.clock, engine }, *h.device(QStringLiteral("d-pc")));
+        rc.start();
+        settle();
+        h.live(rcMessage("started", { { "deviceId", "d-pc" }, { "sid", "s1" }, { "ice", Json::array() } }));
+        settle();
+        QVERIFY(engine.lastPeer());
+        media::VideoFrames *frames = engine.lastPeer()->sendChildVideo();
+        QCOMPARE(rc.phase(), RcPhase::Connected);
+
+        const QSize size(fake::StampCells * fake::StampCell + 40, 480);
+        auto stamped = [&](quint32 n) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(QColor(0x30, 0x50, 0x70));
+            fake::drawFrameStamp(image, { 1767225600000 + n, n });
+            return image;
+        };
+        RemoteVideo view(rc);
+        view.resize(size);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto shown = [&]() -> std::optional<fake::FrameStamp> {
+            const QPixmap grabbed = view.screen()->grabWindow(view.winId());
+            return fake::readFrameStamp(grabbed.toImage().convertToFormat(QImage::Format_RGB32));
+        };
+        for (quint32 n = 1; n <= 5; ++n) {
+            frames->present(stamped(n));
+            QVERIFY2(waitUntil([&] { return shown() && shown()->frame == n; }, 5000),
+                qPrintable(QStringLiteral("frame %1 on screen").arg(n)));
+        }
+        rc.dispose();
     }
 
     // Keys and the mouse over the picture, as the child receives them.

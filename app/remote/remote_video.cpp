@@ -107,7 +107,22 @@ RemoteVideo::RemoteVideo(RemoteController &rc, QWidget *parent)
     updateZoomButtons();
 
     connect(&rc, &RemoteController::changed, this, [this] { update(); });
+    connect(&rc, &RemoteController::changed, this, &RemoteVideo::followRenderer);
+    followRenderer();
     m_sinceMove.start();
+}
+
+// The session's state changes seldom; the picture with every frame the child
+// sends, whichever renderer the session has at the moment.
+void RemoteVideo::followRenderer()
+{
+    media::VideoFrames *frames = m_rc ? m_rc->renderer() : nullptr;
+    if (frames == m_followed)
+        return;
+    disconnect(m_frameConnection);
+    m_followed = frames;
+    if (frames)
+        m_frameConnection = connect(frames, &media::VideoFrames::frameReady, this, qOverload<>(&QWidget::update));
 }
 
 QSizeF RemoteVideo::childSize() const

@@ -249,7 +249,7 @@ void CallController::onLinkState(media::PeerState state)
     notify();
 }
 
-void CallController::onLost(std::exception_ptr)
+void CallController::onLost(const rtc::Loss &)
 {
     end(EndReason::network);
 }

@@ -95,7 +95,7 @@ private:
 
     // Ending: by the child, a lost link, a call given up before it started.
     void onRelayEnded(bool byParent) override;
-    void onLost(std::exception_ptr failure) override;
+    void onLost(const rtc::Loss &loss) override;
     void abort();
     void endWhenStarted();
     void endOnDispose() override;

@@ -70,9 +70,9 @@ void FilesController::onGuard()
     fail(!relay()->sid() || !relay()->isReady() ? rtc::EndReason::noAnswer : rtc::EndReason::failed);
 }
 
-void FilesController::onLost(std::exception_ptr failure)
+void FilesController::onLost(const rtc::Loss &loss)
 {
-    fail(rtc::EndReason::failed, failure);
+    fail(loss.reason(rtc::EndReason::failed), loss.failure);
 }
 
 QCoro::Task<bool> FilesController::buildPeer(rtc::PeerLink &link)

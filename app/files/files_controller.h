@@ -124,7 +124,7 @@ private:
 
     QCoro::Task<bool> buildPeer(rtc::PeerLink &link) override;
     void onGuard() override;
-    void onLost(std::exception_ptr failure) override;
+    void onLost(const rtc::Loss &loss) override;
     void releaseKind() override;
 
     bool connected() const { return stage() == rtc::Stage::connected; }

@@ -436,19 +436,7 @@ void FilesScreen::redrawBody()
         layout->addWidget(label);
     } else {
         const bool ended = phase == FilesPhase::Ended;
-        using rtc::EndReason;
-        const EndReason reason = m_controller->reason().value_or(EndReason::failed);
-        QString text;
-        if (ended)
-            text = rck(QStringLiteral("f.ended"));
-        else if (reason == EndReason::offline)
-            text = rck(QStringLiteral("f.offline"));
-        else if (reason == EndReason::noAnswer || reason == EndReason::unsupported)
-            text = rck(QStringLiteral("f.noAnswer"));
-        else
-            text = rck(QStringLiteral("f.failed"));
-        if (m_controller->ending())
-            text = rtc::endSentence(*m_controller->ending(), text);
+        const QString text = endText();
         layout->addWidget(new IconView(ended ? Glyph(Icon::checkCircle) : Glyph(FilesIcon::noConnection), 48,
                               ended ? role::primary : role::onSurfaceVariant),
             0, Qt::AlignHCenter);
@@ -468,6 +456,22 @@ void FilesScreen::redrawBody()
         layout->addWidget(again, 0, Qt::AlignHCenter);
     }
     layout->addStretch(2);
+}
+
+QString FilesScreen::endText() const
+{
+    using rtc::EndReason;
+    if (!m_controller || !m_controller->ending())
+        return QString();
+    if (m_controller->phase() == FilesPhase::Ended)
+        return rck(QStringLiteral("f.ended"));
+    const EndReason reason = m_controller->reason().value_or(EndReason::failed);
+    QString text = rck(QStringLiteral("f.failed"));
+    if (reason == EndReason::offline)
+        text = rck(QStringLiteral("f.offline"));
+    else if (reason == EndReason::noAnswer || reason == EndReason::unsupported)
+        text = rck(QStringLiteral("f.noAnswer"));
+    return rtc::endSentence(*m_controller->ending(), text);
 }
 
 void FilesScreen::fillBrowser(QVBoxLayout *layout)

@@ -45,6 +45,8 @@ public:
     bool isLoading() const { return m_loading; }
     FsSort sort() const { return m_sort; }
     bool canGoUp() const;
+    // How the session ended, as the status panel says it; empty while it runs.
+    QString endText() const;
 
     void goTo(const QString &path);
     // To the listing's parent, or the places when it has none.

@@ -64,6 +64,8 @@ GroupCallController::GroupCallController(rtc::SessionContext context, GroupCallC
 GroupCallController::~GroupCallController()
 {
     dispose();
+    // Whoever gave the ringback may be going too: it is not called again.
+    m_config.ringback = nullptr;
     releaseSession();
 }
 

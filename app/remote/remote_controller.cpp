@@ -422,13 +422,15 @@ void RemoteController::onLinkState(media::PeerState state)
 // The link failed, stayed disconnected, or the child or the live channel went
 // away: a restart tries again on its own schedule, else a bounded number of
 // automatic retries.
-void RemoteController::onLost(std::exception_ptr failure)
+void RemoteController::onLost(const rtc::Loss &loss)
 {
     m_dropped = true;
     if (m_restarting)
         reconnect();
+    else if (loss.cause == rtc::Loss::Cause::device)
+        fail(EndReason::offline); // a retry would only hear that it is off
     else if (isDisposed() || m_retries >= retryLimit())
-        fail(EndReason::failed, failure);
+        fail(EndReason::failed, loss.failure);
     else
         retry();
 }

@@ -178,7 +178,7 @@ private:
     void dropChannels();
     void linkChannels();
     void onLinkState(media::PeerState state) override;
-    void onLost(std::exception_ptr failure) override;
+    void onLost(const rtc::Loss &loss) override;
     void onVideo(media::VideoFrames *frames);
     void onChildChannel(const QString &label, DataChannel *channel);
     void onLite(const Json &data) override;

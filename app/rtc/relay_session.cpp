@@ -149,7 +149,7 @@ QCoro::Task<void> RelaySession::offer()
     });
     connect(link, &PeerLink::lost, this, [this, link] {
         if (m_link.get() == link && isActive())
-            onLost(nullptr);
+            onLost({ Loss::Cause::link, nullptr });
     });
     bool built = false;
     if (link->peer().isValid()) {
@@ -245,7 +245,7 @@ void RelaySession::onStoreUpdated(const StoreChange &change)
         return;
     if ((change.areas & ChangeArea::connection) && context().store.offline()
         && (!m_link || m_link->state() != media::PeerState::Connected)) {
-        onLost(liveChannelGone());
+        onLost({ Loss::Cause::liveChannel, liveChannelGone() });
         return;
     }
     if (change.deviceId && change.deviceId != m_device.id)
@@ -256,7 +256,7 @@ void RelaySession::onStoreUpdated(const StoreChange &change)
     const bool wentOffline = m_deviceOnline && !online;
     m_deviceOnline = online;
     if (wentOffline)
-        onLost(nullptr);
+        onLost({ Loss::Cause::device, nullptr });
 }
 
 // ------------------------------------------------------------------ ending

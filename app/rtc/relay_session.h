@@ -35,6 +35,18 @@ namespace hvt::rtc {
 
 class PeerLink;
 
+// How a session lost its child: its link failed or stayed disconnected, the
+// child device went offline, or the live channel went away before the link
+// was up (then `failure` says so, for the error boundary).
+struct Loss {
+    enum class Cause { link, device, liveChannel };
+    Cause cause = Cause::link;
+    std::exception_ptr failure;
+
+    // The reason a kind with an "offline" text gives, and its own otherwise.
+    EndReason reason(EndReason own) const { return cause == Cause::device ? EndReason::offline : own; }
+};
+
 // The end reason of a relay "error" for a kind (a code that is not a whole
 // number matches no code): 403 forbidden; 409 offline (a call: failed); 400
 // unsupported for files, calls and the camera; 410 missed for a call; any
@@ -88,10 +100,9 @@ protected:
 
     // The current link's state changes.
     virtual void onLinkState(media::PeerState state);
-    // The session lost its child: the link failed or stayed disconnected, the
-    // device went offline, or the live channel went away while no link was up
-    // (then `failure` says so).
-    virtual void onLost(std::exception_ptr failure) = 0;
+    // The session lost its child (Loss): each kind retries, reconnects or
+    // ends with its own reason.
+    virtual void onLost(const Loss &loss) = 0;
 
     // Ends: the relay's end goes out without waiting (when there is a session
     // id), then the session closes.

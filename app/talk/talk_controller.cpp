@@ -145,9 +145,9 @@ void TalkController::onLinkState(media::PeerState state)
     }
 }
 
-void TalkController::onLost(std::exception_ptr failure)
+void TalkController::onLost(const rtc::Loss &loss)
 {
-    fail(rtc::EndReason::failed, failure);
+    fail(loss.reason(rtc::EndReason::failed), loss.failure);
 }
 
 void TalkController::setSpeaking(bool on)

@@ -65,7 +65,7 @@ private:
     // Thirty seconds to connect, three minutes of nobody speaking.
     void onGuard() override;
     void bumpIdle();
-    void onLost(std::exception_ptr failure) override;
+    void onLost(const rtc::Loss &loss) override;
     void releaseKind() override;
     void onDisposed() override;
 

@@ -29,6 +29,8 @@ struct RelayArea::Session {
     std::unique_ptr<RemoteChild> remote;
     QString startedAt;
     std::optional<QString> connectedAt;
+    // The child's device went: nothing more of the child reaches the parent.
+    bool dropped = false;
 };
 
 RelayArea::RelayArea(FamilyArea &family, LiveChannel &live, QObject *parent)
@@ -91,7 +93,7 @@ void RelayArea::onText(const QString &text, const QString &family)
         return;
     if (op == QLatin1String("signal")) {
         const Json *data = json::member(message, "data");
-        if (data && data->is_object())
+        if (data && data->is_object() && !it->second->dropped)
             signal(*it->second, *data);
     } else if (op == QLatin1String("end")) {
         close(*sid);
@@ -157,7 +159,8 @@ void RelayArea::start(const Json &message, const std::optional<QString> &family)
 
 void RelayArea::push(const Session &session, Json message)
 {
-    m_live.push(message, session.family);
+    if (!session.dropped)
+        m_live.push(message, session.family);
 }
 
 void RelayArea::signal(Session &session, const Json &data)
@@ -274,6 +277,22 @@ void RelayArea::endFromChild(const QString &sid, const QString &reason)
     end["reason"] = json::str(reason);
     push(*it->second, end);
     close(sid);
+}
+
+// The child's peer stays until the parent ends the session: a device that
+// went is not there to take anything down, and the parent's side goes first.
+void RelayArea::dropChild(const QString &sid)
+{
+    auto it = m_sessions.find(sid);
+    if (it == m_sessions.end() || it->second->dropped)
+        return;
+    Session &session = *it->second;
+    session.dropped = true;
+    if (DemoDevice *device = m_family.device(session.deviceId)) {
+        device->status.connected = false;
+        device->status.lastSeen = Instant(m_family.now());
+        m_live.pushStatus(device->id, device->status.toJson(), true, session.family);
+    }
 }
 
 void RelayArea::close(const QString &sid)

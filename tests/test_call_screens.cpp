@@ -163,6 +163,47 @@ private Q_SLOTS:
         QTRY_VERIFY(!isRinging());
     }
 
+    // A dial that comes during a call says which call runs; answering ends
+    // that call before the new one opens the camera and the microphone.
+    void incomingDuringACall()
+    {
+        SessionRig rig;
+        Navigator nav;
+        nav.setRootPage(new QWidget);
+        auto *running = new CallScreen(rig.context(), rig.device(), true);
+        nav.pushPage(running);
+        settle();
+        rig.deliver(rig.started("call", "c1"));
+        rig.deliver(rcMessage("ready", Json { { "sid", "c1" } }));
+        rig.engine.lastPeer()->setState(PeerState::Connected);
+        QCOMPARE(running->call()->phase(), CallPhase::connected);
+        const media::StreamPtr runningStream = running->call()->localStream();
+
+        IncomingCalls calls(rig.context(), [&nav] { return &nav; });
+        calls.start();
+        rig.deliver(dial("x9", std::nullopt, "d-pc", false));
+        auto *screen = qobject_cast<IncomingCallScreen *>(nav.topRoute()->page());
+        QVERIFY(screen);
+        auto *note = screen->findChild<QWidget *>(QStringLiteral("runningCallNote"));
+        QVERIFY(note);
+        QCOMPARE(note->findChild<QLabel *>()->text(), QStringLiteral("Video call · ") + running->displayName());
+        rig.sent();
+        rig.engine.holdCapture = true;
+        screen->answer(false);
+        QTRY_VERIFY(qobject_cast<CallScreen *>(nav.topRoute()->page()) != running);
+        // The running call ended and let go of its devices before the answer
+        // asked for them.
+        QCOMPARE(running->call()->phase(), CallPhase::ended);
+        QCOMPARE(rig.engine.held.size(), size_t(1));
+        for (const auto &track : runningStream->tracks)
+            QVERIFY(track->isStopped());
+        QVERIFY(rig.ops().contains(QStringLiteral("end:c1")));
+        rig.engine.releaseCapture();
+        auto *answered = qobject_cast<CallScreen *>(nav.topRoute()->page());
+        QTRY_COMPARE(answered->call()->phase(), CallPhase::ringing);
+        QVERIFY(answered->call()->answering());
+    }
+
     // The screen closes when its dial ends (not another's), after a minute,
     // or by a decline; answering opens the call as an answer.
     void incomingScreen()

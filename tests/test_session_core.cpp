@@ -3,6 +3,7 @@
 // offline, the live channel gone before the link was up), how a failure
 // underneath reads, and that a page leaves nothing of its session behind.
 
+#include "test_groups_support.h"
 #include "test_main.h"
 #include "test_session_support.h"
 
@@ -15,6 +16,7 @@
 #include "l10n/catalogue.h"
 #include "remote/remote_controller.h"
 #include "remote/remote_screen.h"
+#include "rtc/call_slot.h"
 #include "rtc/peer_link.h"
 #include "rtc/relay_session.h"
 #include "talk/chat_screen.h"
@@ -201,6 +203,53 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!peer);
         QVERIFY(!probe.link());
+    }
+
+    // One call at a time, one-to-one or group: the call that starts ends the
+    // one that runs, which lets go of the camera and microphone before the
+    // new call asks for them.
+    void oneCallAtATime()
+    {
+        SessionRig rig("no_pending.json");
+        const Device device = rig.device("n-1");
+        call::CallController first(rig.context(), device, std::nullopt, false, true);
+        run(first.start());
+        rig.deliver(rig.started("call", "c1", "n-1"));
+        rig.engine.lastPeer()->setState(media::PeerState::Connected);
+        QCOMPARE(first.phase(), call::CallPhase::connected);
+        QVERIFY(rtc::CallSlot::instance().busy());
+        const media::StreamPtr firstStream = first.localStream();
+        rig.sent();
+
+        auto socket = std::make_shared<SocketRecord>();
+        GroupCallConfig config;
+        config.starting = false;
+        config.label = QStringLiteral("Family");
+        config.requestCall = []() -> QCoro::Task<Json> { co_return Json { { "token", "t" }, { "joined", true } }; };
+        config.openSocket = [socket](const QString &) {
+            return std::unique_ptr<GroupCallSocket>(std::make_unique<FakeGroupSocket>(socket));
+        };
+        rig.engine.holdCapture = true;
+        GroupCallController group(rig.context(), config);
+        group.start();
+        QCOMPARE(first.phase(), call::CallPhase::ended);
+        QCOMPARE(rtc::reasonKey(first.why()), QStringLiteral("parent"));
+        for (const auto &track : firstStream->tracks)
+            QVERIFY(track->isStopped());
+        QCOMPARE(rig.engine.held.size(), size_t(1));
+        QVERIFY(rig.ops().contains(QStringLiteral("end:c1")));
+        QCOMPARE(rtc::CallSlot::instance().label(), QStringLiteral("Family"));
+        rig.engine.holdCapture = false;
+        rig.engine.releaseCapture();
+        QTRY_COMPARE(group.phase(), GroupCallPhase::calling);
+
+        call::CallController second(rig.context(), device, QStringLiteral("dial-2"), true, false);
+        run(second.start());
+        QCOMPARE(group.phase(), GroupCallPhase::ended);
+        QVERIFY(socket->ops().contains(QStringLiteral("leave")));
+        QCOMPARE(second.phase(), call::CallPhase::ringing);
+        second.dispose();
+        QVERIFY(!rtc::CallSlot::instance().busy());
     }
 
     // Closing a session's page ends the session and leaves nothing of it:

@@ -1,5 +1,8 @@
 #include "call/call_controller.h"
 
+#include "call/call_texts.h"
+#include "call/call_widgets.h"
+#include "rtc/call_slot.h"
 #include "rtc/capture.h"
 #include "rtc/peer_link.h"
 
@@ -40,6 +43,7 @@ CallController::CallController(rtc::SessionContext context, Device device, std::
 
 CallController::~CallController()
 {
+    rtc::CallSlot::instance().release(this);
     givenUpCalls().remove(device().id, relay());
     if (m_localStream)
         m_localStream->stopAll();
@@ -140,6 +144,11 @@ QCoro::Task<void> CallController::start()
         co_return;
     QPointer<CallController> self(this);
     m_closed = false;
+    // One call at a time: a running one ends before this one opens the camera
+    // and the microphone.
+    const QString label = callText(m_video ? QStringLiteral("video") : QStringLiteral("audio")) + QStringLiteral(" · ")
+        + childDisplayName(device().childName, device().name);
+    rtc::CallSlot::instance().take(this, label, [this] { end(EndReason::parent); });
     // An earlier call given up before it started must not end this one.
     for (const QPointer<rtc::RcRelay> &given : givenUpCalls().values(device().id))
         if (given)
@@ -370,6 +379,7 @@ void CallController::endOnDispose()
 void CallController::releaseKind()
 {
     m_closed = true;
+    rtc::CallSlot::instance().release(this);
     m_channel = nullptr;
     if (auto stream = std::move(m_localStream))
         stream->stopAll();
@@ -381,6 +391,7 @@ void CallController::releaseKind()
 void CallController::onDisposed()
 {
     m_ringback->stop();
+    rtc::CallSlot::instance().release(this);
 }
 
 } // namespace hvt::call

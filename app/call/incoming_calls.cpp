@@ -6,12 +6,14 @@
 #include "instant.h"
 #include "kit/navigator.h"
 #include "media/call_icons.h"
+#include "media/call_parts.h"
 #include "media/deferred.h"
 #include "media/ring.h"
 #include "media/round_button.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
 #include "peer_json.h"
+#include "rtc/call_slot.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -158,6 +160,11 @@ IncomingCallScreen::IncomingCallScreen(
     kindPal.setColor(QPalette::WindowText, QColor(255, 255, 255, 200));
     kind->setPalette(kindPal);
     column->addWidget(kind);
+    // A call is running: answering this one ends it.
+    if (QWidget *running = runningCallNote(rtc::CallSlot::instance().label(), this)) {
+        column->addSpacing(14);
+        column->addWidget(running, 0, Qt::AlignHCenter);
+    }
     column->addStretch(3);
 
     auto *row = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "groups/group_call.h"
 
+#include "rtc/call_slot.h"
 #include "rtc/capture.h"
 #include "rtc/peer_link.h"
 
@@ -28,7 +29,6 @@ bool flagTrue(const Json &object, const char *key)
     const Json *v = json::member(object, key);
     return v && v->is_boolean() && v->get<bool>();
 }
-
 
 } // namespace
 
@@ -129,6 +129,8 @@ QCoro::Task<void> GroupCallController::start()
     QPointer<GroupCallController> self(this);
     m_connectedAt.reset();
     m_ice = Json::array();
+    // One call at a time: a running one ends before this one opens the devices.
+    rtc::CallSlot::instance().take(this, m_config.label, [this] { leave(); });
 
     media::StreamPtr local = co_await capture();
     if (!self || round != m_round || isDisposed()) {
@@ -508,6 +510,11 @@ void GroupCallController::endOnDispose()
     leave();
 }
 
+void GroupCallController::onDisposed()
+{
+    rtc::CallSlot::instance().release(this);
+}
+
 void GroupCallController::dropPeer(const std::shared_ptr<GroupCallPeer> &peer)
 {
     rtc::retire(peer->link);
@@ -516,6 +523,7 @@ void GroupCallController::dropPeer(const std::shared_ptr<GroupCallPeer> &peer)
 
 void GroupCallController::releaseSession()
 {
+    rtc::CallSlot::instance().release(this);
     ++m_round;
     m_noAnswer.reset();
     if (m_config.ringback)

@@ -60,6 +60,8 @@ struct GroupCallConfig {
     // The STUN server peers use when the reply names no ICE server; empty: none.
     QString fallbackStun;
     qint64 noAnswerMs = 55'000;
+    // What the call is, for the page of a call that comes while it runs.
+    QString label;
 };
 
 class GroupCallController : public rtc::Session {
@@ -100,6 +102,7 @@ Q_SIGNALS:
 
 private:
     void endOnDispose() override;
+    void onDisposed() override;
     void releaseSession() override;
 
     QCoro::Task<media::StreamPtr> capture();

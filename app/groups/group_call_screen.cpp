@@ -232,6 +232,8 @@ GroupCallScreen::GroupCallScreen(
     config.videoCall = video;
     config.starting = !m_callId;
     config.fallbackStun = groupCallFallbackStun();
+    config.label = gk(video ? QStringLiteral("gcall.incomingVideo") : QStringLiteral("gcall.incomingAudio"))
+        + QStringLiteral(" · ") + m_group.name;
     GroupStore *groups = &m_store.groups();
     const FamilyGroup g = m_group;
     if (m_callId) {

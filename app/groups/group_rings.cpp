@@ -7,8 +7,10 @@
 #include "kit/navigator.h"
 #include "kit/theme.h"
 #include "l10n/group_texts.h"
+#include "media/call_parts.h"
 #include "media/ring.h"
 #include "net/family_store.h"
+#include "rtc/call_slot.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -130,6 +132,9 @@ GroupIncomingScreen::GroupIncomingScreen(
         t.bodyLarge, QColor(255, 255, 255, 180));
     kind->setAlignment(Qt::AlignCenter);
     column->addWidget(kind);
+    // A call is running: answering this one ends it.
+    if (QWidget *running = runningCallNote(rtc::CallSlot::instance().label(), this))
+        column->addWidget(running, 0, Qt::AlignHCenter);
     column->addStretch(3);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(28);

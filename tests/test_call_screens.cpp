@@ -6,7 +6,7 @@
 
 #include "call/call_screen.h"
 #include "call/call_texts.h"
-#include "call/call_widgets.h"
+#include "media/call_tiles.h"
 #include "call/incoming_calls.h"
 #include "camera/camera_screen.h"
 #include "kit/animation.h"

@@ -1,7 +1,6 @@
 #include "call/call_controller.h"
 
 #include "call/call_texts.h"
-#include "call/call_widgets.h"
 #include "rtc/call_slot.h"
 #include "rtc/capture.h"
 #include "rtc/peer_link.h"

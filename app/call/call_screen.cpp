@@ -1,11 +1,11 @@
 #include "call/call_screen.h"
 
 #include "call/call_texts.h"
-#include "call/call_widgets.h"
 #include "kit/buttons.h"
 #include "kit/navigator.h"
 #include "kit/theme.h"
 #include "media/call_icons.h"
+#include "media/call_tiles.h"
 #include "media/round_button.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
@@ -60,7 +60,7 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 
-    m_remote = new CallVideoFill(this);
+    m_remote = new VideoFill(this);
     m_remote->setObjectName(QStringLiteral("remoteVideo"));
 
     m_bar = new QWidget(this);
@@ -120,7 +120,7 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
     shadow->setColor(QColor(0, 0, 0, 200));
     m_clockLabel->setGraphicsEffect(shadow);
 
-    m_preview = new CallVideoFill(this);
+    m_preview = new VideoFill(this);
     m_preview->setObjectName(QStringLiteral("ownPreview"));
     m_preview->setRadius(12);
 
@@ -177,7 +177,7 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
     m_endButton
         = new RoundButton(glyph(CallIcon::callEnd), callText(QStringLiteral("end")), CallButtonSize, m_controls);
     m_endButton->setObjectName(QStringLiteral("endButton"));
-    m_endButton->setColors(QColor(0xE5, 0x39, 0x35), Qt::white);
+    m_endButton->setColors(RoundButton::endRed(), Qt::white);
     connect(m_endButton, &QAbstractButton::clicked, this, [this] {
         if (m_call)
             m_call->end();

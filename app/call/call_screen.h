@@ -21,11 +21,10 @@ namespace hvt {
 class FamilyStore;
 class IconButton;
 class RoundButton;
+class VideoFill;
 } // namespace hvt
 
 namespace hvt::call {
-
-class CallVideoFill;
 
 class CallScreen : public QWidget {
     Q_OBJECT
@@ -66,8 +65,8 @@ private:
     QWidget *m_bar = nullptr;
     IconButton *m_back = nullptr;
     QLabel *m_title = nullptr;
-    CallVideoFill *m_remote = nullptr;
-    CallVideoFill *m_preview = nullptr;
+    VideoFill *m_remote = nullptr;
+    VideoFill *m_preview = nullptr;
     QLabel *m_clockLabel = nullptr;
     QLabel *m_banner = nullptr;
     QWidget *m_center = nullptr;

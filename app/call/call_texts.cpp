@@ -4,6 +4,11 @@
 
 namespace hvt::call {
 
+QString childDisplayName(const QString &childName, const QString &deviceName)
+{
+    return childName.trimmed().isEmpty() ? deviceName : childName;
+}
+
 QString callText(const QString &key)
 {
     static const FeatureTable table = {
@@ -13,8 +18,9 @@ QString callText(const QString &key)
                 { QStringLiteral("audio"), QStringLiteral("Audio call") },
                 { QStringLiteral("ringing"), QStringLiteral("Ringing {child}'s device…") },
                 { QStringLiteral("ringingNote"),
-                    QStringLiteral("Your child's device is ringing: they tap Answer (or the \"Your parents are calling\" "
-                                   "notification) to pick up.") },
+                    QStringLiteral(
+                        "Your child's device is ringing: they tap Answer (or the \"Your parents are calling\" "
+                        "notification) to pick up.") },
                 { QStringLiteral("connecting"), QStringLiteral("Connecting…") },
                 { QStringLiteral("camOffChild"), QStringLiteral("{child} turned the camera off") },
                 { QStringLiteral("mute"), QStringLiteral("Mute") },
@@ -29,17 +35,20 @@ QString callText(const QString &key)
                 { QStringLiteral("missed"), QStringLiteral("{child} stopped calling. Tap Call again to call back.") },
                 { QStringLiteral("network"), QStringLiteral("The connection between the devices was lost.") },
                 { QStringLiteral("unsupported"),
-                    QStringLiteral("Your child's device can't take in-app calls yet. Update the child app on that device.") },
+                    QStringLiteral(
+                        "Your child's device can't take in-app calls yet. Update the child app on that device.") },
                 { QStringLiteral("forbidden"), QStringLiteral("You have view-only access and can't call.") },
                 { QStringLiteral("noMedia"),
-                    QStringLiteral("Can't open the camera / microphone on this device. Allow camera and microphone access "
-                                   "and try again.") },
+                    QStringLiteral(
+                        "Can't open the camera / microphone on this device. Allow camera and microphone access "
+                        "and try again.") },
                 { QStringLiteral("failed"), QStringLiteral("Couldn't call. Check your connection and try again.") },
                 { QStringLiteral("ended"), QStringLiteral("Call ended.") },
                 { QStringLiteral("again"), QStringLiteral("Call again") },
                 { QStringLiteral("noCamera"),
-                    QStringLiteral("Can't open this device's camera: your child only hears you. Allow Camera for the app in "
-                                   "Settings.") },
+                    QStringLiteral(
+                        "Can't open this device's camera: your child only hears you. Allow Camera for the app in "
+                        "Settings.") },
             } },
         { QStringLiteral("vi"),
             {
@@ -47,8 +56,9 @@ QString callText(const QString &key)
                 { QStringLiteral("audio"), QStringLiteral("Gọi thoại") },
                 { QStringLiteral("ringing"), QStringLiteral("Đang đổ chuông trên máy của {child}…") },
                 { QStringLiteral("ringingNote"),
-                    QStringLiteral("Máy của con đang đổ chuông: con bấm Nghe (hoặc chạm thông báo \"Bố mẹ đang gọi\") để "
-                                   "nghe máy.") },
+                    QStringLiteral(
+                        "Máy của con đang đổ chuông: con bấm Nghe (hoặc chạm thông báo \"Bố mẹ đang gọi\") để "
+                        "nghe máy.") },
                 { QStringLiteral("connecting"), QStringLiteral("Đang nối…") },
                 { QStringLiteral("camOffChild"), QStringLiteral("{child} đang tắt camera") },
                 { QStringLiteral("mute"), QStringLiteral("Tắt mic") },
@@ -66,14 +76,16 @@ QString callText(const QString &key)
                     QStringLiteral("Máy của con chưa hỗ trợ gọi trong app. Cập nhật App Con trên máy của con.") },
                 { QStringLiteral("forbidden"), QStringLiteral("Bạn chỉ có quyền xem, không gọi được.") },
                 { QStringLiteral("noMedia"),
-                    QStringLiteral("Không mở được camera / micro trên máy này. Cho phép app dùng camera và micro rồi thử "
-                                   "lại.") },
+                    QStringLiteral(
+                        "Không mở được camera / micro trên máy này. Cho phép app dùng camera và micro rồi thử "
+                        "lại.") },
                 { QStringLiteral("failed"), QStringLiteral("Không gọi được. Kiểm tra mạng rồi thử lại.") },
                 { QStringLiteral("ended"), QStringLiteral("Đã kết thúc cuộc gọi.") },
                 { QStringLiteral("again"), QStringLiteral("Gọi lại") },
                 { QStringLiteral("noCamera"),
-                    QStringLiteral("Không mở được camera của máy này: con chỉ nghe tiếng của bạn. Cho phép app dùng Máy ảnh "
-                                   "trong Cài đặt.") },
+                    QStringLiteral(
+                        "Không mở được camera của máy này: con chỉ nghe tiếng của bạn. Cho phép app dùng Máy ảnh "
+                        "trong Cài đặt.") },
             } },
     };
     return featureTextPlain(table, key);

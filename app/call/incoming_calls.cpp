@@ -2,7 +2,7 @@
 
 #include "call/call_screen.h"
 #include "call/call_texts.h"
-#include "call/call_widgets.h"
+#include "media/call_tiles.h"
 #include "instant.h"
 #include "kit/navigator.h"
 #include "media/call_icons.h"
@@ -172,10 +172,10 @@ IncomingCallScreen::IncomingCallScreen(
     row->addStretch();
     auto *declineButton = new RoundButton(glyph(CallIcon::callEnd), incomingText(QStringLiteral("decline")), 72, this);
     declineButton->setObjectName(QStringLiteral("declineButton"));
-    declineButton->setColors(QColor(0xE5, 0x39, 0x35), Qt::white);
+    declineButton->setColors(RoundButton::endRed(), Qt::white);
     connect(declineButton, &QAbstractButton::clicked, this, &IncomingCallScreen::decline);
     row->addWidget(declineButton);
-    const QColor green(0x2E, 0x9E, 0x5B);
+    const QColor green = RoundButton::answerGreen();
     if (video) {
         auto *answerVideo
             = new RoundButton(glyph(CallIcon::videocam), incomingText(QStringLiteral("answerVideo")), 72, this);

@@ -6,7 +6,10 @@
 #include "kit/navigator.h"
 #include "kit/theme.h"
 #include "l10n/group_texts.h"
+#include "media/call_icons.h"
+#include "media/call_tiles.h"
 #include "media/ring.h"
+#include "media/round_button.h"
 #include "media/sound_player.h"
 #include "media/video_frames.h"
 #include "net/family_store.h"
@@ -32,95 +35,6 @@ constexpr int tileGap = 6;
 
 // --- tiles -------------------------------------------------------------------------
 
-class GroupCallTile : public QWidget {
-public:
-    explicit GroupCallTile(QWidget *parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-    void show(const QString &name, bool mic, media::VideoFrames *video, bool mirrored)
-    {
-        if (m_video != video) {
-            if (m_video)
-                m_video->disconnect(this);
-            m_video = video;
-            if (m_video)
-                connect(m_video, &media::VideoFrames::frameReady, this, qOverload<>(&QWidget::update));
-        }
-        m_name = name;
-        m_mic = mic;
-        m_mirrored = mirrored;
-        setAccessibleName(name);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const Theme &t = currentTheme();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 12, 12);
-        p.fillRect(rect(), Qt::black);
-        p.setClipPath(clip);
-        p.fillRect(rect(), QColor(0x26, 0x2A, 0x2E));
-        const QImage frame = m_video ? m_video->frame() : QImage();
-        if (!frame.isNull()) {
-            // Fills the tile; what does not fit is cut.
-            const QSizeF scaled = QSizeF(frame.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-            const QRectF target(
-                (width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(), scaled.height());
-            p.save();
-            if (m_mirrored) {
-                p.translate(width(), 0);
-                p.scale(-1, 1);
-            }
-            p.drawImage(target, frame);
-            p.restore();
-        } else {
-            const qreal d = std::min<qreal>(std::min(width(), height()) * 0.42, 96);
-            const QRectF circle((width() - d) / 2, (height() - d) / 2 - 8, d, d);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgb(Hvt::tealAccent));
-            p.drawEllipse(circle);
-            QFont f = t.titleLarge.withWeight(700).font();
-            f.setPixelSize(std::max(12, int(d * 0.42)));
-            p.setFont(f);
-            p.setPen(Qt::white);
-            const QString letter = m_name.isEmpty() ? QStringLiteral("?") : m_name.left(1).toUpper();
-            p.drawText(circle, Qt::AlignCenter, letter);
-        }
-        // The bottom edge: microphone off, then the name.
-        const int h = 28;
-        QRect band(0, height() - h, width(), h);
-        p.fillRect(band, QColor(0, 0, 0, 110));
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        int x = 10;
-        if (!m_mic) {
-            const QRectF icon(rtl ? width() - x - 18 : x, band.top() + 5, 18, 18);
-            paintIcon(p, GroupIcon::micOff, icon, QColor(0xFF, 0x8A, 0x80));
-            x += 24;
-        }
-        p.setPen(Qt::white);
-        p.setFont(t.labelLarge.font());
-        const QRect textRect
-            = rtl ? QRect(10, band.top(), width() - x - 10, h) : QRect(x, band.top(), width() - x - 10, h);
-        const QString shown = p.fontMetrics().elidedText(m_name, Qt::ElideRight, textRect.width());
-        // Leading: the painter mirrors it in right-to-left text.
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
-    }
-
-private:
-    QPointer<media::VideoFrames> m_video;
-    QString m_name;
-    bool m_mic = true;
-    bool m_mirrored = false;
-};
-
 class GroupTileGrid : public QWidget {
 public:
     using QWidget::QWidget;
@@ -138,7 +52,7 @@ public:
         while (m_tiles.size() > entries.size())
             delete m_tiles.takeLast();
         while (m_tiles.size() < entries.size()) {
-            auto *tile = new GroupCallTile(this);
+            auto *tile = new CallTile(this);
             tile->QWidget::show();
             m_tiles.append(tile);
         }
@@ -178,7 +92,7 @@ private:
         }
     }
 
-    QList<GroupCallTile *> m_tiles;
+    QList<CallTile *> m_tiles;
 };
 
 // --- hooks and helpers -------------------------------------------------------------
@@ -465,15 +379,16 @@ void GroupCallScreen::drawButtons()
         delete item;
     }
     m_buttons->addStretch(1);
-    auto add = [this](const char *name, GroupRoundButton::Look look, Glyph icon, const QString &caption,
-                   std::function<void()> act) {
-        auto *b = new GroupRoundButton(58);
+    enum class Look { normal, off, red };
+    auto add = [this](const char *name, Look look, Glyph icon, const QString &caption, std::function<void()> act) {
+        auto *b = new RoundButton(icon, caption, 58);
         b->setObjectName(QString::fromLatin1(name));
-        b->setLook(look, icon, caption);
+        b->setOff(look == Look::off);
+        if (look == Look::red)
+            b->setColors(RoundButton::endRed(), Qt::white);
         connect(b, &QAbstractButton::clicked, this, std::move(act));
-        m_buttons->addWidget(b);
+        m_buttons->addWidget(b, 0, Qt::AlignTop);
     };
-    using Look = GroupRoundButton::Look;
     if (!m_call->isActive() && m_call->phase() != GroupCallPhase::idle) {
         add("groupCallCancel", Look::normal, Icon::close, gk(QStringLiteral("grp.cancel")), [this] {
             if (Navigator *nav = Navigator::of(this))
@@ -484,20 +399,20 @@ void GroupCallScreen::drawButtons()
         return;
     }
     const bool mic = m_call->micOn();
-    add("groupCallMic", mic ? Look::normal : Look::off, mic ? GroupIcon::mic : GroupIcon::micOff,
+    add("groupCallMic", mic ? Look::normal : Look::off, glyph(mic ? CallIcon::mic : CallIcon::micOff),
         gk(mic ? QStringLiteral("gcall.mute") : QStringLiteral("gcall.unmute")),
         [this] { m_call->setMic(!m_call->micOn()); });
     if (m_video && m_call->hasCamera()) {
         const bool cam = m_call->camOn();
-        add("groupCallCam", cam ? Look::normal : Look::off, cam ? GroupIcon::videocam : GroupIcon::videocamOff,
+        add("groupCallCam", cam ? Look::normal : Look::off, glyph(cam ? CallIcon::videocam : CallIcon::videocamOff),
             gk(cam ? QStringLiteral("gcall.camOff") : QStringLiteral("gcall.camOn")),
             [this] { m_call->setCam(!m_call->camOn()); });
-        add("groupCallFlip", Look::normal, GroupIcon::flip, gk(QStringLiteral("gcall.flip")),
+        add("groupCallFlip", Look::normal, glyph(CallIcon::flipCamera), gk(QStringLiteral("gcall.flip")),
             [this] { m_call->switchCamera(); });
     }
-    add("groupCallSpeaker", m_speaker ? Look::normal : Look::off, GroupIcon::speaker,
+    add("groupCallSpeaker", m_speaker ? Look::normal : Look::off, glyph(CallIcon::volumeUp),
         gk(QStringLiteral("gcall.speaker")), [this] { toggleSpeaker(); });
-    add("groupCallLeave", Look::red, GroupIcon::callEnd, gk(QStringLiteral("gcall.end")), [this] { hangUp(); });
+    add("groupCallLeave", Look::red, glyph(CallIcon::callEnd), gk(QStringLiteral("gcall.end")), [this] { hangUp(); });
     m_buttons->addStretch(1);
 }
 

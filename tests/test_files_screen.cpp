@@ -163,11 +163,14 @@ private Q_SLOTS:
         QVERIFY(page.screen->findChild<QPushButton *>(QStringLiteral("filesRetry")));
     }
 
-    // The download button saves the file; the panel then says so with Open folder.
+    // The download button saves the file; the panel then says so with Open
+    // folder, by the name the file got (a second copy is "report (2).pdf"); a
+    // file opened with View was not saved, and the panel does not say it was.
+    // Sizes use the interface language's decimal mark.
     void downloadShownInPanel()
     {
         Live live;
-        writeFile(live.childRoot.filePath(QStringLiteral("Docs/report.pdf")), randomBytes(200'000, 3));
+        writeFile(live.childRoot.filePath(QStringLiteral("Docs/report.pdf")), randomBytes(1'572'864, 3));
         live.service->relay().setFiles(PhoneId, std::make_shared<fake::DiskFiles>(live.childRoot.path()));
         Page page(live);
         QVERIFY(page.connected());
@@ -190,6 +193,27 @@ private Q_SLOTS:
         QVERIFY(openFolder);
         QCOMPARE(sha256(live.saveFolder() + QStringLiteral("/report.pdf")),
             sha256(live.childRoot.filePath(QStringLiteral("Docs/report.pdf"))));
+        QStringList lines;
+        for (NameLabel *l : row->findChildren<NameLabel *>())
+            lines << l->name();
+        QVERIFY2(
+            lines.size() == 2 && lines.last().startsWith(QStringLiteral("1.5 MB ·")), qPrintable(lines.join(u'|')));
+
+        const FsEntry report = entryIn(*page.screen->listing(), QStringLiteral("report.pdf"));
+        auto nthDone = [&](int n) {
+            return waitUntil([&] { return c->transfers().size() == n && !c->transfers().last()->isRunning(); }, 20000);
+        };
+        c->get(report);
+        QVERIFY(nthDone(2));
+        QTest::qWait(200);
+        QVERIFY(page.texts().contains(
+            rck(QStringLiteral("f.saved"), { { QStringLiteral("name"), QStringLiteral("report (2).pdf") } })));
+        c->get(report, true);
+        QVERIFY(nthDone(3));
+        QTest::qWait(200);
+        QCOMPARE(live.opened.size(), 1);
+        QVERIFY(page.texts().contains(
+            rck(QStringLiteral("received"), { { QStringLiteral("name"), QStringLiteral("report.pdf") } })));
     }
 
     // A refused session shows why, with Try again; a forbidden one offers no retry.

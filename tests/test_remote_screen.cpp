@@ -10,6 +10,7 @@
 #include "i18n.h"
 #include "kit/formatters.h"
 #include "kit/navigator.h"
+#include "kit/snack_bar.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "l10n/rc_texts.h"
@@ -23,6 +24,7 @@
 #include "remote/remote_keys.h"
 #include "remote/remote_screen.h"
 #include "remote/remote_status.h"
+#include "remote/remote_texts.h"
 #include "remote/remote_video.h"
 #include "remote/remote_view_math.h"
 #include "test_gallery_support.h"
@@ -31,9 +33,11 @@
 #include "test_session_support.h"
 #include "transfer_sink.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
@@ -371,6 +375,44 @@ private Q_SLOTS:
         rc.dispose();
     }
 
+    // "Paste to child" puts the parent's clipboard on the child's and says
+    // what went.
+    void pasteToChildIsConfirmed()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        FakeEngine engine;
+        Navigator nav;
+        nav.resize(1000, 700);
+        nav.setRootPage(new QWidget);
+        nav.show();
+        auto *screen
+            = new RemoteScreen(rtc::SessionContext { *h.store, h.clock, engine }, *h.device(QStringLiteral("d-pc")));
+        nav.pushPage(screen);
+        settle();
+        h.live(rcMessage("started", { { "deviceId", "d-pc" }, { "sid", "s1" }, { "ice", Json::array() } }));
+        settle();
+        engine.lastPeer()->sendChildVideo();
+        screen->refreshNow();
+        QCOMPARE(screen->controller()->phase(), RcPhase::Connected);
+        QStringList atChild;
+        QObject::connect(engine.lastPeer()->childEnds.value(QStringLiteral("ctl")), &DataChannel::textReceived,
+            [&atChild](const QString &text) { atChild << text; });
+        QGuiApplication::clipboard()->setText(QStringLiteral("homework page 12"));
+        screen->findChild<QAbstractButton *>(QStringLiteral("rcMoreMenu"))->click();
+        QMenu *menu = nullptr;
+        QVERIFY(waitUntil([&] { return (menu = screen->findChild<QMenu *>()) != nullptr; }));
+        QAction *paste = menu->findChild<QAction *>(QStringLiteral("rcMenu_paste"));
+        QVERIFY(paste);
+        paste->trigger();
+        QVERIFY(waitUntil([&] { return currentSnackBar(screen) != nullptr; }));
+        QCOMPARE(currentSnackBar(screen)->findChild<QLabel *>()->text(),
+            rk("sent", { { QStringLiteral("name"), QStringLiteral("“homework page 12”") } }));
+        QVERIFY(waitUntil([&] { return !atChild.isEmpty(); }));
+        QCOMPARE(atChild.first(), QStringLiteral(R"({"t":"clip","text":"homework page 12"})"));
+    }
+
     // Keys and the mouse over the picture, as the child receives them.
     void videoInput()
     {
@@ -464,18 +506,45 @@ private Q_SLOTS:
 
     void historyFigures_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("1023") << qint64(1023) << "1023 B";
-        QTest::newRow("just under a MiB") << qint64(1048575) << "1024 KB";
-        QTest::newRow("a MiB") << qint64(1048576) << "1.0 MB";
-        QTest::newRow("a GiB") << qint64(1073741824) << "1.0 GB";
+        QTest::newRow("1023") << "en" << qint64(1023) << "1023 B";
+        QTest::newRow("just under a MiB") << "en" << qint64(1048575) << "1024 KB";
+        QTest::newRow("a MiB") << "en" << qint64(1048576) << "1.0 MB";
+        QTest::newRow("a GiB") << "en" << qint64(1073741824) << "1.0 GB";
+        QTest::newRow("a MiB in Vietnamese") << "vi" << qint64(1572864) << "1,5 MB";
     }
     void historyFigures()
     {
+        QFETCH(QString, language);
         QFETCH(qint64, bytes);
         QFETCH(QString, text);
+        useLanguage(language);
         QCOMPARE(shortBytes(bytes), text);
+        useLanguage(QStringLiteral("en"));
+    }
+
+    // A session's kind reads as words: the texts' own, or for a kind they do
+    // not know yet its word, never the key.
+    void historyKinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("control") << "control"
+                                 << "Remote control";
+        QTest::newRow("files") << "files"
+                               << "Get files";
+        QTest::newRow("not in the texts") << "whiteboard"
+                                          << "Whiteboard";
+        QTest::newRow("none") << ""
+                              << "Remote control";
+    }
+    void historyKinds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, shown);
+        QCOMPARE(sessionKindName(kind), shown);
     }
 
     void historyDurations()

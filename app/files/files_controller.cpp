@@ -200,12 +200,17 @@ void FilesController::openSink(const QString &name, FileLink::SinkReady ready)
 
 void FilesController::onTransfer(const TransferPtr &transfer)
 {
-    if (!m_transfers.contains(transfer))
+    const bool first = !m_transfers.contains(transfer);
+    if (first)
         m_transfers.append(transfer);
     const bool incoming = transfer->dir() == TransferDir::Incoming;
     if (incoming && m_folderWait && !m_folderWait->transfer && transfer->isRunning()
         && transfer->name() == m_folderWait->name)
         m_folderWait->transfer = transfer;
+    // A file asked for with "View" goes to the preview folder (a folder's files never do).
+    const bool ofFolder = m_folderWait && m_folderWait->transfer == transfer;
+    if (first && incoming && !ofFolder && m_viewNames.contains(transfer->name()))
+        m_previewTransfers.insert(transfer.get());
     if (incoming && !transfer->isRunning() && m_folderWait && m_folderWait->transfer == transfer) {
         const bool saved = transfer->state() == TransferState::Done;
         const bool busy = transfer->error() == QLatin1String("busy");

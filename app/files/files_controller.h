@@ -82,6 +82,11 @@ public:
     const std::optional<FolderProgress> &folderProgress() const { return m_folderProgress; }
     const std::optional<FolderResult> &folderResult() const { return m_folderResult; }
     bool folderRunning() const { return m_folderProgress.has_value(); }
+    // A transfer into the preview folder ("View"), not the save folder.
+    bool isPreview(const TransferPtr &transfer) const
+    {
+        return transfer && m_previewTransfers.contains(transfer.get());
+    }
 
     void start();
     // The places when `path` is empty; else the child's listing, or one with
@@ -154,6 +159,7 @@ private:
     std::map<int, PendingList> m_pendingLists;
     QSet<QString> m_viewNames;
     QSet<const Transfer *> m_openedPreviews;
+    QSet<const Transfer *> m_previewTransfers;
     QHash<QString, QString> m_previews; // preview key to local path
     QHash<QString, QString> m_pendingPreviewKeys; // file name to preview key
     bool m_stopFolder = false;

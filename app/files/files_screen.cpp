@@ -8,6 +8,7 @@
 #include "kit/app_bar.h"
 #include "kit/buttons.h"
 #include "kit/dialog.h"
+#include "kit/formatters.h"
 #include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
@@ -23,6 +24,7 @@
 
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -60,7 +62,7 @@ QString subtitleOf(const FsEntry &entry)
 {
     if (entry.isDir())
         return entry.modified() ? entryTime(*entry.modified()) : QString();
-    QString text = formatBytes(entry.size());
+    QString text = formatBytes(entry.size(), decimalMark());
     if (entry.modified())
         text += QStringLiteral(" · ") + entryTime(*entry.modified());
     return text;
@@ -458,6 +460,28 @@ void FilesScreen::redrawBody()
     layout->addStretch(2);
 }
 
+QString FilesScreen::transferText(const TransferPtr &transfer) const
+{
+    // Said by the name it was saved under: a name that was taken gets a number.
+    const QString saved = transfer->path() ? QFileInfo(*transfer->path()).fileName() : transfer->name();
+    const FeatureArgs name = { { QStringLiteral("name"), saved } };
+    switch (transfer->state()) {
+    case TransferState::Running:
+        return rck(QStringLiteral("receiving"), name);
+    case TransferState::Done:
+        // A preview opened; it was not saved.
+        return rck(
+            m_controller && m_controller->isPreview(transfer) ? QStringLiteral("received") : QStringLiteral("f.saved"),
+            name);
+    case TransferState::Cancelled:
+        return rck(QStringLiteral("cancelled"), name);
+    case TransferState::Failed:
+        break;
+    }
+    return transfer->error() == QLatin1String("tooLarge") ? rck(QStringLiteral("tooLarge"))
+                                                          : rck(QStringLiteral("failed"), name);
+}
+
 QString FilesScreen::endText() const
 {
     using rtc::EndReason;
@@ -702,7 +726,8 @@ void FilesScreen::showFolderSize(const FsEntry &entry)
             co_return;
         hideSnackBar(self);
         QString text = rck(QStringLiteral("f.sizeOf"),
-            { { QStringLiteral("name"), entry.name() }, { QStringLiteral("size"), formatBytes(size.bytes) },
+            { { QStringLiteral("name"), entry.name() },
+                { QStringLiteral("size"), formatBytes(size.bytes, decimalMark()) },
                 { QStringLiteral("n"), num(size.files) } });
         if (size.partial)
             text += rck(QStringLiteral("f.sizePartial"));
@@ -828,23 +853,7 @@ void FilesScreen::redrawTransfers()
         auto *r = new QHBoxLayout(row);
         r->setContentsMargins(0, 0, 0, 0);
         r->setSpacing(8);
-        const FeatureArgs name = { { QStringLiteral("name"), transfer->name() } };
-        QString text;
-        switch (transfer->state()) {
-        case TransferState::Running:
-            text = rck(QStringLiteral("receiving"), name);
-            break;
-        case TransferState::Done:
-            text = rck(QStringLiteral("f.saved"), name);
-            break;
-        case TransferState::Cancelled:
-            text = rck(QStringLiteral("cancelled"), name);
-            break;
-        case TransferState::Failed:
-            text = transfer->error() == QLatin1String("tooLarge") ? rck(QStringLiteral("tooLarge"))
-                                                                  : rck(QStringLiteral("failed"), name);
-            break;
-        }
+        const QString text = transferText(transfer);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
         auto *label = new Label(text, t.bodyMedium, role::onSurface);

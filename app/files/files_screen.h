@@ -5,6 +5,7 @@
 // transfers. It owns one FilesController at a time; a retry replaces it.
 
 #include "device.h"
+#include "file_transfer.h"
 #include "remote_files.h"
 #include "rtc/session_context.h"
 
@@ -47,6 +48,8 @@ public:
     bool canGoUp() const;
     // How the session ended, as the status panel says it; empty while it runs.
     QString endText() const;
+    // A transfer's line in the transfers panel.
+    QString transferText(const TransferPtr &transfer) const;
 
     void goTo(const QString &path);
     // To the listing's parent, or the places when it has none.

@@ -680,22 +680,24 @@ void RemoteController::finishPaste(TextSet mods)
     }
 }
 
-void RemoteController::pasteToChild()
+std::optional<QString> RemoteController::pasteToChild()
 {
     const std::optional<QString> text = m_env.readClipboard ? m_env.readClipboard() : std::nullopt;
     if (!text || text->isEmpty())
-        return;
+        return std::nullopt;
     if (!m_liteFrames) {
-        m_lastClip = *text;
         Json clip = Json::object();
         clip["t"] = "clip";
         clip["text"] = json::str(*text);
-        sendCtl(clip);
-        return;
+        if (!sendCtl(clip))
+            return std::nullopt;
+        m_lastClip = *text;
+        return text;
     }
     const QString typed = text->left(LiteClipMaxChars);
     for (qsizetype at = 0; at < typed.size(); at += LiteTypeChunk)
         input(TypeText(typed.mid(at, LiteTypeChunk)));
+    return typed;
 }
 
 // ------------------------------------------------------------------ commands

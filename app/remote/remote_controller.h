@@ -133,7 +133,9 @@ public:
         input(std::shared_ptr<const RemoteInput>(std::make_shared<E>(std::move(event))));
     }
     void pasteShortcut(TextSet mods);
-    void pasteToChild();
+    // The text that went to the child's clipboard (or is typed there), or
+    // none when there was nothing to paste or the link could not take it.
+    std::optional<QString> pasteToChild();
     void setQuality(const QString &level);
     void selectScreen(const QString &id);
     void sendSas();

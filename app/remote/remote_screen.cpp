@@ -5,6 +5,7 @@
 #include "kit/buttons.h"
 #include "kit/dialog.h"
 #include "kit/label.h"
+#include "kit/snack_bar.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "l10n/rc_texts.h"
@@ -39,6 +40,7 @@ bool deviceIsLite(const Device &device)
 
 // The height an overlay needs at a width, with the widgets it was just given.
 constexpr int CompactWidth = 600;
+constexpr int PastedExcerptChars = 40;
 
 int overlayHeight(QWidget *overlay, int width)
 {
@@ -438,7 +440,7 @@ void RemoteScreen::showMoreMenu()
             action = menu->addAction(makeIcon(RemoteIcon::paste, ink), rk("clipToChild"));
             connect(action, &QAction::triggered, this, [this] {
                 if (m_rc)
-                    m_rc->pasteToChild();
+                    pasteToChild();
             });
         } else if (item == QLatin1String("sas")) {
             action = menu->addAction(makeIcon(RemoteIcon::sas, ink), QStringLiteral("Ctrl+Alt+Del"));
@@ -464,6 +466,18 @@ void RemoteScreen::showMoreMenu()
             history, &QAction::triggered, this, [this] { openPage(this, new RemoteHistoryScreen(m_store, m_device)); });
     }
     menu->popup(m_moreButton->mapToGlobal(QPoint(0, m_moreButton->height())));
+}
+
+// The parent sees what went: the start of the text, as a sent file's name.
+void RemoteScreen::pasteToChild()
+{
+    const std::optional<QString> pasted = m_rc->pasteToChild();
+    if (!pasted)
+        return;
+    QString excerpt = pasted->simplified();
+    if (excerpt.size() > PastedExcerptChars)
+        excerpt = excerpt.left(PastedExcerptChars) + QStringLiteral("…");
+    showSnackBar(this, rk("sent", { { QStringLiteral("name"), QStringLiteral("“%1”").arg(excerpt) } }));
 }
 
 void RemoteScreen::pickAndSend()

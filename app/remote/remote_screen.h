@@ -61,6 +61,7 @@ private:
     void showQualityMenu();
     void showMoreMenu();
     void pickAndSend();
+    void pasteToChild();
     void askRestart();
 
     rtc::SessionContext m_context;

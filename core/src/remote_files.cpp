@@ -125,7 +125,7 @@ std::vector<FsEntry> sortEntries(const std::vector<FsEntry> &entries, FsSort sor
     return out;
 }
 
-QString formatBytes(qint64 count)
+QString formatBytes(qint64 count, QChar decimalMark)
 {
     if (count < 1024)
         return QString::number(count) + QStringLiteral(" B");
@@ -140,7 +140,7 @@ QString formatBytes(qint64 count)
     if (value >= 100.0 || unit == 0)
         number = QString::number(qint64(std::round(value)));
     else
-        number = QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+        number = QString::number(value, 'f', 1).replace(QLatin1Char('.'), decimalMark);
     return number + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 

@@ -35,7 +35,7 @@ set(HVT_LAYERS
   "remote: kit l10n net pages lock media rtc"
   "files: kit l10n net pages lock media rtc"
   "call: kit l10n net pages lock media rtc"
-  "camera: kit l10n net pages lock media rtc talk"
+  "camera: kit l10n net pages lock media rtc"
   "talk: kit l10n net pages lock media rtc"
   "groups: kit l10n net pages lock media rtc"
   "home: kit l10n net pages lock updates language legal account auth"

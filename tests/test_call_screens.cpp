@@ -333,7 +333,7 @@ private Q_SLOTS:
 
         rig.engine.microphone = true;
         desk->toggleTalk();
-        QTRY_COMPARE(desk->talkSession()->phase(), talk::TalkPhase::starting);
+        QTRY_COMPARE(desk->talkSession()->phase(), rtc::TalkPhase::starting);
         QVERIFY(desk->talking());
         run(desk->cam()->end());
         QVERIFY(!desk->talking());
@@ -401,7 +401,7 @@ private Q_SLOTS:
         }
         stopRing();
         {
-            talk::TalkController *t = new talk::TalkController(rig.context(), pc);
+            rtc::TalkSession *t = new rtc::TalkSession(rig.context(), pc);
             talk::ChatScreen chat(*rig.h.store, pc, t);
             QTRY_VERIFY(!chat.isLoading());
             const QString today = rig.h.clock.now().toIso();

@@ -20,7 +20,7 @@
 #include "rtc/peer_link.h"
 #include "rtc/relay_session.h"
 #include "talk/chat_screen.h"
-#include "talk/talk_controller.h"
+#include "rtc/talk_session.h"
 
 #include <QtTest>
 
@@ -180,9 +180,9 @@ private Q_SLOTS:
         rig.h.sockets.mode = FakeSockets::Mode::fail;
         rig.h.mainSocket()->end();
         settle();
-        talk::TalkController t(rig.context(), rig.device());
+        rtc::TalkSession t(rig.context(), rig.device());
         run(t.start());
-        QTRY_COMPARE_WITH_TIMEOUT(t.phase(), talk::TalkPhase::failed, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(t.phase(), rtc::TalkPhase::failed, 10000);
         QCOMPARE(rtc::reasonKey(t.why()), QStringLiteral("failed"));
         QCOMPARE(rtc::endSentence(*t.ending(), QStringLiteral("own")), l10n::texts().khongCoMangThuLai());
     }
@@ -285,7 +285,7 @@ private Q_SLOTS:
             session = page->cam();
             nav.pushPage(page);
         } else {
-            auto *t = new talk::TalkController(rig.context(), device);
+            auto *t = new rtc::TalkSession(rig.context(), device);
             session = t;
             nav.pushPage(new talk::ChatScreen(*rig.h.store, device, t));
             t->start();

@@ -19,7 +19,7 @@
 #include "remote/remote_screen.h"
 #include "remote/remote_status.h"
 #include "talk/chat_screen.h"
-#include "talk/talk_controller.h"
+#include "rtc/talk_session.h"
 
 #include <QDirIterator>
 #include <QLabel>
@@ -121,11 +121,11 @@ private Q_SLOTS:
             connected = [page] { return page->cam()->hasVideo(); };
             seen = [page] { return Seen { rtc::reasonKey(page->cam()->why()), page->reasonText() }; };
         } else {
-            auto *t = new talk::TalkController(context, live.device);
+            auto *t = new rtc::TalkSession(context, live.device);
             auto *page = new talk::ChatScreen(*live.store, live.device, t);
             nav.pushPage(page);
             t->start();
-            connected = [t] { return t->phase() == talk::TalkPhase::connected; };
+            connected = [t] { return t->phase() == rtc::TalkPhase::connected; };
             seen = [page, t] {
                 auto *label = page->findChild<QLabel *>(QStringLiteral("talkEndedText"));
                 return Seen { rtc::reasonKey(t->why()), label ? label->text() : QString() };

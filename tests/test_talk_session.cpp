@@ -4,7 +4,7 @@
 // and the chat's pending, failed and resolved bubbles.
 
 #include "talk/chat_log.h"
-#include "talk/talk_controller.h"
+#include "rtc/talk_session.h"
 #include "test_main.h"
 #include "test_session_support.h"
 
@@ -13,6 +13,7 @@
 
 using namespace hvt;
 using namespace hvt::talk;
+using rtc::TalkSession;
 using namespace hvt::media;
 using namespace hvt::testing;
 
@@ -52,9 +53,9 @@ private Q_SLOTS:
     void speaksOnceConnected()
     {
         SessionRig rig;
-        TalkController t(rig.context(), rig.device());
+        TalkSession t(rig.context(), rig.device());
         run(t.start(true));
-        QCOMPARE(t.phase(), TalkPhase::starting);
+        QCOMPARE(t.phase(), rtc::TalkPhase::starting);
         QVERIFY(rig.engine.requests.front().autoGainControl && !rig.engine.requests.front().video);
         const TrackPtr mic = rig.engine.streams.front()->audioTracks().first();
         QVERIFY(!mic->isEnabled());
@@ -75,7 +76,7 @@ private Q_SLOTS:
         rig.advance(5000);
         peer->senderLog.clear();
         peer->setState(PeerState::Connected);
-        QCOMPARE(t.phase(), TalkPhase::connected);
+        QCOMPARE(t.phase(), rtc::TalkPhase::connected);
         QVERIFY(t.speaking());
         QVERIFY(mic->isEnabled());
         QTRY_COMPARE(peer->senderLog, (std::vector<QString> { QStringLiteral("track"), QStringLiteral("active") }));
@@ -97,7 +98,7 @@ private Q_SLOTS:
         QVERIFY(!mic->isEnabled());
 
         run(t.end());
-        QCOMPARE(t.phase(), TalkPhase::ended);
+        QCOMPARE(t.phase(), rtc::TalkPhase::ended);
         QCOMPARE(rig.ops(), QStringList { QStringLiteral("end:t1") });
         QVERIFY(mic->isStopped());
     }
@@ -107,7 +108,7 @@ private Q_SLOTS:
     void idleLimit()
     {
         SessionRig rig;
-        TalkController t(rig.context(), rig.device());
+        TalkSession t(rig.context(), rig.device());
         run(t.start());
         rig.deliver(rig.started("talk", "t2"));
         rig.deliver(rcMessage("ready", Json { { "sid", "t2" } }));
@@ -116,14 +117,14 @@ private Q_SLOTS:
         peer->childChannel->sendText(QStringLiteral("{\"mic\":true}"));
         QTRY_VERIFY(t.childMic());
         rig.sent();
-        rig.advance(TalkController::IdleLimitMs + 5000, 5000);
-        QCOMPARE(t.phase(), TalkPhase::connected);
+        rig.advance(TalkSession::IdleLimitMs + 5000, 5000);
+        QCOMPARE(t.phase(), rtc::TalkPhase::connected);
         peer->childChannel->sendText(QStringLiteral("{\"mic\":false}"));
         QTRY_VERIFY(!t.childMic());
-        rig.advance(TalkController::IdleLimitMs - 5000, 5000);
-        QCOMPARE(t.phase(), TalkPhase::connected);
+        rig.advance(TalkSession::IdleLimitMs - 5000, 5000);
+        QCOMPARE(t.phase(), rtc::TalkPhase::connected);
         rig.advance(10000, 5000);
-        QTRY_COMPARE(t.phase(), TalkPhase::ended);
+        QTRY_COMPARE(t.phase(), rtc::TalkPhase::ended);
         QCOMPARE(endKey(t.why()), QString(QStringLiteral("idle")));
         // ops() hands each message over once, so the ones read while waiting are kept.
         QStringList ops;
@@ -153,12 +154,12 @@ private Q_SLOTS:
         QFETCH(QString, why);
         SessionRig rig;
         rig.engine.microphone = event != QLatin1String("nomic");
-        TalkController t(rig.context(), rig.device());
+        TalkSession t(rig.context(), rig.device());
         run(t.start());
         if (event == QLatin1String("nomic")) {
             QVERIFY(rig.sent().empty()); // nothing reached the relay
         } else if (event == QLatin1String("timeout")) {
-            rig.advance(TalkController::StartLimitMs, 5000);
+            rig.advance(TalkSession::StartLimitMs, 5000);
         } else if (event == QLatin1String("peerFailed")) {
             rig.deliver(rig.started("talk", "t3"));
             rig.engine.lastPeer()->setState(PeerState::Failed);
@@ -166,7 +167,7 @@ private Q_SLOTS:
             rig.deliver(
                 rcMessage("error", Json { { "deviceId", "d-pc" }, { "kind", "talk" }, { "code", event.toInt() } }));
         }
-        QTRY_COMPARE(t.phase(), TalkPhase::failed);
+        QTRY_COMPARE(t.phase(), rtc::TalkPhase::failed);
         QCOMPARE(endKey(t.why()), QString(why));
         for (const auto &s : rig.engine.streams)
             QVERIFY(s->tracks.first()->isStopped());
@@ -177,7 +178,7 @@ private Q_SLOTS:
     void childStartsOver()
     {
         SessionRig rig;
-        TalkController t(rig.context(), rig.device());
+        TalkSession t(rig.context(), rig.device());
         run(t.start());
         rig.deliver(rig.started("talk", "t4"));
         rig.deliver(rcMessage("ready", Json { { "sid", "t4" } }));
@@ -204,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(second->candidates.isEmpty()); // the old connection's candidate is gone
         QTRY_VERIFY(!first); // closed and released
         second->setState(PeerState::Connected);
-        QCOMPARE(t.phase(), TalkPhase::connected);
+        QCOMPARE(t.phase(), rtc::TalkPhase::connected);
     }
 
     // The chat's list: history and live copies once each, by id; pending

@@ -290,15 +290,10 @@ void CallController::sendState()
 
 void CallController::applyState(const QString &text)
 {
-    Json state;
-    try {
-        state = json::parse(text.toUtf8());
-    } catch (const std::exception &) {
+    const std::optional<Json> state = rtc::channelMessage(text);
+    if (!state)
         return;
-    }
-    if (!state.is_object())
-        return;
-    if (const Json *video = json::member(state, "video"); video && video->is_boolean())
+    if (const Json *video = json::member(*state, "video"); video && video->is_boolean())
         m_peerVideo = video->get<bool>();
     notify();
 }

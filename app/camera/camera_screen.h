@@ -7,7 +7,7 @@
 
 #include "camera/camera_controller.h"
 #include "device.h"
-#include "talk/talk_controller.h"
+#include "rtc/talk_session.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,7 +36,7 @@ public:
     static bool supported(const Device &device);
 
     CameraController *cam() const { return m_cam; }
-    talk::TalkController *talkSession() const { return m_talk; }
+    rtc::TalkSession *talkSession() const { return m_talk; }
     bool talking() const { return m_talking; }
     double volume() const { return m_volume; }
     bool desktopChild() const;
@@ -60,7 +60,7 @@ private:
     FamilyStore &m_store;
     Device m_device;
     QPointer<CameraController> m_cam;
-    QPointer<talk::TalkController> m_talk;
+    QPointer<rtc::TalkSession> m_talk;
     bool m_talking = false;
     double m_volume = 0.7;
 

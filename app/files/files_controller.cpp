@@ -105,12 +105,6 @@ bool FilesController::sendJson(const Json &message)
     return m_channel && m_channel->sendText(QString::fromUtf8(json::dump(message)));
 }
 
-QCoro::Task<void> FilesController::end()
-{
-    endNow(rtc::EndReason::parent);
-    co_return;
-}
-
 // The link closes with the session: transfers still running end as "closed"
 // and their partial files go; listings and the folder's wait end too.
 void FilesController::releaseKind()
@@ -133,14 +127,10 @@ void FilesController::onText(const QString &text)
         return;
     if (m_link && m_link->onText(text))
         return;
-    Json message;
-    try {
-        message = json::parse(text.toUtf8());
-    } catch (const std::exception &) {
+    const std::optional<Json> parsed = rtc::channelMessage(text);
+    if (!parsed)
         return;
-    }
-    if (!message.is_object())
-        return;
+    const Json &message = *parsed;
     const QString type = json::textIfString(message, "t").value_or(QString());
     if (type == QLatin1String("hello")) {
         onHello(message);

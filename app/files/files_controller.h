@@ -99,7 +99,6 @@ public:
     void cancel(const TransferPtr &transfer);
     void clearFileError();
     void clearFolderResult();
-    QCoro::Task<void> end();
 
     // The preview identity of an entry: a file counts as the same one only
     // while its path, size and time are unchanged.

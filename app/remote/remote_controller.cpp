@@ -482,14 +482,8 @@ void RemoteController::onCtlText(const QString &text)
 {
     if (m_link && m_link->onText(text))
         return;
-    Json message;
-    try {
-        message = json::parse(text.toUtf8());
-    } catch (const std::exception &) {
-        return;
-    }
-    if (message.is_object())
-        onCtl(message);
+    if (const std::optional<Json> message = rtc::channelMessage(text))
+        onCtl(*message);
 }
 
 void RemoteController::onCtl(const Json &message)

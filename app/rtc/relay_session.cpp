@@ -23,6 +23,17 @@ std::exception_ptr liveChannelGone()
 
 } // namespace
 
+std::optional<Json> channelMessage(const QString &text)
+{
+    try {
+        Json message = json::parse(text.toUtf8());
+        if (message.is_object())
+            return message;
+    } catch (const std::exception &) {
+    }
+    return std::nullopt;
+}
+
 EndReason relayErrorReason(SessionKind kind, std::optional<int> code)
 {
     const int c = code.value_or(-1);
@@ -267,6 +278,12 @@ void RelaySession::fail(EndReason reason, std::exception_ptr failure)
         return;
     m_relay->endDetached();
     close(Stage::failed, { reason, failure });
+}
+
+QCoro::Task<void> RelaySession::end(EndReason why)
+{
+    endNow(why);
+    co_return;
 }
 
 void RelaySession::endNow(EndReason reason, Stage final)

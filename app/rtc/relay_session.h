@@ -53,6 +53,10 @@ struct Loss {
 // other failed.
 EndReason relayErrorReason(SessionKind kind, std::optional<int> code);
 
+// A message the child sends on a session's data channel: a JSON object, or
+// none for anything else.
+std::optional<Json> channelMessage(const QString &text);
+
 class RelaySession : public Session {
     Q_OBJECT
 public:
@@ -63,6 +67,10 @@ public:
     RcRelay *relay() const { return m_relay.get(); }
     PeerLink *link() const { return m_link.get(); }
     media::RtcPeer *peer() const;
+
+    // The parent ends an active session: its end goes out on its own and
+    // everything is let go at once; nothing is waited for.
+    QCoro::Task<void> end(EndReason why = EndReason::parent);
 
 protected:
     // A new attempt: starting, the relay without a session.

@@ -9,7 +9,7 @@
 #include "media/call_icons.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
-#include "talk/talk_controller.h"
+#include "rtc/talk_session.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -115,7 +115,7 @@ ChatScreen::ChatScreen(FamilyStore &store, Device device, QWidget *parent)
 {
 }
 
-ChatScreen::ChatScreen(FamilyStore &store, Device device, TalkController *talk, QWidget *parent)
+ChatScreen::ChatScreen(FamilyStore &store, Device device, TalkSession *talk, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_device(std::move(device))
@@ -125,10 +125,10 @@ ChatScreen::ChatScreen(FamilyStore &store, Device device, TalkController *talk, 
     store.setOpenChatDeviceId(m_device.id);
     store.markChatRead(m_device.id);
     if (!m_talk)
-        m_talk = new TalkController(rtc::SessionContext::of(store), m_device, this);
+        m_talk = new TalkSession(rtc::SessionContext::of(store), m_device, this);
     else
         m_talk->setParent(this);
-    connect(m_talk, &TalkController::changed, this, &ChatScreen::refreshTalk);
+    connect(m_talk, &TalkSession::changed, this, &ChatScreen::refreshTalk);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -441,7 +441,7 @@ void ChatScreen::scrollToBottom()
 void ChatScreen::refreshTalk()
 {
     const bool can = canTalk(m_store, m_device);
-    TalkController *t = m_talk;
+    TalkSession *t = m_talk;
     const bool active = t && t->isActive();
     m_talkButton->setVisible(can && !active);
     // Nested rows hold widgets of the panel too: take every child away.
@@ -450,7 +450,7 @@ void ChatScreen::refreshTalk()
         w->deleteLater();
     }
     delete m_talkPanel->layout();
-    const bool show = can && t && t->phase() != TalkPhase::idle;
+    const bool show = can && t && t->phase() != rtc::TalkPhase::idle;
     m_talkPanel->setVisible(show);
     if (!show)
         return;
@@ -476,7 +476,7 @@ void ChatScreen::refreshTalk()
         }
         auto *statusRow = new QHBoxLayout;
         QString status;
-        if (t->phase() == TalkPhase::starting)
+        if (t->phase() == rtc::TalkPhase::starting)
             status = pk(QStringLiteral("talk.connecting"), { { QStringLiteral("child"), child } });
         else if (t->speaking())
             status = pk(QStringLiteral("talk.speaking")) + QLatin1Char(' ') + pk(QStringLiteral("talk.tapOff"));
@@ -498,7 +498,7 @@ void ChatScreen::refreshTalk()
         panel->addLayout(statusRow);
         auto *hold = new TalkHoldButton(m_talkPanel);
         hold->setObjectName(QStringLiteral("talkHold"));
-        hold->setState(t->phase() == TalkPhase::connected, t->speaking());
+        hold->setState(t->phase() == rtc::TalkPhase::connected, t->speaking());
         connect(hold, &QAbstractButton::clicked, this, [this] {
             if (m_talk)
                 m_talk->setSpeaking(!m_talk->speaking());
@@ -535,7 +535,7 @@ void ChatScreen::refreshTalk()
     if (why == EndReason::noMic) {
         auto *settings = makeButton(ButtonKind::tonal, pk(QStringLiteral("talk.openSettings")));
         setButtonIcon(settings, glyph(CallIcon::settings));
-        connect(settings, &QPushButton::clicked, this, [] { TalkController::openMicSettings(); });
+        connect(settings, &QPushButton::clicked, this, [] { TalkSession::openMicSettings(); });
         panel->addWidget(settings, 0, Qt::AlignLeading);
     }
 }

@@ -1,4 +1,4 @@
-#include "talk/talk_controller.h"
+#include "rtc/talk_session.h"
 
 #include "rtc/capture.h"
 #include "rtc/peer_link.h"
@@ -10,32 +10,32 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-namespace hvt::talk {
+namespace hvt::rtc {
 
-TalkController::TalkController(rtc::SessionContext context, Device device, QObject *parent)
-    : RelaySession(context, std::move(device), rtc::SessionKind::Talk, parent)
+TalkSession::TalkSession(SessionContext context, Device device, QObject *parent)
+    : RelaySession(context, std::move(device), SessionKind::Talk, parent)
 {
 }
 
-TalkController::~TalkController()
+TalkSession::~TalkSession()
 {
     m_idleTimer.reset();
     if (m_micStream)
         m_micStream->stopAll();
 }
 
-void TalkController::openMicSettings()
+void TalkSession::openMicSettings()
 {
     // The desktop's own privacy page of the microphone where there is one.
     QDesktopServices::openUrl(
         QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone")));
 }
 
-QCoro::Task<void> TalkController::start(bool speak)
+QCoro::Task<void> TalkSession::start(bool speak)
 {
     if (isActive() || isDisposed())
         co_return;
-    QPointer<TalkController> self(this);
+    QPointer<TalkSession> self(this);
     const quint64 generation = ++m_generation;
     beginAttempt();
     m_speaking = false;
@@ -46,7 +46,7 @@ QCoro::Task<void> TalkController::start(bool speak)
 
     media::StreamPtr stream;
     try {
-        auto capturing = context().engine.getUserMedia(rtc::voiceCapture());
+        auto capturing = context().engine.getUserMedia(voiceCapture());
         stream = co_await std::move(capturing);
     } catch (const std::exception &) {
     }
@@ -56,7 +56,7 @@ QCoro::Task<void> TalkController::start(bool speak)
         co_return;
     }
     if (!stream) {
-        fail(rtc::EndReason::noMic);
+        fail(EndReason::noMic);
         co_return;
     }
     m_micStream = stream;
@@ -67,16 +67,16 @@ QCoro::Task<void> TalkController::start(bool speak)
     co_await sendStart();
 }
 
-void TalkController::onGuard()
+void TalkSession::onGuard()
 {
-    if (stage() == rtc::Stage::starting)
-        fail(rtc::EndReason::timeout);
+    if (stage() == Stage::starting)
+        fail(EndReason::timeout);
 }
 
 // The relay already sent what waited for the child. A later "ready" is a child
 // that started its side again: the old connection goes, with every candidate
 // it had, and a new one is offered.
-void TalkController::onReady(int count)
+void TalkSession::onReady(int count)
 {
     if (count <= 1 && (link() || isOffering()))
         return;
@@ -85,9 +85,9 @@ void TalkController::onReady(int count)
     offer();
 }
 
-QCoro::Task<bool> TalkController::buildPeer(rtc::PeerLink &link)
+QCoro::Task<bool> TalkSession::buildPeer(PeerLink &link)
 {
-    QPointer<rtc::PeerLink> guard(&link);
+    QPointer<PeerLink> guard(&link);
     media::RtcPeer &peer = link.peer();
     m_sender = nullptr;
     if (m_micStream)
@@ -97,7 +97,7 @@ QCoro::Task<bool> TalkController::buildPeer(rtc::PeerLink &link)
             if (m_speaking)
                 continue;
             // Nothing goes out until the parent speaks.
-            co_await rtc::setSendActive(sender, false);
+            co_await setSendActive(sender, false);
             if (!guard)
                 co_return false;
             try {
@@ -110,21 +110,16 @@ QCoro::Task<bool> TalkController::buildPeer(rtc::PeerLink &link)
         }
     m_channel = peer.createDataChannel(QStringLiteral("talk"), media::DataChannelOptions::reliable());
     if (m_channel) {
-        connect(m_channel, &DataChannel::textReceived, this, &TalkController::onChannelText);
-        connect(m_channel, &DataChannel::opened, this, &TalkController::sendSpeaking);
+        connect(m_channel, &DataChannel::textReceived, this, &TalkSession::onChannelText);
+        connect(m_channel, &DataChannel::opened, this, &TalkSession::sendSpeaking);
     }
     co_return true;
 }
 
-void TalkController::onChannelText(const QString &text)
+void TalkSession::onChannelText(const QString &text)
 {
-    Json message;
-    try {
-        message = json::parse(text.toUtf8());
-    } catch (const std::exception &) {
-        return;
-    }
-    const Json *mic = message.is_object() ? json::member(message, "mic") : nullptr;
+    const std::optional<Json> message = channelMessage(text);
+    const Json *mic = message ? json::member(*message, "mic") : nullptr;
     if (!mic || !mic->is_boolean())
         return;
     m_childMic = mic->get<bool>();
@@ -132,7 +127,7 @@ void TalkController::onChannelText(const QString &text)
     notify();
 }
 
-void TalkController::onLinkState(media::PeerState state)
+void TalkSession::onLinkState(media::PeerState state)
 {
     if (state != media::PeerState::Connected)
         return;
@@ -145,16 +140,16 @@ void TalkController::onLinkState(media::PeerState state)
     }
 }
 
-void TalkController::onLost(const rtc::Loss &loss)
+void TalkSession::onLost(const Loss &loss)
 {
-    fail(loss.reason(rtc::EndReason::failed), loss.failure);
+    fail(loss.reason(EndReason::failed), loss.failure);
 }
 
-void TalkController::setSpeaking(bool on)
+void TalkSession::setSpeaking(bool on)
 {
     if (!on)
         m_speakRequest = false;
-    if (stage() != rtc::Stage::connected || on == m_speaking)
+    if (stage() != Stage::connected || on == m_speaking)
         return;
     m_speaking = on;
     if (m_micStream)
@@ -172,9 +167,9 @@ void TalkController::setSpeaking(bool on)
 
 // The sender's steps keep the order of the taps: off makes the encoding
 // inactive before the track goes, on sets the track before it becomes active.
-QCoro::Task<void> TalkController::pumpSpeak()
+QCoro::Task<void> TalkSession::pumpSpeak()
 {
-    QPointer<TalkController> self(this);
+    QPointer<TalkSession> self(this);
     m_speakPumping = true;
     while (self && !m_speakQueue.empty()) {
         const bool on = m_speakQueue.front();
@@ -190,9 +185,9 @@ QCoro::Task<void> TalkController::pumpSpeak()
                 co_await std::move(attaching);
                 if (!self || m_sender != sender)
                     continue;
-                co_await rtc::setSendActive(sender, true);
+                co_await setSendActive(sender, true);
             } else {
-                co_await rtc::setSendActive(sender, false);
+                co_await setSendActive(sender, false);
                 if (!self || m_sender != sender)
                     continue;
                 auto detaching = sender->replaceTrack(nullptr);
@@ -205,13 +200,13 @@ QCoro::Task<void> TalkController::pumpSpeak()
         m_speakPumping = false;
 }
 
-void TalkController::sendSpeaking()
+void TalkSession::sendSpeaking()
 {
     if (m_channel && m_channel->isOpen())
         m_channel->sendText(QString::fromUtf8(json::dump(Json { { "speaking", m_speaking } })));
 }
 
-void TalkController::setVolume(double volume)
+void TalkSession::setVolume(double volume)
 {
     if (!m_channel || !m_channel->isOpen())
         return;
@@ -219,7 +214,7 @@ void TalkController::setVolume(double volume)
     bumpIdle();
 }
 
-void TalkController::bumpIdle()
+void TalkSession::bumpIdle()
 {
     m_idleTimer = context().clock.singleShot(IdleLimitMs, [this] {
         if (m_speaking || m_childMic) {
@@ -227,17 +222,11 @@ void TalkController::bumpIdle()
             return;
         }
         if (isActive())
-            end(rtc::EndReason::idle);
+            end(EndReason::idle);
     });
 }
 
-QCoro::Task<void> TalkController::end(rtc::EndReason why)
-{
-    endNow(why);
-    co_return;
-}
-
-void TalkController::releaseKind()
+void TalkSession::releaseKind()
 {
     m_idleTimer.reset();
     m_channel = nullptr;
@@ -249,9 +238,9 @@ void TalkController::releaseKind()
         stream->stopAll();
 }
 
-void TalkController::onDisposed()
+void TalkSession::onDisposed()
 {
     m_idleTimer.reset();
 }
 
-} // namespace hvt::talk
+} // namespace hvt::rtc

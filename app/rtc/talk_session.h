@@ -1,6 +1,8 @@
 #pragma once
 
 // Push-to-talk: the parent speaks through a child computer's loudspeakers.
+// The device chat's talk panel and the camera page (for a child computer)
+// each run one, so it lives with the session core.
 // The microphone is captured once and kept silent; its sender is switched on
 // only while the parent speaks (no renegotiation). The child may open its own
 // microphone, which the parent then hears, and says so on the data channel
@@ -25,21 +27,21 @@ namespace hvt {
 class DataChannel;
 }
 
-namespace hvt::talk {
+namespace hvt::rtc {
 
 enum class TalkPhase { idle, starting, connected, ended, failed };
 
-class TalkController : public rtc::RelaySession {
+class TalkSession : public RelaySession {
     Q_OBJECT
 public:
     static constexpr qint64 StartLimitMs = 30'000;
     static constexpr qint64 IdleLimitMs = 180'000;
 
-    TalkController(rtc::SessionContext context, Device device, QObject *parent = nullptr);
-    ~TalkController() override;
+    TalkSession(SessionContext context, Device device, QObject *parent = nullptr);
+    ~TalkSession() override;
 
-    TalkPhase phase() const { return rtc::phaseOf<TalkPhase>(stage()); }
-    std::optional<rtc::EndReason> why() const { return endReason(); }
+    TalkPhase phase() const { return phaseOf<TalkPhase>(stage()); }
+    std::optional<EndReason> why() const { return endReason(); }
     bool speaking() const { return m_speaking; }
     bool childMic() const { return m_childMic; }
     bool speakRequest() const { return m_speakRequest; }
@@ -47,7 +49,6 @@ public:
     QCoro::Task<void> start(bool speak = false);
     void setSpeaking(bool on);
     void setVolume(double volume);
-    QCoro::Task<void> end(rtc::EndReason why = rtc::EndReason::parent);
 
     // The computer's microphone privacy settings.
     static void openMicSettings();
@@ -55,7 +56,7 @@ public:
 private:
     // A peer with the silent microphone and the "talk" channel; a child that
     // starts over gets a new one.
-    QCoro::Task<bool> buildPeer(rtc::PeerLink &link) override;
+    QCoro::Task<bool> buildPeer(PeerLink &link) override;
     void onChannelText(const QString &text);
     void onReady(int count) override;
     void onLinkState(media::PeerState state) override;
@@ -65,7 +66,7 @@ private:
     // Thirty seconds to connect, three minutes of nobody speaking.
     void onGuard() override;
     void bumpIdle();
-    void onLost(const rtc::Loss &loss) override;
+    void onLost(const Loss &loss) override;
     void releaseKind() override;
     void onDisposed() override;
 
@@ -81,4 +82,4 @@ private:
     quint64 m_generation = 0;
 };
 
-} // namespace hvt::talk
+} // namespace hvt::rtc

@@ -302,8 +302,7 @@ void CallController::setMic(bool on)
 {
     m_mic = on;
     if (m_localStream)
-        for (const auto &t : m_localStream->audioTracks())
-            t->setEnabled(on);
+        m_localStream->setEnabled(media::MediaKind::Audio, on);
     sendState();
     notify();
 }
@@ -312,8 +311,7 @@ void CallController::setCam(bool on)
 {
     m_camera = on;
     if (m_localStream)
-        for (const auto &t : m_localStream->videoTracks())
-            t->setEnabled(on);
+        m_localStream->setEnabled(media::MediaKind::Video, on);
     sendState();
     notify();
 }

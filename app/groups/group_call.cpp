@@ -143,10 +143,8 @@ QCoro::Task<void> GroupCallController::start()
         co_return;
     }
     m_local = std::move(local);
-    for (const auto &t : m_local->audioTracks())
-        t->setEnabled(m_micOn);
-    for (const auto &t : m_local->videoTracks())
-        t->setEnabled(m_camOn);
+    m_local->setEnabled(media::MediaKind::Audio, m_micOn);
+    m_local->setEnabled(media::MediaKind::Video, m_camOn);
     begin();
     notify();
 
@@ -454,8 +452,7 @@ void GroupCallController::setMic(bool on)
 {
     m_micOn = on;
     if (m_local)
-        for (const auto &t : m_local->audioTracks())
-            t->setEnabled(on);
+        m_local->setEnabled(media::MediaKind::Audio, on);
     sendMedia();
     notify();
 }
@@ -465,8 +462,7 @@ void GroupCallController::setCam(bool on)
     if (!hasCamera())
         return;
     m_camOn = on;
-    for (const auto &t : m_local->videoTracks())
-        t->setEnabled(on);
+    m_local->setEnabled(media::MediaKind::Video, on);
     sendMedia();
     notify();
 }

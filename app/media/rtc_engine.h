@@ -66,6 +66,12 @@ struct MediaStream {
     }
     QList<TrackPtr> audioTracks() const { return ofKind(MediaKind::Audio); }
     QList<TrackPtr> videoTracks() const { return ofKind(MediaKind::Video); }
+    // Switches every track of a kind on or off (a track switched off sends nothing).
+    void setEnabled(MediaKind kind, bool enabled) const
+    {
+        for (const TrackPtr &t : ofKind(kind))
+            t->setEnabled(enabled);
+    }
     // Stops every track, each on its own.
     void stopAll() const
     {

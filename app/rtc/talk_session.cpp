@@ -60,8 +60,7 @@ QCoro::Task<void> TalkSession::start(bool speak)
         co_return;
     }
     m_micStream = stream;
-    for (const auto &t : stream->audioTracks())
-        t->setEnabled(false);
+    stream->setEnabled(media::MediaKind::Audio, false);
     armGuard(StartLimitMs);
     bumpIdle();
     co_await sendStart();
@@ -153,8 +152,7 @@ void TalkSession::setSpeaking(bool on)
         return;
     m_speaking = on;
     if (m_micStream)
-        for (const auto &t : m_micStream->audioTracks())
-            t->setEnabled(on);
+        m_micStream->setEnabled(media::MediaKind::Audio, on);
     if (m_sender) {
         m_speakQueue.push_back(on);
         if (!m_speakPumping)

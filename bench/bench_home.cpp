@@ -15,11 +15,16 @@
 //    UI thread serves it (median, 99th percentile, worst; the goal: a p99
 //    under 16 ms), and the number of live widgets (QApplication::allWidgets)
 //    is counted at the start, the middle and the end (the goal: flat).
+// c. First paint: with the family already loaded, a new HomeScreen is made,
+//    shown and painted whole (QWidget::grab) at 10, 500 and 2,000 devices:
+//    the median of 3 runs and the widgets it made. The goal: within 1 s at
+//    2,000 devices, and no more than linear in the devices.
 //
 // Talks only to 127.0.0.1. Not a test: run it by hand, e.g.
 //   QT_QPA_PLATFORM=offscreen bench_home                   (several minutes)
 //   bench_home --quick                                     (about half a minute)
 //   bench_home --only flood --flood-seconds 10 --flood-devices 100
+//   bench_home --only paint --counts 10,500,2000
 
 // app/widgets.h names QAbstractButton without declaring it (the App target's
 // precompiled header hides that); declared here until it does.
@@ -80,6 +85,7 @@ struct Settings {
     int height = 800;
     bool refresh = true;
     bool flood = true;
+    bool paint = true;
 };
 
 // ---- figures ----
@@ -483,6 +489,65 @@ void runFlood(const Settings &settings)
           << (last && s.dashboard() && s.dashboard()->device().status == last->status ? "yes" : "no") << Qt::endl;
 }
 
+// ---- c. first paint ----
+
+void runFirstPaint(const Settings &settings)
+{
+    out() << "\n== c. First painted home screen, the family loaded: make, show, paint whole (ms) ==\n"
+          << "window " << settings.width << "x" << settings.height << "\n"
+          << "devices | median / worst of 3 | widgets made" << Qt::endl;
+    std::map<int, double> medians;
+    for (int count : settings.counts) {
+        ServiceHost host(count);
+        Api api(host.baseUrl(), [] { return demoToken(); });
+        FamilyStore store(api);
+        bool loaded = false;
+        loadInto(store, loaded);
+        if (!waitUntil([&] { return loaded; }, 60000) || store.devices().size() != count)
+            qFatal("the family of %d devices did not load", count);
+        store.select(store.devices().first().id);
+        registerDashboardPages();
+        std::vector<double> runs;
+        qsizetype made = 0;
+        for (int run = 0; run < 3; ++run) {
+            const qsizetype before = QApplication::allWidgets().size();
+            QElapsedTimer t;
+            t.start();
+            {
+                Navigator nav;
+                nav.resize(settings.width, settings.height);
+                auto *home = new HomeScreen(store);
+                nav.setRootPage(home);
+                nav.show();
+                if (!waitUntil([home] { return home->body() == HomeScreen::Body::devices; }, 60000))
+                    qFatal("the home screen shows no devices");
+                grabbedKey = nav.grab().cacheKey();
+                runs.push_back(double(t.nsecsElapsed()) / 1e6);
+                made = QApplication::allWidgets().size() - before;
+            }
+            settle(200);
+        }
+        const Summary summary = summarize(runs);
+        medians[count] = summary.median;
+        out() << QStringLiteral("%1 | %2 / %3 | %4").arg(count, 7).arg(ms(summary.median), ms(summary.max)).arg(made)
+              << Qt::endl;
+    }
+    if (medians.size() < 2)
+        return;
+    const auto &[fewest, few] = *medians.begin();
+    const auto &[most, many] = *medians.rbegin();
+    out() << QStringLiteral("goal: within 1000 ms at %1 devices: %2; cost per device from %3 to %4 devices grows "
+                            "%5 x for %6 x the devices (linear or better: %7)")
+                 .arg(most)
+                 .arg(many <= 1000 ? QStringLiteral("met") : QStringLiteral("NOT met"))
+                 .arg(fewest)
+                 .arg(most)
+                 .arg(few > 0 ? many / few : 0, 0, 'f', 2)
+                 .arg(double(most) / fewest, 0, 'f', 0)
+                 .arg(few > 0 && many / few <= double(most) / fewest ? QStringLiteral("yes") : QStringLiteral("no"))
+          << Qt::endl;
+}
+
 QList<int> parseCounts(const QString &text)
 {
     QList<int> counts;
@@ -529,9 +594,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption quick(
         QStringLiteral("quick"), QStringLiteral("A short run: a 5 s flood, 30 messages per row."));
     const QCommandLineOption only(
-        QStringLiteral("only"), QStringLiteral("Run one part: refresh or flood."), QStringLiteral("part"));
+        QStringLiteral("only"), QStringLiteral("Run one part: refresh, flood or paint."), QStringLiteral("part"));
     const QCommandLineOption counts(QStringLiteral("counts"),
-        QStringLiteral("Device counts of the refresh part (default 10,100,500,2000)."), QStringLiteral("list"));
+        QStringLiteral("Device counts of the refresh and paint parts (default 10,100,500,2000)."),
+        QStringLiteral("list"));
     const QCommandLineOption iterations(
         QStringLiteral("iterations"), QStringLiteral("Messages per refresh row (default 200)."), QStringLiteral("n"));
     const QCommandLineOption floodSeconds(
@@ -558,10 +624,11 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(only)) {
         const QString part = parser.value(only);
-        if (part != QLatin1String("refresh") && part != QLatin1String("flood"))
-            qFatal("--only takes refresh or flood");
+        if (part != QLatin1String("refresh") && part != QLatin1String("flood") && part != QLatin1String("paint"))
+            qFatal("--only takes refresh, flood or paint");
         settings.refresh = part == QLatin1String("refresh");
         settings.flood = part == QLatin1String("flood");
+        settings.paint = part == QLatin1String("paint");
     }
     if (parser.isSet(counts))
         settings.counts = parseCounts(parser.value(counts));
@@ -588,5 +655,7 @@ int main(int argc, char *argv[])
         runRefresh(settings);
     if (settings.flood)
         runFlood(settings);
+    if (settings.paint)
+        runFirstPaint(settings);
     return 0;
 }

@@ -1,7 +1,8 @@
 // The location map's costs, on the offscreen platform.
 //
 // a. cleanTrack on 100,000 reports (a day's worth of a device that reports
-//    every second, with GPS and network fixes mixed): the median of 5 runs.
+//    every second, with GPS and network fixes mixed): the median of 5 runs,
+//    with the reports' times in UTC and in local time (as the app reads them).
 // b. Drawing a day of 10,000 track points as one path with their dots on a
 //    1000 × 700 map (no tiles): the median of 20 full paints, at a zoom that
 //    shows the whole track and at a close zoom that shows part of it.
@@ -80,16 +81,26 @@ QCoro::Task<std::optional<QString>> token()
 
 void cleanTrackBench()
 {
-    const QList<DeviceLocation> points = walk(100'000);
-    std::vector<double> ms;
-    qsizetype kept = 0;
-    for (int run = 0; run < 5; ++run) {
-        QElapsedTimer t;
-        t.start();
-        kept = cleanTrack(points).size();
-        ms.push_back(t.nsecsElapsed() / 1e6);
+    // In UTC as made here, and in local time as the app reads reports from
+    // the service (DeviceLocation::fromJson).
+    for (const bool local : { false, true }) {
+        QList<DeviceLocation> points = walk(100'000);
+        if (local)
+            for (DeviceLocation &p : points) {
+                p.at = p.at.toLocalInstant();
+                p.until = p.until.toLocalInstant();
+            }
+        std::vector<double> ms;
+        qsizetype kept = 0;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer t;
+            t.start();
+            kept = cleanTrack(points).size();
+            ms.push_back(t.nsecsElapsed() / 1e6);
+        }
+        out << "a. cleanTrack, 100,000 reports in " << (local ? "local time" : "UTC") << ": median " << median(ms)
+            << " ms (kept " << kept << ")" << Qt::endl;
     }
-    out << "a. cleanTrack, 100,000 reports: median " << median(ms) << " ms (kept " << kept << ")" << Qt::endl;
 }
 
 void drawBench(FamilyStore &store)

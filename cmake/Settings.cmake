@@ -11,15 +11,21 @@ set(HVT_DOWNLOAD_HOSTS "download.halvrentavilo.app;dl.halvrentavilo.app;files.ha
 # The download hosts as a C++ initializer list for build_config.h.
 list(JOIN HVT_DOWNLOAD_HOSTS "\", \"" _hvt_hosts_joined)
 set(HVT_DOWNLOAD_HOSTS_CXX "\"${_hvt_hosts_joined}\"")
-# The location map. The hosts of the four public tile services it falls back
-# on are left empty, so that no build asks a public tile server unless it is
-# given one (e.g. https://tile.openstreetmap.org, https://server.arcgisonline.com,
-# https://tile.openstreetmap.fr); the service's own template and, for the run
-# command, the stand-in's tiles need none of them. The terms pages and the web
-# map are only opened in the browser when the parent asks.
-set(HVT_TILE_OSM_ORIGIN "" CACHE STRING "Origin of the OpenStreetMap standard tiles; empty: not used")
-set(HVT_TILE_ESRI_ORIGIN "" CACHE STRING "Origin of the Esri World Street and Topo tiles; empty: not used")
-set(HVT_TILE_OSMFR_ORIGIN "" CACHE STRING "Origin of the OpenStreetMap France humanitarian tiles; empty: not used")
+# The location map. After the service's own template (when the family document
+# names one) come four public tile services, so a map shows out of the box; a
+# build may point each elsewhere, or pass "" to leave it out. They ask every
+# client to name itself (the map sends "HalvrenTaviloMap (<bundle id>)") and to
+# cache tiles as their answers say (see app/net/tile_fetcher.cpp); OpenStreetMap
+# allows light use only, so a release with many users needs its own tile host.
+# The run command and the tests send the map to the stand-in's drawings instead
+# (HVT_TILE_ORIGIN in their environment): they ask no public server. The terms
+# pages and the web map are only opened in the browser when the parent asks.
+set(HVT_TILE_OSM_ORIGIN "https://tile.openstreetmap.org" CACHE STRING
+  "Origin of the OpenStreetMap standard tiles; empty: not used")
+set(HVT_TILE_ESRI_ORIGIN "https://server.arcgisonline.com" CACHE STRING
+  "Origin of the Esri World Street and Topo tiles; empty: not used")
+set(HVT_TILE_OSMFR_ORIGIN "https://tile.openstreetmap.fr" CACHE STRING
+  "Origin of the OpenStreetMap France humanitarian tiles; empty: not used")
 set(HVT_OSM_SITE_ORIGIN "https://www.openstreetmap.org" CACHE STRING "OpenStreetMap's site (its /copyright page)")
 set(HVT_ESRI_SITE_ORIGIN "https://www.esri.com" CACHE STRING "Esri's site (its terms page)")
 set(HVT_OSMFR_SITE_ORIGIN "https://www.openstreetmap.fr" CACHE STRING "OpenStreetMap France's site")
@@ -39,7 +45,10 @@ set(HVT_FIREBASE_MESSAGING_SENDER_ID "000000000000" CACHE STRING "Identity proje
 set(HVT_FIREBASE_PROJECT_ID "halvren-tavilo" CACHE STRING "Identity project's id")
 set(HVT_FIREBASE_STORAGE_BUCKET "halvren-tavilo.appspot.com" CACHE STRING "Identity project's storage bucket")
 set(HVT_BUNDLE_ID "vn.orbinet.halvrentavilo.parent" CACHE STRING
-  "The application's bundle identifier; also names the single-instance socket")
+  "The application's bundle identifier; also names the single-instance socket and the app lock's polkit action")
+# The Apple developer team that signs a macOS bundle (10 characters; a release
+# build passes its own). Only the macOS branch of shell/ uses it.
+set(HVT_APPLE_TEAM_ID "0000000000" CACHE STRING "Apple developer team that signs the macOS bundle")
 set(HVT_IDENTITY_TOOLKIT_URL "https://identitytoolkit.googleapis.com" CACHE STRING
   "Origin of the identity service's account REST interface (/v1/accounts:…)")
 set(HVT_SECURE_TOKEN_URL "https://securetoken.googleapis.com" CACHE STRING

@@ -1,8 +1,9 @@
 // The family store's dispatch of live messages, one message per line of the
 // input ("@<family> " in front for a shared family's socket). A message is
 // applied or dropped with a type or format error, and a dropped message leaves
-// the devices as they were; a "status" without a status object changes no
-// device; ids stay unique and removed devices stay removed.
+// the devices as they were; a "status" without a status object and a "device"
+// whose record lacks a part change no device; ids stay unique and removed
+// devices stay removed.
 //
 // "members", "scope" and "invitation" only start a reload over the network,
 // whose reading is the records harness's; they are left out here.
@@ -43,6 +44,14 @@ bool reloads(const Json &message)
         return false;
     const auto &type = t->get_ref<const std::string &>();
     return type == "members" || type == "scope" || type == "invitation";
+}
+
+// A "device" message whose record lacks a part a whole record has.
+bool partialRecord(const Json &message)
+{
+    const Json *t = json::member(message, "t");
+    const Json *device = json::member(message, "device");
+    return t && *t == "device" && device && device->is_object() && Device::missingPart(*device);
 }
 
 // A "status" for a known device whose status is not an object.
@@ -106,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (message && reloads(*message))
             continue;
         const QList<Device> before = store.devices();
-        const bool untouched = message && statusWithoutObject(*message, store);
+        const bool untouched = message && (statusWithoutObject(*message, store) || partialRecord(*message));
         if (!fuzz::readsOrRefuses([&] { store.onLive(line, family); }))
             HVT_FUZZ_CHECK(store.devices() == before);
         if (untouched)

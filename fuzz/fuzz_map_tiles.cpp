@@ -1,8 +1,8 @@
-// What the map reads from outside: the tile template a server names, the bytes
-// of a tile a tile server sends, and the entries of the tile cache on disk. A
-// template is used only as a web address, a tile decodes to a tile-sized
-// picture or to nothing, and a cache entry reads back whole or is refused as
-// damaged.
+// What the map reads from outside: the tile template a server names, the
+// caching headers and the bytes of a tile a tile server sends, and the entries
+// of the tile cache on disk. A template is used only as a web address, a tile
+// is kept for no negative time, a tile decodes to a tile-sized picture or to
+// nothing, and a cache entry reads back whole or is refused as damaged.
 
 #include "fuzz_support.h"
 
@@ -10,6 +10,7 @@
 #include "location/tile_loader.h"
 #include "location/tile_math.h"
 #include "location/tile_sources.h"
+#include "net/tile_fetcher.h"
 
 #include <QGuiApplication>
 #include <QUrl>
@@ -35,6 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const TileCredit credit = creditFor(serverTemplate);
     HVT_FUZZ_CHECK(credit.link.startsWith(QLatin1String("https://")));
+
+    const QByteArray cacheControl = fuzz::text(in, 60).toLatin1();
+    const QByteArray expires = fuzz::text(in, 40).toLatin1();
+    const QByteArray date = fuzz::text(in, 40).toLatin1();
+    const auto fresh = TileFetcher::freshSeconds(cacheControl, expires, date, QDateTime::currentDateTimeUtc());
+    HVT_FUZZ_CHECK(!fresh || *fresh >= 0);
 
     const QString url = fuzz::text(in, 80);
     const std::vector<uint8_t> remaining = in.ConsumeRemainingBytes<uint8_t>();

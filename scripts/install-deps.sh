@@ -15,6 +15,8 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-nice
   # a display for the run command on a machine without one
   xvfb xauth
+  # a private message bus for the tests of the app lock's gate
+  dbus-daemon
   # fonts for the scripts the brand font lacks (Thai, Arabic, CJK, emoji)
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # benchmarks

@@ -7,6 +7,7 @@ build="${HVT_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
+bash "$root/scripts/install-polkit-action.sh"
 
 log="$(mktemp -t hvt-fakeservice.XXXXXX)"
 "$build/tools/fakeservice/fakeservice" --port "${HVT_FAKE_PORT:-0}" >"$log" 2>&1 &
@@ -24,6 +25,9 @@ done
 echo "Stand-in service at $url"
 grep -E "^(demo parent|unverified parent|Google sign-in):" "$log" || true
 
+# The map's public tile services are the stand-in's drawings too: the run asks
+# nothing of any server beyond 127.0.0.1.
+export HVT_TILE_ORIGIN="$url"
 app=("$build/shell/Halvren_Tavilo_Parent" --server "$url" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: running on a virtual X server (xvfb-run); nothing will appear on screen."

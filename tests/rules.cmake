@@ -1,8 +1,9 @@
 # The rule screens: the block-now decisions and the one-line rule texts
-# without widgets, once more in a zone with summer time and one without; and
+# without widgets, once more in a zone with summer time, one whose clocks
+# change at midnight and one without; and
 # the sheets, cards and screens against the stand-in service.
 add_hvt_test(test_rules_block SOURCES test_rules_block.cpp LIBS App)
-foreach(tz Asia/Ho_Chi_Minh America/New_York)
+foreach(tz Asia/Ho_Chi_Minh America/New_York America/Santiago)
   string(REPLACE "/" "_" tz_name ${tz})
   add_hvt_tz_variant(test_rules_block_${tz_name} test_rules_block ${tz})
 endforeach()

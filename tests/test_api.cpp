@@ -2,10 +2,14 @@
 #include "test_main.h"
 #include "control.h"
 #include "fake_service.h"
+#include "kit/error_boundary.h"
 #include "kit/pending.h"
 #include "l10n/catalogue.h"
 #include "net/api.h"
+#include "net/request_deadline.h"
+#include "service_limits.h"
 #include "test_family_store_support.h"
+#include "test_scripted_server.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -29,6 +33,52 @@ fake::FakeService::Options still()
 QCoro::Task<std::optional<QString>> awaitToken(Pending<std::optional<QString>> token)
 {
     co_return co_await token;
+}
+
+using Reply = ScriptedServer::Reply;
+
+// A call to the scripted server on a fake clock: the failure's kind, or
+// none when the call gave a value.
+struct ScriptedCall {
+    ScriptedServer server;
+    FakeClock clock;
+    std::unique_ptr<Api> api;
+
+    ScriptedCall()
+    {
+        if (!server.listen())
+            qFatal("the scripted server cannot listen");
+        api = std::make_unique<Api>(server.baseUrl(), tokenProvider(demoToken), connectServerSocket, clock);
+    }
+    std::shared_ptr<Outcome<Json>> start(const QByteArray &method)
+    {
+        std::optional<Json> body;
+        if (method == "PUT" || method == "POST")
+            body = Json { { "lockedNow", true } };
+        return testing::start(api->call(method, QStringLiteral("/v1/probe"), body));
+    }
+};
+
+// A reply whose progress the test makes.
+class ProgressReply final : public QNetworkReply {
+public:
+    ProgressReply() { open(QIODevice::ReadOnly); }
+    void progress() { Q_EMIT downloadProgress(++m_received, -1); }
+    void abort() override { aborted = true; }
+    bool aborted = false;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+
+private:
+    qint64 m_received = 0;
+};
+
+std::optional<FailureKind> kindOf(const std::shared_ptr<Outcome<Json>> &out)
+{
+    if (!out->error)
+        return std::nullopt;
+    return failureKind(out->error);
 }
 
 } // namespace
@@ -71,6 +121,9 @@ private Q_SLOTS:
         QTest::newRow("500") << 500 << QByteArray() << QByteArray() << QStringLiteral("Error 500");
         QTest::newRow("505") << 505 << QByteArray() << QByteArray() << QStringLiteral("Error 505");
         QTest::newRow("304") << 304 << QByteArray() << QByteArray() << QStringLiteral("Error 304");
+        // Read for its text only when small: a huge one is not parsed on the UI thread.
+        QTest::newRow("10 MB of error text") << 400 << "{\"error\":\"" + QByteArray(10 * 1024 * 1024, 'e') + "\"}"
+                                             << QByteArray() << QStringLiteral("Error 400");
     }
     void replies()
     {
@@ -166,8 +219,7 @@ private Q_SLOTS:
             QCOMPARE(e.message(), QStringLiteral("Lỗi 404"));
         }
         QCOMPARE(service.control().requests().back().acceptLanguage, QByteArray("vi"));
-        QVERIFY(noConnectionException().message()
-            != QStringLiteral("No internet connection. Please try again later."));
+        QVERIFY(noConnectionException().message() != QStringLiteral("No internet connection. Please try again later."));
         QCOMPARE(noConnectionException().statusCode(), 0);
     }
 
@@ -200,6 +252,136 @@ private Q_SLOTS:
             QCOMPARE(e.code(), QNetworkReply::ConnectionRefusedError);
             QVERIFY(!e.text().isEmpty());
         }
+    }
+
+    // However a reply goes wrong, the call ends, in time, with the kind of
+    // its failure; a write whose answer may have been lost after the server
+    // took it is unconfirmed, and no write ever reaches the server twice.
+    void repliesThatGoWrong_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("kind"); // a FailureKind, or -1 for a value
+
+        const int none = -1;
+        const int noConnection = int(FailureKind::noConnection);
+        const int unconfirmed = int(FailureKind::unconfirmed);
+        const int unreadable = int(FailureKind::unexpectedReply);
+        const int refused = int(FailureKind::refused);
+        const QByteArray ok = R"({"ok":true})";
+        const int held = int(Reply::hold);
+        const int dropped = int(Reply::drop);
+        const int partial = int(Reply::partial);
+        const int answered = int(Reply::answer);
+        QTest::newRow("held GET") << QByteArray("GET") << held << 200 << ok << noConnection;
+        QTest::newRow("delayed GET") << QByteArray("GET") << int(Reply::delay) << 200 << ok << none;
+        QTest::newRow("delayed PUT") << QByteArray("PUT") << int(Reply::delay) << 200 << ok << none;
+        QTest::newRow("held PUT") << QByteArray("PUT") << held << 200 << ok << unconfirmed;
+        QTest::newRow("held DELETE without a body") << QByteArray("DELETE") << held << 200 << ok << unconfirmed;
+        QTest::newRow("dropped GET") << QByteArray("GET") << dropped << 200 << ok << noConnection;
+        QTest::newRow("dropped PUT") << QByteArray("PUT") << dropped << 200 << ok << unconfirmed;
+        QTest::newRow("dropped POST") << QByteArray("POST") << dropped << 200 << ok << unconfirmed;
+        QTest::newRow("dropped DELETE without a body") << QByteArray("DELETE") << dropped << 200 << ok << unconfirmed;
+        QTest::newRow("partial GET") << QByteArray("GET") << partial << 200 << ok << noConnection;
+        QTest::newRow("partial PUT") << QByteArray("PUT") << partial << 200 << ok << unconfirmed;
+        QTest::newRow("oversized GET") << QByteArray("GET") << int(Reply::oversized) << 200 << ok << unreadable;
+        QTest::newRow("oversized GET without a length")
+            << QByteArray("GET") << int(Reply::oversizedUnannounced) << 200 << ok << unreadable;
+        QTest::newRow("oversized PUT") << QByteArray("PUT") << int(Reply::oversized) << 200 << ok << unconfirmed;
+        QTest::newRow("500 after GET") << QByteArray("GET") << answered << 500 << QByteArray() << refused;
+        QTest::newRow("500 after PUT") << QByteArray("PUT") << answered << 500 << QByteArray() << unconfirmed;
+        // The server said what went wrong: a refusal, shown in its words.
+        QTest::newRow("500 with the server's text after PUT")
+            << QByteArray("PUT") << answered << 500 << QByteArray(R"({"error":"The device is busy."})") << refused;
+        QTest::newRow("504 after POST") << QByteArray("POST") << answered << 504 << QByteArray() << refused;
+        QTest::newRow("503 after PUT") << QByteArray("PUT") << answered << 503 << QByteArray() << refused;
+        QTest::newRow("400 after PUT") << QByteArray("PUT") << answered << 400 << QByteArray() << refused;
+        QTest::newRow("unreadable after GET")
+            << QByteArray("GET") << answered << 200 << QByteArray("<html>") << unreadable;
+        QTest::newRow("unreadable after POST")
+            << QByteArray("POST") << answered << 200 << QByteArray("<html>") << unconfirmed;
+        QTest::newRow("a name past the text limit")
+            << QByteArray("GET") << answered << 200 << "{\"name\":\"" + QByteArray(limits::textBytes + 1, 'n') + "\"}"
+            << unreadable;
+        QByteArray large = "[";
+        for (int i = 0; i < 15'000; ++i)
+            large += i ? ",\"an entry of the list\"" : "\"an entry of the list\"";
+        QTest::newRow("a large answer, decoded aside") << QByteArray("GET") << answered << 200 << large + "]" << none;
+    }
+    void repliesThatGoWrong()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, reply);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, kind);
+        ScriptedCall c;
+        c.server.reply = Reply(reply);
+        c.server.status = status;
+        c.server.body = body;
+        auto out = c.start(method);
+        QTRY_VERIFY(!c.server.requests.empty());
+        if (c.server.reply == Reply::hold || c.server.reply == Reply::delay) {
+            // Just before the limit nothing has ended...
+            c.clock.advance(Api::silenceLimitMs - 1);
+            settle();
+            QVERIFY(!out->done);
+            // ...then the limit passes, or the answer comes in time.
+            if (c.server.reply == Reply::hold)
+                c.clock.advance(1);
+            else
+                c.server.answerHeld();
+        }
+        QVERIFY(waitFor(out));
+        const std::optional<FailureKind> expected
+            = kind < 0 ? std::nullopt : std::optional<FailureKind>(FailureKind(kind));
+        QCOMPARE(kindOf(out), expected);
+        if (method != "GET")
+            QCOMPARE(c.server.requests.size(), size_t(1));
+        if (!expected && body.size() > 1000)
+            QCOMPARE(out->value->size(), size_t(15'000));
+    }
+
+    // The limit is on silence: every byte that comes moves it on, up to the
+    // longest time a request may take in all.
+    void theLimitMovesWithProgressUpToTheLongest()
+    {
+        FakeClock clock;
+        ProgressReply reply;
+        RequestDeadline deadline(clock, Api::silenceLimitMs, Api::totalLimitMs);
+        deadline.watch(&reply);
+        qint64 elapsed = 0;
+        for (; elapsed + Api::silenceLimitMs / 2 < Api::totalLimitMs; elapsed += Api::silenceLimitMs / 2) {
+            clock.advance(Api::silenceLimitMs / 2);
+            QVERIFY2(!deadline.passed(), qPrintable(QString::number(elapsed)));
+            reply.progress();
+        }
+        clock.advance(Api::totalLimitMs - elapsed);
+        QVERIFY(deadline.passed());
+        QTRY_VERIFY(reply.aborted);
+
+        RequestDeadline quiet(clock, Api::silenceLimitMs, Api::totalLimitMs);
+        clock.advance(Api::silenceLimitMs - 1);
+        QVERIFY(!quiet.passed());
+        clock.advance(1);
+        QVERIFY(quiet.passed());
+    }
+
+    // An ID token that never comes fails the call at the same limit.
+    void aTokenThatNeverComesTimesOut()
+    {
+        ScriptedCall c;
+        Completer<std::optional<QString>> token;
+        Api api(
+            c.server.baseUrl(), [token] { return awaitToken(token.pending()); }, connectServerSocket, c.clock);
+        auto out = testing::start(api.call("GET", QStringLiteral("/v1/probe")));
+        settle();
+        c.clock.advance(Api::silenceLimitMs);
+        QVERIFY(waitFor(out));
+        QCOMPARE(kindOf(out), std::optional(FailureKind::noConnection));
+        QVERIFY(c.server.requests.empty());
     }
 
     void uris()

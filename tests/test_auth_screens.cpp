@@ -272,9 +272,10 @@ private Q_SLOTS:
             return true;
         };
         LoginScreen screen(*identity, google);
-        screen.appleButton()->click();
-        QVERIFY(idle(screen));
-        QCOMPARE(screen.error().value_or(""), "Could not sign in (operation-not-supported-in-this-environment).");
+        // No Apple sign-in in this build: its button is not offered at all.
+        screen.show();
+        QVERIFY(screen.googleButton()->isVisible());
+        QVERIFY(!screen.appleButton()->isVisible());
 
         screen.googleButton()->click();
         QVERIFY(screen.isBusy());

@@ -116,7 +116,7 @@ private Q_SLOTS:
         QCOMPARE(avatarInitial(QStringLiteral("ân")), QStringLiteral("Â"));
         QCOMPARE(childDisplayName(QString(), QStringLiteral("Laptop")), QStringLiteral("Laptop"));
         useLanguage(QStringLiteral("ja"));
-        QCOMPARE(callText(QStringLiteral("end")), QStringLiteral("End")); // no table: English
+        QCOMPARE(callText(QStringLiteral("end")), QStringLiteral("終了"));
         QCOMPARE(callText(QStringLiteral("nope")), QStringLiteral("nope"));
         useLanguage(QStringLiteral("vi"));
         QCOMPARE(callText(QStringLiteral("end")), QStringLiteral("Kết thúc"));

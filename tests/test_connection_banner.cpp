@@ -32,7 +32,7 @@ std::unique_ptr<fake::FakeService> startService(quint16 port = 0)
 
 // The banner over a stand-in page, light and dark, English, Vietnamese and
 // Arabic, narrow and wide, saved under the build folder for a look.
-void savePictures(FamilyStore &store)
+void savePictures(FamilyStore &store, const QString &state = QStringLiteral("offline"))
 {
     QDir().mkpath(QStringLiteral(HVT_BANNER_GALLERY_DIR));
     for (const char *language : { "en", "vi", "ar" }) {
@@ -54,8 +54,8 @@ void savePictures(FamilyStore &store)
                 settle();
                 const QString shade = brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
                 const QString name
-                    = QStringLiteral("%1/banner_%2_%3_%4.png")
-                          .arg(QStringLiteral(HVT_BANNER_GALLERY_DIR), QString::fromLatin1(language), shade)
+                    = QStringLiteral("%1/banner_%2_%3_%4_%5.png")
+                          .arg(QStringLiteral(HVT_BANNER_GALLERY_DIR), state, QString::fromLatin1(language), shade)
                           .arg(width);
                 QVERIFY(window.grab().save(name));
             }
@@ -106,6 +106,50 @@ private Q_SLOTS:
         follower.reset();
         QVERIFY(banner.isHidden());
         savePictures(store);
+    }
+
+    // A reload that fails while the family is shown says so, keeps the
+    // family, and its retry loads again; a good load clears it.
+    void aFailedReloadIsSaidAndRetried_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("a server error") << 500 << QByteArray(R"({"error":"Database is down"})");
+        QTest::newRow("an unreadable reply") << 200 << QByteArray("<html>");
+        QTest::newRow("devices not a list") << 200 << QByteArray(R"({"devices":"many"})");
+    }
+    void aFailedReloadIsSaidAndRetried()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+        auto service = startService();
+        QVERIFY(service);
+        Api api(service->baseUrl(), tokenProvider(QString::fromLatin1(fake::FakeService::demoToken)));
+        FakeClock clock;
+        FamilyStore store(api, clock);
+        WindowBanner banner;
+        ConnectionBanner follower(store, &banner);
+        run(store.load());
+        QTRY_VERIFY(store.liveSocket() && store.liveSocket()->readiness() == LiveSocket::Readiness::ready);
+        settle();
+        const QList<Device> known = store.devices();
+        QVERIFY(banner.isHidden());
+
+        service->control().answer(QStringLiteral("/v1/family"), status, body, "GET", 1);
+        run(store.load());
+        QTRY_VERIFY(!banner.isHidden());
+        QCOMPARE(banner.text(), QStringLiteral("Couldn't refresh. Devices show what was last known."));
+        QCOMPARE(banner.actionButton()->text(), QStringLiteral("Retry now"));
+        QCOMPARE(store.devices(), known);
+        if (QTest::currentDataTag() == QLatin1String("a server error"))
+            savePictures(store, QStringLiteral("refresh"));
+
+        const qsizetype loads = service->control().bodies("GET", QStringLiteral("/v1/family")).size();
+        QTest::mouseClick(banner.actionButton(), Qt::LeftButton);
+        QTRY_VERIFY(banner.isHidden());
+        QCOMPARE(service->control().bodies("GET", QStringLiteral("/v1/family")).size(), loads + 1);
+        QVERIFY(!store.loadFailure());
     }
 };
 

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void flagMapSkipsOtherEntries();
     void orderedMapKeepsInsertionOrder();
     void malformedDocumentIsFormatError();
+    void limitsStopADocument_data();
+    void limitsStopADocument();
     void writerKeepsKeyOrder();
 
     void instantParse_data();
@@ -105,18 +107,30 @@ void TestCoreJson::tolerantLookupsNeverThrow_data()
     QTest::addColumn<int>("whole"); // wholeIfInRange(0, 999), or -1 for none
     QTest::addColumn<bool>("object");
 
-    QTest::newRow("text") << R"({"v": "rc"})" << "rc" << -1 << false;
-    QTest::newRow("missing") << R"({})" << "-" << -1 << false;
-    QTest::newRow("null") << R"({"v": null})" << "-" << -1 << false;
-    QTest::newRow("number is no text") << R"({"v": 5})" << "-" << 5 << false;
-    QTest::newRow("upper bound") << R"({"v": 999})" << "-" << 999 << false;
-    QTest::newRow("above the range") << R"({"v": 1000})" << "-" << -1 << false;
-    QTest::newRow("below the range") << R"({"v": -1})" << "-" << -1 << false;
-    QTest::newRow("huge unsigned") << R"({"v": 18446744073709551615})" << "-" << -1 << false;
-    QTest::newRow("fraction") << R"({"v": 5.5})" << "-" << -1 << false;
-    QTest::newRow("text digits") << R"({"v": "5"})" << "5" << -1 << false;
-    QTest::newRow("object") << R"({"v": {"a": 1}})" << "-" << -1 << true;
-    QTest::newRow("not an object") << R"([1, 2])" << "-" << -1 << false;
+    QTest::newRow("text") << R"({"v": "rc"})"
+                          << "rc" << -1 << false;
+    QTest::newRow("missing") << R"({})"
+                             << "-" << -1 << false;
+    QTest::newRow("null") << R"({"v": null})"
+                          << "-" << -1 << false;
+    QTest::newRow("number is no text") << R"({"v": 5})"
+                                       << "-" << 5 << false;
+    QTest::newRow("upper bound") << R"({"v": 999})"
+                                 << "-" << 999 << false;
+    QTest::newRow("above the range") << R"({"v": 1000})"
+                                     << "-" << -1 << false;
+    QTest::newRow("below the range") << R"({"v": -1})"
+                                     << "-" << -1 << false;
+    QTest::newRow("huge unsigned") << R"({"v": 18446744073709551615})"
+                                   << "-" << -1 << false;
+    QTest::newRow("fraction") << R"({"v": 5.5})"
+                              << "-" << -1 << false;
+    QTest::newRow("text digits") << R"({"v": "5"})"
+                                 << "5" << -1 << false;
+    QTest::newRow("object") << R"({"v": {"a": 1}})"
+                            << "-" << -1 << true;
+    QTest::newRow("not an object") << R"([1, 2])"
+                                   << "-" << -1 << false;
 }
 
 void TestCoreJson::tolerantLookupsNeverThrow()
@@ -184,6 +198,61 @@ void TestCoreJson::malformedDocumentIsFormatError()
     // Bare scalars and null are valid documents.
     QVERIFY(json::parse("null").is_null());
     QCOMPARE(json::parse("42").get<int>(), 42);
+}
+
+// Each limit lets through exactly its size and stops the first value past
+// it, wherever it sits; the error never quotes the value.
+void TestCoreJson::limitsStopADocument_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("accepted");
+
+    const auto text = [](int n) { return QByteArray(n, 'x'); };
+    const auto list = [](int n) {
+        QByteArray out = "[";
+        for (int i = 0; i < n; ++i)
+            out += i ? ",0" : "0";
+        return out + "]";
+    };
+    QTest::newRow("text at the limit") << "{\"name\":\"" + text(8) + "\"}" << true;
+    QTest::newRow("text past the limit") << "{\"name\":\"" + text(9) + "\"}" << false;
+    QTest::newRow("text in a list") << "[\"" + text(9) + "\"]" << false;
+    QTest::newRow("a key past the limit") << "{\"" + text(9) + "\":1}" << false;
+    QTest::newRow("a data key's text") << "{\"d\":\"" + text(16) + "\"}" << true;
+    QTest::newRow("a data key's text past its limit") << "{\"d\":\"" + text(17) + "\"}" << false;
+    QTest::newRow("data key only for its own value") << "{\"d\":1,\"n\":\"" + text(9) + "\"}" << false;
+    QTest::newRow("a list at the limit") << list(4) << true;
+    QTest::newRow("a list past the limit") << list(5) << false;
+    QTest::newRow("a list of objects past the limit") << QByteArray("[{},{},{},{},{}]") << false;
+    QTest::newRow("a nested list past the limit") << "{\"a\":[" + list(5) + "]}" << false;
+    QTest::newRow("an object past the limit") << QByteArray(R"({"a":0,"b":0,"c":0,"d":0,"e":0})") << false;
+    QTest::newRow("lists within, values past") << "[" + list(4) + "," + list(4) + "," + list(4) + "]" << false;
+    QTest::newRow("values at the limit") << "[" + list(4) + "," + list(4) + "]" << true;
+    QTest::newRow("too deep") << QByteArray("[[[[[1]]]]]") << false;
+}
+
+void TestCoreJson::limitsStopADocument()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, accepted);
+    json::Limits limits;
+    limits.maxDepth = 4;
+    limits.maxText = 8;
+    limits.maxDataText = 16;
+    limits.dataKeys = { "d" };
+    limits.maxEntries = 4;
+    limits.maxMembers = 4;
+    limits.maxValues = 11; // two lists of four and their outer list
+    try {
+        (void)json::parse(document, limits);
+        QVERIFY(accepted);
+    } catch (const FormatError &e) {
+        QVERIFY2(!accepted, e.what());
+        QVERIFY(!QByteArray(e.what()).contains("xxxxxxxx"));
+    }
+    // Without limits every row reads but the deep one.
+    if (!document.startsWith("[[[[["))
+        QVERIFY(json::parse(document).is_structured());
 }
 
 void TestCoreJson::writerKeepsKeyOrder()

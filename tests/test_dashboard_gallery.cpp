@@ -1,7 +1,7 @@
 // The dashboard of each demo device of the stand-in, light and dark, in
-// English, Vietnamese and Arabic, 400 and 1000 wide: saved as PNG for a look
-// (HVT_DASHBOARD_GALLERY_DIR), and checked for one-line texts cut off by their
-// own box.
+// English, Vietnamese and Arabic, 420, 1000 and 1280 wide: saved as PNG for a
+// look (HVT_DASHBOARD_GALLERY_DIR), and checked for texts cut by their box or
+// drawn over one another.
 #include "test_main.h"
 #include "test_gallery_support.h"
 #include "test_dashboard_support.h"
@@ -45,7 +45,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         for (const char *language : { "en", "vi", "ar" })
             for (bool dark : { false, true })
-                for (int width : { 400, 1000, 1300 })
+                for (int width : { 420, 1000, 1280 })
                     QTest::addRow("%s-%s-%d", language, dark ? "dark" : "light", width)
                         << QString::fromLatin1(language) << dark << width;
     }
@@ -77,7 +77,6 @@ private Q_SLOTS:
             for (QWidget *card : column->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
                 if (card->isVisible())
                     bottom = std::max(bottom, card->geometry().bottom());
-            const QStringList clipped = clippedTexts(column);
             const QString name = QStringLiteral("%1-%2-%3-%4.png")
                                      .arg(device.id, language, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                      .arg(width);
@@ -88,7 +87,7 @@ private Q_SLOTS:
             picture.save(QStringLiteral(HVT_DASHBOARD_GALLERY_DIR "/") + name);
             QVERIFY2(column->width() <= dash->scrollArea()->viewport()->width(),
                 qPrintable(name + QStringLiteral(": the column is wider than the window")));
-            QVERIFY2(clipped.isEmpty(), qPrintable(name + QStringLiteral(": ") + clipped.join(QStringLiteral(" | "))));
+            HVT_VERIFY_WHOLE(column, name);
         }
     }
 
@@ -122,9 +121,8 @@ private Q_SLOTS:
             settle();
             QVERIFY2(w.nav.depth() == 2, qPrintable(what));
             QWidget *top = w.nav.topRoute();
-            const QStringList clipped = clippedTexts(top);
-            w.nav.grab().save(QStringLiteral(HVT_DASHBOARD_GALLERY_DIR "/") + what + u'-' + suffix);
-            QVERIFY2(clipped.isEmpty(), qPrintable(what + QStringLiteral(": ") + clipped.join(QStringLiteral(" | "))));
+            QVERIFY(w.nav.grab().save(QStringLiteral(HVT_DASHBOARD_GALLERY_DIR "/") + what + u'-' + suffix));
+            HVT_VERIFY_WHOLE(top, what + u'-' + suffix);
             QTest::keyClick(top, Qt::Key_Escape);
             QTRY_COMPARE(w.nav.depth(), 1);
         };

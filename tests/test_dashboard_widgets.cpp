@@ -14,10 +14,13 @@
 #include "dashboard/rule_grid.h"
 #include "kit/bottom_sheet.h"
 #include "kit/dialog.h"
+#include "kit/formatters.h"
+#include "kit/label.h"
 #include "kit/switch.h"
 #include "kit/tappable.h"
 #include "kit/time_ring.h"
 #include "kit/ui_kit.h"
+#include "net/policy_edits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -185,13 +188,67 @@ private Q_SLOTS:
         QCOMPARE(modes->card(QuickModeKind::lockedUntil)->title(), QStringLiteral("Locked until 23:10"));
         RoundAction *lock = heroOf(dash)->actionButton(HeroAction::lock);
         QCOMPARE(lock->label(), QStringLiteral("Unlock"));
-        QCOMPARE(heroOf(dash)->lines().first(), QStringLiteral("Locked until 23:10"));
         // The lock button waits for the quick mode's save to be answered.
         QTRY_VERIFY(lock->isEnabled());
+        QCOMPARE(heroOf(dash)->lines().first(), QStringLiteral("Locked until 23:10"));
         lock->click();
         QTRY_COMPARE(h.saved("d1").size(), 4);
         QVERIFY(!h.saved("d1").last().lockedNow);
         QVERIFY(!h.saved("d1").last().lockedUntil);
+    }
+
+    // What is blocked and until when stays readable on its quick-mode card:
+    // a long title takes a second line instead of losing its end.
+    void blockedModeCardShowsItsWholeLine_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << "en";
+        QTest::newRow("vi") << "vi";
+    }
+    void blockedModeCardShowsItsWholeLine()
+    {
+        QFETCH(QString, language);
+        DashHarness h;
+        useLanguage(language);
+        const Instant now = h.clock.now();
+        FamilyDoc doc;
+        doc.devices = { liveDevice("d1", DevicePlatform::windows, now) };
+        h.loadDoc(doc);
+        DashWindow w(420, 900);
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        run(applyBlocks(*h.store, *h.current(QStringLiteral("d1")), true, true, now.addSecs(90 * 60)));
+        settle();
+        ModeCard *card = bodyOf<QuickModes>(dash, DashCard::quickModes)->card(QuickModeKind::blocked);
+        QVERIFY(card);
+        Label *title = card->findChildren<Label *>().first();
+        const QStringList lines = title->text().split(u'\n');
+        for (const QString &line : lines)
+            QVERIFY2(QFontMetrics(title->font()).horizontalAdvance(line) <= title->width(), qPrintable(line));
+        QCOMPARE(lines.join(u' '), card->title());
+        QVERIFY(card->title().contains(hhmm(now.addSecs(90 * 60))));
+        useLanguage(QStringLiteral("en"));
+    }
+
+    // A lock on its way says so until the server answers, and a refusal puts
+    // the server's rules back.
+    void aLockOnItsWayShowsAsPending()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        doc.devices = { liveDevice("d1", DevicePlatform::windows, h.clock.now()) };
+        h.loadDoc(doc);
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        const QString before = heroOf(dash)->lines().first();
+        const QString policy = QStringLiteral("/v1/devices/d1/policy");
+        h.service->control().hold(policy, "PUT");
+        heroOf(dash)->actionButton(HeroAction::lock)->click();
+        QTRY_COMPARE(heroOf(dash)->lines().first(), QStringLiteral("Locked by parent · Waiting for reply"));
+        QVERIFY(!heroOf(dash)->actionButton(HeroAction::lock)->isEnabled());
+        QTRY_COMPARE(h.service->control().held(policy), 1);
+        h.service->control().release(policy, 500);
+        QTRY_COMPARE(heroOf(dash)->lines().first(), before);
+        QVERIFY(heroOf(dash)->actionButton(HeroAction::lock)->isEnabled());
     }
 
     void lockAllActsOnTheChildsOwnFamily_data()
@@ -235,6 +292,29 @@ private Q_SLOTS:
         for (const QString &id : untouched)
             QVERIFY(h.saved(id).isEmpty());
         QCOMPARE(row->button()->text(), QStringLiteral("Unlock all"));
+    }
+
+    // The pointer stays on the switch it flipped; the tiles hold still, the
+    // refused switch does not.
+    void refusedTileSwitchGoesBackUnderThePointer()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        doc.devices = { liveDevice("d1", DevicePlatform::windows, h.clock.now()) };
+        h.loadDoc(doc);
+        h.refuseSaves(QStringLiteral("d1"));
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        FeatureCard *web = tileOf(dash, RuleTileKind::webFilter);
+        QVERIFY(web && web->toggle() && !web->toggle()->isChecked());
+        pointerOver(bodyOf<RuleGrid>(dash, DashCard::rules), true);
+        web->toggle()->click();
+        QVERIFY(web->toggle()->isChecked()); // pending, shown at once
+        QTRY_COMPARE(w.snack(), serverDown);
+        QVERIFY(!h.current(QStringLiteral("d1"))->policy.web.enabled);
+        QCOMPARE(tileOf(dash, RuleTileKind::webFilter), web); // still the tile under the pointer
+        QVERIFY(!web->toggle()->isChecked());
+        pointerOver(bodyOf<RuleGrid>(dash, DashCard::rules), false);
     }
 
     // ---- power alerts ----

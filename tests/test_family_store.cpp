@@ -3,8 +3,10 @@
 // the live sockets are scripted fakes and time is a fake clock.
 #include "test_main.h"
 #include "family.h"
+#include "kit/error_boundary.h"
 #include "net/change_coalescer.h"
 #include "net/group_store.h"
+#include "service_limits.h"
 #include "test_family_store_support.h"
 
 #include <QTest>
@@ -25,6 +27,22 @@ QStringList ids(const QList<Device> &devices)
 Json msg(const char *text)
 {
     return Json::parse(text);
+}
+
+// A live "device" message with a whole record: `fields` over a plain one.
+Json deviceMessage(const char *fields)
+{
+    Json record { { "name", "" }, { "childName", "" }, { "platform", "windows" }, { "policy", Json::object() },
+        { "status", Json::object() } };
+    const Json given = Json::parse(fields);
+    for (const auto &[key, value] : given.items())
+        record[key] = value;
+    return Json { { "t", "device" }, { "device", record } };
+}
+
+QByteArray deviceText(const char *fields)
+{
+    return json::dump(deviceMessage(fields));
 }
 
 // One request of the family store or its group store, by name.
@@ -411,7 +429,7 @@ private Q_SLOTS:
         QCOMPARE(h.store->selected()->id, QStringLiteral("d-tab"));
         QVERIFY(!h.store->locations().contains("d-pc"));
 
-        h.live(msg(R"({"t":"device","device":{"id":"d-pc","name":"back"}})"));
+        h.live(deviceMessage(R"({"id":"d-pc","name":"back"})"));
         h.live(msg(R"({"t":"status","deviceId":"d-pc","status":{}})"));
         QVERIFY(!h.device("d-pc"));
         h.load();
@@ -442,7 +460,7 @@ private Q_SLOTS:
         QVERIFY(h.store->device("c-mac")->status.installedSig == QStringLiteral("sig-c"));
         QVERIFY(h.store->device("b-phone")->status.installedSig != QStringLiteral("sig-c"));
 
-        h.live(msg(R"({"t":"device","device":{"id":"new-1","name":"New"}})"));
+        h.live(deviceMessage(R"({"id":"new-1","name":"New"})"));
         QCOMPARE(h.store->device("new-1")->name, QStringLiteral("New"));
         QCOMPARE(h.store->selected()->id, QStringLiteral("d-tab"));
 
@@ -458,7 +476,7 @@ private Q_SLOTS:
         h.serve("full.json");
         h.load();
         // Known device: its tags stay whatever the message says.
-        h.live(msg(R"({"t":"device","device":{"id":"a-pc","name":"Renamed","familyId":"fam-x","access":"full"}})"));
+        h.live(deviceMessage(R"({"id":"a-pc","name":"Renamed","familyId":"fam-x","access":"full"})"));
         QCOMPARE(h.device("a-pc")->name, QStringLiteral("Renamed"));
         QCOMPARE(h.device("a-pc")->familyId, QStringLiteral("fam-a"));
         QVERIFY(h.device("a-pc")->viewOnly);
@@ -466,16 +484,16 @@ private Q_SLOTS:
         QCOMPARE(h.store->devices().indexOf(*h.device("a-pc")), 2); // in place
 
         // New on the main socket: the user's own family.
-        h.live(msg(R"({"t":"device","device":{"id":"new-1","familyId":"elsewhere"}})"));
+        h.live(deviceMessage(R"({"id":"new-1","familyId":"elsewhere"})"));
         QCOMPARE(h.device("new-1")->familyId, QStringLiteral("fam-own"));
         QCOMPARE(h.store->devices().last().id, QStringLiteral("new-1"));
 
         // New on a shared socket: that family's tags.
-        h.live(msg(R"({"t":"device","device":{"id":"new-2"}})"), QStringLiteral("fam-a"));
+        h.live(deviceMessage(R"({"id":"new-2"})"), QStringLiteral("fam-a"));
         QCOMPARE(h.device("new-2")->familyId, QStringLiteral("fam-a"));
         QVERIFY(h.device("new-2")->viewOnly);
         QCOMPARE(h.device("new-2")->sharedBy, QStringLiteral("Lan"));
-        h.live(msg(R"({"t":"device","device":{"id":"new-3","sharedBy":"x"}})"), QStringLiteral("fam-q"));
+        h.live(deviceMessage(R"({"id":"new-3","sharedBy":"x"})"), QStringLiteral("fam-q"));
         QCOMPARE(h.device("new-3")->familyId, QStringLiteral("fam-q"));
         QVERIFY(!h.device("new-3")->viewOnly);
         QVERIFY(!h.device("new-3")->sharedBy);
@@ -487,11 +505,11 @@ private Q_SLOTS:
         h.serve("full.json");
         h.load();
         const LocationRef before = h.store->locations().value("d-pc");
-        h.live(msg(R"({"t":"device","device":{"id":"d-pc","location":{"lat":1,"lon":2}}})"));
+        h.live(deviceMessage(R"({"id":"d-pc","location":{"lat":1,"lon":2}})"));
         const LocationRef after = h.store->locations().value("d-pc");
         QVERIFY(after && after != before);
         QCOMPARE(after->lat, 1.0);
-        h.live(msg(R"({"t":"device","device":{"id":"d-pc"}})"));
+        h.live(deviceMessage(R"({"id":"d-pc"})"));
         QVERIFY(!h.store->locations().contains("d-pc"));
         // A position for a device nobody knows is kept all the same.
         h.live(msg(R"({"t":"location","deviceId":"ghost","location":{"lat":3,"lon":4,"src":"ip"}})"));
@@ -581,26 +599,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("familyId");
         const auto areas = [](ChangeAreas a) { return int(a.toInt()); };
         QTest::newRow("status") << QByteArray(R"({"t":"status","deviceId":"d-tab","status":{"connected":true}})")
-                                << areas(ChangeArea::status) << "d-tab" << "fam-own";
+                                << areas(ChangeArea::status) << "d-tab"
+                                << "fam-own";
         QTest::newRow("position") << QByteArray(R"({"t":"location","deviceId":"a-pc","location":{"lat":1,"lon":2}})")
-                                  << areas(ChangeArea::position) << "a-pc" << "";
+                                  << areas(ChangeArea::position) << "a-pc"
+                                  << "";
         QTest::newRow("chat from the child")
             << QByteArray(R"({"t":"chat","message":{"id":2,"deviceId":"d-pc","from":"child","text":"hi"}})")
-            << areas(ChangeArea::chat) << "d-pc" << "";
-        QTest::newRow("device record")
-            << QByteArray(R"({"t":"device","device":{"id":"d-pc","name":"Desk","childName":"An"}})")
-            << areas(change_area::ofDevice) << "d-pc" << "fam-own";
+            << areas(ChangeArea::chat) << "d-pc"
+            << "";
+        QTest::newRow("device record") << deviceText(R"({"id":"d-pc","name":"Desk","childName":"An"})")
+                                       << areas(change_area::ofDevice) << "d-pc"
+                                       << "fam-own";
         QTest::newRow("device moved to another child")
-            << QByteArray(R"({"t":"device","device":{"id":"d-pc","name":"Desk","childName":"Mai"}})")
-            << areas(ChangeArea::deviceList) << "" << "";
-        QTest::newRow("new device") << QByteArray(R"({"t":"device","device":{"id":"d-new","childName":"An"}})")
-                                    << areas(ChangeArea::deviceList) << "" << "";
+            << deviceText(R"({"id":"d-pc","name":"Desk","childName":"Mai"})") << areas(ChangeArea::deviceList) << ""
+            << "";
+        QTest::newRow("new device") << deviceText(R"({"id":"d-new","childName":"An"})") << areas(ChangeArea::deviceList)
+                                    << ""
+                                    << "";
         QTest::newRow("removed") << QByteArray(R"({"t":"removed","deviceId":"d-pc"})")
-                                 << areas(ChangeArea::deviceList | ChangeArea::selection) << "" << "";
-        QTest::newRow("request") << QByteArray(R"({"t":"request","request":{"id":"n1","device_id":"d-pc","minutes":10}})")
-                                 << areas(ChangeArea::requests) << "" << "";
+                                 << areas(ChangeArea::deviceList | ChangeArea::selection) << ""
+                                 << "";
+        QTest::newRow("request") << QByteArray(
+            R"({"t":"request","request":{"id":"n1","device_id":"d-pc","minutes":10}})")
+                                 << areas(ChangeArea::requests) << ""
+                                 << "";
         QTest::newRow("smartThings") << QByteArray(R"({"t":"smartThings","smartThings":{"linked":true}})")
-                                     << areas(ChangeArea::smartThings) << "" << "";
+                                     << areas(ChangeArea::smartThings) << ""
+                                     << "";
     }
     void changesSayWhatTheyTouched()
     {
@@ -779,6 +805,155 @@ private Q_SLOTS:
         socket->deliver(QStringLiteral(R"({"t":"removed","deviceId":"d-tab"})"));
         QVERIFY(!h.device("d-tab"));
         QCOMPARE(h.store->liveSocket(), socket);
+    }
+
+    // A "device" message replaces the whole record: one that lacks a part of
+    // it is dropped, with the part named in the log, and the device (its
+    // rules, name, child and position) stays as it was.
+    void aDeviceRecordMissingAPartIsDropped_data()
+    {
+        QTest::addColumn<QString>("part"); // left out; "*" all of them, "policy=" rules that are text
+        QTest::newRow("an id alone") << "*";
+        QTest::newRow("no rules") << "policy";
+        QTest::newRow("rules not an object") << "policy=";
+        QTest::newRow("no status") << "status";
+        QTest::newRow("no name") << "name";
+        QTest::newRow("no child") << "childName";
+        QTest::newRow("no platform") << "platform";
+    }
+    void aDeviceRecordMissingAPartIsDropped()
+    {
+        QFETCH(QString, part);
+        Harness h;
+        const Json whole { { "id", "d" }, { "name", "Laptop" }, { "childName", "Mai" }, { "platform", "macos" },
+            { "policy", Json { { "lockedNow", false }, { "dailyLimitMin", 90 } } },
+            { "status", Json { { "connected", true } } }, { "location", Json { { "lat", 10 }, { "lon", 106 } } } };
+        h.serveBody(json::dump(Json { { "devices", Json::array({ whole }) }, { "pendingRequests", Json::array() } }));
+        h.load();
+        const Device before = *h.device("d");
+        const LocationRef position = h.store->locations().value("d");
+        const int seen = h.notifications;
+
+        Json record = whole;
+        record["location"] = Json { { "lat", 1 }, { "lon", 2 } };
+        if (part == QLatin1String("*"))
+            record = Json { { "id", "d" } };
+        else if (part == QLatin1String("policy="))
+            record["policy"] = "strict";
+        else
+            record.erase(json::toStd(part));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a live message was dropped: \"\\w+\" is not"));
+        h.mainSocket()->deliver(QString::fromUtf8(json::dump(Json { { "t", "device" }, { "device", record } })));
+        QCOMPARE(*h.device("d"), before);
+        QCOMPARE(h.store->locations().value("d"), position);
+        QCOMPARE(h.notifications, seen);
+        QVERIFY(h.store->policyRead("d"));
+    }
+
+    // What the service sends past the limits is refused where it enters: a
+    // live message is dropped whole, a family document fails to load as an
+    // unreadable reply and leaves the family as it was.
+    void oversizedInputIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("message"); // empty: `document` is the family document
+        QTest::addColumn<QByteArray>("document");
+        const std::string longName(size_t(limits::textBytes + 1), 'n');
+        Json apps = Json::array();
+        for (int i = 0; i < 20'001; ++i)
+            apps.push_back(Json::object());
+        Json devices = Json::array();
+        for (int i = 0; i < 5'001; ++i)
+            devices.push_back(Json { { "id", "x" + std::to_string(i) } });
+        const auto family = [](Json list) {
+            return json::dump(Json { { "devices", std::move(list) }, { "pendingRequests", Json::array() } });
+        };
+        QTest::newRow("a live message of 5 MB") << json::dump(Json { { "t", "chat" },
+            { "message",
+                Json { { "id", 1 }, { "deviceId", "d-pc" }, { "text", std::string(5 * 1024 * 1024, 'c') } } } })
+                                                << QByteArray();
+        Json renamed = deviceMessage("{\"id\":\"d-pc\"}");
+        renamed["device"]["name"] = longName;
+        QTest::newRow("a name past the limit, live") << json::dump(renamed) << QByteArray();
+        QTest::newRow("a list past the limit, live") << json::dump(
+            Json { { "t", "status" }, { "deviceId", "d-pc" }, { "status", Json { { "installedApps", apps } } } })
+                                                     << QByteArray();
+        QTest::newRow("a name past the limit, loaded")
+            << QByteArray() << family(Json::array({ Json { { "id", "d-pc" }, { "name", longName } } }));
+        QTest::newRow("a family past its size") << QByteArray() << family(devices);
+    }
+    void oversizedInputIsRefused()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QByteArray, document);
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        const QList<Device> before = h.store->devices();
+        const int seen = h.notifications;
+        if (!message.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(TooLargeError, h.store->onLive(QString::fromUtf8(message)));
+            QCOMPARE(h.notifications, seen);
+        } else {
+            h.serveBody(document);
+            h.load();
+            QCOMPARE(failureKind(h.store->loadFailure()), FailureKind::unexpectedReply);
+        }
+        QCOMPARE(h.store->devices(), before);
+    }
+
+    // A large family is read off the UI thread and comes out as a small one does.
+    void aLargeFamilyLoadsWhole()
+    {
+        Harness h;
+        Json devices = Json::array();
+        for (int i = 0; i < 1'000; ++i)
+            devices.push_back(Json { { "id", "d" + std::to_string(i) }, { "name", "Device" }, { "childName", "An" },
+                { "platform", "android" }, { "policy", Json { { "dailyLimitMin", 60 } } }, { "status", Json::object() },
+                { "location", Json { { "lat", 1 }, { "lon", 2 } } } });
+        h.serveBody(json::dump(
+            Json { { "familyId", "fam-big" }, { "devices", devices }, { "pendingRequests", Json::array() } }));
+        h.load();
+        QVERIFY(!h.store->loadFailure());
+        QCOMPARE(h.store->devices().size(), 1'000);
+        QCOMPARE(h.store->devices().last().id, QStringLiteral("d999"));
+        QCOMPARE(h.store->devices().last().policy.dailyLimitMin, 60);
+        QCOMPARE(h.store->locations().size(), 1'000);
+        QVERIFY(h.store->policyRead(QStringLiteral("d999")));
+    }
+
+    // The requests read again: what the service holds replaces the list,
+    // not more often than the spacing, and a request that came live while the
+    // read was on its way stays.
+    void requestsAreReadAgain()
+    {
+        Harness h;
+        const auto withRequests
+            = [](const char *requests) { return QByteArray(R"({"devices":[],"pendingRequests":)") + requests + "}"; };
+        h.serveBody(withRequests(R"([{"id":"r1","device_id":"d","minutes":10}])"));
+        h.load();
+        const auto requestIds = [&] {
+            QStringList out;
+            for (const PendingRequest &r : h.store->pendingRequests())
+                out.append(r.id);
+            return out;
+        };
+        h.serveBody(withRequests(R"([{"id":"r2","device_id":"d","minutes":5}])"));
+        const int seen = h.notifications;
+        run(h.store->rereadRequests());
+        QCOMPARE(requestIds(), QStringList { "r2" });
+        QCOMPARE(h.notifications, seen + 1);
+
+        h.serveBody(withRequests("[]"));
+        run(h.store->rereadRequests());
+        QCOMPARE(requestIds(), QStringList { "r2" }); // read a moment ago
+        h.clock.advance(FamilyStore::requestsRereadMs);
+        h.service->control().hold(QStringLiteral("/v1/family"));
+        auto reading = start(h.store->rereadRequests());
+        QTRY_COMPARE(h.service->control().held(QStringLiteral("/v1/family")), 1);
+        h.live(msg(R"({"t":"request","request":{"id":"r3","device_id":"d","minutes":15}})"));
+        h.service->control().release(QStringLiteral("/v1/family"), 200, withRequests("[]"));
+        QVERIFY(waitFor(reading));
+        QCOMPARE(requestIds(), QStringList { "r3" });
     }
 
     void disposeTwice()

@@ -3,7 +3,6 @@
 // Shared by the session's network tests: a scripted live socket, a token
 // provider and a store on a fake clock (running coroutines: test_tasks.h).
 
-#include "test_fixtures.h"
 #include "clock.h"
 #include "control.h"
 #include "fake_service.h"
@@ -11,6 +10,7 @@
 #include "net/api.h"
 #include "net/family_store.h"
 #include "net/live_socket.h"
+#include "test_fixtures.h"
 #include "test_tasks.h"
 
 #include <QCoreApplication>
@@ -39,7 +39,6 @@ inline Json rcMessage(const char *op, Json fields = Json::object())
         m[it.key()] = it.value();
     return m;
 }
-
 
 inline QCoro::Task<std::optional<QString>> yieldToken(std::optional<QString> token)
 {
@@ -174,7 +173,9 @@ inline QByteArray fixture(const char *name)
 // A store on a fake clock with scripted sockets; REST goes to the stand-in
 // service over real HTTP.
 struct Harness {
-    Harness()
+    // `timedRequests`: the REST client's time limits run on the fake clock too
+    // (by default they run on the system clock and never pass in a test).
+    explicit Harness(bool timedRequests = false)
     {
         l10n::setCurrentLanguage(QStringLiteral("en")); // the texts tests compare
         fake::FakeService::Options options;
@@ -182,8 +183,9 @@ struct Harness {
         service = std::make_unique<fake::FakeService>(options);
         if (!service->listen())
             qFatal("the stand-in service cannot listen");
-        api = std::make_unique<Api>(
-            service->baseUrl(), tokenProvider(QString::fromLatin1(fake::FakeService::demoToken)), sockets.connector());
+        api = std::make_unique<Api>(service->baseUrl(),
+            tokenProvider(QString::fromLatin1(fake::FakeService::demoToken)), sockets.connector(),
+            timedRequests ? static_cast<Clock &>(clock) : Clock::system());
         store = std::make_unique<FamilyStore>(*api, clock);
         QObject::connect(store.get(), &FamilyStore::changed, [this] { ++notifications; });
     }

@@ -95,11 +95,11 @@ private Q_SLOTS:
     void textsFallBack()
     {
         useLanguage(QStringLiteral("de"));
-        QCOMPARE(rck(QStringLiteral("f.saveTo")), QStringLiteral("Save location"));
+        QCOMPARE(rck(QStringLiteral("f.saveTo")), QStringLiteral("Speicherort"));
         QCOMPARE(rck(QStringLiteral("f.end")), QStringLiteral("Beenden"));
         QCOMPARE(rck(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
         QCOMPARE(rck(QStringLiteral("f.sizeOf"), { { QStringLiteral("name"), QStringLiteral("DCIM") } }),
-            QStringLiteral("DCIM: {size} · {n} files"));
+            QStringLiteral("DCIM: {size} · {n} Dateien"));
         useLanguage(QStringLiteral("en"));
         for (const QString &language : coreLanguages())
             QVERIFY2(rcTexts().contains(language), qPrintable(language));

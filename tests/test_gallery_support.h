@@ -2,13 +2,21 @@
 
 // The looks a gallery takes its pictures in: light and dark, English,
 // Vietnamese and Arabic, narrow and wide, as QtTest rows named
-// "<width>_<shade>_<language>" with the columns brightness, language, width.
+// "<width>_<shade>_<language>" with the columns brightness, language, width;
+// and the check every gallery makes of each picture: no text cut by its own
+// box, no text drawn over another (HVT_VERIFY_WHOLE).
 
+#include "kit/floating_layer.h"
 #include "kit/label.h"
 #include "kit/theme.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
+#include <QStyle>
 #include <QWidget>
 
 #include <QString>
@@ -23,7 +31,7 @@ inline void addGalleryLooks()
     QTest::addColumn<int>("width");
     for (int b : { int(Brightness::light), int(Brightness::dark) })
         for (const char *language : { "en", "vi", "ar" })
-            for (int width : { 420, 1100 })
+            for (int width : { 420, 1280 })
                 QTest::newRow(qPrintable(QStringLiteral("%1_%2_%3")
                                   .arg(width)
                                   .arg(b == int(Brightness::dark) ? "dark" : "light")
@@ -36,7 +44,7 @@ inline QStringList clippedTexts(QWidget *root)
 {
     QStringList out;
     for (QLabel *l : root->findChildren<QLabel *>()) {
-        if (!l->isVisibleTo(root) || l->wordWrap() || l->text().isEmpty())
+        if (l->window() != root->window() || !l->isVisibleTo(root) || l->wordWrap() || l->text().isEmpty())
             continue;
         if (auto *label = qobject_cast<Label *>(l); label && label->isElided())
             continue;
@@ -46,4 +54,122 @@ inline QStringList clippedTexts(QWidget *root)
     return out;
 }
 
+// The part of `w` that shows under `root`: its rectangle in root's
+// coordinates, cut by every widget between them (a scroll area's view).
+inline QRect shownRect(QWidget *w, QWidget *root)
+{
+    QRect shown(w->mapTo(root, QPoint(0, 0)), w->size());
+    for (QWidget *p = w->parentWidget(); p && p != root; p = p->parentWidget())
+        shown &= QRect(p->mapTo(root, QPoint(0, 0)), p->size());
+    return shown & root->rect();
+}
+
+// The widget that cuts `w` off: one of its holders (short of a scroll area's
+// view, which scrolls by design) that `w` reaches out of; none when it fits.
+inline QWidget *cutBy(QWidget *w, QWidget *root)
+{
+    const QRect own(w->mapTo(root, QPoint(0, 0)), w->size());
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p)
+            return nullptr;
+        if (!QRect(p->mapTo(root, QPoint(0, 0)), p->size()).contains(own))
+            return p;
+        if (p == root)
+            break;
+    }
+    return nullptr;
+}
+
+// Where a text widget's text stands, under `root`: a label's text where its
+// alignment puts it in its box (a wide box with a short centred text covers
+// little), a button's whole face.
+inline QRect textRect(QWidget *w, QWidget *root)
+{
+    QRect drawn = w->rect();
+    if (auto *l = qobject_cast<QLabel *>(w)) {
+        const QRect box = l->contentsRect();
+        QSize text = l->sizeHint().boundedTo(box.size());
+        if (l->wordWrap())
+            text = QSize(
+                std::min(box.width(), l->sizeHint().width()), std::min(box.height(), l->heightForWidth(box.width())));
+        drawn = QStyle::alignedRect(l->layoutDirection(), l->alignment(), text, box);
+    }
+    return QRect(w->mapTo(root, drawn.topLeft()), drawn.size()) & shownRect(w, root);
+}
+
+// What `w` is drawn in: the widget that floats over others by design (a
+// route, a snack bar, a floating button) nearest to it, else `root`.
+inline QWidget *layerOf(QWidget *w, QWidget *root)
+{
+    for (QWidget *p = w; p && p != root; p = p->parentWidget())
+        if (p->property(floatingLayer).toBool())
+            return p;
+    return root;
+}
+
+// What a picture must not show: a one-line text cut by its box, a wrapped
+// text cut at its foot, a button too narrow for its text, and texts (labels
+// and buttons) of one layer drawn over one another.
+inline QStringList layoutProblems(QWidget *root)
+{
+    QStringList out;
+    for (const QString &text : clippedTexts(root))
+        out.append(QStringLiteral("cut: ") + text);
+    QList<QWidget *> texts;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        // Another window (a popup) is a picture of its own.
+        if (w->window() != root->window() || !w->isVisibleTo(root) || shownRect(w, root).isEmpty())
+            continue;
+        const bool text = (qobject_cast<QLabel *>(w) && !static_cast<QLabel *>(w)->text().isEmpty())
+            || (qobject_cast<QAbstractButton *>(w) && !static_cast<QAbstractButton *>(w)->text().isEmpty())
+            || qobject_cast<QLineEdit *>(w);
+        if (text && cutBy(w, root))
+            out.append(QStringLiteral("out of its box (%1): ").arg(cutBy(w, root)->metaObject()->className())
+                + w->objectName() + u' '
+                + (qobject_cast<QLabel *>(w)                 ? static_cast<QLabel *>(w)->text()
+                        : qobject_cast<QAbstractButton *>(w) ? static_cast<QAbstractButton *>(w)->text()
+                                                             : QStringLiteral("(field)")));
+        if (auto *l = qobject_cast<QLabel *>(w)) {
+            if (l->text().isEmpty())
+                continue;
+            texts.append(l);
+            // A quarter line of slack: a script's fallback font (Arabic in a
+            // Latin face) measures a few pixels taller than the lines it draws.
+            if (l->wordWrap() && l->heightForWidth(l->width()) > l->height() + l->fontMetrics().lineSpacing() / 4)
+                out.append(QStringLiteral("cut at the foot (%1 of %2 px): ")
+                               .arg(l->height())
+                               .arg(l->heightForWidth(l->width()))
+                    + l->text());
+        } else if (auto *b = qobject_cast<QPushButton *>(w); b && !b->text().isEmpty()) {
+            texts.append(b);
+            if (b->sizeHint().width() > b->width() + 1)
+                out.append(QStringLiteral("cut button: ") + b->text());
+        }
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        for (qsizetype j = i + 1; j < texts.size(); ++j) {
+            QWidget *a = texts.at(i);
+            QWidget *b = texts.at(j);
+            if (a->isAncestorOf(b) || b->isAncestorOf(a) || layerOf(a, root) != layerOf(b, root))
+                continue;
+            const QRect both = textRect(a, root) & textRect(b, root);
+            if (both.width() > 2 && both.height() > 2) {
+                const auto textOf = [](QWidget *w) {
+                    auto *l = qobject_cast<QLabel *>(w);
+                    return l ? l->text() : static_cast<QAbstractButton *>(w)->text();
+                };
+                out.append(QStringLiteral("over one another: ") + textOf(a) + QStringLiteral(" / ") + textOf(b));
+            }
+        }
+    return out;
+}
+
 } // namespace hvt::testing
+
+// Fails the test when the picture of `root` shows a cut or overlapping text.
+#define HVT_VERIFY_WHOLE(root, what)                                                                                   \
+    do {                                                                                                               \
+        const QStringList hvtProblems = hvt::testing::layoutProblems(root);                                            \
+        QVERIFY2(hvtProblems.isEmpty(),                                                                                \
+            qPrintable(QString(what) + QStringLiteral(": ") + hvtProblems.join(QStringLiteral(" | "))));               \
+    } while (false)

@@ -2,7 +2,8 @@
 // PNG under the build folder: the groups list with its pending card and a
 // badge, a chat with a waiting and a failed bubble, the editor, a live call
 // with three participants and the incoming call; wide and narrow, light and
-// dark, English, Vietnamese and Arabic.
+// dark, English, Vietnamese and Arabic; no text cut by its box or drawn over
+// another.
 #include "test_main.h"
 #include "test_gallery_support.h"
 #include "test_fake_engine.h"
@@ -48,6 +49,7 @@ private:
             for (int x = 0; x < image.width() && !varied; x += 7)
                 varied = image.pixel(x, y) != first;
         QVERIFY(varied);
+        HVT_VERIFY_WHOLE(widget, name);
     }
     static void apply(Brightness brightness, const QString &language)
     {
@@ -178,7 +180,6 @@ private Q_SLOTS:
         auto *incoming = new GroupIncomingScreen(*h.store, group, QStringLiteral("c1"), true, QStringLiteral("Minh An"));
         nav.pushPage(incoming);
         save(&nav, QStringLiteral("incoming_") + look);
-        QVERIFY(clippedTexts(&nav).isEmpty());
     }
 };
 

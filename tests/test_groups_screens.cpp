@@ -213,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(editor->name(), QStringLiteral("Whole family"));
         QCOMPARE(editor->parents(), QStringList { "uid-demo" });
         QVERIFY(editor->findChild<QCheckBox *>(QStringLiteral("parent:uid-demo"))->isChecked());
-        QCOMPARE(editor->peopleLabel()->text(), QStringLiteral("1 people"));
+        QCOMPARE(editor->peopleLabel()->text(), QStringLiteral("1 person"));
         QVERIFY(!editor->deleteButton());
     }
 

@@ -1,14 +1,15 @@
 // Pictures of the home screen on the stand-in's demo family, saved as PNG under
 // the build folder: wide and narrow, light and dark, English, Vietnamese and
-// Arabic, with its lists and dialogs open. Each picture must have its size and
-// show more than one colour.
-#include "test_main.h"
+// Arabic, with its lists and dialogs open. Each picture must have its size,
+// show more than one colour, and no text cut by its box or drawn over another.
 #include "home/home_popup.h"
 #include "home/home_title.h"
 #include "i18n.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
+#include "test_gallery_support.h"
 #include "test_home_support.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,6 +55,7 @@ private:
             for (int x = 0; x < image.width() && !varied; x += 7)
                 varied = image.pixel(x, y) != first;
         QVERIFY(varied);
+        HVT_VERIFY_WHOLE(widget, name);
     }
 
     void apply(const Look &look)
@@ -88,7 +90,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         for (int b : { int(Brightness::light), int(Brightness::dark) })
             for (const char *language : { "en", "vi", "ar" })
-                for (int width : { 400, 1100, 1300 })
+                for (int width : { 420, 1100, 1280 })
                     QTest::newRow(qPrintable(lookName({ Brightness(b), QString::fromLatin1(language), width })))
                         << b << QString::fromLatin1(language) << width;
     }

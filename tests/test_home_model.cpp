@@ -190,6 +190,25 @@ private Q_SLOTS:
         QCOMPARE(names(f.store().devicesOf("An")), (QStringList { "a", "d" }));
     }
 
+    // Two families' children never merge, even under one name.
+    void childrenOfTwoFamiliesStayApart()
+    {
+        Family f(familyJson("owner", "null",
+            { deviceJson("a", "A", "An", "windows"),
+                deviceJson("s", "S", "An", "android", "fam-sh", R"("sharedBy":"Lan")"),
+                deviceJson("d", "D", "An", "android"), deviceJson("t", "T", "An", "ios", "fam-other") },
+            { sharedJson("fam-sh", "full"), sharedJson("fam-other", "view") }));
+        const QList<HomeChild> children = homeChildGroups(f.store());
+        QCOMPARE(children.size(), 3);
+        QCOMPARE(children.at(0).deviceIds, (QStringList { "a", "d" }));
+        QVERIFY(!children.at(0).shared());
+        QCOMPARE(children.at(1).deviceIds, QStringList { "s" });
+        QCOMPARE(children.at(1).familyId.value_or(""), "fam-sh");
+        QCOMPARE(children.at(1).sharedBy, "Lan");
+        QCOMPARE(children.at(2).deviceIds, QStringList { "t" });
+        QCOMPARE(children.at(2).name, "An");
+    }
+
     void renamePermissions()
     {
         Family f(familyJson("full", R"(["lock"])",

@@ -232,6 +232,23 @@ private Q_SLOTS:
         QCOMPARE(label->text(), permDenied());
     }
 
+    // The service may drop a request without a live message: showing the
+    // requests (their tab, or the page of their device) reads them again.
+    void shownRequestsAreReadAgain()
+    {
+        StandInPages pages;
+        HomeRig rig(1100);
+        const QList<QByteArray> devices { deviceJson("pc", "PC", "An", "windows"),
+            deviceJson("tab", "Tab", "Binh", "android") };
+        rig.serve(familyJson("owner", "null", devices, {}, R"([{"id":"r1","device_id":"tab","minutes":30}])"));
+        HomeScreen *home = rig.open();
+        QCOMPARE(home->sideBar()->tabTiles().last()->badge(), 1);
+        rig.h.serveBody(familyJson("owner", "null", devices));
+        rig.h.clock.advance(FamilyStore::requestsRereadMs);
+        home->setSelectedTab(home_tab::requests);
+        QTRY_COMPARE(home->sideBar()->tabTiles().last()->badge(), 0);
+    }
+
     void requestsBadgeCountsTheWholeFamily()
     {
         StandInPages pages;
@@ -255,6 +272,7 @@ private Q_SLOTS:
         QVERIFY(!none.home->navBar()->cell(3)->showsBadge());
     }
 
+    // Each family's child has its own entry, "lock all" under the family it locks.
     void pickerLocksOnlyTheChosenChildsFamily()
     {
         HomeRig rig(400);
@@ -270,8 +288,8 @@ private Q_SLOTS:
         QPointer<PopupList> list = home->picker()->openList();
         QVERIFY(list && list->isVisible());
         QCOMPARE(list->entries(),
-            (QStringList {
-                "a1", "a2", "s1", "lockall:An", "divider", "b1", "divider", "l1", "l2", "lockall:Lan", "divider" }));
+            (QStringList { "a1", "a2", "lockall:An", "divider", "b1", "divider", "s1", "divider", "l1", "l2",
+                "lockall:Lan", "divider" }));
         // No question, no message: the devices show locked at once.
         QVERIFY(list->choose(QStringLiteral("lockall:An")));
         QTRY_COMPARE(rig.h.control().bodies("PUT", "/v1/devices/a2/policy").size(), 1);
@@ -457,7 +475,9 @@ private Q_SLOTS:
         QVERIFY(texts(face("tab")).contains(QStringLiteral("Binh tablet")));
         // The selected device's row and title follow it as well.
         rig.h.live(Json { { "t", "device" },
-            { "device", Json { { "id", "pc" }, { "name", "Desk" }, { "childName", "An" }, { "platform", "windows" } } } });
+            { "device",
+                Json { { "id", "pc" }, { "name", "Desk" }, { "childName", "An" }, { "platform", "windows" },
+                    { "policy", Json::object() }, { "status", Json::object() } } } });
         settle();
         QVERIFY(texts(face("pc")).contains(QStringLiteral("Desk")));
         QCOMPARE(face("iphone"), iphoneFace.data());
@@ -652,6 +672,28 @@ private Q_SLOTS:
         HomeScreen *home = rig.open();
         QCOMPARE(home->sideBar()->childNames(), (QStringList { "An", "an", "An " }));
         QVERIFY(home->sideBar()->childRenameButton("An"));
+    }
+
+    // A child of another family under the same name is listed apart, with its family.
+    void childrenOfAnotherFamilyStayApart()
+    {
+        HomeRig rig(1100);
+        rig.serve(familyJson("owner", "null",
+            { deviceJson("a", "A", "An", "windows"),
+                deviceJson("s", "S", "An", "windows", "fam-sh", R"("sharedBy":"Lan")") },
+            { sharedJson("fam-sh", "full") }));
+        HomeScreen *home = rig.open();
+        QCOMPARE(home->sideBar()->childNames(), (QStringList { "An", "An" }));
+        QVERIFY(home->sideBar()->childRenameButton("An")); // the own family's An only
+        QStringList froms;
+        for (QLabel *label : home->sideBar()->findChildren<QLabel *>(QStringLiteral("sharedBy")))
+            if (label->isVisibleTo(home))
+                froms << label->text();
+        QCOMPARE(froms, QStringList { l10n::texts().mayDuocChiaSe(QStringLiteral("Lan")) });
+        // The narrow layout's picker lists them apart too.
+        PopupList *list = buildPickerList(*rig.h.store, QStringLiteral("a"), rig.h.clock.now());
+        QCOMPARE(list->findChildren<QLabel *>(QStringLiteral("sharedBy")).size(), 1);
+        delete list;
     }
 
     void sideBarOffersRenameOnlyWhereAllowed()

@@ -31,6 +31,8 @@ inline QByteArray deviceJson(const char *id, const char *name, const char *child
         + R"(","platform":")" + platform + R"(","familyId":")" + familyId + '"';
     if (!extra.isEmpty())
         out += ',' + extra;
+    if (!extra.contains(R"("policy")"))
+        out += R"(,"policy":{})"; // the service always sends the rules; without them none may be saved
     return out + '}';
 }
 

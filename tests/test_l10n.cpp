@@ -1,11 +1,16 @@
 // The message catalogue: lookup by locale, the accessor, insertion of values,
-// the locale rules and the feature text tables.
+// counted texts and the languages' plural rules, the locale rules and the
+// feature text tables.
 
-#include "test_main.h"
 #include "l10n/catalogue.h"
 #include "l10n/feature_texts.h"
+#include "l10n/group_texts.h"
 #include "l10n/locale_rules.h"
+#include "l10n/talk_texts.h"
+#include "test_main.h"
 
+#include "feature_tables.h"
+#include "i18n.h"
 #include "policy_parts.h"
 
 #include <QTest>
@@ -32,7 +37,11 @@ private Q_SLOTS:
     void languageInForce_data();
     void languageInForce();
     void languageNamesAndListOrder();
+    void pluralRules_data();
+    void pluralRules();
+    void countedTextsTakeTheirNumbersForm();
     void featureTables();
+    void typedAccessorsFillInOnePass();
 };
 
 void TestL10n::accessorStartsVietnameseThenFollowsLanguage()
@@ -222,30 +231,121 @@ void TestL10n::languageNamesAndListOrder()
     QVERIFY(l10n::nativeNameLess(QStringLiteral("it"), QStringLiteral("ru")));
 }
 
+void TestL10n::pluralRules_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QList<qint64>>("numbers");
+    QTest::addColumn<QStringList>("forms");
+    QTest::newRow("en") << "en" << QList<qint64> { 0, 1, 2, 11, 21, -1 }
+                        << QStringList { "other", "one", "other", "other", "other", "one" };
+    QTest::newRow("de") << "de" << QList<qint64> { 1, 0, 5 } << QStringList { "one", "other", "other" };
+    // French and Brazilian Portuguese count 0 as singular; a whole million takes "de".
+    QTest::newRow("fr") << "fr" << QList<qint64> { 0, 1, 2, 1000000, 3000000, 1000001 }
+                        << QStringList { "one", "one", "other", "many", "many", "other" };
+    QTest::newRow("pt") << "pt" << QList<qint64> { 0, 1, 2, 1000000 } << QStringList { "one", "one", "other", "many" };
+    QTest::newRow("es") << "es" << QList<qint64> { 0, 1, 2, 1000000 }
+                        << QStringList { "other", "one", "other", "many" };
+    QTest::newRow("ru") << "ru" << QList<qint64> { 1, 21, 101, 2, 4, 22, 0, 5, 11, 12, 14, 111, 112, 1000 }
+                        << QStringList { "one", "one", "one", "few", "few", "few", "many", "many", "many", "many",
+                               "many", "many", "many", "many" };
+    QTest::newRow("ar") << "ar" << QList<qint64> { 0, 1, 2, 3, 10, 103, 11, 99, 111, 100, 101, 102 }
+                        << QStringList { "zero", "one", "two", "few", "few", "few", "many", "many", "many", "other",
+                               "other", "other" };
+    for (const char *code : { "ja", "ko", "zh", "th", "vi", "id" })
+        QTest::newRow(code) << code << QList<qint64> { 0, 1, 2 } << QStringList { "other", "other", "other" };
+}
+
+void TestL10n::pluralRules()
+{
+    QFETCH(QString, language);
+    QFETCH(QList<qint64>, numbers);
+    QFETCH(QStringList, forms);
+    const int index = l10n::languageIndex(language);
+    QVERIFY(index >= 0);
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        const int form = l10n::pluralForm(index, numbers[i]);
+        QVERIFY(form >= 0 && form < l10n::formCount(index));
+        QCOMPARE(QString::fromLatin1(l10n::formName(index, form)) + u' ' + QString::number(numbers[i]),
+            forms[i] + u' ' + QString::number(numbers[i]));
+    }
+}
+
+void TestL10n::countedTextsTakeTheirNumbersForm()
+{
+    QCOMPARE(SEn().pinWrong(1), QStringLiteral("Wrong PIN. 1 try left."));
+    QCOMPARE(SEn().pinWrong(3), QStringLiteral("Wrong PIN. 3 tries left."));
+    QCOMPARE(SEn().coMay(QStringLiteral("An"), 1), QStringLiteral("An has 1 device"));
+    const SRu ru;
+    QCOMPARE(ru.pinWrong(1), QStringLiteral("Неверный PIN-код. Осталась 1 попытка."));
+    QCOMPARE(ru.pinWrong(2), QStringLiteral("Неверный PIN-код. Осталось 2 попытки."));
+    QCOMPARE(ru.pinWrong(5), QStringLiteral("Неверный PIN-код. Осталось 5 попыток."));
+    QCOMPARE(ru.pinWrong(21), QStringLiteral("Неверный PIN-код. Осталась 21 попытка."));
+    // Arabic spells one and two out and agrees the noun with the rest.
+    const SAr ar;
+    QCOMPARE(ar.lan2(1), QStringLiteral("زيارة واحدة"));
+    QCOMPARE(ar.lan2(2), QStringLiteral("زيارتان"));
+    // A text that begins with its number says it reads right to left.
+    QCOMPARE(ar.lan2(3), QStringLiteral("\u200F3 زيارات"));
+    QCOMPARE(ar.lan2(11), QStringLiteral("\u200F11 زيارة"));
+    QCOMPARE(ar.lan2(100), QStringLiteral("\u200F100 زيارة"));
+    // A language with one form shows the number in it whatever it is.
+    QCOMPARE(SJa().pinWrong(1), QStringLiteral("PINが違います。あと1回入力できます。"));
+}
+
 void TestL10n::featureTables()
 {
-    const FeatureTable table = {
-        { "en", { { "hi", "Hello {name}" }, { "onlyEn", "English only" }, { "pair", "{a} and {b}" } } },
-        { "vi", { { "hi", "Chào {name}" }, { "pair", "{a} và {b}" } } },
-    };
-    const FeatureArgs name = { { "name", "Lan" } };
-    QCOMPARE(featureText(table, "hi", name, "vi"), QStringLiteral("Chào Lan"));
-    QCOMPARE(featureText(table, "hi", name, "ja"), QStringLiteral("Hello Lan"));
-    QCOMPARE(featureText(table, "hi", {}, "vi"), QStringLiteral("Chào {name}"));
-    QCOMPARE(featureText(table, "missing", name, "vi"), QStringLiteral("missing"));
+    const l10n::FeatureTableData &group = feature_text::groupTable();
+    const FeatureArgs three = { { QStringLiteral("n"), QStringLiteral("3") } };
+    QCOMPARE(l10n::featureText(group, u"grp.people", three, QStringLiteral("en")), QStringLiteral("3 people"));
+    // The count picks the form, in the language's own rules.
+    QCOMPARE(
+        l10n::featureText(group, u"grp.people", { { QStringLiteral("n"), QStringLiteral("1") } }, QStringLiteral("en")),
+        QStringLiteral("1 person"));
+    QCOMPARE(
+        l10n::featureText(group, u"grp.people", { { QStringLiteral("n"), QStringLiteral("2") } }, QStringLiteral("ar")),
+        QStringLiteral("شخصان"));
+    QCOMPARE(
+        l10n::featureText(group, u"grp.people", { { QStringLiteral("n"), QStringLiteral("5") } }, QStringLiteral("ru")),
+        QStringLiteral("5 человек"));
+    // Without a number (or with one that is none) the general form stays, placeholder and all.
+    QCOMPARE(l10n::featureText(group, u"grp.people", {}, QStringLiteral("en")), QStringLiteral("{n} people"));
+    QCOMPARE(l10n::featureText(
+                 group, u"grp.people", { { QStringLiteral("n"), QStringLiteral("many") } }, QStringLiteral("en")),
+        QStringLiteral("many people"));
+    // A language without texts reads English; a key no table has reads as itself.
+    QCOMPARE(l10n::featureText(group, u"grp.people", three, QStringLiteral("xx")), QStringLiteral("3 people"));
+    QCOMPARE(l10n::featureText(group, u"grp.nothing", three, QStringLiteral("de")), QStringLiteral("grp.nothing"));
     // One pass per entry, in order: an earlier value holding a later placeholder is filled too.
-    QCOMPARE(featureText(table, "pair", { { "a", "{b}" }, { "b", "x" } }, "en"), QStringLiteral("x and x"));
-    // Within one entry's pass the inserted value is not searched again.
-    QCOMPARE(featureText(table, "pair", { { "a", "{a}{a}" } }, "en"), QStringLiteral("{a}{a} and {b}"));
+    QCOMPARE(
+        l10n::featureText(group, u"gcall.incoming",
+            { { QStringLiteral("by"), QStringLiteral("{group}") }, { QStringLiteral("group"), QStringLiteral("G") } },
+            QStringLiteral("en")),
+        QStringLiteral("G is calling the group “G”"));
 
-    QCOMPARE(featureTextPlain(table, "onlyEn", "vi"), QStringLiteral("English only"));
-    QCOMPARE(featureTextPlain(table, "onlyEn", "ko"), QStringLiteral("English only"));
-    // The whole-table lookup has no English fallback for a single key.
-    QCOMPARE(featureTextWhole(table, "onlyEn", "vi"), QStringLiteral("onlyEn"));
-    QCOMPARE(featureTextWhole(table, "onlyEn", "ko"), QStringLiteral("English only"));
+    // The keyed lookups read the core language.
+    setCoreLanguage(QStringLiteral("de"));
+    QCOMPARE(pk(QStringLiteral("qb.internet")), QStringLiteral("Internet blockieren"));
+    QCOMPARE(
+        gk(QStringLiteral("grp.people"), { { QStringLiteral("n"), QStringLiteral("1") } }), QStringLiteral("1 Person"));
+    setCoreLanguage(QStringLiteral("en"));
+    QVERIFY(l10n::hasFeatureKey(group, u"grp.people"));
+    QVERIFY(!l10n::hasFeatureKey(group, u"grp.peopl"));
+    const FeatureTable view = l10n::featureTableView(group);
+    QCOMPARE(view.size(), l10n::languageCount());
+    QCOMPARE(view.value(QStringLiteral("vi")).value(QStringLiteral("grp.people")), QStringLiteral("{n} người"));
+}
 
-    QCOMPARE(viOrEn("Gõ chữ", "Type", "vi"), QStringLiteral("Gõ chữ"));
-    QCOMPARE(viOrEn("Gõ chữ", "Type", "th"), QStringLiteral("Type"));
+void TestL10n::typedAccessorsFillInOnePass()
+{
+    setCoreLanguage(QStringLiteral("en"));
+    // Values never become placeholders of their own: a child named "{device}" stays so.
+    QCOMPARE(feature_text::talk::qbOnDevice(QStringLiteral("{device}"), QStringLiteral("Tab")),
+        QStringLiteral("Applies only to “Tab”. {device}’s other devices are not blocked."));
+    QCOMPARE(feature_text::group::grpPeople(1), QStringLiteral("1 person"));
+    QCOMPARE(feature_text::group::grpPeople(2), QStringLiteral("2 people"));
+    setCoreLanguage(QStringLiteral("ru"));
+    QCOMPARE(feature_text::kit::updatedDays(2), QStringLiteral("Обновлено 2 дня назад"));
+    setCoreLanguage(QStringLiteral("en"));
 }
 
 HVT_TEST_GUILESS_MAIN(TestL10n)

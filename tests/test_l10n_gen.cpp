@@ -1,9 +1,12 @@
 // The build-time check of the message tables: the generator must refuse a table
-// that does not match English, naming the problem, and accept a good one. The
-// shipped tables are also read for a grammar fault no build check can see.
+// that does not match English (a key, a language, a plural form or a
+// placeholder), a word its language's glossary rejects, and a key the sources
+// pass to a feature table that the table lacks, naming the problem; and accept
+// a good one. The shipped tables are also read for a grammar fault no build
+// check can see.
 
-#include "test_main.h"
 #include "test_fixtures.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +39,39 @@ Run runGenerator(const QString &tablesDir, const QString &outDir)
 QString fixture(const QString &name)
 {
     return hvt::testing::fixturesDir() + QStringLiteral("/l10n/") + name;
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDir source(from);
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + u'/' + entry.fileName();
+        if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(content) == content.size();
+}
+
+Run runKeyCheck(const QString &tablesDir, const QString &appDir)
+{
+    QProcess process;
+    process.start(QStringLiteral(HVT_L10N_GEN), { QStringLiteral("--check-keys"), tablesDir, appDir });
+    if (!process.waitForFinished(30000))
+        return {};
+    Run run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
 }
 
 QByteArray readAll(const QString &path)
@@ -75,6 +111,9 @@ private Q_SLOTS:
     void acceptsGoodTables();
     void refusesBrokenTables_data();
     void refusesBrokenTables();
+    void refusesBrokenCopies_data();
+    void refusesBrokenCopies();
+    void keysInSources();
     void arabicCountsFitAnyNumber_data();
     void arabicCountsFitAnyNumber();
 };
@@ -97,10 +136,25 @@ void TestL10nGen::acceptsGoodTables()
     QVERIFY(source.contains("u\"\\002/\\001 "));
     QVERIFY(source.contains("u\"e.g. youtube.com\"sv"));
     QVERIFY(source.contains("u\"Hello {not a slot}\"sv"));
-    QVERIFY(source.contains("// ja: 1 of 4 texts still in English"));
+    QVERIFY(source.contains("// ja: 1 of 5 texts still in English"));
     // Russian writes the date as 07.03: both numbers padded to two digits.
     QVERIFY(source.contains("\\005.\\006\"sv"));
     QVERIFY(header.contains("class SRu final : public S"));
+    // A count is a number that also picks the form; the forms follow the general text.
+    QVERIFY(header.contains("QString tries(qint64 left) const;"));
+    QVERIFY(source.contains("u\"One try left\"sv,\n    u\"\\001 tries left\"sv,"));
+
+    // The feature table: its data, a typed accessor per key (values by name,
+    // in alphabetical order, the count as a number) and the build value written in.
+    const QByteArray features = readAll(out.filePath(QStringLiteral("feature_tables.h")));
+    QVERIFY(features.contains("const l10n::FeatureTableData &doorTable();"));
+    QVERIFY(features.contains("QString doorHello(const QString &place, const QString &who);"));
+    QVERIFY(features.contains("QString doorGuests(qint64 n, const QString &place);"));
+    const QByteArray featureSource = readAll(out.filePath(QStringLiteral("feature_tables.cpp")));
+    QVERIFY(featureSource.contains("u\"See youtube.com\"sv"));
+    QVERIFY(featureSource.contains("u\"{n} гостей в {place}\"sv"));
+    // The plural rules go into the code once, for every table and the catalogue.
+    QVERIFY(featureSource.contains("int pluralForm(int language, qint64 count)"));
 }
 
 void TestL10nGen::refusesBrokenTables_data()
@@ -126,7 +180,7 @@ void TestL10nGen::refusesBrokenTables_data()
     QTest::newRow("not JSON") << "bad_json"
                               << "vi.json: not valid JSON";
     QTest::newRow("unknown value kind") << "unknown_kind"
-                                        << "value \"name\" must be of kind text, int or time";
+                                        << "value \"name\" must be of kind text, int, count or time";
     QTest::newRow("padded text") << "padded_text"
                                  << "vi.json: key \"welcome\": {1:00} pads with zeros, but value {1} is no number";
 }
@@ -142,6 +196,118 @@ void TestL10nGen::refusesBrokenTables()
     QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
     // A refused table leaves no catalogue behind for the build to pick up.
     QVERIFY(!QFile::exists(out.filePath(QStringLiteral("messages.cpp"))));
+}
+
+// A good table set with one text of one file replaced (a file without a
+// replacement is removed): the generator names what is wrong.
+void TestL10nGen::refusesBrokenCopies_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("message");
+    const QByteArray ruTries = "{ \"one\": \"Осталась {1} попытка\", \"few\": \"Осталось {1} попытки\", "
+                               "\"many\": \"Осталось {1} попыток\", \"other\": \"Осталось {1} попытки\" }";
+    QTest::newRow("a plural form missing")
+        << "ru.json" << QByteArray("\"many\": \"Осталось {1} попыток\", ") << QByteArray()
+        << "ru.json: key \"tries\" lacks the plural form \"many\" that ru needs";
+    QTest::newRow("a counted text as one string")
+        << "ru.json" << ruTries << QByteArray("\"Осталось попыток: {1}\"")
+        << "ru.json: key \"tries\" is counted: give an object with the forms one, few, many, other";
+    QTest::newRow("a form the language lacks")
+        << "vi.json" << QByteArray("\"Còn {1} lần\"")
+        << QByteArray("{ \"one\": \"Còn 1 lần\", \"other\": \"Còn {1} lần\" }") << "vi has no plural form \"one\"";
+    // Russian "one" is 1, 21, 31…: it must show the number.
+    QTest::newRow("a form of many numbers drops the count")
+        << "ru.json" << QByteArray("Осталась {1} попытка") << QByteArray("Осталась одна попытка")
+        << "ru.json: key \"tries\" (one): placeholders differ from English";
+    // Arabic that begins with a number or a Latin word would be laid out left to right.
+    QTest::newRow("a right-to-left text without its mark")
+        << "ar.json" << QByteArray("\u200F{1} محاولات") << QByteArray("{1} محاولات")
+        << "ar.json: key \"tries\" (few) begins left to right: start it with a right-to-left mark (U+200F)";
+    QTest::newRow("two counts") << "schema.json" << QByteArray("{\"left\": \"count\"}")
+                                << QByteArray("{\"left\": \"count\", \"right\": \"count\"}")
+                                << "key \"tries\" has more than one count";
+    QTest::newRow("a feature text without a language")
+        << "features/door.json" << QByteArray("      \"ja\": \"{who}さん、ここは{place}です\",\n") << QByteArray()
+        << "door.json: key \"door.hello\" has no ja text";
+    QTest::newRow("a feature placeholder renamed")
+        << "features/door.json" << QByteArray("{who}さん") << QByteArray("{name}さん")
+        << "door.json: key \"door.hello\" (ja): placeholders differ from English";
+    QTest::newRow("counted by a value English lacks")
+        << "features/door.json" << QByteArray("\"count\": \"n\"") << QByteArray("\"count\": \"x\"")
+        << "is counted by {x}, which its English text never shows";
+    QTest::newRow("a rejected variant")
+        << "glossary/en.json" << QByteArray("\"thou\"") << QByteArray("\"screenshots\"")
+        << "en.json: key \"noShots\": \"screenshots\" is a rejected variant for register";
+    QTest::newRow("a stale exception")
+        << "glossary/en.json" << QByteArray("door:door.guests") << QByteArray("door:door.site")
+        << "term \"child\" excepts door:door.site, but that text holds none of its rejected variants";
+    QTest::newRow("a term not settled") << "glossary/en.json" << QByteArray("\"speaker\"")
+                                        << QByteArray("\"loudspeaker\"") << "the term \"speaker\" is not settled";
+    QTest::newRow("a language without a glossary")
+        << "glossary/ru.json" << QByteArray() << QByteArray() << "every language has a glossary; ru has none";
+}
+
+void TestL10nGen::refusesBrokenCopies()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString tables = dir.filePath(QStringLiteral("tables"));
+    QVERIFY(copyTree(fixture(QStringLiteral("good")), tables));
+    const QString target = tables + u'/' + file;
+    if (from.isEmpty()) {
+        QVERIFY(QFile::remove(target));
+    } else {
+        QByteArray content = readAll(target);
+        QVERIFY2(content.contains(from), from.constData());
+        QVERIFY(writeFile(target, content.replace(from, to)));
+    }
+    const Run run = runGenerator(tables, dir.filePath(QStringLiteral("out")));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("out/feature_tables.cpp"))));
+}
+
+// Keys written as literals in calls of a table's lookups must be keys of the
+// table; a literal joined to a computed part must fit the start or end of one.
+void TestL10nGen::keysInSources()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("screens")));
+    const QByteArray good
+        = "QString a() { return dk(QStringLiteral(\"door.hello\"), {}); }\n"
+          "QString b(bool x) { return dk(x ? QStringLiteral(\"door.site\") : QStringLiteral(\"door.guests\")); }\n"
+          "QString c(const QString &k) { return dk(QStringLiteral(\"door.\") + k); }\n"
+          "// dk(\"door.comment\") in a comment is no call\n"
+          "QString e() { return fold(\"door.other\"); }\n";
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("screens/good.cpp")), good));
+    // d() is the table's lookup in screens/door.cpp only.
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("screens/door.cpp")), "QString f() { return d(\"door.hello\"); }\n"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("screens/other.cpp")), "int g() { return d(\"not a key\"); }\n"));
+    Run run = runKeyCheck(fixture(QStringLiteral("good")), dir.path());
+    QCOMPARE(run.errors, QString());
+    QCOMPARE(run.exitCode, 0);
+
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("screens/bad.cpp")),
+        "\nQString h() { return dk(QStringLiteral(\"door.helo\")) + dk(\"door.\" + x) + dk(QStringLiteral(\"dor.\") + "
+        "y); }\n"
+        "QString i() { return d(\"door.guest\"); }\n"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("screens/door.cpp")), "QString f() { return d(\"door.guest\"); }\n"));
+    run = runKeyCheck(fixture(QStringLiteral("good")), dir.path());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(QStringLiteral(
+                 "app/screens/bad.cpp:2: dk(\"door.helo\"): the table door (door.json) has no such key")),
+        qPrintable(run.errors));
+    QVERIFY2(run.errors.contains(QStringLiteral("dk(\"dor.\")")), qPrintable(run.errors));
+    QVERIFY2(run.errors.contains(QStringLiteral("app/screens/door.cpp:1: d(\"door.guest\")")), qPrintable(run.errors));
+    // Only the three wrong literals are named.
+    QCOMPARE(run.errors.count(QStringLiteral("has no such key")), 3);
 }
 
 void TestL10nGen::arabicCountsFitAnyNumber_data()

@@ -1,6 +1,7 @@
 // The live channel's connections on a fake clock: reconnect delays, revives on
 // silence and after sleep, one socket per family, and sending.
 #include "test_main.h"
+#include "net/api.h"
 #include "test_family_store_support.h"
 
 #include <QTest>
@@ -122,6 +123,94 @@ private Q_SLOTS:
         QCOMPARE(familyLoads(h), loads + 1);
         QTRY_VERIFY(!h.store->reviving());
         QVERIFY(!h.store->reconnectPending());
+    }
+
+    // A revive replaces a socket that went quiet: until the new one is
+    // ready nothing shown is known to be current, so the app is offline.
+    void aReviveCountsAsOffline()
+    {
+        Harness h;
+        h.serveBody(ownOnly);
+        h.load();
+        FakeLiveSocket *first = h.mainSocket();
+        h.sockets.mode = FakeSockets::Mode::hang;
+        h.clock.advance(75'000);
+        QVERIFY(first->closed);
+        QVERIFY(h.store->offline());
+        QTRY_VERIFY(h.mainSocket() && h.mainSocket() != first);
+        QVERIFY(h.store->offline()); // connecting is not connected
+        h.mainSocket()->open();
+        QVERIFY(!h.store->offline());
+    }
+
+    // A socket that the service accepts and never answers is given up after
+    // the connect limit: the main one then counts as offline and reconnects
+    // with the usual delays; a shared one is retried.
+    void aSocketThatNeverConnectsIsGivenUp_data()
+    {
+        QTest::addColumn<QString>("family"); // empty: the main socket
+        QTest::newRow("main") << QString();
+        QTest::newRow("shared") << QStringLiteral("fam-a");
+    }
+    void aSocketThatNeverConnectsIsGivenUp()
+    {
+        QFETCH(QString, family);
+        Harness h;
+        h.sockets.mode = FakeSockets::Mode::hang;
+        h.serve("full.json");
+        h.load();
+        const auto socketOf = [&]() -> LiveSocket * {
+            return family.isEmpty() ? h.store->liveSocket() : h.store->sharedSocket(family);
+        };
+        QPointer<LiveSocket> hanging = socketOf();
+        QVERIFY(hanging);
+        h.clock.advance(FamilyStore::connectLimitMs - 1);
+        settle();
+        QCOMPARE(socketOf(), hanging.data());
+        QVERIFY(!h.store->offline());
+        for (int socket = 0; socket < 3; ++socket) // the main one and two shared ones
+            QTest::ignoreMessage(QtWarningMsg, "a live socket did not connect in time: given up");
+        h.clock.advance(1);
+        QVERIFY(socketOf() != hanging.data());
+        if (family.isEmpty()) {
+            QVERIFY(h.store->offline());
+            QVERIFY(h.store->reconnectPending());
+        } else {
+            h.sockets.mode = FakeSockets::Mode::open;
+            h.clock.advance(FamilyStore::sharedRetryMs);
+            QTRY_VERIFY(socketOf() && socketOf()->readiness() == LiveSocket::Readiness::ready);
+        }
+    }
+
+    // A request that gets no answer in time while the live channel was silent
+    // all along means the service hangs: the channel is revived, which shows
+    // the app offline. A channel that still talks is left alone.
+    void anUnansweredRequestOnASilentChannelRevives_data()
+    {
+        QTest::addColumn<bool>("channelTalks");
+        QTest::newRow("silent channel") << false;
+        QTest::newRow("channel still talks") << true;
+    }
+    void anUnansweredRequestOnASilentChannelRevives()
+    {
+        QFETCH(bool, channelTalks);
+        Harness h(true);
+        h.serveBody(ownOnly);
+        h.load();
+        FakeLiveSocket *first = h.mainSocket();
+        const int closed = h.sockets.closes;
+        h.service->control().hold(QStringLiteral("/v1/devices/d-pc/name"));
+        auto rename = start(h.store->renameDevice(*h.device(QStringLiteral("d-pc")), QStringLiteral("Den")));
+        QTRY_COMPARE(h.service->control().held(QStringLiteral("/v1/devices/d-pc/name")), 1);
+        h.clock.advance(20'000);
+        if (channelTalks)
+            first->deliver(QStringLiteral("pong"));
+        h.sockets.mode = FakeSockets::Mode::hang; // a revive's socket stays connecting
+        h.clock.advance(Api::silenceLimitMs - 20'000);
+        QVERIFY(waitFor(rename));
+        QVERIFY(endedWith<NetworkError>(rename));
+        QCOMPARE(h.store->offline(), !channelTalks);
+        QCOMPARE(h.sockets.closes > closed, !channelTalks); // the revive closed the socket (and freed it later)
     }
 
     void aSleepGapRevivesEverything()

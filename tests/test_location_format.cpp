@@ -66,7 +66,7 @@ private Q_SLOTS:
         QTest::newRow("59 min") << qint64(59 * 60 + 59) << "59 min ago";
         QTest::newRow("1 h") << qint64(3600) << "1 h ago";
         QTest::newRow("23 h 59 min") << qint64(23 * 3600 + 59 * 60) << "23 h ago";
-        QTest::newRow("24 h") << qint64(24 * 3600) << "1 days ago";
+        QTest::newRow("24 h") << qint64(24 * 3600) << "1 day ago";
         QTest::newRow("3 days") << qint64(3 * 86400 + 7200) << "3 days ago";
     }
     void agesAtTheirEdges()

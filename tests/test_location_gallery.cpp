@@ -1,7 +1,7 @@
 // The location card, page, settings sheet and find-phone dialog over the
 // stand-in (its own drawn tiles), light and dark, in English, Vietnamese and
-// Arabic, 420 and 1100 wide: saved as PNG for a look (HVT_LOCATION_GALLERY_DIR);
-// one-line texts cut off by their own box are named in the log.
+// Arabic, 420 and 1280 wide: saved as PNG for a look (HVT_LOCATION_GALLERY_DIR)
+// and checked for texts cut by their box or drawn over one another.
 #include "test_main.h"
 #include "test_dashboard_support.h"
 #include "test_gallery_support.h"
@@ -27,9 +27,9 @@ using namespace hvt::testing;
 
 namespace {
 
-QCoro::Task<std::optional<LatLon>> here()
+QCoro::Task<OwnPosition> here()
 {
-    co_return LatLon { 21.0368, 105.8342 };
+    co_return OwnPosition { LatLon { 21.0368, 105.8342 } };
 }
 
 Json position(double lat, double lon, const Instant &at, const Instant &until, double acc, const char *src)
@@ -117,10 +117,8 @@ private Q_SLOTS:
                                    .arg(brightness == int(Brightness::dark) ? "dark" : "light")
                                    .arg(language);
         auto save = [&](const QString &what, QWidget *shot, QWidget *checked) {
-            const QStringList clipped = clippedTexts(checked);
-            if (!clipped.isEmpty())
-                qWarning("%s-%s: cut off: %s", qPrintable(what), qPrintable(suffix), qPrintable(clipped.join(" | ")));
-            shot->grab().save(QStringLiteral(HVT_LOCATION_GALLERY_DIR "/") + what + u'-' + suffix);
+            QVERIFY(shot->grab().save(QStringLiteral(HVT_LOCATION_GALLERY_DIR "/") + what + u'-' + suffix));
+            HVT_VERIFY_WHOLE(checked, what + u'-' + suffix);
         };
 
         {

@@ -111,9 +111,10 @@ int posts(Harness &h, const QString &path)
     return n;
 }
 
-QCoro::Task<std::optional<LatLon>> answerPosition(std::optional<LatLon> position)
+QCoro::Task<OwnPosition> answerPosition(
+    std::optional<LatLon> position, OwnPosition::Failure failure = OwnPosition::Failure::denied)
 {
-    co_return position;
+    co_return OwnPosition { position, position ? OwnPosition::Failure::none : failure };
 }
 
 } // namespace
@@ -419,6 +420,44 @@ private Q_SLOTS:
         setPositionSource([] { return answerPosition(std::nullopt); });
         run(page->findMe());
         QVERIFY(page->me());
+    }
+
+    void escapeLeavesThePage()
+    {
+        DashHarness h;
+        h.loadDoc(family());
+        DashWindow w;
+        w.nav.pushPage(new LocationScreen(*h.store, *h.current(locPhoneId)));
+        settle();
+        QTest::keyClick(w.nav.topRoute(), Qt::Key_Escape);
+        QTRY_COMPARE(w.nav.depth(), 1);
+    }
+
+    // Why the computer's own position did not come is said, each in its words.
+    void ownPositionFailureSaysWhy_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no source") << int(OwnPosition::Failure::noSource) << l10n::texts().viTriMayKhongCoNguon();
+        QTest::newRow("refused") << int(OwnPosition::Failure::denied) << lk(QStringLiteral("myLocationFailed"));
+        QTest::newRow("too late") << int(OwnPosition::Failure::timedOut) << l10n::texts().viTriMayQuaLau();
+    }
+    void ownPositionFailureSaysWhy()
+    {
+        QFETCH(int, failure);
+        QFETCH(QString, said);
+        DashHarness h;
+        h.loadDoc(family());
+        DashWindow w;
+        auto *page = new LocationScreen(*h.store, *h.current(locPhoneId));
+        w.nav.pushPage(page);
+        settle();
+        setPositionSource([failure] { return answerPosition(std::nullopt, OwnPosition::Failure(failure)); });
+        run(page->findMe());
+        settle();
+        QCOMPARE(w.snack(), said);
+        QVERIFY(!page->finding());
+        setPositionSource({});
     }
 
     void refusedSwitchGoesBackAndSaysSo()

@@ -2,16 +2,23 @@
 // clock, and the tile cache that switches itself off when it misbehaves.
 #include "test_main.h"
 
+#include "build_config.h"
+#include "location/location_pages.h"
 #include "location/tile_cache.h"
 #include "location/tile_loader.h"
 #include "location/tile_math.h"
 #include "location/tile_sources.h"
+#include "net/tile_fetcher.h"
 
 #include "clock.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -211,10 +218,67 @@ private Q_SLOTS:
         QCOMPARE(tilesFor(server.isNull() ? std::nullopt : std::optional(server)), expected.first());
     }
 
+    // Out of the box the map falls back on the four public services, credited
+    // to their owners.
+    void defaultsAreThePublicServices()
+    {
+        const QList<TileSource> defaults = buildTileSources();
+        QCOMPARE(defaults.size(), 4);
+        const QStringList templates { defaults[0].urlTemplate, defaults[1].urlTemplate, defaults[2].urlTemplate,
+            defaults[3].urlTemplate };
+        QCOMPARE(templates,
+            QStringList({ "https://tile.openstreetmap.org/{z}/{x}/{y}.png",
+                "https://server.arcgisonline.com/ArcGIS/rest/services/World_Street_Map/MapServer/tile/{z}/{y}/{x}",
+                "https://tile.openstreetmap.fr/hot/{z}/{x}/{y}.png",
+                "https://server.arcgisonline.com/ArcGIS/rest/services/World_Topo_Map/MapServer/tile/{z}/{y}/{x}" }));
+        const QString esriTerms = QStringLiteral("https://www.esri.com/en-us/legal/terms/full-master-agreement");
+        QCOMPARE(defaults[0].credit, "OpenStreetMap");
+        QCOMPARE(defaults[0].terms, "https://www.openstreetmap.org/copyright");
+        QCOMPARE(defaults[1].credit, "Esri");
+        QCOMPARE(defaults[1].terms, esriTerms);
+        QCOMPARE(defaults[2].credit, "OpenStreetMap France");
+        QCOMPARE(defaults[2].terms, "https://www.openstreetmap.fr/");
+        QCOMPARE(defaults[3].credit, "Esri");
+        QCOMPARE(defaults[3].terms, esriTerms);
+        setBuiltInTileSources(defaults);
+        QCOMPARE(tileCandidates(std::nullopt), templates);
+        QCOMPARE(creditFor(templates[2]), (TileCredit { "OpenStreetMap France", "https://www.openstreetmap.fr/" }));
+    }
+
+    // The run command and the tests name the stand-in in HVT_TILE_ORIGIN; only
+    // an http or https origin counts.
+    void environmentPointsTheMapElsewhere_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("first");
+        const QString stand = QStringLiteral("http://127.0.0.1:8123/tiles/osm/{z}/{x}/{y}.png");
+        const QString osm = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+        QTest::newRow("the stand-in") << QByteArray("http://127.0.0.1:8123") << stand;
+        QTest::newRow("with a slash") << QByteArray(" http://127.0.0.1:8123/ ") << stand;
+        QTest::newRow("unset") << QByteArray() << osm;
+        QTest::newRow("a file") << QByteArray("file:///tmp") << osm;
+        QTest::newRow("a path, not an origin") << QByteArray("http://127.0.0.1:8123/x") << osm;
+        QTest::newRow("another scheme") << QByteArray("ftp://127.0.0.1") << osm;
+    }
+    void environmentPointsTheMapElsewhere()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, first);
+        const QByteArray before = qgetenv("HVT_TILE_ORIGIN");
+        if (value.isNull())
+            qunsetenv("HVT_TILE_ORIGIN");
+        else
+            qputenv("HVT_TILE_ORIGIN", value);
+        resetBuiltInTileSources();
+        const QString chosen = builtIn(0);
+        qputenv("HVT_TILE_ORIGIN", before);
+        QCOMPARE(chosen, first);
+    }
+
     void buildWithoutHostsAsksNoPublicServer()
     {
-        resetBuiltInTileSources();
-        // The build's defaults name no public tile host.
+        // A build may pass "" for every public host.
+        setBuiltInTileSources(tileSourcesAt(QString(), QString(), QString()));
         QVERIFY(tileCandidates(std::nullopt).isEmpty());
         QCOMPARE(tilesFor(std::nullopt), QString());
         const QString own = QStringLiteral("https://tiles.test/{z}/{x}/{y}.png");
@@ -226,6 +290,69 @@ private Q_SLOTS:
         QCOMPARE(tilesFor(own), own);
         QVERIFY(s.retryPending());
         serveBuiltInTilesFrom(origin);
+    }
+
+    // How long a tile is kept, as the tile server's answer says.
+    void keepsTilesAsLongAsTheServerSays_data()
+    {
+        QTest::addColumn<QByteArray>("cacheControl");
+        QTest::addColumn<QByteArray>("expires");
+        QTest::addColumn<QByteArray>("date");
+        QTest::addColumn<qint64>("seconds"); // -1: the answer says nothing
+        const QByteArray midnight = "Thu, 01 Jan 2026 00:00:00 GMT";
+        QTest::newRow("max-age") << QByteArray("public, max-age=86400") << QByteArray() << QByteArray()
+                                 << qint64(86400);
+        QTest::newRow("max-age before Expires")
+            << QByteArray("max-age=60") << QByteArray("Thu, 01 Jan 2026 01:00:00 GMT") << midnight << qint64(60);
+        QTest::newRow("Expires from the server's Date")
+            << QByteArray() << QByteArray("Thu, 01 Jan 2026 02:00:00 GMT")
+            << QByteArray("Wed, 31 Dec 2025 23:00:00 GMT") << qint64(3 * 3600);
+        QTest::newRow("Expires from our clock")
+            << QByteArray() << QByteArray("Thu, 01 Jan 2026 00:30:00 GMT") << QByteArray() << qint64(1800);
+        QTest::newRow("expired already") << QByteArray() << QByteArray("Wed, 31 Dec 2025 00:00:00 GMT") << QByteArray()
+                                         << qint64(0);
+        QTest::newRow("an Expires that is no date") << QByteArray() << QByteArray("0") << QByteArray() << qint64(-1);
+        QTest::newRow("neither") << QByteArray("no-transform") << QByteArray() << midnight << qint64(-1);
+    }
+    void keepsTilesAsLongAsTheServerSays()
+    {
+        QFETCH(QByteArray, cacheControl);
+        QFETCH(QByteArray, expires);
+        QFETCH(QByteArray, date);
+        QFETCH(qint64, seconds);
+        const QDateTime now(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
+        const std::optional<qint64> fresh = TileFetcher::freshSeconds(cacheControl, expires, date, now);
+        QCOMPARE(fresh.value_or(-1), seconds);
+    }
+
+    // A tile server hears who asks (the map, then the application) and its
+    // Expires reaches the cache.
+    void asksWithItsNameAndKeepsWhatTheServerSays()
+    {
+        registerLocationPages();
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        auto request = std::make_shared<QByteArray>();
+        connect(&server, &QTcpServer::newConnection, &server, [&server, request] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, request] {
+                *request += socket->readAll();
+                if (!request->contains("\r\n\r\n"))
+                    return;
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nDate: Thu, 01 Jan 2026 00:00:00 GMT\r\n"
+                    "Expires: Thu, 01 Jan 2026 06:00:00 GMT\r\nContent-Length: 4\r\nConnection: close\r\n\r\ntile");
+                socket->disconnectFromHost();
+            });
+        });
+        auto got = std::make_shared<std::optional<TileFetcher::Result>>();
+        TileFetcher::instance().fetch(QUrl(QStringLiteral("http://127.0.0.1:%1/7/1/2.png").arg(server.serverPort())),
+            [got](const TileFetcher::Result &r) { *got = r; });
+        QTRY_VERIFY(got->has_value());
+        QVERIFY((*got)->ok);
+        QCOMPARE((*got)->maxAgeSeconds, std::optional<qint64>(6 * 3600));
+        QVERIFY2(request->contains("\r\nUser-Agent: HalvrenTaviloMap (" + QByteArray(config::bundleId) + ")\r\n"),
+            request->constData());
     }
 
     void creditsTheSource_data()
@@ -449,6 +576,56 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DamagedTile,
             DiskTileStore::decodeEntry(DiskTileStore::encodeEntry(QStringLiteral("a"), { bytes, now, now }),
                 QStringLiteral("b")));
+    }
+
+    // The tiles show where the children are: whatever the folder was before,
+    // the store keeps its tiles where only this user can read them.
+    void diskStoreIsTheUsersAlone_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("no folder yet") << QString() << true;
+        QTest::newRow("a folder open to others") << QStringLiteral("open") << true;
+        QTest::newRow("a link in its place") << QStringLiteral("link") << false;
+    }
+
+    void diskStoreIsTheUsersAlone()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, usable);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/cache/map-tiles");
+        const QString elsewhere = dir.path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        if (before == QLatin1String("open")) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder,
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                    | QFile::ReadOther | QFile::ExeOther));
+        } else if (before == QLatin1String("link")) {
+            QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/cache")));
+            QVERIFY(QFile::link(elsewhere, folder));
+        }
+        const Instant now = m_clock.now();
+        const QString url = QStringLiteral("https://t.test/1/2/3.png");
+        SafeTileCache cache(std::make_unique<DiskTileStore>(folder), m_clock);
+        std::optional<CachedTile> got = CachedTile {};
+        cache.getTile(url, [&](std::optional<CachedTile> t) { got = std::move(t); });
+        QVERIFY(!got);
+        cache.putTile(url, { QByteArray(300, 'x'), now, now.addSecs(60) });
+        QCOMPARE(cache.isSupported(), usable);
+        if (!usable) {
+            QVERIFY(QDir(elsewhere).isEmpty());
+            return;
+        }
+        const QFileInfo made(folder);
+        QCOMPARE(made.permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        const QFileInfo tile(DiskTileStore(folder).fileOf(url));
+        QVERIFY(tile.isFile());
+        QCOMPARE(tile.permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
+        // Written again over the old file, it stays the user's alone.
+        cache.putTile(url, { QByteArray(400, 'y'), now, now.addSecs(60) });
+        QCOMPARE(QFileInfo(tile.filePath()).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);
     }
 
     void decodesOnlyTileSizedPictures()

@@ -1,14 +1,20 @@
 // The app lock's settings and PIN: valid PINs, the lockout ladder, the stored
-// preferences and their file rights, and keeping the PIN record in step with
-// the stand-in service (newer, equal, missing time, no answer at all).
+// preferences and their file rights, the PIN record with its lockout in the
+// secret store (out of reach of an edited settings file), and keeping the PIN
+// record in step with the stand-in service (newer, equal, missing time, no
+// answer at all), where the server's PIN wins over one only this computer has.
 
-#include "test_main.h"
 #include "account.h"
+#include "auth/secret_store.h"
 #include "lock/biometric_gate.h"
+#include "lock/lock_record.h"
 #include "lock/security.h"
 #include "test_family_store_support.h"
+#include "test_lock_support.h"
+#include "test_main.h"
 
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -55,6 +61,19 @@ class TestLock : public QObject {
 
     QString freshPath() { return m_dir.filePath(QStringLiteral("prefs%1.conf").arg(++m_serial)); }
 
+    // The secret store that goes with a preferences file: a folder beside it,
+    // so that a second Security on the same file is the program started again.
+    static std::shared_ptr<SecretStore> secretsFor(const QString &path)
+    {
+        return std::make_shared<FileSecretStore>(path + QStringLiteral(".secrets"));
+    }
+
+    static std::optional<LockRecord> storedRecord(const QString &path, const QString &uid)
+    {
+        const auto bytes = run(secretsFor(path)->read(LockRecord::keyFor(uid)));
+        return bytes ? LockRecord::decode(*bytes) : std::nullopt;
+    }
+
     std::unique_ptr<Security> makeSecurity(FakeClock &clock, const QString &path, FakeGate **gate = nullptr)
     {
         auto fake = std::make_unique<FakeGate>();
@@ -64,6 +83,7 @@ class TestLock : public QObject {
         options.preferencesPath = path;
         options.clock = &clock;
         options.biometrics = std::move(fake);
+        options.secrets = secretsFor(path);
         return std::make_unique<Security>(std::move(options));
     }
 
@@ -161,6 +181,7 @@ private Q_SLOTS:
         Security::Options again;
         again.preferencesPath = security->preferencesPath();
         again.clock = &clock;
+        again.secrets = secretsFor(security->preferencesPath());
         Security reread(std::move(again));
         run(reread.load(QString()));
         QCOMPARE(reread.pinFails(), wrong);
@@ -231,11 +252,133 @@ private Q_SLOTS:
         QCOMPARE(security->idleMinutes(), 600);
         QVERIFY(ownerOnly(path));
 
+        // The switches are preferences; the PIN record is the secret store's.
         QSettings prefs(path, QSettings::IniFormat);
-        QCOMPARE(prefs.value(QStringLiteral("hvt.pinHash.u1")).toString(), *security->pinHash());
         QCOMPARE(prefs.value(QStringLiteral("hvt.idleMin.u1")).toInt(), 600);
-        QCOMPARE(prefs.value(QStringLiteral("hvt.pinAt.u1")).toLongLong(), clock.now().msecsSinceEpoch());
-        QVERIFY(!prefs.contains(QStringLiteral("hvt.pinLockedUntil.u1")));
+        QVERIFY(!prefs.contains(QStringLiteral("hvt.pinHash.u1")));
+        QVERIFY(!prefs.contains(QStringLiteral("hvt.pinFails.u1")));
+        const std::optional<LockRecord> record = storedRecord(path, QStringLiteral("u1"));
+        QVERIFY(record);
+        QCOMPARE(record->pinHash, *security->pinHash());
+        QCOMPARE(record->pinSalt, *security->pinSalt());
+        QCOMPARE(record->pinAt, std::optional<Instant>(clock.now()));
+        QCOMPARE(record->pinFails, 0);
+        QVERIFY(!record->pinLockedUntil);
+    }
+
+    // Neither the PIN nor the count of wrong entries lives in the settings
+    // file: editing it changes nothing at the next start. A file written by
+    // an older version is taken over once.
+    void settingsFileEditsLiftNothing_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("count lines removed") << QStringLiteral("dropCount");
+        QTest::newRow("count set to 0") << QStringLiteral("zeroCount");
+        QTest::newRow("PIN lines removed") << QStringLiteral("dropPin");
+        QTest::newRow("another PIN written") << QStringLiteral("otherPin");
+    }
+
+    void settingsFileEditsLiftNothing()
+    {
+        QFETCH(QString, edit);
+        FakeClock clock;
+        const QString path = freshPath();
+        const QString uid = QStringLiteral("u1");
+        {
+            auto first = makeSecurity(clock, path);
+            run(first->load(uid));
+            run(first->setPin(QStringLiteral("2468")));
+            for (int i = 0; i < 5; ++i)
+                first->checkPin(QStringLiteral("1111"));
+            QVERIFY(first->lockRemainingMs());
+        }
+        {
+            QSettings prefs(path, QSettings::IniFormat);
+            auto key = [&](const char *name) { return Security::preferenceKey(QString::fromLatin1(name), uid); };
+            if (edit == QLatin1String("dropCount")) {
+                prefs.remove(key("pinFails"));
+                prefs.remove(key("pinLockedUntil"));
+            } else if (edit == QLatin1String("zeroCount")) {
+                prefs.setValue(key("pinFails"), 0);
+            } else if (edit == QLatin1String("dropPin")) {
+                for (const char *name : { "pinHash", "pinSalt", "pinAt", "pinFails", "pinLockedUntil" })
+                    prefs.remove(key(name));
+            } else {
+                prefs.setValue(key("pinSalt"), QStringLiteral("s"));
+                prefs.setValue(key("pinHash"), Security::pinHashOf(QStringLiteral("s"), QStringLiteral("0000")));
+                prefs.setValue(key("pinFails"), 0);
+            }
+        }
+        auto again = makeSecurity(clock, path);
+        run(again->load(uid));
+        QVERIFY(again->hasPin());
+        QCOMPARE(again->pinFails(), 5);
+        QVERIFY(again->lockRemainingMs());
+        QCOMPARE(again->checkPin(QStringLiteral("0000")), PinCheck::locked);
+        clock.advance(5 * minute);
+        QCOMPARE(again->checkPin(QStringLiteral("0000")), PinCheck::wrong);
+        QCOMPARE(again->checkPin(QStringLiteral("2468")), PinCheck::ok);
+    }
+
+    void olderSettingsFileTakenOver()
+    {
+        FakeClock clock;
+        const QString path = freshPath();
+        const QString uid = QStringLiteral("u1");
+        const Instant lockedUntil = clock.now().addMSecs(5 * minute);
+        {
+            QSettings prefs(path, QSettings::IniFormat);
+            auto key = [&](const char *name) { return Security::preferenceKey(QString::fromLatin1(name), uid); };
+            prefs.setValue(key("pinSalt"), QStringLiteral("oldsalt"));
+            prefs.setValue(key("pinHash"), Security::pinHashOf(QStringLiteral("oldsalt"), QStringLiteral("1357")));
+            prefs.setValue(key("pinAt"), clock.now().msecsSinceEpoch());
+            prefs.setValue(key("pinFails"), 5);
+            prefs.setValue(key("pinLockedUntil"), lockedUntil.msecsSinceEpoch());
+            prefs.setValue(key("idleMin"), 10);
+        }
+        auto security = makeSecurity(clock, path);
+        run(security->load(uid));
+        QVERIFY(security->isCurrentPin(QStringLiteral("1357")));
+        QCOMPARE(security->pinFails(), 5);
+        QCOMPARE(security->pinLockedUntil(), std::optional<Instant>(lockedUntil));
+        QCOMPARE(security->idleMinutes(), 10);
+        const std::optional<LockRecord> record = storedRecord(path, uid);
+        QVERIFY(record);
+        QCOMPARE(record->pinFails, 5);
+        QSettings prefs(path, QSettings::IniFormat);
+        QVERIFY(!prefs.contains(Security::preferenceKey(QStringLiteral("pinHash"), uid)));
+        QVERIFY(!prefs.contains(Security::preferenceKey(QStringLiteral("pinFails"), uid)));
+        QCOMPARE(prefs.value(Security::preferenceKey(QStringLiteral("idleMin"), uid)).toInt(), 10);
+    }
+
+    void lockRecordReading_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("whole") << QByteArray(R"({"pinHash":"h","pinSalt":"s","pinAt":1,"pinFails":7})") << true;
+        QTest::newRow("no count") << QByteArray(R"({"pinHash":"h","pinSalt":"s"})") << true;
+        QTest::newRow("no salt") << QByteArray(R"({"pinHash":"h","pinFails":7})") << false;
+        QTest::newRow("hash not text") << QByteArray(R"({"pinHash":1,"pinSalt":"s"})") << false;
+        QTest::newRow("count as text") << QByteArray(R"({"pinHash":"h","pinSalt":"s","pinFails":"0"})") << false;
+        QTest::newRow("count below 0") << QByteArray(R"({"pinHash":"h","pinSalt":"s","pinFails":-1})") << false;
+        QTest::newRow("time as text") << QByteArray(R"({"pinHash":"h","pinSalt":"s","pinAt":"x"})") << false;
+        QTest::newRow("time out of range")
+            << QByteArray(R"({"pinHash":"h","pinSalt":"s","pinLockedUntil":1e300})") << false;
+        QTest::newRow("not json") << QByteArray("pinHash=h") << false;
+        QTest::newRow("a list") << QByteArray("[]") << false;
+        QTest::newRow("too long") << QByteArray(R"({"pinHash":"h","pinSalt":"s","x":")") + QByteArray(5000, 'x')
+                + QByteArray(R"("})")
+                                  << false;
+    }
+
+    void lockRecordReading()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, read);
+        const std::optional<LockRecord> record = LockRecord::decode(bytes);
+        QCOMPARE(record.has_value(), read);
+        if (record)
+            QCOMPARE(LockRecord::decode(record->encode()), record);
     }
 
     // A file left readable by an older version is narrowed at the next save.
@@ -356,9 +499,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("winner"); // "server", "local", "none"
         QTest::newRow("server newer, other PIN") << 0 << 10 << false << "server";
         QTest::newRow("server newer, same PIN") << 0 << 10 << true << "server";
-        QTest::newRow("equal time") << 10 << 10 << false << "none";
-        QTest::newRow("local newer") << 10 << 0 << false << "local";
-        QTest::newRow("server without time") << 10 << -2 << false << "local";
+        QTest::newRow("equal time, same PIN") << 10 << 10 << true << "none";
+        // A PIN only this computer holds, however new, never replaces the account's.
+        QTest::newRow("equal time, other PIN") << 10 << 10 << false << "server";
+        QTest::newRow("local newer, other PIN") << 10 << 0 << false << "server";
+        QTest::newRow("server without time, other PIN") << 10 << -2 << false << "server";
+        QTest::newRow("local newer, same PIN") << 10 << 0 << true << "local";
         QTest::newRow("no server record") << 10 << -1 << false << "local";
         QTest::newRow("local PIN without time") << -2 << -1 << false << "local";
         QTest::newRow("only the server") << -1 << 0 << false << "server";
@@ -382,19 +528,15 @@ private Q_SLOTS:
 
         const QString path = freshPath();
         const QString uid = QStringLiteral("demo");
-        {
-            QSettings prefs(path, QSettings::IniFormat);
-            if (localAt != -1) {
-                prefs.setValue(Security::preferenceKey(QStringLiteral("pinSalt"), uid), QStringLiteral("localsalt"));
-                prefs.setValue(Security::preferenceKey(QStringLiteral("pinHash"), uid),
-                    Security::pinHashOf(QStringLiteral("localsalt"), QStringLiteral("1111")));
-                prefs.setValue(Security::preferenceKey(QStringLiteral("pinFails"), uid), 5);
-                prefs.setValue(Security::preferenceKey(QStringLiteral("pinLockedUntil"), uid),
-                    start.addMSecs(5 * minute).msecsSinceEpoch());
-            }
+        if (localAt != -1) {
+            LockRecord local;
+            local.pinSalt = QStringLiteral("localsalt");
+            local.pinHash = Security::pinHashOf(QStringLiteral("localsalt"), QStringLiteral("1111"));
+            local.pinFails = 5;
+            local.pinLockedUntil = start.addMSecs(5 * minute);
             if (localAt >= 0)
-                prefs.setValue(Security::preferenceKey(QStringLiteral("pinAt"), uid),
-                    start.addMSecs(localAt * minute).msecsSinceEpoch());
+                local.pinAt = start.addMSecs(localAt * minute);
+            QVERIFY(run(secretsFor(path)->write(LockRecord::keyFor(uid), local.encode())));
         }
         const QString serverSalt = sameHash ? QStringLiteral("localsalt") : QStringLiteral("serversalt");
         const QString serverHash
@@ -411,6 +553,7 @@ private Q_SLOTS:
 
         auto security = makeSecurity(clock, path);
         security->setPinSync(std::make_shared<ApiPinSync>(api));
+        QSignalSpy replaced(security.get(), &Security::pinReplaced);
         const std::optional<QString> hashBefore = localAt == -1
             ? std::nullopt
             : std::optional<QString>(Security::pinHashOf(QStringLiteral("localsalt"), QStringLiteral("1111")));
@@ -430,6 +573,8 @@ private Q_SLOTS:
             // A different PIN clears the lockout; the same PIN keeps it.
             QCOMPARE(security->pinFails(), (sameHash && localAt != -1) ? 5 : 0);
             QCOMPARE(security->pinLockedUntil().has_value(), sameHash && localAt != -1);
+            QCOMPARE(replaced.count(), sameHash ? 0 : 1);
+            QCOMPARE(storedRecord(path, uid)->pinHash, serverHash);
         } else if (winner == "local") {
             QCOMPARE(security->pinHash(), hashBefore);
             QCOMPARE(puts(), 1);
@@ -441,10 +586,99 @@ private Q_SLOTS:
             QCOMPARE(Instant::parse(json::toQString((*uploaded)["at"].get<std::string>())),
                 std::optional<Instant>(expectedAt));
             QCOMPARE(security->pinFails(), 5);
+            QCOMPARE(replaced.count(), 0);
         } else {
             QCOMPARE(security->pinHash(), hashBefore);
             QCOMPARE(puts(), 0);
+            QCOMPARE(replaced.count(), 0);
         }
+        QVERIFY(!security->syncPending());
+    }
+
+    // The PIN lines gone from this computer and the server out of reach: a
+    // new PIN opens the app, and only until the server answers again. Its
+    // PIN then wins (the app locks); the server's record is never replaced.
+    void offlinePinGivesWayToTheServers_data()
+    {
+        QTest::addColumn<bool>("serverHasPin");
+        QTest::addColumn<bool>("backBeforeSetting"); // the server answers again before the PIN is set
+        QTest::newRow("server PIN, back later") << true << false;
+        QTest::newRow("server PIN, back just before") << true << true;
+        QTest::newRow("no server PIN, back later") << false << false;
+        QTest::newRow("no server PIN, back just before") << false << true;
+    }
+
+    void offlinePinGivesWayToTheServers()
+    {
+        QFETCH(bool, serverHasPin);
+        QFETCH(bool, backBeforeSetting);
+        FakeClock clock;
+        auto sync = std::make_shared<FakePinSync>();
+        if (serverHasPin)
+            sync->server = serverPin(QStringLiteral("2468"), clock.now().addMSecs(-60 * minute));
+        const std::optional<SyncedPin> before = sync->server;
+        sync->offline = true;
+        auto security = makeSecurity(clock, freshPath());
+        security->setPinSync(sync);
+        QSignalSpy replaced(security.get(), &Security::pinReplaced);
+        run(security->load(QStringLiteral("u1")));
+        QVERIFY(!security->hasPin());
+        QVERIFY(security->syncPending());
+
+        clock.advance(minute);
+        sync->offline = !backBeforeSetting;
+        run(security->setPin(QStringLiteral("1111")));
+        if (!backBeforeSetting) {
+            QVERIFY(security->isCurrentPin(QStringLiteral("1111")));
+            QCOMPARE(sync->saves, 0);
+            sync->offline = false;
+            security->syncAgain();
+            QTRY_VERIFY(!security->syncPending());
+        }
+        QVERIFY(!security->syncPending());
+        if (serverHasPin) {
+            QVERIFY(security->isCurrentPin(QStringLiteral("2468")));
+            QVERIFY(!security->isCurrentPin(QStringLiteral("1111")));
+            QCOMPARE(sync->saves, 0);
+            QCOMPARE(sync->server->hash, before->hash);
+            QCOMPARE(replaced.count(), 1);
+        } else {
+            QVERIFY(security->isCurrentPin(QStringLiteral("1111")));
+            QCOMPARE(sync->saves, 1);
+            QCOMPARE(sync->server->hash, *security->pinHash());
+            QCOMPARE(replaced.count(), 0);
+        }
+        // In step now: the next sync asks nothing.
+        const int fetches = sync->fetches;
+        security->syncAgain();
+        QCOMPARE(sync->fetches, fetches);
+    }
+
+    // With the server's record in view, a new PIN goes to the server at once;
+    // one that does not reach it waits for the next sync, where the server's wins.
+    void pinChangeThatMissesTheServer()
+    {
+        FakeClock clock;
+        auto sync = std::make_shared<FakePinSync>();
+        sync->server = serverPin(QStringLiteral("2468"), clock.now());
+        auto security = makeSecurity(clock, freshPath());
+        security->setPinSync(sync);
+        run(security->load(QStringLiteral("u1")));
+        QVERIFY(!security->syncPending());
+        clock.advance(minute);
+        run(security->setPin(QStringLiteral("1357")));
+        QCOMPARE(sync->saves, 1);
+        QCOMPARE(sync->fetches, 1);
+        QCOMPARE(sync->server->hash, *security->pinHash());
+
+        sync->offline = true;
+        clock.advance(minute);
+        run(security->setPin(QStringLiteral("9999")));
+        QVERIFY(security->syncPending());
+        sync->offline = false;
+        security->syncAgain();
+        QTRY_VERIFY(!security->syncPending());
+        QVERIFY(security->isCurrentPin(QStringLiteral("1357")));
     }
 
     // A server that takes the request and never answers: after 6 seconds

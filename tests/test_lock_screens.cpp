@@ -1,9 +1,10 @@
 // The app lock around the session on a fake clock with an injected lifecycle
 // and real input events: first PIN, unlocking, idle and leave locking, what a
-// lock closes, the family store living on under the lock, forgot-PIN, the PIN
-// field, the security settings screen, and a gallery of the screens.
+// lock closes, the family store living on under the lock, forgot-PIN, a PIN
+// set while the server was out of reach, the PIN field, the security settings
+// screen, and a gallery of the screens.
 
-#include "test_main.h"
+#include "auth/secret_store.h"
 #include "i18n.h"
 #include "kit/adaptive.h"
 #include "kit/animation.h"
@@ -18,6 +19,8 @@
 #include "lock/security.h"
 #include "lock/security_screen.h"
 #include "test_family_store_support.h"
+#include "test_lock_support.h"
+#include "test_main.h"
 #include "usage_day.h"
 
 #include <QApplication>
@@ -77,6 +80,7 @@ struct LockRig {
         options.preferencesPath = path;
         options.clock = c;
         options.biometrics = std::move(fake);
+        options.secrets = std::make_shared<MemorySecretStore>();
         security = std::make_unique<Security>(std::move(options));
         this->store = store;
         nav.resize(800, 700);
@@ -213,6 +217,47 @@ private Q_SLOTS:
         QCOMPARE(rig.security->checkPin(QStringLiteral("1234")), PinCheck::ok);
     }
 
+    // The first PIN set while the server could not say whether the account
+    // has one opens the app only until the server answers: then the account's
+    // PIN locks it, also when the answer comes while the PIN is being saved.
+    void firstPinSetOfflineGivesWay_data()
+    {
+        QTest::addColumn<bool>("backWhileSaving");
+        QTest::newRow("the server answers later") << false;
+        QTest::newRow("the server answers while saving") << true;
+    }
+
+    void firstPinSetOfflineGivesWay()
+    {
+        QFETCH(bool, backWhileSaving);
+        LockRig rig(freshPath());
+        auto sync = std::make_shared<FakePinSync>();
+        sync->server = serverPin(QStringLiteral("2468"), rig.clock.now());
+        sync->offline = true;
+        rig.security->setPinSync(sync);
+        rig.start();
+        QCOMPARE(rig.lock->shows(), AppLock::Shows::setup);
+        auto *setup = qobject_cast<PinSetupScreen *>(rig.lock->current());
+        QVERIFY(setup);
+        sync->offline = !backWhileSaving;
+        setup->firstField()->setText(QStringLiteral("1111"));
+        setup->repeatField()->setText(QStringLiteral("1111"));
+        setup->saveButton()->click();
+        if (!backWhileSaving) {
+            QTRY_COMPARE(rig.lock->shows(), AppLock::Shows::child);
+            sync->offline = false;
+            rig.security->syncAgain();
+        }
+        QTRY_COMPARE(rig.lock->shows(), AppLock::Shows::locked);
+        settle();
+        QCOMPARE(rig.lock->shows(), AppLock::Shows::locked);
+        QCOMPARE(sync->saves, 0);
+        unlockWith(rig, QStringLiteral("1111"));
+        QCOMPARE(rig.lock->shows(), AppLock::Shows::locked);
+        unlockWith(rig, QStringLiteral("2468"));
+        QCOMPARE(rig.lock->shows(), AppLock::Shows::child);
+    }
+
     // Wrong entries say how many tries are left; the fifth shows the wait.
     void lockScreenTexts()
     {
@@ -227,7 +272,9 @@ private Q_SLOTS:
             screen->field()->setText(QStringLiteral("0000"));
             QTest::keyClick(screen->field()->lineEdit(), Qt::Key_Return);
             QCOMPARE(screen->field()->error(),
-                std::optional<QString>(QStringLiteral("Wrong PIN. %1 tries left.").arg(left)));
+                std::optional<QString>(QStringLiteral("Wrong PIN. %1 %2 left.")
+                                           .arg(left)
+                                           .arg(QLatin1String(left == 1 ? "try" : "tries"))));
             QVERIFY(screen->field()->text().isEmpty());
         }
         screen->field()->setText(QStringLiteral("0000"));

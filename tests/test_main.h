@@ -26,6 +26,17 @@ inline void finishPendingWork()
     }
 }
 
+// No test asks a service beyond its own: the system bus (where the app lock's
+// gate would reach the real authentication agent and could put a password
+// prompt on the screen) points nowhere, and the map's public tile services
+// are the closed port 9 of 127.0.0.1 until a test serves them from the
+// stand-in; in child programs too.
+inline void keepOffOutsideServices()
+{
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/hvt-tests-have-no-system-bus");
+    qputenv("HVT_TILE_ORIGIN", "http://127.0.0.1:9");
+}
+
 // Tests compiled together in one program (a batch) register here, and the
 // program runs the one its first argument names.
 using TestRun = int (*)(int argc, char *argv[]);
@@ -71,6 +82,7 @@ inline int runRegisteredTest(int argc, char *argv[])
 // What a test program does: the application, the test object, its run, and
 // the work the run left posted.
 #define HVT_TEST_RUN(TestObject, ...)                                                                                 \
+    hvt::testing::keepOffOutsideServices();                                                                         \
     QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                              \
     __VA_ARGS__                                                                                                     \
     int result = 0;                                                                                                 \

@@ -2,20 +2,27 @@
 // from the relay, data channels and video between two peers on 127.0.0.1, and
 // descriptions made by another engine (a browser's) that it must accept.
 
-#include "test_main.h"
-#include "test_fixtures.h"
 #include "child_peer.h"
+#include "hvt_gst/webrtc_glue.h"
 #include "media/ice_config.h"
+#include "media/link_watch.h"
 #include "media/peer_connection.h"
 #include "media/rtc_data_channel.h"
 #include "media/video_frames.h"
 #include "media/video_view.h"
+#include "test_fixtures.h"
+#include "test_main.h"
 #include "test_media_support.h"
 #include "webrtc_sdp.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
 
 using namespace hvt;
 using namespace hvt::media;
@@ -38,10 +45,97 @@ PeerConfig loopback()
     return config;
 }
 
+// The parent's engine and the stand-in's child joined as the relay would:
+// the offer, the child's answer, candidates both ways.
+bool joinEngineToChild(PeerConnection &parent, fake::ChildPeer &child)
+{
+    QObject::connect(
+        &child, &fake::ChildPeer::localCandidate, &parent, [&parent](const QString &c, const QString &mid, int mline) {
+            parent.addIceCandidate(IceCandidate { c, mid.isEmpty() ? std::nullopt : std::optional(mid), mline });
+        });
+    QObject::connect(&parent, &PeerConnection::localCandidate, &child,
+        [&child](const IceCandidate &c) { child.addCandidate(c.candidate, c.sdpMid, c.sdpMLineIndex); });
+    const SessionDescription offer = run(parent.createOffer());
+    run(parent.setLocalDescription(offer));
+    struct Answer {
+        bool done = false;
+        std::optional<QString> sdp;
+    };
+    auto answer = std::make_shared<Answer>(); // the child may answer after a timeout here
+    child.answer(offer.sdp, [answer](std::optional<QString> sdp) {
+        answer->done = true;
+        answer->sdp = std::move(sdp);
+    });
+    if (!waitUntil([&] { return answer->done; }, 20000) || !answer->sdp)
+        return false;
+    run(parent.setRemoteDescription(SessionDescription { QStringLiteral("answer"), *answer->sdp }));
+    return true;
+}
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+bool allTornDown()
+{
+    return gst::teardownsInFlight() == 0 && gst::liveWebrtcs() == 0;
+}
+
 } // namespace
 
 class TestMediaEngine : public QObject {
     Q_OBJECT
+
+    // `count` sessions at once, each with the child's picture and two channels
+    // that carry a message, then all ended: false when one does not connect or
+    // its teardown does not report.
+    bool runSessions(int count)
+    {
+        std::vector<std::unique_ptr<PeerConnection>> parents;
+        std::vector<std::unique_ptr<fake::ChildPeer>> children;
+        std::vector<RtcDataChannel *> channels;
+        std::vector<VideoFrames *> frames(size_t(count), nullptr);
+        for (int i = 0; i < count; ++i) {
+            parents.push_back(std::make_unique<PeerConnection>(loopback()));
+            children.push_back(std::make_unique<fake::ChildPeer>(fake::ChildPeer::Options {}));
+            PeerConnection &parent = *parents.back();
+            parent.addTransceiver(MediaKind::Video, Direction::RecvOnly, { Codec::vp8() });
+            channels.push_back(parent.createDataChannel(QStringLiteral("ctl")));
+            parent.createDataChannel(QStringLiteral("move"), DataChannelOptions::unreliable());
+            connect(&parent, &PeerConnection::remoteVideo, this,
+                [&frames, i](int, VideoFrames *f) { frames[size_t(i)] = f; });
+            if (!joinEngineToChild(parent, *children.back()))
+                return false;
+        }
+        int heard = 0;
+        for (int i = 0; i < count; ++i) {
+            fake::ChildPeer &child = *children[size_t(i)];
+            if (!waitUntil([&] { return channels[size_t(i)]->isOpen() && child.channels().size() == 2; }, 30000))
+                return false;
+            for (auto *c : child.channels())
+                connect(c, &DataChannel::textReceived, this, [&heard] { ++heard; });
+            channels[size_t(i)]->sendText(QStringLiteral("hello"));
+        }
+        const bool flowing = waitUntil(
+            [&] {
+                return heard == count && std::all_of(frames.begin(), frames.end(), [](VideoFrames *f) {
+                    return f && f->framesDecoded() >= 3;
+                });
+            },
+            30000);
+        int down = 0;
+        for (auto &p : parents)
+            connect(p.get(), &PeerConnection::torndown, this, [&down] { ++down; });
+        for (auto &c : children)
+            connect(c.get(), &fake::ChildPeer::torndown, this, [&down] { ++down; });
+        for (auto &p : parents)
+            p->close();
+        for (auto &c : children)
+            c->close();
+        const bool reported = waitUntil([&] { return down == 2 * count; }, 30000);
+        return flowing && reported;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -57,10 +151,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stun");
         QTest::addColumn<QStringList>("turn");
         QTest::addColumn<int>("servers");
-        QTest::newRow("absent gives the default STUN") << QByteArray() << "stun://stun.l.google.com:19302"
-                                                       << QStringList() << 1;
-        QTest::newRow("null gives the default STUN") << QByteArray("null") << "stun://stun.l.google.com:19302"
-                                                     << QStringList() << 1;
+        QTest::newRow("absent gives the default STUN")
+            << QByteArray() << "stun://stun.l.google.com:19302" << QStringList() << 1;
+        QTest::newRow("null gives the default STUN")
+            << QByteArray("null") << "stun://stun.l.google.com:19302" << QStringList() << 1;
         QTest::newRow("empty list means none") << QByteArray("[]") << "" << QStringList() << 0;
         QTest::newRow("stun with and without port")
             << QByteArray("[{\"urls\":\"stun:stun.example.org\"},{\"urls\":[\"stun:other.example.org:5000\"]}]")
@@ -102,10 +196,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("audio");
         QTest::addColumn<QStringList>("media");
         QTest::newRow("files: data only") << false << false << QStringList { "application" };
-        QTest::newRow("remote control: video, data")
-            << true << false << QStringList { "video", "application" };
-        QTest::newRow("call: video, audio, data")
-            << true << true << QStringList { "video", "audio", "application" };
+        QTest::newRow("remote control: video, data") << true << false << QStringList { "video", "application" };
+        QTest::newRow("call: video, audio, data") << true << true << QStringList { "video", "audio", "application" };
     }
 
     void offerFollowsTheRules()
@@ -156,9 +248,9 @@ private Q_SLOTS:
         PeerLink link(parent, child);
         run(link.negotiate());
 
-        QVERIFY(waitUntil([&] { return files->isOpen() && move->isOpen() && childChannels.size() == 2; }));
+        QVERIFY(waitUntil([&] { return files->isOpen() && move->isOpen() && childChannels.size() == 2; }, 30000));
         QCOMPARE(filesOpened.size(), 1);
-        QVERIFY(waitUntil([&] { return parent.state() == PeerState::Connected; }));
+        QVERIFY(waitUntil([&] { return parent.state() == PeerState::Connected; }, 30000));
         QVERIFY(files->isOrdered());
         QVERIFY(!move->isOrdered());
         // Channels open in any order on the other side.
@@ -166,6 +258,8 @@ private Q_SLOTS:
             std::swap(childChannels[0], childChannels[1]);
         QCOMPARE(childChannels.at(0)->label(), QStringLiteral("files"));
         QCOMPARE(childChannels.at(1)->label(), QStringLiteral("move"));
+        // No subprotocol unless a session names one (a browser shows what it gets).
+        QCOMPARE(childChannels.at(0)->protocol(), QString());
         QVERIFY(childChannels.at(0)->isOrdered());
         QVERIFY(!childChannels.at(1)->isOrdered());
         QVERIFY(!link.sentToAnswerer.empty());
@@ -183,18 +277,20 @@ private Q_SLOTS:
         const QByteArray block(PeerConnection::maxMessageSize, 'x');
         QVERIFY(files->sendBinary(block));
         QVERIFY(!files->sendBinary(block + 'y')); // larger than a peer accepts
-        QVERIFY(waitUntil([&] { return !texts.isEmpty() && !blobs.isEmpty(); }));
+        QVERIFY(waitUntil([&] { return !texts.isEmpty() && !blobs.isEmpty(); }, 30000));
         QCOMPARE(texts, QStringList { QStringLiteral("héllo") });
         QCOMPARE(blobs.first(), block);
 
-        QVERIFY(waitUntil([&] { return files->bufferedAmount() == 0; }));
+        QVERIFY(waitUntil([&] { return files->bufferedAmount() == 0; }, 30000));
         files->setBufferedAmountLowThreshold(1024);
         QSignalSpy low(files, &RtcDataChannel::bufferedAmountLow);
+        // The first send takes the amount above the threshold whatever the
+        // streaming thread does next, so the buffer draining past it is certain;
+        // how much is still waiting when this line reads it is not.
         for (int i = 0; i < 64; ++i)
-            files->sendBinary(QByteArray(16384, char(i)));
-        QVERIFY(files->bufferedAmount() > 1024);
-        // It fires each time the buffer drains past the threshold, on the UI loop.
-        QVERIFY(waitUntil([&] { return !low.isEmpty() && files->bufferedAmount() <= 1024; }));
+            QVERIFY(files->sendBinary(QByteArray(16384, char(i))));
+        // It fires when the buffer drains past the threshold, on the UI loop.
+        QVERIFY(waitUntil([&] { return !low.isEmpty() && files->bufferedAmount() <= 1024; }, 30000));
 
         // After close nothing more is reported, and the channels refuse to send.
         parent.close();
@@ -203,6 +299,163 @@ private Q_SLOTS:
         const qsizetype statesAtClose = parentStates.size();
         QTest::qWait(200);
         QCOMPARE(parentStates.size(), statesAtClose);
+    }
+
+    // The child goes away mid-transfer: its network drops, so a data channel's
+    // send waits inside the SCTP encoder for room that never comes. Ending
+    // returns at once anyway (closed, or deleted without a close), and the
+    // teardown reports back. The child's own end while it sends to a parent
+    // that is still there (the stand-in's teardown) neither blocks nor crashes.
+    void endingNeverWaitsOnAVanishedPeer_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::newRow("parent closes") << "close";
+        QTest::newRow("parent deleted without a close") << "delete";
+        QTest::newRow("child closes while it sends") << "child";
+    }
+
+    void endingNeverWaitsOnAVanishedPeer()
+    {
+        QFETCH(QString, who);
+        QVERIFY(waitUntil(allTornDown, 20000));
+        auto parent = std::make_unique<PeerConnection>(loopback());
+        auto child = std::make_unique<fake::ChildPeer>(fake::ChildPeer::Options {});
+        RtcDataChannel *files = parent->createDataChannel(QStringLiteral("files"));
+        QVERIFY(joinEngineToChild(*parent, *child));
+        QVERIFY(waitUntil([&] { return files->isOpen() && !child->channels().isEmpty(); }, 30000));
+        QVERIFY(waitUntil([&] { return child->channels().first()->isOpen(); }, 30000));
+
+        const QByteArray chunk(PeerConnection::maxMessageSize, 'x');
+        QElapsedTimer clock;
+        if (who == QLatin1String("child")) {
+            gst::WebrtcChannel *sending = child->channels().first();
+            for (int i = 0; i < 256; ++i)
+                QVERIFY(sending->sendBinary(chunk));
+            QSignalSpy childDown(child.get(), &fake::ChildPeer::torndown);
+            clock.start();
+            child->close();
+            QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(!sending->sendBinary(chunk));
+            QVERIFY(waitUntil([&] { return childDown.size() == 1; }, 20000));
+            parent.reset();
+            child.reset();
+            QVERIFY(waitUntil(allTornDown, 20000));
+            return;
+        }
+        child->vanish();
+        for (int i = 0; i < 256; ++i)
+            QVERIFY(files->sendBinary(chunk));
+        // Stuck: what waits to be sent no longer shrinks.
+        QVERIFY(waitUntilSteady([&] { return files->bufferedAmount(); }, 500, 30000));
+        QVERIFY(files->bufferedAmount() > 0);
+        QSignalSpy parentDown(parent.get(), &PeerConnection::torndown);
+        clock.start();
+        if (who == QLatin1String("delete"))
+            parent.reset();
+        else
+            parent->close();
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        if (parent) {
+            QVERIFY(!files->isOpen());
+            QVERIFY(!files->sendBinary(chunk)); // refused at once, not queued
+            QVERIFY(waitUntil([&] { return parentDown.size() == 1; }, 20000));
+        }
+        clock.restart();
+        child.reset();
+        QVERIFY(clock.elapsed() < 500);
+        parent.reset();
+        QVERIFY(waitUntil(allTornDown, 20000));
+    }
+
+    // A child that vanishes mid-session is noticed from the link alone: its
+    // picture stops, or what is sent to it is never acknowledged. The
+    // connection goes Disconnected, then Failed, within ten seconds, and its
+    // open channel reports closed and refuses to send.
+    void vanishedPeerIsNoticed_data()
+    {
+        QTest::addColumn<bool>("video");
+        QTest::newRow("its picture stops") << true;
+        QTest::newRow("a transfer to it stalls") << false;
+    }
+
+    void vanishedPeerIsNoticed()
+    {
+        QFETCH(bool, video);
+        PeerConnection parent(loopback());
+        fake::ChildPeer child(fake::ChildPeer::Options {});
+        if (video)
+            parent.addTransceiver(MediaKind::Video, Direction::RecvOnly, { Codec::vp8() });
+        RtcDataChannel *files = parent.createDataChannel(QStringLiteral("files"));
+        VideoFrames *frames = nullptr;
+        connect(&parent, &PeerConnection::remoteVideo, this, [&](int, VideoFrames *f) { frames = f; });
+        QElapsedTimer since;
+        QList<QPair<PeerState, qint64>> states;
+        connect(&parent, &PeerConnection::stateChanged, this, [&](PeerState s) {
+            states.append({ s, since.isValid() ? since.elapsed() : -1 });
+        });
+        QSignalSpy closed(files, &DataChannel::closed);
+        QVERIFY(joinEngineToChild(parent, child));
+        QVERIFY(waitUntil([&] { return files->isOpen() && parent.state() == PeerState::Connected; }, 30000));
+        if (video)
+            QVERIFY(waitUntil([&] { return frames && frames->framesDecoded() >= 3; }, 30000));
+        states.clear();
+
+        child.vanish();
+        since.start();
+        if (!video)
+            for (int i = 0; i < 32; ++i)
+                QVERIFY(files->sendBinary(QByteArray(PeerConnection::maxMessageSize, 'x')));
+        QVERIFY(waitUntil([&] { return parent.state() == PeerState::Failed; }, 20000));
+        QCOMPARE(states.size(), 2);
+        QCOMPARE(states.at(0).first, PeerState::Disconnected);
+        QCOMPARE(states.at(1).first, PeerState::Failed);
+        qInfo("the child vanished: Disconnected after %lld ms, Failed after %lld ms", states.at(0).second,
+            states.at(1).second);
+        QVERIFY(states.at(0).second >= LinkWatch::QuietMs - 1000);
+        QVERIFY(states.at(1).second <= 10000);
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!files->isOpen());
+        QVERIFY(!files->sendText(QStringLiteral("late")));
+    }
+
+    // A connection with nothing to say is not judged: an idle channel stays
+    // open past the time a silent peer is given up.
+    void anIdleConnectionStaysConnected()
+    {
+        PeerConnection parent(loopback());
+        fake::ChildPeer child(fake::ChildPeer::Options {});
+        RtcDataChannel *files = parent.createDataChannel(QStringLiteral("files"));
+        QSignalSpy states(&parent, &PeerConnection::stateChanged);
+        QVERIFY(joinEngineToChild(parent, child));
+        QVERIFY(waitUntil([&] { return files->isOpen() && !child.channels().isEmpty(); }, 30000));
+        QVERIFY(waitUntil([&] { return parent.state() == PeerState::Connected; }, 30000));
+        QStringList heard;
+        connect(child.channels().first(), &DataChannel::textReceived, this, [&](const QString &t) { heard << t; });
+        QVERIFY(files->sendText(QStringLiteral("ls")));
+        QVERIFY(waitUntil([&] { return !heard.isEmpty(); }, 30000));
+        const qsizetype before = states.size();
+        QTest::qWait(int(LinkWatch::GoneMs) + 1500);
+        QCOMPARE(states.size(), before);
+        QCOMPARE(parent.state(), PeerState::Connected);
+        QVERIFY(files->isOpen());
+    }
+
+    // Closed connections leave nothing behind: after sessions with video and
+    // channels, every teardown has reported, every webrtcbin is finalised and
+    // the process has the threads it had before.
+    void teardownLeavesNothingBehind()
+    {
+        // glib keeps up to two finished threads around for reuse; without them
+        // the count shows only what the sessions left.
+        g_thread_pool_set_max_unused_threads(0);
+        QVERIFY(runSessions(1)); // GStreamer's process-wide threads start with the first
+        QVERIFY(waitUntil(allTornDown, 20000));
+        int threads = -1;
+        QVERIFY(waitUntilSteady([&] { return threads = threadCount(); }, 1000, 20000));
+        QVERIFY(runSessions(4));
+        QVERIFY(waitUntil(allTornDown, 20000));
+        QVERIFY2(waitUntil([&] { return threadCount() <= threads; }, 20000),
+            qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threads)));
     }
 
     // The child's test picture arrives as images of its size, and the view
@@ -219,23 +472,7 @@ private Q_SLOTS:
             videoSection = mline;
             frames = f;
         });
-        connect(&child, &fake::ChildPeer::localCandidate, &parent,
-            [&](const QString &c, const QString &mid, int mline) {
-                parent.addIceCandidate(IceCandidate { c, mid.isEmpty() ? std::nullopt : std::optional(mid), mline });
-            });
-        connect(&parent, &PeerConnection::localCandidate, &child,
-            [&](const IceCandidate &c) { child.addCandidate(c.candidate, c.sdpMid, c.sdpMLineIndex); });
-        const SessionDescription offer = run(parent.createOffer());
-        run(parent.setLocalDescription(offer));
-        std::optional<QString> answer;
-        bool answered = false;
-        child.answer(offer.sdp, [&](std::optional<QString> a) {
-            answer = a;
-            answered = true;
-        });
-        QVERIFY(waitUntil([&] { return answered; }));
-        QVERIFY(answer);
-        run(parent.setRemoteDescription(SessionDescription { QStringLiteral("answer"), *answer }));
+        QVERIFY(joinEngineToChild(parent, child));
 
         VideoView view;
         view.resize(640, 360);

@@ -27,6 +27,29 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000)
     return done();
 }
 
+// Runs the loop until `value` has not changed for `steadyMs`; false when it
+// still changes after `limitMs`. For what a streaming thread is still doing:
+// packets in flight, a send buffer draining.
+inline bool waitUntilSteady(const std::function<qint64()> &value, int steadyMs, int limitMs)
+{
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer steady;
+    steady.start();
+    qint64 last = value();
+    while (total.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        const qint64 now = value();
+        if (now != last) {
+            last = now;
+            steady.restart();
+        } else if (steady.elapsed() >= steadyMs) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // What RFC 8829 (JSEP) and RFC 8866 (SDP) ask of an offer or answer that a
 // browser's or a phone's WebRTC engine must accept: sections in order, each
 // with a unique mid, all of them in one BUNDLE group, a data section with its
@@ -37,8 +60,8 @@ inline QStringList sdpProblems(const QString &sdp, const QStringList &expectedMe
         "setup", "ice-ufrag", "ice-pwd", "extmap-allow-mixed", "ice-lite" };
     static const std::set<QString> mediaAttributes = { "setup", "ice-ufrag", "ice-pwd", "ice-options", "mid",
         "sctp-port", "max-message-size", "fingerprint", "rtcp-mux", "rtcp-mux-only", "rtcp-rsize", "sendrecv",
-        "sendonly", "recvonly", "inactive", "rtpmap", "fmtp", "rtcp-fb", "ssrc", "ssrc-group", "msid",
-        "bundle-only", "rtcp", "extmap", "candidate", "end-of-candidates", "framerate" };
+        "sendonly", "recvonly", "inactive", "rtpmap", "fmtp", "rtcp-fb", "ssrc", "ssrc-group", "msid", "bundle-only",
+        "rtcp", "extmap", "candidate", "end-of-candidates", "framerate" };
     QStringList problems;
     const QStringList lines = sdp.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     if (sdp.contains(QLatin1Char('\n')) && !sdp.contains(QStringLiteral("\r\n")))

@@ -35,6 +35,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace hvt;
 using namespace hvt::testing;
@@ -87,7 +88,8 @@ QByteArray membersReply(const char *myRole)
         + (qstrcmp(myRole, "full") == 0 ? "true" : "false")
         + R"(,"perms":["rules","lock"]},{"uid":"u-view","role":"view","me":)"
         + (qstrcmp(myRole, "view") == 0 ? "true" : "false")
-        + R"(,"perms":["lock"]}],"pending":[{"id":"inv-1","role":"view","email":"ba@example.test"}],"shared":[]})";
+        + R"(,"perms":["lock"]}],"pending":[{"id":"inv-1","role":"view","email":"ba@example.test"},)"
+          R"({"id":"inv-2","role":"full"}],"shared":[]})";
 }
 
 QByteArray familyOfRole(const char *role)
@@ -269,6 +271,12 @@ private Q_SLOTS:
         // A view-only member's features are not summed up.
         QVERIFY(!card(screen, QStringLiteral("member:u-view"))->findChild<QLabel *>(QStringLiteral("permsSummary")));
         QCOMPARE(bool(card(screen, QStringLiteral("sentInvite:inv-1"))), owner);
+        // An invitation asked for as a code has no address: its row says what it is.
+        if (owner)
+            QCOMPARE(card(screen, QStringLiteral("sentInvite:inv-2"))
+                         ->findChild<QLabel *>(QStringLiteral("inviteTitle"))
+                         ->text(),
+                l10n::texts().maMoi(roleLabel(MemberRole::full).toLower()));
         QCOMPARE(bool(screen->findChild<QPushButton *>(QStringLiteral("leaveFamily"))), !owner);
         const QStringList ownRow { "name" };
         if (owner) {
@@ -445,6 +453,8 @@ private Q_SLOTS:
         // A second press while the join runs sends nothing more.
         screen->joinButton()->click();
         QVERIFY(rig.waitFor([&] { return rig.top() != screen; }));
+        // The join is said, not only the page closed.
+        QCOMPARE(rig.snack(), l10n::texts().daThamGiaGiaDinh());
         QStringList bodies;
         for (const Sent &s : rig.h.sent())
             if (s.path == QLatin1String("/v1/family/join"))
@@ -464,6 +474,7 @@ private Q_SLOTS:
         rig.h.loadDemo();
         auto *banner = new InvitationBanner(*rig.h.store);
         rig.push(banner);
+        QVERIFY(!banner->isCompact());
         QCOMPARE(banner->moreText(), QStringLiteral("+1"));
         QCOMPARE(banner->bodyText(),
             QStringLiteral("Hoa (hoa@example.test) invited you to co-manage their children's devices (full access). "
@@ -479,6 +490,32 @@ private Q_SLOTS:
         banner->acceptButton()->click();
         QVERIFY(rig.waitFor([&] { return rig.snack() == QLatin1String("Already a member."); }));
         QVERIFY(rig.h.store->invitations().isEmpty());
+    }
+
+    // On a narrow window the banner is a line that opens the invitation, not
+    // a card that pushes the page down.
+    void narrowBannerIsOneLineAndAnswersInADialog()
+    {
+        MembersRig rig;
+        rig.nav.resize(420, 760);
+        rig.h.service->family().invitations().push_back(
+            Json { { "id", "i1" }, { "role", "full" }, { "fromName", "Hoa" }, { "familyId", "fam-hoa" } });
+        rig.h.loadDemo();
+        auto *holder = new QWidget;
+        auto *column = new QVBoxLayout(holder);
+        auto *banner = new InvitationBanner(*rig.h.store);
+        column->addWidget(banner);
+        column->addStretch(1);
+        rig.push(holder);
+        QVERIFY(banner->isCompact());
+        QVERIFY2(banner->height() <= 72, qPrintable(QString::number(banner->height())));
+        QVERIFY(!banner->acceptButton()->isVisible());
+        static_cast<QAbstractButton *>(banner->head())->click();
+        settle();
+        auto *dialog = rig.nav.topRoute()->findChild<QWidget *>(QStringLiteral("invitationDialog"));
+        QVERIFY(dialog);
+        dialog->findChild<QPushButton *>(QStringLiteral("invitationAccept"))->click();
+        QVERIFY(rig.waitFor([&] { return rig.snack() == QLatin1String("You now co-manage with Hoa."); }));
     }
 
     void acceptedInvitationReportsAfterTheBannerWent()
@@ -512,11 +549,15 @@ private Q_SLOTS:
         settle();
         QVERIFY(screen->isBusy());
         Json arriving = Json { { "t", "device" },
-            { "device", Json { { "id", "dev-new" }, { "name", "Tab" }, { "childName", "tí" }, { "platform", "android" } } } };
+            { "device",
+                Json { { "id", "dev-new" }, { "name", "Tab" }, { "childName", "tí" }, { "platform", "android" },
+                    { "policy", Json::object() }, { "status", Json::object() } } } };
         rig.h.live(arriving);
         // Another child's new device, and a known device of the same child, are not it.
         rig.h.live(Json { { "t", "device" },
-            { "device", Json { { "id", "dev-other" }, { "name", "X" }, { "childName", "Someone" }, { "platform", "ios" } } } });
+            { "device",
+                Json { { "id", "dev-other" }, { "name", "X" }, { "childName", "Someone" }, { "platform", "ios" },
+                    { "policy", Json::object() }, { "status", Json::object() } } } });
         rig.h.control().release(QStringLiteral("/v1/pairing"), 200,
             R"({"code":"12345678","expiresAt":"2030-01-01T00:00:00Z"})");
         QVERIFY(rig.waitFor([&] { return rig.top() != screen; }));
@@ -543,7 +584,8 @@ private Q_SLOTS:
         // The same device announced again (its status changed) does not close the page.
         rig.h.live(Json { { "t", "device" },
             { "device", Json { { "id", json::str(known.id) }, { "name", json::str(known.name) },
-                            { "childName", json::str(known.childName) }, { "platform", "windows" } } } });
+                            { "childName", json::str(known.childName) }, { "platform", "windows" },
+                            { "policy", known.policy.toJson() }, { "status", Json::object() } } } });
         settle();
         QCOMPARE(rig.top(), screen);
         QVERIFY(screen->code());
@@ -697,11 +739,11 @@ private Q_SLOTS:
         settle();
         QCOMPARE(rig.top(), root);
         QVERIFY(QSettings(file, QSettings::IniFormat).value(QStringLiteral("hvt.helpSeen")).toBool());
-        // Another language than Vietnamese reads English.
+        // Every language reads its own walkthrough, with the same steps.
         setCoreLanguage(QStringLiteral("de"));
-        QCOMPARE(HelpScreen::menuLabel(), QStringLiteral("How to use"));
+        QCOMPARE(HelpScreen::menuLabel(), QStringLiteral("So funktioniert’s"));
         QCOMPARE(HelpScreen::steps().size(), 8);
-        QCOMPARE(HelpScreen::steps().at(6).lines.size(), 2);
+        QCOMPARE(HelpScreen::steps().at(6).lines.size(), 3);
         setCoreLanguage(QStringLiteral("vi"));
         QCOMPARE(HelpScreen::menuLabel(), QStringLiteral("Hướng dẫn sử dụng"));
         QCOMPARE(HelpScreen::steps().at(6).lines.size(), 3);

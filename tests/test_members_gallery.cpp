@@ -2,12 +2,11 @@
 // under the build folder: the co-managers screen, the invitation form and its
 // code sheet, the join screen with the invitation banner, the add-device page
 // and its code view, and the help page; wide and narrow, light and dark,
-// English, Vietnamese and Arabic. Each picture must have its size and show
-// more than one colour.
-#include "test_main.h"
+// English, Vietnamese and Arabic. Each picture must have its size, show more
+// than one colour, and no text cut by its box or drawn over another.
 #include "help/help_screen.h"
-#include "i18n.h"
 #include "home/device_management.h"
+#include "i18n.h"
 #include "kit/animation.h"
 #include "kit/navigator.h"
 #include "kit/theme.h"
@@ -18,8 +17,11 @@
 #include "members/members_screen.h"
 #include "members/pairing_model.h"
 #include "net/family_store.h"
+#include "pages/feature_pages.h"
 #include "test_gallery_support.h"
+#include "test_main.h"
 #include "test_ops_support.h"
+#include "tv/tv_screens.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,6 +51,7 @@ private:
             for (int x = 0; x < image.width() && !varied; x += 7)
                 varied = image.pixel(x, y) != first;
         QVERIFY(varied);
+        HVT_VERIFY_WHOLE(widget, name);
     }
     static void apply(Brightness brightness, const QString &language)
     {
@@ -74,8 +77,11 @@ private Q_SLOTS:
         setAnimationsEnabled(false);
         m_dir = QDir(QStringLiteral(HVT_MEMBERS_GALLERY_DIR));
         QVERIFY(m_dir.mkpath(QStringLiteral(".")));
+        // The add-device page shows its TV rows only with the TV pages built.
+        registerTvPages();
     }
     void cleanup() { apply(Brightness::light, QStringLiteral("en")); }
+    void cleanupTestCase() { FeaturePages::instance() = FeaturePages {}; }
 
     void screens_data() { addGalleryLooks(); }
     void screens()

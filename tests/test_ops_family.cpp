@@ -109,7 +109,7 @@ private Q_SLOTS:
         h.service->family().addSharedFamily("fam-lan", "Lan", false);
         h.loadDemo();
         const InviteCode code = run(h.store->invite(MemberRole::full, QStringLiteral("new@example.test")));
-        QCOMPARE(code.code.size(), 6);
+        QCOMPARE(code.code.size(), 8);
         QVERIFY(code.hasAccount);
         QVERIFY(code.expiresAt > Instant(QDateTime::currentDateTimeUtc().addDays(6)));
         const int seen = h.notifications;
@@ -215,7 +215,7 @@ private Q_SLOTS:
         QTest::newRow("pairing") << Call([](FamilyStore &s) -> QCoro::Task<void> {
             const Policy policy;
             const PairingCode code = co_await s.createPairing(QStringLiteral("Khang"), policy);
-            if (code.code.size() != 6)
+            if (code.code.size() != 8)
                 throw std::runtime_error("bad code");
         }) << "POST /v1/pairing"
                                  << QString(R"({"childName":"Khang","policy":)")
@@ -227,8 +227,8 @@ private Q_SLOTS:
                                       << "";
         QTest::newRow("uninstall code") << Call([pc](FamilyStore &s) -> QCoro::Task<void> {
             const UninstallCode code = co_await s.uninstallCode(pc(s));
-            if (code.validUntil.dateTime().timeSpec() != Qt::LocalTime)
-                throw std::runtime_error("not local");
+            if (code.validUntil.dateTime().timeSpec() != Qt::LocalTime || code.code.size() != 8)
+                throw std::runtime_error("not local or not 8 digits");
         }) << "POST /v1/devices/dev-an-pc/uninstall-code"
                                         << "";
     }

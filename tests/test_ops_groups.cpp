@@ -4,6 +4,7 @@
 #include "test_main.h"
 #include "test_ops_support.h"
 
+#include "kit/error_boundary.h"
 #include "net/group_store.h"
 
 #include <QTest>
@@ -27,7 +28,9 @@ Json gchat(qint64 id, const char *group)
 }
 
 struct GroupsHarness : OpsHarness {
-    GroupsHarness()
+    // `timedRequests`: the requests' time limits run on the fake clock.
+    explicit GroupsHarness(bool timedRequests = false)
+        : OpsHarness(timedRequests)
     {
         service->family().addSharedFamily("fam-lan", "Lan", false);
         ops().groups("fam-lan") = Json::array({ Json { { "id", "g-lan" }, { "name", "Lan's family" } },
@@ -192,6 +195,26 @@ private Q_SLOTS:
         run(h.groups().declineCall(*h.groups().byId("g-lan"), "gc-x"));
         h.control().answer("/v1/groups/g-family/call/gc-1/decline", 500, {}, "POST");
         run(h.groups().declineCall(family, "gc-1"));
+    }
+
+    // A message to a group while the service hangs does not stay pending: at
+    // the requests' time limit it ends, as a message the service may still
+    // have taken (it can take it once it answers again).
+    void aMessageToAHangingServiceFailsInTime()
+    {
+        GroupsHarness h(true);
+        run(h.groups().load());
+        const FamilyGroup family = *h.groups().byId("g-family");
+        const QString chat = QStringLiteral("/v1/groups/g-family/chat");
+        h.control().hold(chat, "POST");
+        auto sent = start(h.groups().send(family, QStringLiteral("Dinner at 7")));
+        QTRY_COMPARE(h.control().held(chat), 1);
+        h.clock.advance(Api::silenceLimitMs - 1);
+        settle();
+        QVERIFY(!sent->done);
+        h.clock.advance(1);
+        QVERIFY(waitFor(sent));
+        QCOMPARE(failureKind(sent->error), FailureKind::unconfirmed);
     }
 
     void createReturnsTheNewGroupOrNone()

@@ -61,7 +61,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << "en" << QStringList {} << "Only: ";
         QTest::newRow("Vietnamese") << "vi" << QStringList { "shots", "rules" }
                                     << "Chỉ: Đổi quy tắc, Ảnh chụp màn hình";
-        QTest::newRow("Chinese falls back to English") << "zh" << QStringList { "chat" } << "Only: Messages";
+        QTest::newRow("Chinese") << "zh" << QStringList { "chat" } << "仅：消息";
     }
     void summaries()
     {
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(permsTitle(), QStringLiteral("Được dùng chức năng nào"));
         QCOMPARE(permDenied(), QStringLiteral("Người tạo gia đình chưa cho bạn dùng chức năng này."));
         setCoreLanguage("zh");
-        QCOMPARE(permsTitle(), QStringLiteral("Which features"));
+        QCOMPARE(permsTitle(), QStringLiteral("可以使用哪些功能"));
         QCOMPARE(permText("nothing-here"), QStringLiteral("nothing-here"));
         QCOMPARE(permKeys().size(), 9);
     }

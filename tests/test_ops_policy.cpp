@@ -2,6 +2,7 @@
 // requests sent, the local changes made before the reply, and what stays
 // after a failure.
 #include "test_main.h"
+#include "kit/error_boundary.h"
 #include "test_ops_support.h"
 
 #include <QTest>
@@ -353,6 +354,82 @@ private Q_SLOTS:
         QCOMPARE(posts.size(), 2);
         QCOMPARE(json::parse(posts[1]).at("minutes").get<int>(), 0);
         QVERIFY(h.store->pendingRequests().isEmpty());
+    }
+
+    // The answer's connection closes after the service filed it: the retry
+    // finds no such request, which is that first answer having arrived. A
+    // request that another parent answered is refused, and the requests are
+    // read again so that its card goes.
+    void anAnswerTheServiceAlreadyHas_data()
+    {
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("our answer, its reply lost") << true;
+        QTest::newRow("another parent's answer") << false;
+    }
+    void anAnswerTheServiceAlreadyHas()
+    {
+        QFETCH(bool, ours);
+        OpsHarness h;
+        h.service->family().pendingRequests().push_back(request("req-1", "dev-an-pc", 15, "time"));
+        h.loadDemo();
+        const PendingRequest req = h.store->pendingRequests().first();
+        if (ours) {
+            h.control().dropAnswers(QStringLiteral("/v1/requests/req-1"), "POST");
+            auto first = start(h.store->answer(req, false));
+            QVERIFY(waitFor(first));
+            QCOMPARE(failureKind(first->error), FailureKind::unconfirmed);
+            QCOMPARE(h.store->pendingRequests().size(), 1);
+            QVERIFY(h.service->family().pendingRequests().empty()); // the service filed it
+        } else {
+            h.service->family().pendingRequests().clear();
+        }
+        const QString text = failureText([&] { run(h.store->answer(req, false)); });
+        if (ours) {
+            QVERIFY2(text.isEmpty(), qPrintable(text));
+            QVERIFY(h.store->pendingRequests().isEmpty());
+        } else {
+            QCOMPARE(text, QStringLiteral("This request was already answered."));
+            QTRY_VERIFY(h.store->pendingRequests().isEmpty());
+        }
+        // Never sent twice by the network: once per tap.
+        QCOMPARE(h.control().bodies("POST", QStringLiteral("/v1/requests/req-1")).size(), ours ? 2 : 1);
+    }
+
+    // A device whose record came without its rules shows the default rules:
+    // no save may send those over the child's own. It fails as unreadable,
+    // nothing is sent and nothing shows as pending; once a whole record came,
+    // its rules are the server's and saves go.
+    void rulesNeverReadAreNeverSent()
+    {
+        OpsHarness h;
+        h.serveBody(R"({"devices":[{"id":"bare","name":"PC","childName":"Mai","platform":"windows"},
+            {"id":"whole","name":"Tab","childName":"Mai","platform":"android","policy":{"dailyLimitMin":60},
+             "status":{}}],"pendingRequests":[]})");
+        h.load();
+        h.control().answer(QStringLiteral("/v1/devices/bare/policy"), 200, "{}", "PUT");
+        h.control().answer(QStringLiteral("/v1/devices/whole/policy"), 200, "{}", "PUT");
+        QVERIFY(!h.store->policyRead(QStringLiteral("bare")));
+        const Device bare = *h.device(QStringLiteral("bare"));
+
+        auto lock = start(h.store->lockChild(QStringLiteral("Mai"), true));
+        QVERIFY(!h.store->isSaving(QStringLiteral("bare")));
+        QVERIFY(!h.device(QStringLiteral("bare"))->policy.lockedNow);
+        QVERIFY(waitFor(lock));
+        QCOMPARE(failureKind(lock->error), FailureKind::unexpectedReply);
+        QCOMPARE(h.control().bodies("PUT", QStringLiteral("/v1/devices/bare/policy")).size(), 0);
+        QCOMPARE(h.control().bodies("PUT", QStringLiteral("/v1/devices/whole/policy")).size(), 1);
+        QCOMPARE(*h.device(QStringLiteral("bare")), bare);
+
+        h.live(Json { { "t", "device" },
+            { "device",
+                Json { { "id", "bare" }, { "name", "PC" }, { "childName", "Mai" }, { "platform", "windows" },
+                    { "policy", Json { { "dailyLimitMin", 30 } } }, { "status", Json::object() } } } });
+        QVERIFY(h.store->policyRead(QStringLiteral("bare")));
+        run(h.store->lockChild(QStringLiteral("Mai"), true));
+        const QList<Policy> sent = h.savedPolicies(QStringLiteral("bare"));
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(sent.first().lockedNow);
+        QCOMPARE(sent.first().dailyLimitMin, 30);
     }
 
     void answerWhoseGrantFailsSendsNothing()

@@ -30,6 +30,8 @@ inline QString compact(const QByteArray &body)
 }
 
 struct OpsHarness : Harness {
+    using Harness::Harness;
+
     // The demo family as the stand-in serves it (no canned document).
     void loadDemo()
     {

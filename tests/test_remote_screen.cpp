@@ -492,7 +492,7 @@ private Q_SLOTS:
     void texts()
     {
         useLanguage(QStringLiteral("de"));
-        QCOMPARE(rck(QStringLiteral("keys")), QStringLiteral("Keyboard"));
+        QCOMPARE(rck(QStringLiteral("keys")), QStringLiteral("Tastatur"));
         QCOMPARE(rck(QStringLiteral("screen")), QStringLiteral("Bildschirm"));
         QCOMPARE(rck(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
         QCOMPARE(rck(QStringLiteral("sending")), QStringLiteral("Sende {name}"));

@@ -1,7 +1,7 @@
 // The reports over the stand-in's demo family, light and dark, in English,
-// Vietnamese and Arabic, 420 and 1100 wide: saved as PNG for a look
-// (HVT_REPORTS_GALLERY_DIR); one-line texts cut off by their own box are
-// named in the log.
+// Vietnamese and Arabic, 420 and 1280 wide: saved as PNG for a look
+// (HVT_REPORTS_GALLERY_DIR) and checked for texts cut by their box or drawn
+// over one another.
 
 #include "test_dashboard_support.h"
 #include "test_gallery_support.h"
@@ -74,10 +74,8 @@ private Q_SLOTS:
             w.nav.pushPage(page);
             QVERIFY(waitUntil(ready));
             settle();
-            const QStringList clipped = clippedTexts(w.nav.topRoute());
-            if (!clipped.isEmpty())
-                qWarning("%s-%s: cut off: %s", qPrintable(what), qPrintable(suffix), qPrintable(clipped.join(" | ")));
-            w.nav.grab().save(QStringLiteral(HVT_REPORTS_GALLERY_DIR "/") + what + u'-' + suffix);
+            QVERIFY(w.nav.grab().save(QStringLiteral(HVT_REPORTS_GALLERY_DIR "/") + what + u'-' + suffix));
+            HVT_VERIFY_WHOLE(w.nav.topRoute(), what + u'-' + suffix);
         };
         {
             auto *tab = new ReportTab(*h.store, pc);
@@ -118,7 +116,8 @@ private Q_SLOTS:
                 return tab->images().image(tab->gallery()->sorted()[2].id, QSize()).has_value();
             }));
             settle();
-            w.nav.grab().save(QStringLiteral(HVT_REPORTS_GALLERY_DIR "/viewer-") + suffix);
+            QVERIFY(w.nav.grab().save(QStringLiteral(HVT_REPORTS_GALLERY_DIR "/viewer-") + suffix));
+            HVT_VERIFY_WHOLE(w.nav.topRoute(), QStringLiteral("viewer-") + suffix);
         }
         shoot("settings", new ScreenshotSettingsScreen(*h.store, pc), [] { return true; });
     }

@@ -335,7 +335,7 @@ private Q_SLOTS:
         Device current = *h.device("dev-an-pc");
         run(h.store->savePolicy(current, current.policy.copyWith([](Policy &p) { p.dailyLimitMin = 95; })));
         page->retentionSlider()->setValue(1);
-        QCOMPARE(labelText(page, "retentionText"), QStringLiteral("1 days"));
+        QCOMPARE(labelText(page, "retentionText"), QStringLiteral("1 day"));
         page->enabledSwitch()->click();
 
         // Refused: said, the page stays.

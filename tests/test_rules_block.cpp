@@ -1,16 +1,19 @@
 // What is blocked on a device now, and the policy that blocks exactly what a
 // parent wants; read in the computer's local zone, so the test runs once more
-// in a zone with summer time (New York) and one without (Ho Chi Minh City).
+// in a zone with summer time (New York), one whose clocks change at midnight
+// (Santiago) and one without (Ho Chi Minh City).
 
-#include "test_main.h"
 #include "block_now.h"
 #include "i18n.h"
 #include "kit/block_texts.h"
 #include "l10n/catalogue.h"
+#include "local_time.h"
 #include "rules/time_rule.h"
+#include "test_main.h"
 #include "usage_day.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 Q_DECLARE_METATYPE(std::set<int>)
 Q_DECLARE_METATYPE(hvt::Policy)
@@ -48,6 +51,18 @@ Schedule schedule(const char *label, std::set<int> days, int start, int end, Sch
 constexpr int hm(int h, int m)
 {
     return h * 60 + m;
+}
+
+Instant utcAt(const char *iso)
+{
+    return *Instant::parse(QString::fromLatin1(iso));
+}
+
+// The rows about changes of summer time hold in one zone each; the test runs
+// once per zone (TZ), and the rows of the other zones are skipped.
+bool inZone(const QString &zone)
+{
+    return QTimeZone::systemTimeZoneId() == zone.toLatin1();
 }
 
 } // namespace
@@ -266,6 +281,151 @@ private Q_SLOTS:
         const QDateTime got = nextClockTime(now, picked);
         QCOMPARE(got, expected);
         QCOMPARE(got.time(), QTime(picked / 60, picked % 60));
+    }
+
+    // ---- clock times on the days the clocks change ----
+
+    // New York skips 02:00-03:00 on 8 March 2026 and shows 01:00-02:00 twice on
+    // 1 November; Santiago skips midnight to 01:00 on 6 September and shows
+    // 23:00-24:00 twice on 4 April; Ho Chi Minh City keeps one offset.
+    void clockTimesOnRealMoments_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QStringList>("moments");
+        const QString ny = QStringLiteral("America/New_York");
+        const QString scl = QStringLiteral("America/Santiago");
+        const QString hcm = QStringLiteral("Asia/Ho_Chi_Minh");
+        QTest::newRow("NY, before the gap")
+            << ny << QDate(2026, 3, 8) << QTime(1, 59) << QStringList { QStringLiteral("2026-03-08T06:59:00.000Z") };
+        QTest::newRow("NY, in the gap: forward by an hour")
+            << ny << QDate(2026, 3, 8) << QTime(2, 30) << QStringList { QStringLiteral("2026-03-08T07:30:00.000Z") };
+        QTest::newRow("NY, the gap's end")
+            << ny << QDate(2026, 3, 8) << QTime(3, 0) << QStringList { QStringLiteral("2026-03-08T07:00:00.000Z") };
+        QTest::newRow("NY, shown twice") << ny << QDate(2026, 11, 1) << QTime(1, 30)
+                                         << QStringList { QStringLiteral("2026-11-01T05:30:00.000Z"),
+                                                QStringLiteral("2026-11-01T06:30:00.000Z") };
+        QTest::newRow("NY, after the repeat")
+            << ny << QDate(2026, 11, 1) << QTime(2, 0) << QStringList { QStringLiteral("2026-11-01T07:00:00.000Z") };
+        QTest::newRow("Santiago, a skipped midnight")
+            << scl << QDate(2026, 9, 6) << QTime(0, 0) << QStringList { QStringLiteral("2026-09-06T04:00:00.000Z") };
+        QTest::newRow("Santiago, shown twice before midnight")
+            << scl << QDate(2026, 4, 4) << QTime(23, 30)
+            << QStringList { QStringLiteral("2026-04-05T02:30:00.000Z"), QStringLiteral("2026-04-05T03:30:00.000Z") };
+        QTest::newRow("Santiago, the midnight after the repeat")
+            << scl << QDate(2026, 4, 5) << QTime(0, 0) << QStringList { QStringLiteral("2026-04-05T04:00:00.000Z") };
+        QTest::newRow("HCM, New York's gap")
+            << hcm << QDate(2026, 3, 8) << QTime(2, 30) << QStringList { QStringLiteral("2026-03-07T19:30:00.000Z") };
+        QTest::newRow("HCM, New York's repeat")
+            << hcm << QDate(2026, 11, 1) << QTime(1, 30) << QStringList { QStringLiteral("2026-10-31T18:30:00.000Z") };
+    }
+
+    void clockTimesOnRealMoments()
+    {
+        QFETCH(QString, zone);
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        QFETCH(QStringList, moments);
+        if (!inZone(zone))
+            QSKIP("a row of another zone");
+        QStringList got;
+        for (const QDateTime &at : localOccurrences(date, time))
+            got.append(Instant(at).toIso());
+        QCOMPARE(got, moments);
+        QCOMPARE(Instant(localDateTime(date, time)).toIso(), moments.first());
+        if (time == QTime(0, 0))
+            QCOMPARE(Instant(localStartOfDay(date)).toIso(), moments.first());
+    }
+
+    // "Unblock" while a games schedule runs writes an override up to the
+    // schedule's end: always a real moment after now, so the games open.
+    void unblockEndsAfterNow_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<Instant>("now");
+        QTest::addColumn<Instant>("until");
+        const QString ny = QStringLiteral("America/New_York");
+        const QString scl = QStringLiteral("America/Santiago");
+        const QString hcm = QStringLiteral("Asia/Ho_Chi_Minh");
+        QTest::newRow("NY, the end is skipped")
+            << ny << hm(22, 0) << hm(2, 30) << utcAt("2026-03-08T06:30:00Z") << utcAt("2026-03-08T07:30:00Z");
+        QTest::newRow("NY, the end is shown twice: the first")
+            << ny << hm(22, 0) << hm(1, 30) << utcAt("2026-11-01T05:10:00Z") << utcAt("2026-11-01T05:30:00Z");
+        QTest::newRow("NY, the end is shown twice, the first gone")
+            << ny << hm(22, 0) << hm(1, 30) << utcAt("2026-11-01T06:10:00Z") << utcAt("2026-11-01T06:30:00Z");
+        QTest::newRow("NY, the evening before the gap")
+            << ny << hm(21, 0) << hm(2, 30) << utcAt("2026-03-08T03:00:00Z") << utcAt("2026-03-08T07:30:00Z");
+        QTest::newRow("Santiago, the end is a skipped midnight")
+            << scl << hm(21, 0) << hm(0, 0) << utcAt("2026-09-06T03:30:00Z") << utcAt("2026-09-06T04:00:00Z");
+        QTest::newRow("Santiago, in the repeated hour")
+            << scl << hm(21, 0) << hm(23, 45) << utcAt("2026-04-05T03:20:00Z") << utcAt("2026-04-05T03:45:00Z");
+        QTest::newRow("HCM, New York's gap")
+            << hcm << hm(22, 0) << hm(2, 30) << utcAt("2026-03-07T18:30:00Z") << utcAt("2026-03-07T19:30:00Z");
+    }
+
+    void unblockEndsAfterNow()
+    {
+        QFETCH(QString, zone);
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(Instant, now);
+        QFETCH(Instant, until);
+        if (!inZone(zone))
+            QSKIP("a row of another zone");
+        Policy p;
+        p.schedules = { schedule("Night", { 1, 2, 3, 4, 5, 6, 7 }, start, end, ScheduleAction::noGames) };
+        const BlockNow b = BlockNow::of(p, now);
+        QVERIFY(b.games());
+        QCOMPARE(Instant(*b.gameScheduleEnd()), until);
+        const Policy after = withBlocks(p, now, false, false, std::nullopt);
+        QCOMPARE(after.gamesOkUntil, std::optional<Instant>(until));
+        QVERIFY(!BlockNow::of(after, now).games());
+        QVERIFY(!BlockNow::of(after, until.addSecs(-60)).games());
+    }
+
+    // A quick block "until" a clock time ends at a real moment after it starts.
+    void untilClockTimeEndsAfterNow_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<Instant>("now");
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<Instant>("until");
+        const QString ny = QStringLiteral("America/New_York");
+        const QString scl = QStringLiteral("America/Santiago");
+        const QString hcm = QStringLiteral("Asia/Ho_Chi_Minh");
+        QTest::newRow("NY, a skipped time tonight")
+            << ny << utcAt("2026-03-08T03:00:00Z") << hm(2, 30) << utcAt("2026-03-08T07:30:00Z");
+        QTest::newRow("NY, a time shown twice tonight: the first")
+            << ny << utcAt("2026-11-01T02:00:00Z") << hm(1, 30) << utcAt("2026-11-01T05:30:00Z");
+        QTest::newRow("NY, a time shown twice, the first gone")
+            << ny << utcAt("2026-11-01T05:40:00Z") << hm(1, 30) << utcAt("2026-11-01T06:30:00Z");
+        QTest::newRow("Santiago, past a skipped midnight")
+            << scl << utcAt("2026-09-06T02:00:00Z") << hm(0, 15) << utcAt("2026-09-06T04:15:00Z");
+        QTest::newRow("Santiago, a time shown twice tonight")
+            << scl << utcAt("2026-04-05T01:00:00Z") << hm(23, 30) << utcAt("2026-04-05T02:30:00Z");
+        QTest::newRow("HCM, New York's gap")
+            << hcm << utcAt("2026-03-07T15:00:00Z") << hm(2, 30) << utcAt("2026-03-07T19:30:00Z");
+    }
+
+    void untilClockTimeEndsAfterNow()
+    {
+        QFETCH(QString, zone);
+        QFETCH(Instant, now);
+        QFETCH(int, picked);
+        QFETCH(Instant, until);
+        if (!inZone(zone))
+            QSKIP("a row of another zone");
+        const Instant end(nextClockTime(now, picked));
+        QCOMPARE(end, until);
+        const Policy after = withBlocks(Policy {}, now, true, false, end);
+        QVERIFY(after.quickBlock && after.quickBlock->until);
+        QCOMPARE(*after.quickBlock->until, until);
+        QVERIFY(BlockNow::of(after, now).games());
+        QVERIFY(BlockNow::of(after, until.addSecs(-60)).games());
+        QVERIFY(!BlockNow::of(after, until).games());
     }
 
     void supportAndActivity()

@@ -37,6 +37,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace hvt;
@@ -247,7 +249,7 @@ private Q_SLOTS:
         auto *screen = rig.open(new AppFilterScreen(*rig.h.store, rig.device()));
         QCOMPARE(screen->rowNames(), (QStringList { "My Game", "Roblox" }));
         QVERIFY(!screen->emptyNote()->isVisibleTo(screen));
-        QCOMPARE(screen->systemToggle()->text(), QStringLiteral("Show 1 system components (.NET, Visual C++…)"));
+        QCOMPARE(screen->systemToggle()->text(), QStringLiteral("Show 1 system component (.NET, Visual C++…)"));
         screen->systemToggle()->click();
         QCOMPARE(screen->rowNames().size(), 3);
         QCOMPARE(screen->systemToggle()->text(), QStringLiteral("Hide system components"));
@@ -286,6 +288,35 @@ private Q_SLOTS:
         QCOMPARE(sent.apps.blockedApps.size(), size_t(2));
         QCOMPARE(sent.appLimits.value(QStringLiteral("mygame.exe")), std::optional<int>(45));
         QCOMPARE(sent.apps.customApps.size(), 2);
+    }
+
+    // The floating "+" never stands over a row, whatever the window's height
+    // and the scroll position.
+    void addButtonCoversNoRow_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("short") << 560;
+        QTest::newRow("tall") << 800;
+    }
+    void addButtonCoversNoRow()
+    {
+        QFETCH(int, height);
+        Device pc = windowsPc();
+        for (int i = 0; i < 12; ++i)
+            pc.status.installedApps.append(reported(qPrintable(QStringLiteral("app%1").arg(i)),
+                qPrintable(QStringLiteral("App %1").arg(i)), qPrintable(QStringLiteral("app%1.exe").arg(i))));
+        FiltersRig rig(pc);
+        rig.w.nav.resize(420, height);
+        auto *screen = rig.open(new AppFilterScreen(*rig.h.store, rig.device()));
+        auto *area = screen->findChild<QScrollArea *>();
+        QVERIFY(area);
+        const QRect button(screen->addButton()->mapTo(screen, QPoint(0, 0)), screen->addButton()->size());
+        for (int scrolled : { 0, area->verticalScrollBar()->maximum() / 2, area->verticalScrollBar()->maximum() }) {
+            area->verticalScrollBar()->setValue(scrolled);
+            settle();
+            const QRect shown(area->viewport()->mapTo(screen, QPoint(0, 0)), area->viewport()->size());
+            QVERIFY2(!shown.intersects(button), qPrintable(QStringLiteral("scrolled %1").arg(scrolled)));
+        }
     }
 
     void appScreenWithoutReportsAndForIphones()
@@ -525,6 +556,75 @@ private Q_SLOTS:
         QVERIFY(sent.blockList.isEmpty());
     }
 
+    // What was typed and not added is not lost on Save: a channel goes onto
+    // its list, a site onto the list the parent picks (or nothing is saved).
+    void webSaveKeepsWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("block") << "typedSiteBlock";
+        QTest::newRow("allow") << "typedSiteAllow";
+        QTest::newRow("cancel") << "";
+    }
+    void webSaveKeepsWhatWasTyped()
+    {
+        QFETCH(QString, answer);
+        FiltersRig rig(windowsPc());
+        auto *screen = rig.open(new WebFilterScreen(*rig.h.store, rig.device()));
+        screen->channelField()->setText(QStringLiteral("@SciShow"));
+        screen->siteField()->setText(QStringLiteral("Example.org"));
+        auto saving = start(screen->save());
+        QTRY_VERIFY(top<QWidget>(rig.w, "typedSiteDialog"));
+        if (answer.isEmpty())
+            QTest::keyClick(rig.w.nav.topRoute(), Qt::Key_Escape);
+        else
+            top<QPushButton>(rig.w, answer.toLatin1().constData())->click();
+        QVERIFY(waitFor(saving));
+        if (answer.isEmpty()) {
+            QCOMPARE(rig.puts(), 0);
+            QCOMPARE(rig.w.nav.depth(), 2);
+            QCOMPARE(screen->siteField()->text(), QStringLiteral("Example.org"));
+            return;
+        }
+        QTRY_COMPARE(rig.w.nav.depth(), 1);
+        const WebFilter sent = rig.lastSaved().web;
+        QCOMPARE(sent.youtubeChannels, QStringList { "@scishow" });
+        QCOMPARE(
+            answer == QLatin1String("typedSiteBlock") ? sent.blockList : sent.allowList, QStringList { "example.org" });
+    }
+
+    // Leaving with a change not saved asks first: stay, discard or save.
+    void webLeavingWithChangesAsks()
+    {
+        FiltersRig rig(windowsPc());
+        auto *screen = rig.open(new WebFilterScreen(*rig.h.store, rig.device()));
+        // Nothing changed: Escape leaves at once.
+        QTest::keyClick(rig.w.nav.topRoute(), Qt::Key_Escape);
+        QTRY_COMPARE(rig.w.nav.depth(), 1);
+        screen = rig.open(new WebFilterScreen(*rig.h.store, rig.device()));
+        screen->switchRow(QStringLiteral("safeSearch"))->toggle()->click();
+        const bool safeSearch = screen->filter().forceSafeSearch;
+        QTest::keyClick(rig.w.nav.topRoute(), Qt::Key_Escape);
+        QTRY_VERIFY(top<QWidget>(rig.w, "unsavedDialog"));
+        top<QPushButton>(rig.w, "unsavedStay")->click();
+        QTRY_COMPARE(rig.w.nav.depth(), 2);
+        settle();
+        QTest::keyClick(rig.w.nav.topRoute(), Qt::Key_Escape);
+        QTRY_VERIFY(top<QWidget>(rig.w, "unsavedDialog"));
+        top<QPushButton>(rig.w, "unsavedSave")->click();
+        QTRY_COMPARE(rig.w.nav.depth(), 1);
+        QCOMPARE(rig.puts(), 1);
+        QCOMPARE(rig.lastSaved().web.forceSafeSearch, safeSearch);
+
+        // Discarded: nothing sent, the page goes.
+        auto *again = rig.open(new WebFilterScreen(*rig.h.store, rig.device()));
+        again->siteField()->setText(QStringLiteral("typed.example"));
+        QTest::keyClick(rig.w.nav.topRoute(), Qt::Key_Escape);
+        QTRY_VERIFY(top<QWidget>(rig.w, "unsavedDialog"));
+        top<QPushButton>(rig.w, "unsavedDiscard")->click();
+        QTRY_COMPARE(rig.w.nav.depth(), 1);
+        QCOMPARE(rig.puts(), 1);
+    }
+
     void webScreenSiteHours()
     {
         Device pc = windowsPc();
@@ -570,7 +670,7 @@ private Q_SLOTS:
     void allowOnlyTextsFallBackByLanguage()
     {
         useLanguage(QStringLiteral("de"));
-        QCOMPARE(allowOnlyText(QStringLiteral("listTitle")), QStringLiteral("Allowed websites"));
+        QCOMPARE(allowOnlyText(QStringLiteral("listTitle")), QStringLiteral("Erlaubte Websites"));
         useLanguage(QStringLiteral("vi"));
         QCOMPARE(allowOnlyText(QStringLiteral("listTitle")), QStringLiteral("Trang được vào"));
         QCOMPARE(allowOnlyText(QStringLiteral("nope")), QStringLiteral("nope"));
@@ -636,7 +736,7 @@ private Q_SLOTS:
         QVERIFY(!gone->hasContent());
         delete gone;
         useLanguage(QStringLiteral("de"));
-        QCOMPARE(iosGroupsSummary(rig.device()), QStringLiteral("No app groups yet"));
+        QCOMPARE(iosGroupsSummary(rig.device()), QStringLiteral("Noch keine App-Gruppen"));
     }
 
     // ---- the iOS usage card and notes ----

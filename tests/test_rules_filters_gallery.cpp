@@ -1,9 +1,9 @@
 // The filter screens over the stand-in's demo family, light and dark, in
-// English, Vietnamese and Arabic, 420 and 1100 wide: the web filter, the app
+// English, Vietnamese and Arabic, 420 and 1280 wide: the web filter, the app
 // filter with its install card, an iPhone's controls, its dashboard (usage
 // card, call button) and the call sheet. Saved as PNG for a look
-// (HVT_FILTERS_GALLERY_DIR); one-line texts cut off by their own box are named
-// in the log.
+// (HVT_FILTERS_GALLERY_DIR) and checked for texts cut by their box or drawn
+// over one another.
 
 #include "test_main.h"
 #include "test_gallery_support.h"
@@ -72,10 +72,8 @@ private Q_SLOTS:
                                                                                        : QStringLiteral("light"))
                                    .arg(width);
         auto save = [&](const QString &what, QWidget *shown) {
-            const QStringList clipped = clippedTexts(shown);
-            if (!clipped.isEmpty())
-                qWarning("%s-%s: cut off: %s", qPrintable(what), qPrintable(suffix), qPrintable(clipped.join(" | ")));
             QVERIFY(shown->grab().save(QStringLiteral(HVT_FILTERS_GALLERY_DIR "/") + what + u'-' + suffix));
+            HVT_VERIFY_WHOLE(shown, what + u'-' + suffix);
         };
         // The whole page at its full height: the window as tall as the body.
         auto shootPage = [&](const QString &what, QWidget *page) {

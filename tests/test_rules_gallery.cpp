@@ -1,7 +1,7 @@
 // The rule screens over the stand-in's demo family, light and dark, in
-// English, Vietnamese and Arabic, 420 and 1100 wide: saved as PNG for a look
-// (HVT_RULES_GALLERY_DIR); one-line texts cut off by their own box are named
-// in the log.
+// English, Vietnamese and Arabic, 420 and 1280 wide: saved as PNG for a look
+// (HVT_RULES_GALLERY_DIR) and checked for texts cut by their box or drawn
+// over one another.
 
 #include "test_main.h"
 #include "test_gallery_support.h"
@@ -48,7 +48,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         for (const char *language : { "en", "vi", "ar" })
             for (bool dark : { false, true })
-                for (int width : { 420, 1100 })
+                for (int width : { 420, 1280 })
                     QTest::addRow("%s-%s-%d", language, dark ? "dark" : "light", width)
                         << QString::fromLatin1(language) << dark << width;
     }
@@ -80,10 +80,8 @@ private Q_SLOTS:
             else
                 w.nav.pushPage(page);
             settle();
-            const QStringList clipped = clippedTexts(w.nav.topRoute());
-            if (!clipped.isEmpty())
-                qWarning("%s-%s: cut off: %s", qPrintable(what), qPrintable(suffix), qPrintable(clipped.join(" | ")));
-            w.nav.grab().save(QStringLiteral(HVT_RULES_GALLERY_DIR "/") + what + u'-' + suffix);
+            QVERIFY(w.nav.grab().save(QStringLiteral(HVT_RULES_GALLERY_DIR "/") + what + u'-' + suffix));
+            HVT_VERIFY_WHOLE(w.nav.topRoute(), what + u'-' + suffix);
         };
         const Device current = *h.device(QStringLiteral("dev-an-pc"));
         shoot(QStringLiteral("quickblock"), new QuickBlockSheet(*h.store, current), true);
@@ -102,7 +100,8 @@ private Q_SLOTS:
             layout->setContentsMargins(0, 0, 0, 0);
             layout->addWidget(new Dashboard(*h.store, current, {}));
             settle();
-            w.nav.grab().save(QStringLiteral(HVT_RULES_GALLERY_DIR "/dashboard-") + suffix);
+            QVERIFY(w.nav.grab().save(QStringLiteral(HVT_RULES_GALLERY_DIR "/dashboard-") + suffix));
+            HVT_VERIFY_WHOLE(&w.nav, QStringLiteral("dashboard-") + suffix);
         }
     }
 };

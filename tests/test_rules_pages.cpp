@@ -216,6 +216,9 @@ private Q_SLOTS:
         QCOMPARE(screen.errorText(), error);
         QVERIFY(screen.saveButton()->isEnabled());
         QVERIFY(h.saved(QStringLiteral("pc")).isEmpty());
+        // What was said of the typed password goes once the parent types again.
+        QTest::keyClicks(screen.passwordField(), QStringLiteral("78"));
+        QCOMPARE(screen.errorText(), QString());
     }
 
     void passwordTravelsOnlyAsAHash()

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 using namespace hvt;
 
@@ -92,6 +93,38 @@ private Q_SLOTS:
         // The channel holds the window weakly: after it is gone a call is still answered.
         window.reset();
         QCOMPARE(invokeWindowMethod("bringToFront"), MethodResult::done);
+    }
+
+    // Reopening the application (the Dock's icon) brings a minimised window back;
+    // the application merely losing the front does nothing.
+    void reopenBringsTheWindowForward()
+    {
+        IdentityClient identity(IdentitySettings::builtIn(), std::make_unique<MemorySecretStore>());
+        MainWindow window(identity);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.showMinimized();
+        QTRY_VERIFY(window.isMinimized());
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(window.isMinimized());
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        QTRY_VERIFY(!window.isMinimized());
+        QVERIFY(window.isVisible());
+    }
+
+    void closingTheWindowEndsTheProgram()
+    {
+        IdentityClient identity(IdentitySettings::builtIn(), std::make_unique<MemorySecretStore>());
+        MainWindow window(identity);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTimer::singleShot(0, &window, &QWidget::close);
+        QTimer limit; // a limit, not the expected end
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        limit.start(10'000);
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!window.isVisible());
     }
 };
 

@@ -117,7 +117,7 @@ private Q_SLOTS:
         QTest::newRow("windows 31 min") << win << 31 << "Minh's PC: The computer is off or offline";
         QTest::newRow("iphone 31 min") << ios << 31 << "";
         QTest::newRow("iphone a day exactly") << ios << 24 * 60 << "";
-        QTest::newRow("iphone 25 h") << ios << 25 * 60 << "Minh's PC has not connected for 1 days";
+        QTest::newRow("iphone 25 h") << ios << 25 * 60 << "Minh's PC has not connected for 1 day";
         QTest::newRow("windows 3 days") << win << 3 * 24 * 60 + 1 << "Minh's PC has not connected for 3 days";
         QTest::newRow("tv a week") << tv << 7 * 24 * 60 << "";
         QTest::newRow("never seen") << win << -1 << "";

@@ -385,6 +385,79 @@ private Q_SLOTS:
         QCOMPARE(w.nav.depth(), 1);
     }
 
+    // Escape goes back from a full-window page as its back arrow does; a page
+    // with a back of its own (a call) keeps it; the first page never goes.
+    void escapeClosesFullWindowPages()
+    {
+        FoundationWindow w(1000);
+        Pending<QVariant> result = w.nav.pushPage(new Scaffold(QStringLiteral("How to use")));
+        QCOMPARE(w.nav.depth(), 2);
+        QTest::keyClick(w.nav.topRoute(), Qt::Key_Escape);
+        QCOMPARE(w.nav.depth(), 1);
+        QTRY_VERIFY(result.isDone());
+        QTest::keyClick(w.nav.topRoute(), Qt::Key_Escape);
+        QCOMPARE(w.nav.depth(), 1);
+        w.nav.pushPage(new QWidget);
+        QTest::keyClick(w.nav.topRoute(), Qt::Key_Escape);
+        QCOMPARE(w.nav.depth(), 2);
+    }
+
+    // Enter presses a dialog's filled action, also while another of its
+    // buttons has the focus; in a text field Enter is the field's.
+    void enterPressesTheDialogsFilledAction()
+    {
+        FoundationWindow w(1000);
+        QVERIFY(QTest::qWaitForWindowActive(&w.nav));
+        auto *box = new DialogBox(QStringLiteral("Remove?"));
+        QPushButton *cancel = box->addAction(QStringLiteral("Cancel"), false);
+        QPushButton *ok = box->addAction(QStringLiteral("Remove"), true);
+        QObject::connect(cancel, &QPushButton::clicked, box, [box] { popRoute(box, QStringLiteral("cancel")); });
+        QObject::connect(ok, &QPushButton::clicked, box, [box] { popRoute(box, QStringLiteral("ok")); });
+        Pending<QVariant> answer = showDialog(w.root, box);
+        QTRY_COMPARE(w.nav.topRoute()->progress(), 1.0);
+        cancel->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(cancel, Qt::Key_Return);
+        QTRY_VERIFY(answer.isDone());
+        QCOMPARE(answer.result()->toString(), QStringLiteral("ok"));
+
+        auto *named = new DialogBox(QStringLiteral("Name"));
+        auto *field = new QLineEdit;
+        named->addContent(field);
+        int pressed = 0;
+        QObject::connect(
+            named->addAction(QStringLiteral("Save"), true), &QPushButton::clicked, named, [&] { ++pressed; });
+        showDialog(w.root, named);
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(pressed, 0);
+        popRoute(named);
+    }
+
+    // A click or an action leaves no focus ring on a push button; Tab does.
+    void pushButtonsRingOnlyKeyboardFocus()
+    {
+        FoundationWindow w(1000);
+        QVERIFY(QTest::qWaitForWindowActive(&w.nav));
+        auto *first = new QPushButton(QStringLiteral("Locate now"), w.root);
+        auto *second = new QPushButton(QStringLiteral("Open map"), w.root);
+        first->show();
+        second->show();
+        first->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!first->property("hvtFocusVisible").toBool());
+        // The action disables its button: the focus moves on, and shows no ring there.
+        first->setEnabled(false);
+        QTRY_VERIFY(second->hasFocus());
+        QVERIFY(!second->property("hvtFocusVisible").toBool());
+        // Tab, pressed by the parent, rings the button it reaches.
+        first->setEnabled(true);
+        first->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(first, Qt::Key_Tab);
+        QTRY_VERIFY(second->hasFocus());
+        QVERIFY(second->property("hvtFocusVisible").toBool());
+        second->clearFocus();
+        QVERIFY(!second->property("hvtFocusVisible").toBool());
+    }
+
     void openRoutesAnswerWhenTheWindowGoes()
     {
         auto *w = new FoundationWindow(1000);

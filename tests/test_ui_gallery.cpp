@@ -1,7 +1,8 @@
 // Renders the shared views in light and dark, left-to-right and Arabic, narrow
 // and wide, and saves each picture as PNG under the build folder (ui_gallery/)
-// for a person to look at. The checks are the ones a picture can answer.
-#include "test_main.h"
+// for a person to look at. The checks are the ones a picture can answer, the
+// galleries' check of cut and overlapping texts among them (and that check
+// itself, on faults made on purpose).
 #include "dashboard/device_alerts.h"
 #include "dashboard/ios_info.h"
 #include "kit/adaptive.h"
@@ -14,6 +15,8 @@
 #include "kit/time_ring.h"
 #include "kit/ui_kit.h"
 #include "kit/widgets.h"
+#include "test_gallery_support.h"
+#include "test_main.h"
 
 #include "i18n.h"
 #include "l10n/catalogue.h"
@@ -23,6 +26,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
+#include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -30,6 +35,7 @@
 #include <QVBoxLayout>
 
 using namespace hvt;
+using namespace hvt::testing;
 
 namespace {
 
@@ -210,8 +216,10 @@ private:
         QCoreApplication::processEvents();
         const QImage image = widget->grab().toImage();
         image.save(m_dir.filePath(name + QStringLiteral(".png")));
+        m_problems[name] = layoutProblems(widget);
         return image;
     }
+    QHash<QString, QStringList> m_problems;
 
     void apply(const Variant &v)
     {
@@ -313,6 +321,50 @@ private Q_SLOTS:
         root->findChild<ProtectionChip *>()->openDetails();
         save(&nav, v.name + QStringLiteral("-protection"));
         nav.pop();
+        for (auto it = m_problems.cbegin(); it != m_problems.cend(); ++it)
+            QVERIFY2(it->isEmpty(), qPrintable(it.key() + QStringLiteral(": ") + it->join(QStringLiteral(" | "))));
+        m_problems.clear();
+    }
+
+    // The galleries' check finds each fault it looks for, and nothing in a sound layout.
+    void layoutCheckFindsFaults()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        auto *cut = new QLabel(QStringLiteral("A label far wider than its own box"), &window);
+        cut->setGeometry(10, 10, 60, 20);
+        auto *wrapped
+            = new QLabel(QStringLiteral("Three or four lines of wrapped text in a box one line high"), &window);
+        wrapped->setWordWrap(true);
+        wrapped->setGeometry(10, 40, 120, 18);
+        auto *under = new QLabel(QStringLiteral("Under"), &window);
+        under->setGeometry(200, 10, 80, 20);
+        auto *over = new QPushButton(QStringLiteral("Over"), &window);
+        over->setGeometry(210, 12, 80, 30);
+        auto *holder = new QWidget(&window);
+        holder->setGeometry(10, 100, 100, 40);
+        auto *outside = new QLineEdit(holder);
+        outside->setGeometry(0, 0, 180, 30);
+        window.show();
+        const QStringList found = layoutProblems(&window);
+        const auto has = [&found](const QString &start) {
+            return std::any_of(found.cbegin(), found.cend(), [&](const QString &p) { return p.startsWith(start); });
+        };
+        QVERIFY2(has(QStringLiteral("cut: A label")), qPrintable(found.join(u'|')));
+        QVERIFY2(has(QStringLiteral("cut at the foot")), qPrintable(found.join(u'|')));
+        QVERIFY2(has(QStringLiteral("over one another: Under / Over")), qPrintable(found.join(u'|')));
+        QVERIFY2(has(QStringLiteral("out of its box")), qPrintable(found.join(u'|')));
+
+        QWidget sound;
+        auto *column = new QVBoxLayout(&sound);
+        column->addWidget(new QLabel(QStringLiteral("A title")));
+        auto *text = new QLabel(QStringLiteral("A paragraph that wraps onto a second line in a narrow column."));
+        text->setWordWrap(true);
+        column->addWidget(text);
+        column->addWidget(new QPushButton(QStringLiteral("Save")));
+        sound.resize(220, 200);
+        sound.show();
+        QCOMPARE(layoutProblems(&sound), QStringList());
     }
 
     void icons()

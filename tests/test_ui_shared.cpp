@@ -486,7 +486,7 @@ private Q_SLOTS:
         QTest::newRow("59 min") << 59 << "Off · 59 min ago";
         QTest::newRow("60 min") << 60 << "Off · 1 h ago";
         QTest::newRow("23 h 59") << 23 * 60 + 59 << "Off · 23 h ago";
-        QTest::newRow("24 h") << 24 * 60 << "Off · 1 days ago";
+        QTest::newRow("24 h") << 24 * 60 << "Off · 1 day ago";
         QTest::newRow("3 days") << 3 * 24 * 60 + 5 << "Off · 3 days ago";
         // A clock ahead of ours must not read as a negative age.
         QTest::newRow("in the future") << -3 << "Off · 0 min ago";
@@ -512,7 +512,10 @@ private Q_SLOTS:
         QTest::newRow("ios en days") << int(DevicePlatform::ios) << "en" << 3000 << "Updated 2 d ago";
         QTest::newRow("ios vi hours") << int(DevicePlatform::ios) << "vi" << 120
                                       << QString::fromUtf8("Cập nhật 2 giờ trước");
-        QTest::newRow("ios fr falls to en") << int(DevicePlatform::ios) << "fr" << 5 << "Updated 5 min ago";
+        QTest::newRow("ios fr") << int(DevicePlatform::ios) << "fr" << 5
+                                << QString::fromUtf8("Mis à jour il y a 5 min");
+        QTest::newRow("ios ru days") << int(DevicePlatform::ios) << "ru" << 3000
+                                     << QString::fromUtf8("Обновлено 2 дня назад");
         QTest::newRow("ios future") << int(DevicePlatform::ios) << "en" << -10 << "Updated 0 min ago";
         QTest::newRow("windows") << int(DevicePlatform::windows) << "en" << 5 << "Off · 5 min ago";
     }
@@ -675,10 +678,10 @@ private Q_SLOTS:
         setCoreLanguage(QStringLiteral("vi"));
         QCOMPARE(ik(QStringLiteral("title")), QString::fromUtf8("Trên iPhone/iPad: Apple cho làm gì"));
         setCoreLanguage(QStringLiteral("fr"));
-        QCOMPARE(ik(QStringLiteral("title")), QStringLiteral("On iPhone/iPad: what Apple allows"));
+        QCOMPARE(ik(QStringLiteral("title")), QStringLiteral("Sur iPhone/iPad : ce qu’Apple permet"));
         QCOMPARE(ik(QStringLiteral("nowhere")), QStringLiteral("nowhere"));
         QVERIFY(ik(QStringLiteral("pathNote"))
-                    .contains(QStringLiteral("add youtube.com / facebook.com to the block list")));
+                    .contains(QStringLiteral("ajoutez youtube.com / facebook.com à la liste de blocage")));
     }
 
     void iosWarningText_data()

@@ -249,11 +249,18 @@ LoginScreen::LoginScreen(IdentityClient &identity, GoogleSignInOptions google, Q
     setSocialMark(m_google, googleMark(22), 22);
     connect(m_google, &QPushButton::clicked, this, [this] { social(Provider::google); });
     column->addWidget(m_google);
-    column->addSpacing(10);
     m_apple = socialButton(true);
     m_apple->setObjectName(QStringLiteral("appleButton"));
     connect(m_apple, &QPushButton::clicked, this, [this] { social(Provider::apple); });
-    column->addWidget(m_apple);
+    // Sign in with Apple needs the platform's own sign-in, which this build does
+    // not have: like a missing Google button, the button is left out.
+    if (appleSignInAvailable()) {
+        column->addSpacing(10);
+        column->addWidget(m_apple);
+    } else {
+        m_apple->setParent(this);
+        m_apple->hide();
+    }
     column->addSpacing(20);
 
     auto *divider = new QHBoxLayout;

@@ -1,9 +1,9 @@
 #include "auth/secret_store.h"
 
 #include "build_config.h"
+#include "kit/private_folder.h"
 
 #include <QCoroSignal>
-#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -74,18 +74,7 @@ QString FileSecretStore::pathFor(const QString &key) const
 
 bool FileSecretStore::ensureFolder() const
 {
-    if (!QDir().mkpath(m_folder))
-        return false;
-#ifdef Q_OS_UNIX
-    // A folder that existed before may be open to others: close it.
-    struct stat info { };
-    const QByteArray path = QFile::encodeName(m_folder);
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-        return false;
-    if ((info.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
-        return false;
-#endif
-    return true;
+    return privateFolder(m_folder).has_value();
 }
 
 QCoro::Task<std::optional<QByteArray>> FileSecretStore::read(QString key)

@@ -1,7 +1,8 @@
 #pragma once
 
-// The call screen's and the incoming-call screen's own small tables (English
-// and Vietnamese): the current core language, then English, then the key.
+// The call screen's and the incoming-call screen's own small tables
+// (l10n/tables/features/call.json and incoming.json): the current core
+// language, then English, then the key.
 
 #include <QString>
 

@@ -182,8 +182,9 @@ QList<DeviceAlert> deviceAlerts(const QList<PendingRequest> &pendingRequests, co
             alerts.append({ AlertKind::offline, txt.chuaKetNoiNgay(device.name, std::max<qint64>(1, sinceMs / dayMs)),
                 txt.neuMayVanDangDuoc() });
         } else if (device.platform != DevicePlatform::ios && sinceMs > 30 * minuteMs) {
-            alerts.append(
-                { AlertKind::offline, device.name + QStringLiteral(": ") + txt.rcOffline(), txt.neuMayVanDangDuoc() });
+            alerts.append({ AlertKind::offline,
+                device.name + QStringLiteral(": ") + deviceKindText(device, txt.rcOffline(), QStringLiteral("offline")),
+                txt.neuMayVanDangDuoc() });
         }
     }
 

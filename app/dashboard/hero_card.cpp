@@ -9,6 +9,7 @@
 #include "kit/error_boundary.h"
 #include "kit/formatters.h"
 #include "kit/label.h"
+#include "kit/text_lines.h"
 #include "kit/theme.h"
 #include "kit/time_ring.h"
 #include "l10n/catalogue.h"
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace hvt {
@@ -57,26 +57,6 @@ protected:
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
 };
-
-// Up to two lines of `text` in `width`, the second cut with an ellipsis.
-QStringList twoLines(const QString &text, const QFont &font, int width)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    if (!first.isValid()) {
-        layout.endLayout();
-        return {};
-    }
-    first.setLineWidth(width);
-    const int consumed = first.textStart() + first.textLength();
-    layout.endLayout();
-    QStringList lines { text.left(consumed).trimmed() };
-    const QString rest = text.mid(consumed).trimmed();
-    if (!rest.isEmpty())
-        lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
-    return lines;
-}
 
 TextStyle roundLabelStyle()
 {
@@ -623,6 +603,14 @@ void Hero::showSaving()
     if (RoundAction *lock = actionButton(HeroAction::lock))
         lock->setEnabled(!saving);
     m_resume->setEnabled(!saving);
+    // Until the server answers, the rules shown are a change on its way, not done.
+    QString main = m_state.mainLine;
+    if (saving) {
+        const QString waiting = l10n::texts().dangChoChapNhan();
+        main = main.isEmpty() ? waiting : main + QStringLiteral(" · ") + waiting;
+    }
+    m_main->setText(main);
+    m_main->setVisible(!main.isEmpty());
 }
 
 void Hero::run(HeroAction action)

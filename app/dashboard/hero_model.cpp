@@ -12,6 +12,7 @@
 #include "pages/feature_pages.h"
 
 #include "block_now.h"
+#include "local_time.h"
 #include "usage_day.h"
 
 namespace hvt {
@@ -201,10 +202,10 @@ Policy withParentLock(const Policy &policy, bool lock)
 Instant nextMorning(const Instant &now)
 {
     const QDateTime local = now.toLocal();
-    const Instant morning(QDateTime(local.date(), QTime(6, 30), Qt::LocalTime));
-    if (morning > now)
-        return morning;
-    return Instant(QDateTime(local.date().addDays(1), QTime(6, 30), Qt::LocalTime));
+    const QTime morning(6, 30);
+    if (const auto today = localDateTimeAfter(local.date(), morning, local))
+        return Instant(*today);
+    return Instant(localDateTime(local.date().addDays(1), morning));
 }
 
 QList<QuickMode> quickModes(const Device &device, const Instant &now)

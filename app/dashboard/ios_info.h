@@ -1,8 +1,8 @@
 #pragma once
 
-// What the child app can and cannot do on an iPhone or iPad, in Vietnamese and
-// English: the texts, their lookup, the two iOS-only warning codes, and the
-// collapsible card under the header of an iOS device's dashboard.
+// What the child app can and cannot do on an iPhone or iPad: the lookup of its
+// texts (l10n/tables/features/iosInfo.json), the two iOS-only warning codes,
+// and the collapsible card under the header of an iOS device's dashboard.
 
 #include <QWidget>
 
@@ -17,7 +17,7 @@ class Label;
 // The text of `key` in the core language, else English, else the key itself.
 QString ik(const QString &key);
 
-// The keys of the table (the same in both languages).
+// The keys of the table (the same in every language).
 QStringList iosTextKeys();
 
 // The text for an iOS status warning code, or none for a code it does not know.

@@ -6,6 +6,7 @@
 #include "kit/hold_still.h"
 #include "kit/label.h"
 #include "kit/tappable.h"
+#include "kit/text_lines.h"
 #include "kit/theme.h"
 #include "net/family_store.h"
 #include "net/policy_edits.h"
@@ -72,18 +73,32 @@ ModeCard::ModeCard(DashIcon icon, const QColor &color, QWidget *parent)
 
 void ModeCard::setTexts(const QString &title, const QString &subtitle)
 {
-    m_title->setText(title);
+    m_fullTitle = title;
     m_subtitle->setText(subtitle);
     m_surface->setAccessibleName(title);
     m_surface->setAccessibleDescription(subtitle);
-    // Wider where a language needs it, so that a title is not cut while the strip has room.
-    const int text = std::max(m_title->sizeHint().width(), m_subtitle->sizeHint().width());
-    setFixedWidth(std::clamp(text + 24, cardWidth, maxCardWidth));
+    m_surface->setToolTip(title);
+    // Wider where a language needs it, so that a title is not cut while the
+    // strip has room; a title longer still (what is blocked, until when)
+    // takes a second line on a wider, taller card.
+    const QFont font = m_title->font();
+    const int oneLine = QFontMetrics(font).horizontalAdvance(title) + 1;
+    const int text = std::max(oneLine, m_subtitle->sizeHint().width());
+    if (text + 24 <= maxCardWidth) {
+        m_title->setElided(true);
+        m_title->setText(title);
+        setFixedSize(std::max(text + 24, cardWidth), cardHeight);
+        return;
+    }
+    const int width = std::clamp(oneLine / 2 + 48, maxCardWidth, wideCardWidth);
+    m_title->setElided(false);
+    m_title->setText(twoLines(title, font, width - 24).join(u'\n'));
+    setFixedSize(width, cardHeight + QFontMetrics(font).lineSpacing());
 }
 
 QString ModeCard::title() const
 {
-    return m_title->text();
+    return m_fullTitle;
 }
 
 QString ModeCard::subtitle() const
@@ -187,12 +202,16 @@ void QuickModes::resizeEvent(QResizeEvent *event)
 
 void QuickModes::fitHeight()
 {
-    // The strip is 92 high; a scroll bar, when the cards overflow, goes below it.
+    // The strip is as high as its tallest card; a scroll bar, when the cards
+    // overflow, goes below it.
     int content = -10;
-    for (const ModeCard *card : std::as_const(m_cards))
+    int tallest = ModeCard::cardHeight;
+    for (const ModeCard *card : std::as_const(m_cards)) {
         content += card->width() + 10;
+        tallest = std::max(tallest, card->height());
+    }
     const bool overflow = content > width();
-    const int height = ModeCard::cardHeight + (overflow ? horizontalScrollBar()->sizeHint().height() + 4 : 0);
+    const int height = tallest + (overflow ? horizontalScrollBar()->sizeHint().height() + 4 : 0);
     if (this->height() != height || minimumHeight() != height)
         setFixedHeight(height);
 }

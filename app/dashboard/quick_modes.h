@@ -31,10 +31,12 @@ public:
     QString subtitle() const;
 
     static constexpr int cardWidth = 168; // at least
-    static constexpr int maxCardWidth = 260;
-    static constexpr int cardHeight = 92;
+    static constexpr int maxCardWidth = 260; // on one line
+    static constexpr int wideCardWidth = 340; // a title on two lines
+    static constexpr int cardHeight = 92; // with a title on one line
 
 private:
+    QString m_fullTitle;
     Tappable *m_surface;
     Label *m_title;
     Label *m_subtitle;

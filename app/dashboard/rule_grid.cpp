@@ -169,6 +169,15 @@ RuleGrid::RuleGrid(FamilyStore &store, QWidget *parent)
 
 void RuleGrid::setDevice(const Device &device, const Instant &now)
 {
+    // A switch shows what the store holds at once, even under the pointer: a
+    // refused save puts it back to the server's value while the tiles hold still.
+    for (const RuleTile &next : ruleTiles(m_store, device, now)) {
+        FeatureCard *card = next.hasSwitch ? tile(next.kind) : nullptr;
+        if (card && card->toggle() && card->toggle()->isChecked() != next.lit) {
+            const QSignalBlocker quiet(card->toggle());
+            card->toggle()->setChecked(next.lit);
+        }
+    }
     // A tile that changes its text, appears or goes moves the tiles after it.
     m_hold->run([this, device, now] { draw(device, now); });
 }

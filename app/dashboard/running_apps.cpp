@@ -6,6 +6,7 @@
 #include "kit/card.h"
 #include "kit/dialogs.h"
 #include "kit/error_boundary.h"
+#include "kit/formatters.h"
 #include "kit/hold_still.h"
 #include "kit/label.h"
 #include "kit/theme.h"
@@ -203,8 +204,9 @@ void RunningApps::showEmpty(bool force)
     m_empty->setVisible(empty);
     m_emptyGlyph->setVisible(m_online);
     m_offlineIcon->setVisible(!m_online);
-    m_emptyText->setText(m_online ? txt.runningNone() : txt.runningOffline());
-    m_hint->setText(txt.runningHint());
+    m_emptyText->setText(m_online ? deviceKindText(m_device, txt.runningNone(), QStringLiteral("running.none"))
+                                  : deviceKindText(m_device, txt.runningOffline(), QStringLiteral("running.offline")));
+    m_hint->setText(deviceKindText(m_device, txt.runningHint(), QStringLiteral("running.hint")));
 }
 
 void RunningApps::closeApp(const RunningApp &app)

@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "file_transfer.h"
 #include "files/file_groups.h"
+#include "kit/private_folder.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -13,10 +14,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace hvt::files {
 
@@ -249,18 +246,7 @@ std::optional<QString> previewDir()
                                          : QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (root.isEmpty())
         return std::nullopt;
-    const QString folder = QDir(root).filePath(PreviewFolder);
-    if (!QDir().mkpath(folder))
-        return std::nullopt;
-    const QFileInfo info(folder);
-    if (info.isSymLink() || !info.isDir())
-        return std::nullopt;
-#ifdef Q_OS_UNIX
-    if (info.ownerId() != uint(::getuid()))
-        return std::nullopt;
-#endif
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return folder;
+    return privateFolder(QDir(root).filePath(PreviewFolder));
 }
 
 std::unique_ptr<TransferSink> openPreviewFile(const QString &name)

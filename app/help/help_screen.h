@@ -1,8 +1,9 @@
 #pragma once
 
 // The short how-to-use page: eight steps from pairing a child's device to
-// protecting the parent app. It has its own Vietnamese and English texts and
-// is shown by itself once per installation.
+// protecting the parent app. Its texts are a table of their own
+// (l10n/tables/features/help.json), and it is shown by itself once per
+// installation.
 
 #include <QSettings>
 #include <QWidget>
@@ -24,7 +25,7 @@ public:
     explicit HelpScreen(QWidget *parent = nullptr);
 
     static QString menuLabel();
-    // The steps in the page language (Vietnamese for "vi", English otherwise).
+    // The steps in the core language.
     static QList<HelpStep> steps();
     // Shows the page over `context` the first time it is asked on this
     // installation; the flag is written before the page shows.

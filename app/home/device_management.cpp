@@ -158,8 +158,8 @@ Pending<std::optional<QString>> showRenameDialog(QWidget *context, const RenameR
     const S &txt = l10n::texts();
     auto *box = new DialogBox(request.title);
     box->setObjectName(QStringLiteral("renameDialog"));
+    // As wide as the dialog: a narrow window gets a narrower one, not a cut one.
     auto *content = new QWidget;
-    content->setMinimumWidth(360);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

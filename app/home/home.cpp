@@ -660,6 +660,12 @@ void HomeScreen::drawContent(const Device &device)
         m_content->hide();
         m_content->deleteLater();
     }
+    // The service may drop a request without a word: the requests are read
+    // again when they are shown, on their tab or on the page of their device.
+    const auto &requests = m_store.pendingRequests();
+    const auto ofDevice = [&](const PendingRequest &r) { return r.deviceId == device.id; };
+    if (tab == home_tab::requests || std::any_of(requests.cbegin(), requests.cend(), ofDevice))
+        m_store.rereadRequests();
     const FeaturePages &pages = FeaturePages::instance();
     QPointer<HomeScreen> self(this);
     QWidget *page = nullptr;

@@ -4,6 +4,8 @@
 #include "pages/feature_pages.h"
 #include "updates/app_updates.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace hvt {
@@ -79,6 +81,24 @@ QStringList homeChildren(const QList<Device> &devices)
     for (const Device &device : devices)
         if (!out.contains(device.childName))
             out.append(device.childName);
+    return out;
+}
+
+QList<HomeChild> homeChildGroups(const FamilyStore &store)
+{
+    QList<HomeChild> out;
+    QHash<QString, qsizetype> index; // family and name, as one key
+    for (const Device &device : store.devices()) {
+        const std::optional<QString> family = lockFamilyOf(store, device);
+        const QString key = (family ? QStringLiteral("s:") + *family : QStringLiteral("o")) + u'\n' + device.childName;
+        auto at = index.constFind(key);
+        if (at == index.constEnd()) {
+            at = index.insert(key, out.size());
+            out.append(
+                HomeChild { device.childName, family, family ? device.sharedBy.value_or(QString()) : QString(), {} });
+        }
+        out[*at].deviceIds.append(device.id);
+    }
     return out;
 }
 

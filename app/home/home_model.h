@@ -38,6 +38,20 @@ int shownTab(const QList<int> &tabs, int selectedTab);
 // The distinct child names as the devices carry them (exact text), in order of first appearance.
 QStringList homeChildren(const QList<Device> &devices);
 
+// A child as the side bar and the child picker list it: the devices of one
+// family that carry one child name. Children of different families never
+// merge, even under the same name: each family's child is its own entry.
+struct HomeChild {
+    QString name; // exactly as the devices carry it
+    std::optional<QString> familyId; // none: the user's own family
+    QString sharedBy; // the sharing owner's label, for a child of a shared family
+    QStringList deviceIds; // in the order of FamilyStore::devices
+    bool shared() const { return familyId.has_value(); }
+    bool operator==(const HomeChild &) const = default;
+};
+// In order of first appearance; one pass over the devices.
+QList<HomeChild> homeChildGroups(const FamilyStore &store);
+
 // Rename from the menu and the app-bar title: may manage devices and the device is the own family's.
 bool canRename(const FamilyStore &store, const Device &device);
 // The side bar's edit button of a child: one of its devices passes canRename.

@@ -1,6 +1,7 @@
 #include "home/home_popup.h"
 
 #include "home/home_model.h"
+#include "kit/clear_layout.h"
 #include "kit/tappable.h"
 #include "kit/theme.h"
 
@@ -69,13 +70,7 @@ bool PopupList::replaceRow(const QString &value, const std::function<QWidget *()
         if (rowValue != value || !row)
             continue;
         QLayout *layout = row->layout();
-        while (QLayoutItem *item = layout->takeAt(0)) {
-            if (QWidget *old = item->widget()) {
-                old->hide();
-                old->deleteLater();
-            }
-            delete item;
-        }
+        clearLayoutLater(layout);
         layout->addWidget(content());
         return true;
     }
@@ -120,8 +115,11 @@ void PopupList::popUnder(QWidget *anchor, bool alignEnd)
     const int width = std::min({ wanted, maxWidth, area.width() });
     const QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height()));
     // The whole list where it fits: a scroll area's own hint stops near 36
-    // lines' height and would cut a long menu in a tall window.
-    const int full = m_column->sizeHint().height() + 2;
+    // lines' height and would cut a long menu in a tall window. Rows of
+    // wrapped text are as tall as the width the list gets needs.
+    const int inner = width - 2;
+    const int full
+        = (m_column->hasHeightForWidth() ? m_column->heightForWidth(inner) : m_column->sizeHint().height()) + 2;
     const int height = std::min(full, std::max(120, area.bottom() - below.y()));
     const bool rtl = anchor->layoutDirection() == Qt::RightToLeft;
     // The start edge is the left one in left-to-right text.

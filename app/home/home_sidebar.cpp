@@ -2,6 +2,7 @@
 
 #include "home/home_icons.h"
 #include "home/home_model.h"
+#include "home/home_side_list.h"
 #include "kit/brand_mark.h"
 #include "kit/buttons.h"
 #include "kit/formatters.h"
@@ -18,8 +19,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace hvt {
@@ -55,20 +54,6 @@ protected:
 
 private:
     QColor m_color;
-};
-
-// A hairline on the leading side of a child's device rows.
-class LeadingRule : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const int x = layoutDirection() == Qt::RightToLeft ? width() - 1 : 0;
-        p.fillRect(QRect(x, 0, 1, height()), currentTheme().scheme.outlineVariant);
-    }
 };
 
 QColor onlineGreen(const Theme &t)
@@ -323,13 +308,22 @@ HomeSideBar::HomeSideBar(FamilyStore &store, Actions actions, QWidget *parent)
     headerRow->addWidget(m_header, 1);
     column->addLayout(headerRow);
 
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("homeSideList"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    column->addWidget(m_scroll, 1);
+    SideChildList::Hooks hooks;
+    hooks.drawTile = [this](SideTile *tile, const QString &id) {
+        if (const Device *device = m_store.device(id))
+            drawTile(tile, *device);
+    };
+    hooks.select = [this](const QString &id) {
+        if (m_actions.select)
+            m_actions.select(id);
+    };
+    hooks.renameChild = [this](const QString &child) {
+        if (m_actions.renameChild)
+            m_actions.renameChild(child);
+    };
+    m_list = new SideChildList(std::move(hooks));
+    m_list->setObjectName(QStringLiteral("homeSideList"));
+    column->addWidget(m_list, 1);
 
     m_add = makeButton(ButtonKind::outlined, {});
     m_add->setObjectName(QStringLiteral("sideAddDevice"));
@@ -350,9 +344,11 @@ HomeSideBar::HomeSideBar(FamilyStore &store, Actions actions, QWidget *parent)
 void HomeSideBar::draw(
     const QList<Tab> &tabs, int position, const std::optional<QString> &selectedId, const Instant &now, bool canAdd)
 {
+    m_selectedId = selectedId;
+    m_now = now;
     drawTabs(tabs, position);
     m_header->setText(l10n::texts().conVaThietBi());
-    drawChildren(selectedId, now);
+    drawChildren();
     m_add->setText(l10n::texts().themThietBi());
     m_add->setVisible(canAdd && m_actions.addDevice);
 }
@@ -363,7 +359,11 @@ void HomeSideBar::drawTabs(const QList<Tab> &tabs, int position)
     for (const Tab &tab : tabs)
         icons.append(tab.icon);
     if (icons != m_tabIcons) {
-        qDeleteAll(m_tabTiles);
+        // A tile's own tap may have asked for the new tabs: deleted later.
+        for (SideTile *tile : std::as_const(m_tabTiles)) {
+            tile->hide();
+            tile->deleteLater();
+        }
         m_tabTiles.clear();
         for (int i = 0; i < tabs.size(); ++i) {
             auto *tile = new SideTile(tabs.at(i).icon, false);
@@ -397,43 +397,36 @@ void HomeSideBar::drawTabs(const QList<Tab> &tabs, int position)
     }
 }
 
-void HomeSideBar::drawChildren(const std::optional<QString> &selectedId, const Instant &now)
+void HomeSideBar::drawChildren()
 {
-    QList<ChildKey> keys;
-    for (const QString &child : homeChildren(m_store.devices())) {
-        ChildKey key { child, canRenameChild(m_store, child), {} };
-        for (const Device &device : m_store.devicesOf(child))
-            key.deviceIds.append(device.id);
-        keys.append(key);
-    }
-    if (keys != m_childKeys || !m_children)
-        rebuildChildren(keys);
+    // One pass over the family; widgets only for the rows in view.
+    const QList<HomeChild> children = homeChildGroups(m_store);
+    // canRenameChild of every name at once: a name is renameable when one of its devices is.
+    QSet<QString> renameable;
     for (const Device &device : m_store.devices())
-        if (SideTile *tile = m_deviceTiles.value(device.id))
-            drawTile(tile, device, selectedId, now);
-    const QString selectedTip = l10n::texts().doiTenCon();
-    for (IconButton *button : std::as_const(m_renameButtons)) {
-        button->setToolTip(selectedTip);
-        button->setAccessibleName(selectedTip);
-    }
+        if (canRename(m_store, device))
+            renameable.insert(device.childName);
+    m_list->setChildren(children, renameable);
+    m_list->redrawTiles();
 }
 
 void HomeSideBar::drawDevice(const Device &device, const std::optional<QString> &selectedId, const Instant &now)
 {
-    if (SideTile *tile = m_deviceTiles.value(device.id))
-        drawTile(tile, device, selectedId, now);
+    m_selectedId = selectedId;
+    m_now = now;
+    if (SideTile *tile = m_list->tile(device.id))
+        drawTile(tile, device);
 }
 
-void HomeSideBar::drawTile(
-    SideTile *tile, const Device &device, const std::optional<QString> &selectedId, const Instant &now)
+void HomeSideBar::drawTile(SideTile *tile, const Device &device)
 {
     const Theme &t = currentTheme();
     tile->setLabel(device.name);
-    tile->setSelected(selectedId == device.id);
+    tile->setSelected(m_selectedId == device.id);
     // While the service cannot be reached no device is known to be on now.
     const bool live = !m_store.offline();
-    tile->setDot(live && device.isOnline(now) ? onlineGreen(t) : t.scheme.outlineVariant);
-    tile->setStatus(deviceStateText(device, now, live));
+    tile->setDot(live && device.isOnline(m_now) ? onlineGreen(t) : t.scheme.outlineVariant);
+    tile->setStatus(deviceStateText(device, m_now, live));
     const std::optional<Icon> icon = platformIcon(device.platform);
     tile->setIcon(icon.value_or(Icon::computer));
     const QString id = device.id;
@@ -446,90 +439,26 @@ void HomeSideBar::drawTile(
         tile->setOnSecondary({});
 }
 
-void HomeSideBar::rebuildChildren(const QList<ChildKey> &keys)
+QAbstractScrollArea *HomeSideBar::list() const
 {
-    // Only the list's inner column is replaced: the scroll area and its position stay.
-    const int scrolled = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
-    m_deviceTiles.clear();
-    m_renameButtons.clear();
-    m_childLabels.clear();
-    auto *children = new QWidget;
-    children->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(children);
-    column->setContentsMargins(10, 0, 10, 8);
-    column->setSpacing(2);
-    for (const ChildKey &key : keys) {
-        auto *head = new QHBoxLayout;
-        head->setContentsMargins(10, 8, 4, 2);
-        head->setSpacing(10);
-        head->addWidget(new ChildAvatar(key.name, 22));
-        auto *name = new Label(key.name, currentTheme().titleSmall.withWeight(700), role::onSurface);
-        name->setElided(true);
-        head->addWidget(name, 1);
-        m_childLabels.insert(key.name, name);
-        if (key.renameable) {
-            auto *edit = new IconButton(Icon::edit, l10n::texts().doiTenCon());
-            edit->setFixedSize(32, 32);
-            edit->setObjectName(QStringLiteral("renameChild"));
-            const QString child = key.name;
-            connect(edit, &IconButton::clicked, this, [this, child] {
-                if (m_actions.renameChild)
-                    m_actions.renameChild(child);
-            });
-            head->addWidget(edit);
-            m_renameButtons.insert(key.name, edit);
-        } else {
-            head->addSpacing(32);
-        }
-        column->addLayout(head);
-
-        auto *group = new QHBoxLayout;
-        group->setContentsMargins(20, 0, 0, 4);
-        group->setSpacing(0);
-        auto *rule = new LeadingRule;
-        rule->setFixedWidth(8);
-        group->addWidget(rule);
-        auto *tiles = new QVBoxLayout;
-        tiles->setSpacing(0);
-        for (const QString &id : key.deviceIds) {
-            auto *tile = new SideTile(Icon::computer, true);
-            tile->setObjectName(QStringLiteral("sideDevice_") + id);
-            tile->setOnTap([this, id] {
-                if (m_actions.select)
-                    m_actions.select(id);
-            });
-            tiles->addWidget(tile);
-            m_deviceTiles.insert(id, tile);
-        }
-        group->addLayout(tiles, 1);
-        column->addLayout(group);
-    }
-    column->addStretch(1);
-    QWidget *old = m_scroll->takeWidget();
-    m_scroll->setWidget(children);
-    if (old)
-        old->deleteLater();
-    m_children = children;
-    m_childKeys = keys;
-    if (m_scroll->verticalScrollBar())
-        m_scroll->verticalScrollBar()->setValue(scrolled);
+    return m_list;
 }
 
 SideTile *HomeSideBar::deviceTile(const QString &deviceId) const
 {
-    return m_deviceTiles.value(deviceId);
+    return m_list->tile(deviceId);
 }
 
 IconButton *HomeSideBar::childRenameButton(const QString &childName) const
 {
-    return m_renameButtons.value(childName);
+    return m_list->renameButton(childName);
 }
 
 QStringList HomeSideBar::childNames() const
 {
     QStringList out;
-    for (const ChildKey &key : m_childKeys)
-        out.append(key.name);
+    for (const HomeChild &child : m_list->children())
+        out.append(child.name);
     return out;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 // The side bar of the wide home layout: the brand row, one row per tab of the
-// selected device, the children with their devices, "Add device" and the
-// version footer. It is drawn again from the store on a change of the family,
-// updating its rows in place; the rows are made anew only when the children,
-// their devices or the tabs change, so the list keeps its scroll position and
-// focus. A change of one device's own updates that device's row alone.
+// selected device, the children with their devices (SideChildList: rows made
+// only where they are in view), "Add device" and the version footer. It is
+// drawn again from the store on a change of the family, updating its rows in
+// place; the list keeps its scroll position and focus. A change of one
+// device's own updates that device's row alone.
 
 #include "device.h"
 #include "kit/tappable.h"
@@ -19,8 +19,8 @@
 #include <functional>
 #include <optional>
 
+class QAbstractScrollArea;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace hvt {
@@ -29,6 +29,7 @@ class FamilyStore;
 class IconButton;
 class IconView;
 class Label;
+class SideChildList;
 class Spinner;
 
 // One row of the side bar: icon, label, a count badge and (device rows) a status dot.
@@ -131,20 +132,13 @@ public:
     IconButton *childRenameButton(const QString &childName) const;
     QStringList childNames() const;
     QPushButton *addButton() const { return m_add; }
-    QScrollArea *list() const { return m_scroll; }
+    QAbstractScrollArea *list() const;
     VersionFooter *footer() const { return m_footer; }
 
 private:
-    struct ChildKey {
-        QString name;
-        bool renameable;
-        QStringList deviceIds;
-        bool operator==(const ChildKey &) const = default;
-    };
     void drawTabs(const QList<Tab> &tabs, int position);
-    void drawChildren(const std::optional<QString> &selectedId, const Instant &now);
-    void rebuildChildren(const QList<ChildKey> &keys);
-    void drawTile(SideTile *tile, const Device &device, const std::optional<QString> &selectedId, const Instant &now);
+    void drawChildren();
+    void drawTile(SideTile *tile, const Device &device);
 
     FamilyStore &m_store;
     Actions m_actions;
@@ -152,12 +146,10 @@ private:
     QList<SideTile *> m_tabTiles;
     QList<Icon> m_tabIcons;
     Label *m_header;
-    QScrollArea *m_scroll;
-    QWidget *m_children = nullptr;
-    QList<ChildKey> m_childKeys;
-    QHash<QString, SideTile *> m_deviceTiles;
-    QHash<QString, IconButton *> m_renameButtons;
-    QHash<QString, Label *> m_childLabels;
+    SideChildList *m_list;
+    // What the rows are drawn for: a row that comes into view later is drawn alike.
+    std::optional<QString> m_selectedId;
+    Instant m_now;
     QPushButton *m_add;
     VersionFooter *m_footer;
 };

@@ -64,11 +64,24 @@ private:
     bool m_online;
 };
 
-QWidget *childHeader(const QString &name)
+QWidget *childHeader(const HomeChild &child)
 {
-    auto *label = new Label(name, currentTheme().titleSmall.withWeight(700), role::onSurface);
+    auto *label = new Label(child.name, currentTheme().titleSmall.withWeight(700), role::onSurface);
     label->setElided(true);
-    return label;
+    if (!child.shared())
+        return label;
+    // A child of another family under the same name is someone else: the family says so.
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(label);
+    auto *from = new Label(l10n::texts().mayDuocChiaSe(child.sharedBy.isEmpty() ? QStringLiteral("?") : child.sharedBy),
+        currentTheme().bodySmall, role::onSurfaceVariant);
+    from->setObjectName(QStringLiteral("sharedBy"));
+    from->setElided(true);
+    column->addWidget(from);
+    return box;
 }
 
 QWidget *lockAllRow(const QString &childName)
@@ -207,12 +220,15 @@ PopupList *buildPickerList(
     const FamilyStore &store, const std::optional<QString> &selectedId, const Instant &now, QWidget *parent)
 {
     auto *list = new PopupList(parent);
-    for (const QString &child : homeChildren(store.devices())) {
+    for (const HomeChild &child : homeChildGroups(store)) {
         list->addHeader(childHeader(child));
-        for (const Device &device : store.devicesOf(child))
-            list->addRow(device.id, pickerDeviceRow(device, selectedId == device.id, now, !store.offline()));
-        if (lockAllTarget(store, child))
-            list->addRow(lockAllValue(child), lockAllRow(child));
+        for (const QString &id : child.deviceIds)
+            if (const Device *device = store.device(id))
+                list->addRow(device->id, pickerDeviceRow(*device, selectedId == device->id, now, !store.offline()));
+        // "Lock all" stands under the family it locks.
+        if (const std::optional<LockAllTarget> target = lockAllTarget(store, child.name);
+            target && target->familyId == child.familyId)
+            list->addRow(lockAllValue(child.name), lockAllRow(child.name));
         list->addDivider();
     }
     return list;

@@ -2,6 +2,7 @@
 
 #include "kit/bottom_sheet.h"
 #include "kit/buttons.h"
+#include "kit/floating_layer.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/side_sheet.h"
@@ -11,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace hvt {
@@ -91,8 +94,13 @@ Scaffold::Scaffold(const QString &title, QWidget *parent)
 
 void Scaffold::setBody(QWidget *body)
 {
-    if (m_body)
+    if (m_body) {
+        // The old body goes at once from sight and layout; deleted later, as
+        // one of its buttons may have asked for the new one.
+        m_layout->removeWidget(m_body);
+        m_body->hide();
         m_body->deleteLater();
+    }
     m_body = body;
     m_layout->addWidget(body, 1);
     if (m_fab)
@@ -111,6 +119,11 @@ QScrollArea *Scaffold::setScrollingBody(QWidget *body, int margin)
     column->addWidget(body);
     column->addStretch(1);
     scroll->setWidget(holder);
+    // A body made again (in another language, say) opens where the old one was scrolled to.
+    if (auto *old = qobject_cast<QScrollArea *>(m_body); old && old->verticalScrollBar()->value() > 0) {
+        const int scrolled = old->verticalScrollBar()->value();
+        QTimer::singleShot(0, scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });
+    }
     setBody(scroll);
     return scroll;
 }
@@ -119,6 +132,7 @@ void Scaffold::setFloatingButton(QPushButton *button)
 {
     m_fab = button;
     button->setParent(this);
+    button->setProperty(floatingLayer, true);
     button->show();
     button->raise();
     placeFloating();

@@ -6,10 +6,17 @@
 #include "kit/surface.h"
 #include "kit/theme.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -64,6 +71,26 @@ void DialogRoute::layoutContent()
     }
     h = std::min(h, std::max(120, height() - 48));
     m_surface->setGeometry(QRect((width() - w) / 2, (height() - h) / 2, w, h));
+}
+
+void DialogRoute::keyPressEvent(QKeyEvent *event)
+{
+    // Enter presses the dialog's filled action; in a text field Enter is the
+    // field's own (its dialog says what it does).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QWidget *focus = QApplication::focusWidget();
+    const bool typing = qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus)
+        || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus);
+    if (enter && !typing && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        auto *box = qobject_cast<DialogBox *>(page());
+        QPushButton *action = box ? box->defaultAction() : nullptr;
+        if (action && action->isVisible() && action->isEnabled() && progress() >= 1) {
+            event->accept();
+            action->click();
+            return;
+        }
+    }
+    Route::keyPressEvent(event);
 }
 
 QRect DialogRoute::surfaceRect() const
@@ -139,6 +166,8 @@ QPushButton *DialogBox::addAction(const QString &text, bool filled)
 {
     auto *button = makeButton(filled ? ButtonKind::filled : ButtonKind::text, text);
     addAction(button);
+    if (filled)
+        m_default = button;
     return button;
 }
 

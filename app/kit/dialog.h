@@ -30,6 +30,7 @@ protected:
     int exitDuration() const override { return 100; }
     void progressChanged() override;
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     Surface *m_surface;
@@ -48,12 +49,15 @@ public:
     void addAction(QPushButton *button);
     QPushButton *addAction(const QString &text, bool filled);
     QVBoxLayout *body() const { return m_body; }
+    // The filled action: what Enter presses. None without a filled action.
+    QPushButton *defaultAction() const { return m_default; }
 
     QSize sizeHint() const override;
 
 private:
     QVBoxLayout *m_body;
     QHBoxLayout *m_actions;
+    QPushButton *m_default = nullptr;
 };
 
 // Routes for `content` on the navigator of `context`.

@@ -1,5 +1,6 @@
 #include "kit/dialogs.h"
 
+#include "kit/adaptive.h"
 #include "kit/bottom_sheet.h"
 #include "kit/buttons.h"
 #include "kit/chip.h"
@@ -7,6 +8,7 @@
 #include "kit/error_boundary.h"
 #include "kit/flow_layout.h"
 #include "kit/label.h"
+#include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "kit/spinner.h"
 #include "kit/theme.h"
@@ -14,6 +16,8 @@
 
 #include "i18n.h"
 #include "usage_day.h"
+
+#include "feature_tables.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -86,6 +90,41 @@ Pending<bool> confirm(QWidget *context, const QString &title, const QString &mes
     return mapAnswer<bool>(showDialog(context, box), toBool);
 }
 
+void askBeforeDiscarding(QWidget *page, std::function<bool()> unsaved, std::function<void()> save)
+{
+    auto asking = std::make_shared<bool>(false);
+    QPointer<QWidget> guarded(page);
+    setLeaveGuard(page, [guarded, asking, unsaved = std::move(unsaved), save = std::move(save)] {
+        if (!guarded || !unsaved())
+            return true;
+        if (*asking)
+            return false;
+        *asking = true;
+        const S &txt = l10n::texts();
+        auto *box = new DialogBox(txt.chuaLuuThayDoi());
+        box->setObjectName(QStringLiteral("unsavedDialog"));
+        QPushButton *discard = box->addAction(txt.boThayDoi(), false);
+        discard->setObjectName(QStringLiteral("unsavedDiscard"));
+        QPushButton *stay = box->addAction(txt.oLaiTrang(), false);
+        stay->setObjectName(QStringLiteral("unsavedStay"));
+        QPushButton *keep = box->addAction(txt.luu(), true);
+        keep->setObjectName(QStringLiteral("unsavedSave"));
+        QObject::connect(discard, &QPushButton::clicked, box, [box] { popRoute(box, QStringLiteral("discard")); });
+        QObject::connect(stay, &QPushButton::clicked, box, [box] { popRoute(box, QStringLiteral("stay")); });
+        QObject::connect(keep, &QPushButton::clicked, box, [box] { popRoute(box, QStringLiteral("save")); });
+        showDialog(guarded, box).then(guarded, [guarded, asking, save](const QVariant &answer) {
+            *asking = false;
+            if (!guarded)
+                return;
+            if (answer.toString() == QLatin1String("discard"))
+                closePage(guarded);
+            else if (answer.toString() == QLatin1String("save") && save)
+                save();
+        });
+        return false;
+    });
+}
+
 QString normalizeConfirmWord(const QString &text)
 {
     const auto &table = foldTable();
@@ -119,10 +158,7 @@ Pending<bool> confirmTyped(QWidget *context, const QString &title, const QString
     const QString word = vietnamese ? QStringLiteral("XOA") : QStringLiteral("DELETE");
     auto *box = new DialogBox(title);
     box->addMessage(message);
-    const QString instruction = vietnamese
-        ? QStringLiteral("Việc này không hoàn tác được. Gõ chữ %1 để xác nhận:").arg(word)
-        : QStringLiteral("This cannot be undone. Type %1 to confirm:").arg(word);
-    auto *hint = new Label(instruction, t.bodyMedium.withWeight(600), role::onSurface);
+    auto *hint = new Label(feature_text::kit::confirmType(word), t.bodyMedium.withWeight(600), role::onSurface);
     hint->setWordWrap(true);
     box->addContent(hint);
     auto *field = new QLineEdit;
@@ -197,6 +233,8 @@ QCoro::Task<void> SaveButton::run()
         self->setBusy(false);
         if (self->isSignalConnected(QMetaMethod::fromSignal(&SaveButton::saveFailed)))
             Q_EMIT self->saveFailed(sentence);
+        else if (sentence == l10n::texts().outcomeUnknown()) // may have been saved: not "Could not save"
+            showSnackBar(self, sentence);
         else // Nobody listens: a failed save must not pass for a finished one.
             showSnackBar(self, l10n::texts().chuaLuuDuoc(sentence));
     };

@@ -32,6 +32,12 @@ QString normalizeConfirmWord(const QString &text);
 // Whether a typed text confirms a destructive action, in every language.
 bool isConfirmWord(const QString &text);
 
+// Holds back a close the user asks for (back, Escape, the scrim) while
+// `unsaved` says the page has changes that are not saved, and asks instead:
+// Save (runs `save`, which closes the page once the save went through),
+// Discard changes (closes it) or Stay.
+void askBeforeDiscarding(QWidget *page, std::function<bool()> unsaved, std::function<void()> save);
+
 using SaveAction = std::function<QCoro::Task<void>()>;
 
 // The "Save" text button of an app bar; a 20×20 spinner while its action runs.

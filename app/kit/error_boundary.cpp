@@ -30,13 +30,15 @@ QString scrubbed(const char *what)
 // What the log keeps of a failure; none for a cancelled one.
 std::optional<QString> logLine(std::exception_ptr error)
 {
+    const QString unconfirmed
+        = failureKind(error) == FailureKind::unconfirmed ? QStringLiteral("an unconfirmed change: ") : QString();
     try {
         std::rethrow_exception(error);
     } catch (const NetworkError &e) {
         // Never its text: it can hold the address, and the live channel's holds the ID token.
-        return QStringLiteral("no answer from the server (network error %1)").arg(e.code());
+        return unconfirmed + QStringLiteral("no answer from the server (network error %1)").arg(e.code());
     } catch (const ApiException &e) {
-        return QStringLiteral("the server answered with status %1").arg(e.statusCode());
+        return unconfirmed + QStringLiteral("the server answered with status %1").arg(e.statusCode());
     } catch (const SessionEnded &) {
         return QStringLiteral("the session has ended");
     } catch (const Cancelled &) {
@@ -44,7 +46,7 @@ std::optional<QString> logLine(std::exception_ptr error)
     } catch (const nlohmann::json::exception &e) {
         return QStringLiteral("an unreadable reply (JSON error %1): %2").arg(e.id).arg(scrubbed(e.what()));
     } catch (const std::exception &e) {
-        return scrubbed(e.what());
+        return unconfirmed + scrubbed(e.what());
     } catch (...) {
         return QStringLiteral("an exception of an unknown type");
     }
@@ -70,6 +72,8 @@ FailureKind failureKind(std::exception_ptr error)
         return FailureKind::other;
     try {
         std::rethrow_exception(error);
+    } catch (const UnconfirmedWrite &) {
+        return FailureKind::unconfirmed;
     } catch (const NetworkError &) {
         return FailureKind::noConnection;
     } catch (const ApiException &e) {
@@ -105,6 +109,8 @@ QString failureSentence(std::exception_ptr error)
         return txt.phienDangNhapDaHet();
     case FailureKind::unexpectedReply:
         return txt.ungDungKhongDocDuoc();
+    case FailureKind::unconfirmed:
+        return txt.outcomeUnknown();
     case FailureKind::cancelled:
         return QString();
     case FailureKind::other:
@@ -138,7 +144,7 @@ bool finishAction(const QPointer<QWidget> &context, std::exception_ptr failure, 
         QString text = report.success;
         if (failure) {
             text = noteFailure(failure);
-            if (!text.isEmpty() && report.failure)
+            if (!text.isEmpty() && report.failure && failureKind(failure) != FailureKind::unconfirmed)
                 text = report.failure(text);
         }
         if (!context || text.isEmpty())

@@ -28,6 +28,7 @@ enum class FailureKind {
     refused, // the server answered with an error; its message is shown as it stands
     sessionEnded, // the sign-in is gone or no longer accepted
     unexpectedReply, // an answer the app could not read
+    unconfirmed, // a change the server may have made: its answer was lost, a fault or unreadable
     cancelled, // the request's owner went away: shown nowhere
     other,
 };
@@ -47,6 +48,7 @@ struct ActionReport {
     // Shown after a success; nothing when empty.
     QString success;
     // Puts the failure's sentence into a longer one ("Could not save: {1}").
+    // Not for an unconfirmed change, which may not have failed: its sentence stands alone.
     std::function<QString(const QString &sentence)> failure;
     // Shows a text in place of the snack bar (a dialog, a signal); called only
     // while the view lives, and only with a text to show.

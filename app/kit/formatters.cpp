@@ -2,8 +2,10 @@
 
 #include "i18n.h"
 #include "l10n/catalogue.h"
-#include "l10n/talk_texts.h"
+#include "l10n/feature_texts.h"
 #include "usage_day.h"
+
+#include "feature_tables.h"
 
 #include <QLocale>
 
@@ -104,26 +106,37 @@ QString lastSeenText(const std::optional<Instant> &lastSeen, const Instant &now)
 
 QString lastKnownText(const std::optional<Instant> &lastSeen, const Instant &now)
 {
-    auto in = [](const char *key) {
-        return [key](qint64 n) { return pk(QLatin1String(key), { { QStringLiteral("n"), QString::number(n) } }); };
-    };
-    return ageText(lastSeen, now, in("seen.lastKnownMin"), in("seen.lastKnownHours"), in("seen.lastKnownDays"));
+    using namespace feature_text::talk;
+    return ageText(lastSeen, now, seenLastKnownMin, seenLastKnownHours, seenLastKnownDays);
 }
 
 QString deviceSeenText(const Device &device, const Instant &now)
 {
     if (device.platform != DevicePlatform::ios || !device.status.lastSeen)
         return lastSeenText(device.status.lastSeen, now);
-    const bool vi = coreLanguage() == QLatin1String("vi");
-    const qint64 d = ageMinutes(*device.status.lastSeen, now);
-    QString age;
-    if (d < 60)
-        age = QString::number(d) + (vi ? QStringLiteral(" phút trước") : QStringLiteral(" min ago"));
-    else if (d < 24 * 60)
-        age = QString::number(d / 60) + (vi ? QStringLiteral(" giờ trước") : QStringLiteral(" h ago"));
-    else
-        age = QString::number(d / (24 * 60)) + (vi ? QStringLiteral(" ngày trước") : QStringLiteral(" d ago"));
-    return (vi ? QStringLiteral("Cập nhật ") : QStringLiteral("Updated ")) + age;
+    using namespace feature_text::kit;
+    return ageText(device.status.lastSeen, now, updatedMin, updatedHours, updatedDays);
+}
+
+QString deviceKindText(const Device &device, const QString &computerText, const QString &key)
+{
+    switch (device.platform) {
+    case DevicePlatform::windows:
+    case DevicePlatform::macos:
+        return computerText;
+    case DevicePlatform::android:
+    case DevicePlatform::ios:
+    case DevicePlatform::samsungTv:
+        break;
+    }
+    // The child app reports "phone" or "tablet"; an older one nothing.
+    const std::optional<QString> &form = device.status.formFactor;
+    QLatin1String kind("device");
+    if (device.platform != DevicePlatform::samsungTv && form && *form == QLatin1String("tablet"))
+        kind = QLatin1String("tablet");
+    else if (device.platform != DevicePlatform::samsungTv && form && *form == QLatin1String("phone"))
+        kind = QLatin1String("phone");
+    return l10n::featureText(feature_text::kitTable(), key + QLatin1Char('.') + kind);
 }
 
 QString deviceStateText(const Device &device, const Instant &now, bool live)

@@ -33,6 +33,10 @@ QString lastSeenText(const std::optional<Instant> &lastSeen, const Instant &now 
 QString lastKnownText(const std::optional<Instant> &lastSeen, const Instant &now);
 // iPhones say when they last reported ("Updated 5 min ago"); others as above.
 QString deviceSeenText(const Device &device, const Instant &now = Clock::system().now());
+// A sentence that names the device by its kind: `computerText` for a computer,
+// else the kit table's text `key` + "." + the kind ("phone", "tablet", or
+// "device" when the child app does not say).
+QString deviceKindText(const Device &device, const QString &computerText, const QString &key);
 // A device's state in one line: "On" or when it was last seen; while the app
 // cannot reach the service (not `live`), no state is live and the line says
 // how old the last known one is.

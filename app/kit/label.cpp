@@ -74,6 +74,8 @@ void Label::setElided(bool elided)
     setWordWrap(!elided && wordWrap());
     if (elided)
         setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+    else if (sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
+        setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy()); // as wide as its text again
     updateGeometry();
     update();
 }

@@ -28,7 +28,11 @@ HvtNavBar::HvtNavBar(int selected, std::function<void(int)> onTap, QList<NavItem
 
 void HvtNavBar::rebuild()
 {
-    qDeleteAll(m_cells);
+    // A cell's own tap may have asked for the new items: deleted later.
+    for (NavCell *cell : std::as_const(m_cells)) {
+        cell->hide();
+        cell->deleteLater();
+    }
     m_cells.clear();
     for (int i = 0; i < m_items.size(); ++i) {
         auto *cell = new NavCell(m_items.at(i), i == m_selected, this);

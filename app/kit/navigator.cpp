@@ -1,6 +1,9 @@
 #include "kit/navigator.h"
 
 #include "kit/animation.h"
+#include "kit/app_bar.h"
+#include "kit/buttons.h"
+#include "kit/floating_layer.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -67,6 +70,8 @@ Route::Route(QWidget *page, QWidget *parent)
     , m_page(page)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // It stands over what is below by design (the galleries' overlap check reads this).
+    setProperty(floatingLayer, true);
     connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_progress = value.toReal();
         layoutContent();
@@ -153,10 +158,22 @@ void Route::mousePressEvent(QMouseEvent *event)
 
 void Route::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && !isOpaque() && m_dismissible && navigator()) {
+    if (event->key() == Qt::Key_Escape && m_dismissible && navigator()) {
         navigator()->maybePop(this);
         event->accept();
         return;
+    }
+    // A full-window page goes back on Escape as its app bar's back arrow does.
+    // A page with a back of its own (a call, a camera) keeps Escape for itself:
+    // it may mean to end a session there, not a stray key.
+    if (event->key() == Qt::Key_Escape && isOpaque() && page()) {
+        const AppBar *bar = page()->findChild<AppBar *>();
+        QAbstractButton *back = bar ? bar->leadingButton() : nullptr;
+        if (back && back->isVisibleTo(this) && back->isEnabled()) {
+            back->click();
+            event->accept();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

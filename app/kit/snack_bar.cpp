@@ -1,4 +1,5 @@
 #include "kit/snack_bar.h"
+#include "kit/floating_layer.h"
 #include "kit/snack_bar_clear.h"
 
 #include "kit/animation.h"
@@ -71,6 +72,7 @@ SnackBar::SnackBar(const QString &text, const SnackBarOptions &options, QWidget 
 {
     const Theme &t = currentTheme();
     setObjectName(QStringLiteral("hvtSnackBar"));
+    setProperty(floatingLayer, true);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(shadowPad + 16, shadowPad + 6, shadowPad + 8, shadowPad + 6);
     row->setSpacing(8);

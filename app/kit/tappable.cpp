@@ -11,6 +11,9 @@ Tappable::Tappable(QWidget *parent)
     : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    // As tall as its content needs at the width it gets: a button's fixed
+    // height would cut the second line of a wrapped text.
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_onTap) {
             auto onTap = m_onTap; // the action may replace itself

@@ -2,9 +2,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFocusEvent>
 #include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
+
+#include <utility>
 
 #ifdef HVT_HAVE_DBUS
 #include <QDBusConnection>
@@ -134,7 +141,7 @@ QPushButton { border: 2px solid transparent; border-radius: 16px; padding: 8px 1
   color: @primary@; font-size: 14px; font-weight: 600; }
 QPushButton:hover { background: @primaryHover@; }
 QPushButton:pressed { background: @primaryPressed@; }
-QPushButton:focus { border-color: @focus@; }
+QPushButton[hvtFocusVisible="true"] { border-color: @focus@; }
 QPushButton:disabled { color: @disabledText@; }
 QPushButton[hvtRole="filled"] { background: @primary@; color: @onPrimary@; padding: 12px 18px; font-size: 15px; }
 QPushButton[hvtRole="filled"]:hover { background: @filledHover@; }
@@ -146,7 +153,7 @@ QPushButton[hvtRole="filled"]:disabled, QPushButton[hvtRole="danger"]:disabled, 
 QPushButton[hvtRole="tonal"] { background: @secondaryContainer@; color: @onSecondaryContainer@; padding: 8px 16px; }
 QPushButton[hvtRole="tonal"]:hover { background: @tonalHover@; }
 QPushButton[hvtRole="outlined"] { border: 1px solid @outline@; padding: 9px 17px; }
-QPushButton[hvtRole="outlined"]:focus { border: 2px solid @focus@; padding: 8px 16px; }
+QPushButton[hvtRole="outlined"][hvtFocusVisible="true"] { border: 2px solid @focus@; padding: 8px 16px; }
 QPushButton[hvtRole="outlined"]:disabled { border-color: @disabledFill@; }
 QPushButton[hvtRole="fab"] { background: @fab@; color: @onFab@; border-radius: 18px; padding: 14px 18px; font-size: 15px; }
 QPushButton[hvtRole="fab"]:hover { background: @fabHover@; }
@@ -459,6 +466,50 @@ void ThemeController::setBrightness(Brightness brightness)
     apply(brightness);
 }
 
+namespace {
+
+// Push buttons ring their focus only when the keyboard moved it there: after a
+// click, or when an action disables the button that had the focus and Qt
+// moves it on (as if by Tab), no ring stays.
+class FocusVisibleFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                m_tabbing = event->type() == QEvent::KeyPress;
+            return false;
+        }
+        const bool in = event->type() == QEvent::FocusIn;
+        if (!in && event->type() != QEvent::FocusOut)
+            return false;
+        const bool tabbed = std::exchange(m_tabbing, in ? false : m_tabbing);
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (!button)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool visible = in
+            && (reason == Qt::ShortcutFocusReason
+                || (tabbed && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)));
+        if (button->property("hvtFocusVisible").toBool() != visible) {
+            button->setProperty("hvtFocusVisible", visible);
+            button->style()->unpolish(button);
+            button->style()->polish(button);
+            button->update();
+        }
+        return false;
+    }
+
+private:
+    bool m_tabbing = false; // a Tab key is down: the focus it moves is the keyboard's
+};
+
+} // namespace
+
 void ThemeController::apply(Brightness brightness)
 {
     const bool same = m_applied && brightness == m_brightness;
@@ -469,6 +520,11 @@ void ThemeController::apply(Brightness brightness)
             app->setFont(themeInUse().bodyMedium.font());
             app->setPalette(themeInUse().palette());
             app->setStyleSheet(themeInUse().styleSheet());
+        }
+        static QPointer<QObject> focusFilter;
+        if (!focusFilter) {
+            focusFilter = new FocusVisibleFilter(app);
+            app->installEventFilter(focusFilter);
         }
     }
     m_applied = true;

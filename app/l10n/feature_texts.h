@@ -1,78 +1,66 @@
 #pragma once
 
-// Small text tables of features that keep their few texts beside their code
-// instead of in the catalogue. A table maps a language code to a map from key to
-// text and must have an "en" entry. The language is the core language (the
-// interface language's two-letter code), never the catalogue itself.
+// The feature text tables: small keyed tables that features read by a key,
+// kept in app/l10n/tables/features/ and generated into feature_tables.h like
+// the catalogue, so that every key has a text in every language with the
+// placeholders of its English one, checked when the application is built.
 //
-// A feature wraps one of the lookups in its own short function:
+// A feature wraps the keyed lookup in its own short function, named where the
+// sources call it ("lookup" in the table's file, so that the CTest entry
+// check_text_keys can refuse a key the table lacks):
 //
-//     const FeatureTable &texts() { static const FeatureTable t = { { "en", { … } }, { "vi", { … } } }; return t; }
-//     QString gk(const QString &key, const FeatureArgs &args = {}) { return featureText(texts(), key, args); }
+//     QString gk(const QString &key, const FeatureArgs &args)
+//     {
+//         return l10n::featureText(feature_text::groupTable(), key, args);
+//     }
+//
+// and code that knows its key at compile time may call the generated accessor
+// instead (feature_text::group::grpPeople(3), declared in feature_tables.h).
+
+#include "l10n/text_data.h"
 
 #include "i18n.h"
 
 #include <QHash>
 #include <QString>
 
+#include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace hvt {
 
-using FeatureTable = QHash<QString, QHash<QString, QString>>;
 // Placeholder name (without braces) and value, replaced in this order.
 using FeatureArgs = std::vector<std::pair<QString, QString>>;
 
-namespace feature_texts_detail {
+// A table as language → key → text (a counted key's general form), for
+// code and tests that look at a whole table.
+using FeatureTable = QHash<QString, QHash<QString, QString>>;
 
-inline const QHash<QString, QString> &english(const FeatureTable &table)
-{
-    Q_ASSERT_X(table.contains(QStringLiteral("en")), "FeatureTable", "a text table needs an \"en\" entry");
-    static const QHash<QString, QString> none;
-    const auto it = table.constFind(QStringLiteral("en"));
-    return it == table.constEnd() ? none : *it;
-}
+namespace l10n {
 
-} // namespace feature_texts_detail
+// The text of `key` in `language`, else in English, else the key itself; a
+// counted key takes the form its number asks for (the argument its count
+// placeholder names, read as a whole number; without one, the general form).
+// Then every "{name}" of each entry of `args` is replaced by its value, one
+// entry after the other: a value holding a later entry's placeholder is
+// replaced too. Placeholders without an entry stay as they are.
+QString featureText(const FeatureTableData &table, QStringView key, const FeatureArgs &args = {},
+    const QString &language = coreLanguage());
 
-// The language's text for the key, else the English one, else the key itself.
-inline QString featureTextPlain(const FeatureTable &table, const QString &key, const QString &language = coreLanguage())
-{
-    const auto lang = table.constFind(language);
-    if (lang != table.constEnd()) {
-        const auto text = lang->constFind(key);
-        if (text != lang->constEnd())
-            return *text;
-    }
-    return feature_texts_detail::english(table).value(key, key);
-}
+// The text of the key at `index` in the core language, its placeholders filled
+// in one pass that never searches an inserted value again; `count` picks the
+// plural form of a counted key. The generated accessors call it.
+QString featureTextAt(const FeatureTableData &table, int index,
+    std::initializer_list<std::pair<QStringView, QStringView>> values, std::optional<qint64> count = std::nullopt);
 
-// As featureTextPlain, then every "{name}" of each entry of `args` replaced by its
-// value, one entry after the other: a value holding a later entry's placeholder
-// is replaced too. Placeholders without an entry stay as they are.
-inline QString featureText(const FeatureTable &table, const QString &key, const FeatureArgs &args = {},
-    const QString &language = coreLanguage())
-{
-    QString text = featureTextPlain(table, key, language);
-    for (const auto &[name, value] : args)
-        text.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
-    return text;
-}
+// Whether the table has the key.
+bool hasFeatureKey(const FeatureTableData &table, QStringView key);
 
-// The language's whole map (the English map when the table has no entry for the
-// language) and no fallback per key: a key the map lacks shows as the key.
-inline QString featureTextWhole(const FeatureTable &table, const QString &key, const QString &language = coreLanguage())
-{
-    const auto lang = table.constFind(language);
-    const QHash<QString, QString> &map = lang != table.constEnd() ? *lang : feature_texts_detail::english(table);
-    return map.value(key, key);
-}
+// The whole table, every language with every key.
+FeatureTable featureTableView(const FeatureTableData &table);
 
-// For a feature that keeps just a Vietnamese and an English variant inline.
-inline QString viOrEn(const QString &vietnamese, const QString &english, const QString &language = coreLanguage())
-{
-    return language == QLatin1String("vi") ? vietnamese : english;
-}
+} // namespace l10n
 
 } // namespace hvt

@@ -1,7 +1,7 @@
 #pragma once
 
-// The family-groups texts, in the thirteen interface languages, with the same
-// lookup as the other feature tables.
+// The family-groups texts, in the thirteen interface languages
+// (tables/features/group.json), with the same lookup as the other feature tables.
 
 #include "l10n/feature_texts.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// The remote sessions' own texts (the file browser and the transfer rows), in
-// the thirteen interface languages, looked up in the core language, then
-// English, then the key itself; "{name}" placeholders are filled from `args`.
+// The remote sessions' own texts (the remote-control page, the file browser
+// and the transfer rows), in the thirteen interface languages
+// (tables/features/rc.json), looked up in the core language, then English,
+// then the key itself; "{name}" placeholders are filled from `args`.
 
 #include "l10n/feature_texts.h"
 

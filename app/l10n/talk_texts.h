@@ -1,8 +1,9 @@
 #pragma once
 
 // The talk and quick-block texts that several screens share, in the thirteen
-// interface languages, looked up in the core language, then English, then the
-// key itself; "{name}" placeholders are filled from `args` in order.
+// interface languages (tables/features/talk.json), looked up in the core
+// language, then English, then the key itself; "{name}" placeholders are filled
+// from `args` in order, and a counted text takes the form of its number.
 
 #include "l10n/feature_texts.h"
 

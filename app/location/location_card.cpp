@@ -9,6 +9,7 @@
 
 #include "kit/buttons.h"
 #include "kit/card.h"
+#include "kit/clear_layout.h"
 #include "kit/error_boundary.h"
 #include "kit/flow_layout.h"
 #include "kit/label.h"
@@ -16,6 +17,7 @@
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -35,17 +37,12 @@ LocationCard::LocationCard(FamilyStore &store, const Device &device, QWidget *pa
     setObjectName(QStringLiteral("locationCard"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new Card;
-    outer->addWidget(card);
-    auto *stack = new QVBoxLayout(card);
+    m_card = new Card;
+    outer->addWidget(m_card);
+    auto *stack = new QVBoxLayout(m_card);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    m_off = buildOff();
-    m_none = buildNone();
-    m_position = buildPosition(card->radius());
-    stack->addWidget(m_off);
-    stack->addWidget(m_none);
-    stack->addWidget(m_position);
+    build();
 
     // The dashboard redraws its cards' frames; the card follows its own device.
     auto *follow = new ChangeCoalescer(&store, this);
@@ -54,6 +51,28 @@ LocationCard::LocationCard(FamilyStore &store, const Device &device, QWidget *pa
         device.id);
     connect(follow, &ChangeCoalescer::refresh, this, [this] { refresh(); });
     refresh();
+}
+
+void LocationCard::build()
+{
+    clearLayoutLater(m_card->layout());
+    m_off = buildOff();
+    m_none = buildNone();
+    m_position = buildPosition(m_card->radius());
+    m_card->layout()->addWidget(m_off);
+    m_card->layout()->addWidget(m_none);
+    m_card->layout()->addWidget(m_position);
+    m_shown.reset();
+}
+
+void LocationCard::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        // Its panes hold nothing the parent typed: they are made anew in the new language.
+        build();
+        refresh();
+    }
 }
 
 Device LocationCard::current() const

@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace hvt {
 
+class Card;
 class FamilyStore;
 class Label;
 class LocationMap;
@@ -31,7 +32,11 @@ public:
     Locator *locator() const { return m_locator; }
     LocationMap *map() const { return m_map; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void build();
     void refresh();
     Device current() const;
     LocationRef latest() const;
@@ -46,6 +51,7 @@ private:
     Shows m_shows = Shows::none;
     LocationRef m_shown;
 
+    Card *m_card;
     QWidget *m_off;
     QWidget *m_none;
     QWidget *m_position;

@@ -119,8 +119,7 @@ public:
         row->setContentsMargins(2, 2, 8, 2);
         row->setSpacing(6);
         m_toggle = new CreditsToggle;
-        m_toggle->setAccessibleName(lk(QStringLiteral("credits")));
-        m_toggle->setToolTip(lk(QStringLiteral("credits")));
+        retranslate();
         row->addWidget(m_toggle);
         m_links = new QLabel;
         m_links->setTextFormat(Qt::RichText);
@@ -162,6 +161,13 @@ public:
     std::function<void()> onResized;
 
 protected:
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::LanguageChange)
+            retranslate();
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         if (!m_open)
@@ -174,6 +180,12 @@ protected:
     }
 
 private:
+    void retranslate()
+    {
+        m_toggle->setAccessibleName(lk(QStringLiteral("credits")));
+        m_toggle->setToolTip(lk(QStringLiteral("credits")));
+    }
+
     CreditsToggle *m_toggle;
     QLabel *m_links;
     QList<TileCredit> m_credits;

@@ -8,11 +8,14 @@
 #include "location/location_texts.h"
 #include "location/own_position.h"
 
+#include "local_time.h"
+
 #include "kit/adaptive.h"
 #include "kit/app_bar.h"
 #include "kit/bottom_sheet.h"
 #include "kit/buttons.h"
 #include "kit/chip.h"
+#include "kit/clear_layout.h"
 #include "kit/error_boundary.h"
 #include "kit/flow_layout.h"
 #include "kit/formatters.h"
@@ -25,6 +28,7 @@
 #include "kit/tappable.h"
 #include "kit/theme.h"
 #include "kit/widgets.h"
+#include "l10n/catalogue.h"
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
 
@@ -42,19 +46,6 @@
 namespace hvt {
 
 namespace {
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
 
 class Hairline : public QWidget {
 public:
@@ -348,6 +339,31 @@ void LocationScreen::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange)
         placeBody();
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+// The map and its camera stay; the panes of texts are made again in the new language.
+void LocationScreen::retranslate()
+{
+    for (auto [button, key] : { std::pair<QWidget *, const char *> { m_settingsButton, "enabled" },
+             std::pair<QWidget *, const char *> { m_centre, "locate" },
+             std::pair<QWidget *, const char *> { m_meButton, "myLocation" } }) {
+        button->setToolTip(lk(QString::fromLatin1(key)));
+        button->setAccessibleName(button->toolTip());
+    }
+    QWidget *oldOff = m_off;
+    m_off = buildOff();
+    delete layout()->replaceWidget(oldOff, m_off);
+    oldOff->hide();
+    oldOff->deleteLater();
+    if (QWidget *oldPanel = m_panel->takeWidget()) {
+        oldPanel->hide();
+        oldPanel->deleteLater();
+    }
+    m_chips.clear();
+    m_panel->setWidget(buildPanel());
+    refresh();
 }
 
 void LocationScreen::placeBody()
@@ -426,7 +442,7 @@ void LocationScreen::refresh()
 void LocationScreen::refreshStatus()
 {
     const Theme &t = currentTheme();
-    clearLayout(m_statusLayout);
+    clearLayoutLater(m_statusLayout);
     const Device d = device();
     const LocationRef at = latest();
     if (!at) {
@@ -456,7 +472,7 @@ void LocationScreen::refreshStatus()
 
 void LocationScreen::refreshButtons()
 {
-    clearLayout(m_buttons->layout());
+    clearLayoutLater(m_buttons->layout());
     QLayout *flow = m_buttons->layout();
     flow->addWidget(m_locator->makeButton([this] { return device(); }));
     if (!m_me) {
@@ -505,7 +521,7 @@ void LocationScreen::refreshList()
 {
     m_hold->run([this] {
         const Theme &t = currentTheme();
-        clearLayout(m_listLayout);
+        clearLayoutLater(m_listLayout);
         if (m_error) {
             auto *error = new ErrorView(failureSentence(m_error), [this] { loadDay(); });
             error->setObjectName(QStringLiteral("historyError"));
@@ -557,9 +573,10 @@ QCoro::Task<void> LocationScreen::loadDay(bool quiet)
     // the answers come back in.
     const quint64 serial = ++m_loadSerial;
     const Instant now = m_store.clock().now();
-    const QDateTime midnight(now.toLocal().date(), QTime(0, 0));
-    const Instant from = Instant(midnight).addMSecs(-qint64(m_day) * 24 * 3600 * 1000);
-    const Instant to = from.addMSecs(24LL * 3600 * 1000);
+    // Calendar days: a day with a change of summer time is 23 or 25 hours long.
+    const QDate day = now.toLocal().date().addDays(-m_day);
+    const Instant from(localStartOfDay(day));
+    const Instant to(localStartOfDay(day.addDays(1)));
     if (!quiet) {
         m_track.reset();
         refreshList();
@@ -615,10 +632,11 @@ QCoro::Task<void> LocationScreen::findMe()
     refreshMapButtons();
     QPointer<LocationScreen> self(this);
     auto ask = myPosition();
-    const std::optional<LatLon> position = co_await std::move(ask);
+    const OwnPosition answer = co_await std::move(ask);
     if (!self)
         co_return;
     m_finding = false;
+    const std::optional<LatLon> position = answer.position;
     if (position)
         m_me = position;
     m_map->setMe(m_me);
@@ -626,7 +644,14 @@ QCoro::Task<void> LocationScreen::findMe()
     refreshButtons();
     refreshMapButtons();
     if (!position) {
-        showSnackBar(this, lk(QStringLiteral("myLocationFailed")));
+        // Said so that the parent knows what to do about it, or that nothing can be done.
+        const S &txt = l10n::texts();
+        const QString why = answer.failure == OwnPosition::Failure::noSource ? txt.viTriMayKhongCoNguon()
+            : answer.failure == OwnPosition::Failure::denied                 ? lk(QStringLiteral("myLocationFailed"))
+                                                                             : txt.viTriMayQuaLau();
+        SnackBarOptions options;
+        options.durationMs = 6000;
+        showSnackBar(this, why, options);
         co_return;
     }
     if (const LocationRef at = latest())

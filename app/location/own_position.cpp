@@ -29,53 +29,53 @@ public:
         : m_source(source)
     {
         m_source->setParent(this);
-        connect(m_source, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo &info) {
-            finish(info.isValid() ? std::optional(info) : std::nullopt);
-        });
+        connect(m_source, &QGeoPositionInfoSource::positionUpdated, this,
+            [this](const QGeoPositionInfo &info) { finish(info, OwnPosition::Failure::timedOut); });
         connect(m_source, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error error) {
-            // Location services switched off or refused: no position at all.
+            // Location services switched off or refused for the app: no position at all.
             if (error == QGeoPositionInfoSource::AccessError || error == QGeoPositionInfoSource::ClosedError) {
-                finish(std::nullopt);
+                finish(QGeoPositionInfo(), OwnPosition::Failure::denied);
                 return;
             }
-            finish(lastKnown());
+            finish(m_source->lastKnownPosition(),
+                error == QGeoPositionInfoSource::UnknownSourceError ? OwnPosition::Failure::noSource
+                                                                    : OwnPosition::Failure::timedOut);
         });
         // A source that never answers must not hold the page's button for ever.
-        QTimer::singleShot(answerWithinMs + 2000, this, [this] { finish(lastKnown()); });
+        QTimer::singleShot(answerWithinMs + 2000, this,
+            [this] { finish(m_source->lastKnownPosition(), OwnPosition::Failure::timedOut); });
     }
 
     void start() { m_source->requestUpdate(answerWithinMs); }
 
 Q_SIGNALS:
-    void done(std::optional<LatLon> position);
+    void done(hvt::OwnPosition answer);
 
 private:
-    std::optional<QGeoPositionInfo> lastKnown() const
-    {
-        const QGeoPositionInfo info = m_source->lastKnownPosition();
-        return info.isValid() ? std::optional(info) : std::nullopt;
-    }
-
-    void finish(const std::optional<QGeoPositionInfo> &info)
+    // A valid position, else what went wrong.
+    void finish(const QGeoPositionInfo &info, OwnPosition::Failure otherwise)
     {
         if (m_finished)
             return;
         m_finished = true;
-        std::optional<LatLon> position;
-        if (info && info->coordinate().isValid())
-            position = LatLon { info->coordinate().latitude(), info->coordinate().longitude() };
-        Q_EMIT done(position);
+        OwnPosition answer;
+        if (info.isValid() && info.coordinate().isValid())
+            answer.position = LatLon { info.coordinate().latitude(), info.coordinate().longitude() };
+        else
+            answer.failure = otherwise;
+        Q_EMIT done(answer);
     }
 
     QGeoPositionInfoSource *m_source;
     bool m_finished = false;
 };
 
-QCoro::Task<std::optional<LatLon>> askComputer()
+QCoro::Task<OwnPosition> askComputer()
 {
+    // No source at all is said at once, not after the wait for an answer.
     QGeoPositionInfoSource *source = QGeoPositionInfoSource::createDefaultSource(nullptr);
     if (!source)
-        co_return std::nullopt;
+        co_return OwnPosition { std::nullopt, OwnPosition::Failure::noSource };
     auto ask = std::make_unique<Ask>(source);
     QPointer<Ask> guard(ask.get());
     QMetaObject::invokeMethod(ask.get(), [guard] {
@@ -83,7 +83,7 @@ QCoro::Task<std::optional<LatLon>> askComputer()
             guard->start();
     }, Qt::QueuedConnection);
     auto answer = qCoro(ask.get(), &Ask::done);
-    const std::optional<LatLon> position = co_await std::move(answer);
+    const OwnPosition position = co_await std::move(answer);
     co_return position;
 }
 
@@ -94,7 +94,7 @@ void setPositionSource(PositionSource source)
     testSource() = std::move(source);
 }
 
-QCoro::Task<std::optional<LatLon>> myPosition()
+QCoro::Task<OwnPosition> myPosition()
 {
     try {
         if (testSource()) {
@@ -104,7 +104,7 @@ QCoro::Task<std::optional<LatLon>> myPosition()
         auto task = askComputer();
         co_return co_await std::move(task);
     } catch (...) {
-        co_return std::nullopt;
+        co_return OwnPosition { std::nullopt, OwnPosition::Failure::noSource };
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The computer's own position, for the distance to a child's device and the
-// directions to it: none when the computer has no position source, location
-// services are off or the answer does not come. Never fails.
+// directions to it, or why there is none: the computer has no position
+// source, location is off or refused for the app, or the answer did not come
+// in time. Never fails.
 
 #include "location/tile_math.h"
 
@@ -13,10 +14,16 @@
 
 namespace hvt {
 
-QCoro::Task<std::optional<LatLon>> myPosition();
+struct OwnPosition {
+    enum class Failure { none, noSource, denied, timedOut };
+    std::optional<LatLon> position;
+    Failure failure = Failure::none;
+};
+
+QCoro::Task<OwnPosition> myPosition();
 
 // Tests answer in place of the computer (an empty source: the computer's).
-using PositionSource = std::function<QCoro::Task<std::optional<LatLon>>()>;
+using PositionSource = std::function<QCoro::Task<OwnPosition>()>;
 void setPositionSource(PositionSource source);
 
 } // namespace hvt

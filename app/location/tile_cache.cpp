@@ -1,5 +1,7 @@
 #include "location/tile_cache.h"
 
+#include "kit/private_folder.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
@@ -78,8 +80,20 @@ CachedTile DiskTileStore::decodeEntry(const QByteArray &data, const QString &url
     return { bytes, Instant::fromMsecsSinceEpoch(storedAt), Instant::fromMsecsSinceEpoch(staleAt) };
 }
 
+// The tiles show where the children are: the folder is the user's alone,
+// also when an older run left it open to others.
+void DiskTileStore::ensureFolder()
+{
+    if (m_folderReady)
+        return;
+    if (!privateFolder(m_folder))
+        throw std::runtime_error("tile cache folder cannot be made private");
+    m_folderReady = true;
+}
+
 void DiskTileStore::read(const QString &url, ReadDone done)
 {
+    ensureFolder();
     QFile file(fileOf(url));
     if (!file.exists()) {
         done(std::nullopt, nullptr);
@@ -106,12 +120,12 @@ void DiskTileStore::read(const QString &url, ReadDone done)
 
 void DiskTileStore::write(const QString &url, const CachedTile &tile, WriteDone done)
 {
-    if (!QDir().mkpath(m_folder))
-        throw std::runtime_error("tile cache folder cannot be made");
+    ensureFolder();
     const QByteArray data = encodeEntry(url, tile);
     QSaveFile file(fileOf(url));
     const qint64 before = QFileInfo(file.fileName()).size();
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(privateFileMode) || file.write(data) != data.size()
+        || !file.commit()) {
         done(std::make_exception_ptr(std::runtime_error("tile cache write failed")));
         return;
     }

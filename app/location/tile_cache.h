@@ -45,7 +45,7 @@ public:
 
 // One file per tile, named by a hash of its address (never by the address
 // itself), in one folder that is trimmed to `maxBytes`, least recently used
-// first.
+// first. The folder is the user's alone (0700), each file too (0600).
 class DiskTileStore final : public TileStore {
 public:
     static constexpr qint64 defaultMaxBytes = 200LL << 20;
@@ -64,11 +64,14 @@ public:
     static CachedTile decodeEntry(const QByteArray &data, const QString &url);
 
 private:
+    // Throws when the folder cannot be made the user's alone.
+    void ensureFolder();
     // Down to four fifths of the bound, oldest first, never the file just written.
     void trim(const QString &keep);
 
     QString m_folder;
     qint64 m_maxBytes;
+    bool m_folderReady = false;
     std::optional<qint64> m_total; // counted on the first write
 };
 

@@ -30,27 +30,18 @@ QString under(const QString &host, const QString &path)
     return host.isEmpty() ? QString() : host + path;
 }
 
-QList<TileSource> sourcesAt(const QString &osm, const QString &esri, const QString &osmFrance)
+QList<TileSource> startSources()
 {
-    const QString esriTerms = origin(map_settings::esriSiteOrigin) + QStringLiteral("/en-us/legal/terms/full-master-agreement");
-    return {
-        { under(osm, osmPath), QStringLiteral("OpenStreetMap"), osmCopyrightLink() },
-        { under(esri, esriStreetPath), QStringLiteral("Esri"), esriTerms },
-        { under(osmFrance, osmFrancePath), QStringLiteral("OpenStreetMap France"),
-            origin(map_settings::osmFranceSiteOrigin) + u'/' },
-        { under(esri, esriTopoPath), QStringLiteral("Esri"), esriTerms },
-    };
-}
-
-QList<TileSource> buildSources()
-{
-    return sourcesAt(origin(map_settings::osmTileOrigin), origin(map_settings::esriTileOrigin),
-        origin(map_settings::osmFranceTileOrigin));
+    const QString stand = tileOriginFromEnvironment();
+    if (stand.isEmpty())
+        return buildTileSources();
+    return tileSourcesAt(stand + QStringLiteral("/tiles/osm"), stand + QStringLiteral("/tiles/esri"),
+        stand + QStringLiteral("/tiles/osmfr"));
 }
 
 QList<TileSource> &sources()
 {
-    static QList<TileSource> list = buildSources();
+    static QList<TileSource> list = startSources();
     return list;
 }
 
@@ -84,18 +75,53 @@ const QList<TileSource> &builtInTileSources()
     return sources();
 }
 
+QList<TileSource> tileSourcesAt(const QString &osm, const QString &esri, const QString &osmFrance)
+{
+    const QString esriTerms
+        = origin(map_settings::esriSiteOrigin) + QStringLiteral("/en-us/legal/terms/full-master-agreement");
+    return {
+        { under(osm, osmPath), QStringLiteral("OpenStreetMap"), osmCopyrightLink() },
+        { under(esri, esriStreetPath), QStringLiteral("Esri"), esriTerms },
+        { under(osmFrance, osmFrancePath), QStringLiteral("OpenStreetMap France"),
+            origin(map_settings::osmFranceSiteOrigin) + u'/' },
+        { under(esri, esriTopoPath), QStringLiteral("Esri"), esriTerms },
+    };
+}
+
+QList<TileSource> buildTileSources()
+{
+    return tileSourcesAt(origin(map_settings::osmTileOrigin), origin(map_settings::esriTileOrigin),
+        origin(map_settings::osmFranceTileOrigin));
+}
+
+void setBuiltInTileSources(QList<TileSource> list)
+{
+    sources() = std::move(list);
+}
+
 void serveBuiltInTilesFrom(const QString &host)
 {
     QString base = host;
     while (base.endsWith(u'/'))
         base.chop(1);
-    sources() = sourcesAt(base + QStringLiteral("/tiles/osm"), base + QStringLiteral("/tiles/esri"),
-        base + QStringLiteral("/tiles/osmfr"));
+    setBuiltInTileSources(tileSourcesAt(base + QStringLiteral("/tiles/osm"), base + QStringLiteral("/tiles/esri"),
+        base + QStringLiteral("/tiles/osmfr")));
+}
+
+QString tileOriginFromEnvironment()
+{
+    QString text = qEnvironmentVariable("HVT_TILE_ORIGIN").trimmed();
+    while (text.endsWith(u'/'))
+        text.chop(1);
+    const QUrl url(text, QUrl::StrictMode);
+    const bool web = url.isValid() && !url.host().isEmpty() && url.path().isEmpty() && !url.hasQuery()
+        && !url.hasFragment() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+    return web ? text : QString();
 }
 
 void resetBuiltInTileSources()
 {
-    sources() = buildSources();
+    sources() = startSources();
 }
 
 QString osmCopyrightLink()

@@ -23,7 +23,7 @@ namespace hvt {
 class FamilyStore;
 
 struct TileSource {
-    QString urlTemplate; // empty when the build names no host for the service
+    QString urlTemplate; // empty when no host is given for the service
     QString credit;
     QString terms;
 };
@@ -37,10 +37,19 @@ struct TileCredit {
 // The four public services, always in this order: OpenStreetMap, Esri World
 // Street Map, OpenStreetMap France (humanitarian), Esri World Topo Map.
 const QList<TileSource> &builtInTileSources();
+// The four at the given hosts (an empty host leaves its services out).
+QList<TileSource> tileSourcesAt(const QString &osm, const QString &esri, const QString &osmFrance);
+// The four at the build's hosts (cmake/Settings.cmake): the public services.
+QList<TileSource> buildTileSources();
+void setBuiltInTileSources(QList<TileSource> sources);
 // Serves the four services' paths from one other origin, each under its own
-// folder ("<origin>/tiles/osm/{z}/{x}/{y}.png" …): the run command's stand-in.
+// folder ("<origin>/tiles/osm/{z}/{x}/{y}.png" …): the stand-in's drawings.
 void serveBuiltInTilesFrom(const QString &origin);
-// Back to the build's hosts (tests).
+// The environment's HVT_TILE_ORIGIN, an http or https origin that the run
+// command and the tests set to the stand-in; empty when unset or not one.
+QString tileOriginFromEnvironment();
+// Where the process started: the stand-in of HVT_TILE_ORIGIN when it is set,
+// else the build's hosts.
 void resetBuiltInTileSources();
 
 // The templates to try, in order: the service's template when it is an http or

@@ -66,6 +66,11 @@ AppLock::AppLock(QString uid, ChildFactory makeChild, SignOut onSignOut, Options
         if (m_ready)
             refresh();
     });
+    // The app was opened with a PIN that is no longer the account's.
+    connect(&m_security, &Security::pinReplaced, this, [this] {
+        if (m_ready && m_security.autoLock())
+            lock();
+    });
     start();
 }
 

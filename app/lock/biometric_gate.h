@@ -1,12 +1,17 @@
 #pragma once
 
-// The computer's local authentication behind one small interface. The Linux
-// layer reports that there is none; tests put a fake in its place.
+// The computer's local authentication behind one small interface. On Linux it
+// is the system's authentication agent, asked through polkit on the system
+// bus (the user's own password and, where PAM has it, a fingerprint), with
+// fprintd telling whether fingers are enrolled; tests put a fake in its place
+// or point the gate at scripted services on a bus of their own.
 
 #include <QCoroTask>
 #include <QString>
 
 #include <memory>
+
+class QDBusConnection;
 
 namespace hvt {
 
@@ -25,7 +30,16 @@ public:
     virtual QCoro::Task<bool> authenticate(QString reason) = 0;
 };
 
-// The platform's gate: on Linux there is no local authentication to ask.
+struct BiometricGateLimits {
+    qint64 queryMs = 5'000; // what is installed and enrolled
+    qint64 promptMs = 180'000; // the person at the prompt; then it is withdrawn
+};
+
+// The polkit action the prompt runs for (installed by scripts/install-polkit-action.sh).
+QString biometricGateAction();
+// The gate on a bus: the system bus for the application, a private one in tests.
+std::unique_ptr<DeviceBiometricGate> biometricGateOn(const QDBusConnection &bus, BiometricGateLimits limits = {});
+// The platform's gate: biometricGateOn(the system bus).
 std::unique_ptr<DeviceBiometricGate> platformBiometricGate();
 
 } // namespace hvt

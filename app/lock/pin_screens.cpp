@@ -413,9 +413,12 @@ QCoro::Task<void> PinSetupScreen::save()
     } catch (const std::exception &) {
         // Checked above; nothing was changed.
     }
-    if (self)
-        m_saving = false;
-    if (self && onDone)
+    if (!self)
+        co_return;
+    m_saving = false;
+    // The server may have answered with the account's own PIN instead: then
+    // the lock asks for that one.
+    if (onDone && m_security.isCurrentPin(pin))
         onDone();
 }
 

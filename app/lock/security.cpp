@@ -1,10 +1,12 @@
 #include "lock/security.h"
 
+#include "auth/secret_store.h"
 #include "build_config.h"
 #include "kit/navigator.h"
 #include "kit/pending.h"
 #include "l10n/catalogue.h"
 #include "lock/biometric_gate.h"
+#include "lock/lock_record.h"
 #include "lock/pin_screens.h"
 
 #include <QCryptographicHash>
@@ -33,6 +35,9 @@ QPointer<Navigator> &rootNavigator()
 }
 
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The PIN record's fields, which older versions kept in the preferences file.
+constexpr const char *oldRecordKeys[] = { "pinHash", "pinSalt", "pinAt", "pinFails", "pinLockedUntil" };
 
 // The file exists with owner-only rights before the first byte is written,
 // so the PIN hash is never readable by others, not even for a moment.
@@ -127,6 +132,7 @@ Security::Security(Options options, QObject *parent)
     , m_path(options.preferencesPath.isEmpty() ? defaultPreferencesPath() : options.preferencesPath)
     , m_clock(options.clock ? options.clock : &Clock::system())
     , m_biometrics(options.biometrics ? std::move(options.biometrics) : platformBiometricGate())
+    , m_secrets(options.secrets ? std::move(options.secrets) : std::shared_ptr<SecretStore>(platformSecretStore()))
 {
 }
 
@@ -160,21 +166,10 @@ QString Security::pinHashOf(const QString &salt, const QString &pin)
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
 }
 
-void Security::read()
+void Security::readSettings()
 {
     QSettings prefs(m_path, QSettings::IniFormat);
     auto key = [this](const char *name) { return preferenceKey(QString::fromLatin1(name), m_uid); };
-    const QVariant hash = prefs.value(key("pinHash"));
-    const QVariant salt = prefs.value(key("pinSalt"));
-    // Hash and salt only make sense together.
-    if (hash.isValid() && salt.isValid()) {
-        m_pinHash = hash.toString();
-        m_pinSalt = salt.toString();
-    } else {
-        m_pinHash.reset();
-        m_pinSalt.reset();
-    }
-    m_pinAt = instantFromMs(prefs.value(key("pinAt")));
     m_useBiometric = prefs.value(key("useBio"), false).toBool();
     m_confirmSensitive = prefs.value(key("confirmSensitive"), true).toBool();
     m_lockEnabled = prefs.value(key("lockEnabled"), true).toBool();
@@ -182,8 +177,43 @@ void Security::read()
     const QVariant idle = prefs.value(key("idleMin"));
     if (idle.isValid())
         m_idleMinutes = std::clamp(idle.toInt(), 0, maxIdleMinutes);
-    m_pinFails = std::max(0, prefs.value(key("pinFails"), 0).toInt());
-    m_pinLockedUntil = instantFromMs(prefs.value(key("pinLockedUntil")));
+}
+
+void Security::forgetRecord()
+{
+    m_pinHash.reset();
+    m_pinSalt.reset();
+    m_pinAt.reset();
+    resetLockout();
+    ++m_pinSerial;
+}
+
+void Security::applyRecord(const LockRecord &record)
+{
+    m_pinHash = record.pinHash;
+    m_pinSalt = record.pinSalt;
+    m_pinAt = record.pinAt;
+    m_pinFails = record.pinFails;
+    m_pinLockedUntil = record.pinLockedUntil;
+    ++m_pinSerial;
+}
+
+// What an older version kept in the preferences file, taken over once.
+std::optional<LockRecord> Security::recordFromOldSettings()
+{
+    QSettings prefs(m_path, QSettings::IniFormat);
+    auto key = [this](const char *name) { return preferenceKey(QString::fromLatin1(name), m_uid); };
+    const QVariant hash = prefs.value(key("pinHash"));
+    const QVariant salt = prefs.value(key("pinSalt"));
+    if (!hash.isValid() || !salt.isValid())
+        return std::nullopt;
+    LockRecord record;
+    record.pinHash = hash.toString();
+    record.pinSalt = salt.toString();
+    record.pinAt = instantFromMs(prefs.value(key("pinAt")));
+    record.pinFails = std::max(0, prefs.value(key("pinFails"), 0).toInt());
+    record.pinLockedUntil = instantFromMs(prefs.value(key("pinLockedUntil")));
+    return record;
 }
 
 void Security::save()
@@ -192,28 +222,72 @@ void Security::save()
     {
         QSettings prefs(m_path, QSettings::IniFormat);
         auto key = [this](const char *name) { return preferenceKey(QString::fromLatin1(name), m_uid); };
-        auto putOptional = [&](const char *name, const std::optional<QVariant> &value) {
-            if (value)
-                prefs.setValue(key(name), *value);
-            else
-                prefs.remove(key(name));
-        };
-        putOptional("pinHash", m_pinHash ? std::optional<QVariant>(*m_pinHash) : std::nullopt);
-        putOptional("pinSalt", m_pinSalt ? std::optional<QVariant>(*m_pinSalt) : std::nullopt);
-        putOptional("pinAt", m_pinAt ? std::optional<QVariant>(m_pinAt->msecsSinceEpoch()) : std::nullopt);
         prefs.setValue(key("useBio"), m_useBiometric);
         prefs.setValue(key("confirmSensitive"), m_confirmSensitive);
         prefs.setValue(key("lockEnabled"), m_lockEnabled);
         prefs.setValue(key("lockOnLeave"), m_lockOnLeave);
         prefs.setValue(key("idleMin"), m_idleMinutes);
-        prefs.setValue(key("pinFails"), m_pinFails);
-        putOptional("pinLockedUntil",
-            m_pinLockedUntil ? std::optional<QVariant>(m_pinLockedUntil->msecsSinceEpoch()) : std::nullopt);
         prefs.sync();
     }
     // The settings writer replaces the file; keep the replacement owner-only too.
     QFile::setPermissions(m_path, ownerOnly);
+    storeRecord();
     Q_EMIT changed();
+}
+
+void Security::storeRecord()
+{
+    // While the user's record is read, what is in memory is not theirs yet.
+    if (m_recordReads > 0)
+        return;
+    m_recordDirty = true;
+    if (!m_recordWriting)
+        writeRecords();
+}
+
+// One write at a time, the latest state last: the secret service may answer
+// later than the next change is made.
+QCoro::Task<void> Security::writeRecords()
+{
+    QPointer<Security> self(this);
+    std::shared_ptr<SecretStore> secrets = m_secrets;
+    m_recordWriting = true;
+    while (m_recordDirty && m_recordReads == 0) {
+        m_recordDirty = false;
+        const QString uid = m_uid;
+        const QString key = LockRecord::keyFor(uid);
+        bool stored = true;
+        if (m_pinHash && m_pinSalt) {
+            const LockRecord record { *m_pinHash, *m_pinSalt, m_pinAt, m_pinFails, m_pinLockedUntil };
+            QCoro::Task<bool> write = secrets->write(key, record.encode());
+            stored = co_await write;
+        } else {
+            QCoro::Task<void> removal = secrets->remove(key);
+            co_await removal;
+        }
+        if (!self)
+            co_return;
+        if (stored)
+            dropOldRecordKeys(uid);
+    }
+    m_recordWriting = false;
+}
+
+void Security::dropOldRecordKeys(const QString &uid)
+{
+    QSettings prefs(m_path, QSettings::IniFormat);
+    bool any = false;
+    for (const char *name : oldRecordKeys) {
+        const QString key = preferenceKey(QString::fromLatin1(name), uid);
+        if (prefs.contains(key)) {
+            prefs.remove(key);
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    prefs.sync();
+    QFile::setPermissions(m_path, ownerOnly);
 }
 
 void Security::resetLockout()
@@ -227,46 +301,116 @@ QCoro::Task<void> Security::load(std::optional<QString> uid)
     QPointer<Security> self(this);
     if (uid)
         m_uid = *uid;
-    read();
-    auto awaited1 = syncPin();
-    co_await awaited1;
+    const QString forUid = m_uid;
+    readSettings();
+    if (m_recordUid != forUid) {
+        forgetRecord();
+        m_inStep = false;
+        ++m_recordReads;
+        std::shared_ptr<SecretStore> secrets = m_secrets;
+        QCoro::Task<std::optional<QByteArray>> reading = secrets->read(LockRecord::keyFor(forUid));
+        const std::optional<QByteArray> stored = co_await reading;
+        if (!self)
+            co_return;
+        --m_recordReads;
+        // Another user's load took over meanwhile: it reads and syncs its own.
+        if (m_uid != forUid)
+            co_return;
+        std::optional<LockRecord> record = stored ? LockRecord::decode(*stored) : std::nullopt;
+        const bool older = !record;
+        if (older)
+            record = recordFromOldSettings();
+        if (record)
+            applyRecord(*record);
+        m_recordUid = forUid;
+        if (older && record)
+            storeRecord();
+    }
+    QCoro::Task<void> sync = syncPin();
+    co_await sync;
     if (!self)
         co_return;
     m_loaded = true;
     Q_EMIT changed();
 }
 
+void Security::syncAgain()
+{
+    if (!m_sync || m_inStep || !m_loaded || m_recordUid != m_uid || m_syncingFor == m_uid)
+        return;
+    syncPin();
+}
+
+QCoro::Task<bool> Security::upload(std::shared_ptr<PinSync> sync)
+{
+    const SyncedPin record { *m_pinHash, *m_pinSalt, *m_pinAt };
+    QCoro::Task<std::optional<bool>> sending = withinLimit(*m_clock, serverLimitMs, saved(std::move(sync), record));
+    const std::optional<bool> sent = co_await sending;
+    co_return sent.value_or(false);
+}
+
 QCoro::Task<void> Security::syncPin()
 {
     std::shared_ptr<PinSync> sync = m_sync;
-    if (!sync)
+    if (!sync || m_syncingFor == m_uid)
         co_return;
     QPointer<Security> self(this);
     const QString uid = m_uid;
-    QCoro::Task<std::optional<std::optional<SyncedPin>>> fetch = withinLimit(*m_clock, serverLimitMs, fetched(sync));
-    const std::optional<std::optional<SyncedPin>> answer = co_await fetch;
-    // A failed fetch, or a user change while it ran, leaves everything as it is.
-    if (!self || !answer || m_uid != uid)
+    m_syncingFor = uid;
+    std::optional<std::optional<SyncedPin>> answer;
+    // A PIN changed here while the server was asked is compared afresh.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const quint64 serial = m_pinSerial;
+        QCoro::Task<std::optional<std::optional<SyncedPin>>> fetch
+            = withinLimit(*m_clock, serverLimitMs, fetched(sync));
+        answer = co_await fetch;
+        if (!self)
+            co_return;
+        if (m_uid != uid || !answer || m_pinSerial == serial)
+            break;
+        answer.reset();
+    }
+    if (m_syncingFor == uid)
+        m_syncingFor.reset();
+    // No answer, or another user's load meanwhile: everything stays as it is,
+    // and the next sync decides.
+    if (m_uid != uid)
         co_return;
+    if (!answer) {
+        m_inStep = false;
+        co_return;
+    }
     const std::optional<SyncedPin> &server = *answer;
     const Instant local = m_pinAt.value_or(Instant::epoch());
-    if (server && (!hasPin() || server->at > local)) {
-        if (server->hash != m_pinHash)
+    // The account's PIN is the server's: a PIN only this computer holds (set
+    // while the server could not be asked, or written into a file) never
+    // takes its place, however new it claims to be.
+    if (server && (!hasPin() || server->hash != *m_pinHash || server->at > local)) {
+        const bool other = server->hash != m_pinHash;
+        if (other)
             resetLockout();
         m_pinHash = server->hash;
         m_pinSalt = server->salt;
         m_pinAt = server->at.toLocalInstant();
+        ++m_pinSerial;
+        m_inStep = true;
         save();
+        if (other)
+            Q_EMIT pinReplaced();
         co_return;
     }
     if (hasPin() && (!server || local > server->at)) {
         if (!m_pinAt)
             m_pinAt = m_clock->now().toLocalInstant();
         save();
-        const SyncedPin record { *m_pinHash, *m_pinSalt, *m_pinAt };
-        QCoro::Task<std::optional<bool>> upload = withinLimit(*m_clock, serverLimitMs, saved(sync, record));
-        co_await upload;
+        const quint64 serial = m_pinSerial;
+        QCoro::Task<bool> sending = upload(sync);
+        const bool sent = co_await sending;
+        if (self && m_uid == uid && m_pinSerial == serial)
+            m_inStep = sent;
+        co_return;
     }
+    m_inStep = true;
 }
 
 QCoro::Task<void> Security::setPin(QString pin)
@@ -278,13 +422,31 @@ QCoro::Task<void> Security::setPin(QString pin)
     m_pinSalt = QString::fromLatin1(salt.toBase64(QByteArray::Base64UrlEncoding));
     m_pinHash = pinHashOf(*m_pinSalt, pin);
     m_pinAt = m_clock->now().toLocalInstant();
+    ++m_pinSerial;
     resetLockout();
     save();
-    if (std::shared_ptr<PinSync> sync = m_sync) {
-        const SyncedPin record { *m_pinHash, *m_pinSalt, *m_pinAt };
-        QCoro::Task<std::optional<bool>> upload = withinLimit(*m_clock, serverLimitMs, saved(sync, record));
-        co_await upload;
+    std::shared_ptr<PinSync> sync = m_sync;
+    if (!sync)
+        co_return;
+    // Without the server's record in view this PIN must not replace it: the
+    // server is asked first, and a PIN it holds wins.
+    if (!m_inStep) {
+        QCoro::Task<void> check = syncPin();
+        co_await check;
+        co_return;
     }
+    QPointer<Security> self(this);
+    const QString uid = m_uid;
+    const quint64 serial = m_pinSerial;
+    QCoro::Task<bool> sending = upload(sync);
+    const bool sent = co_await sending;
+    if (self && m_uid == uid && m_pinSerial == serial)
+        m_inStep = sent;
+}
+
+bool Security::isCurrentPin(const QString &pin) const
+{
+    return hasPin() && m_pinSalt && pinHashOf(*m_pinSalt, pin) == *m_pinHash;
 }
 
 PinCheck Security::checkPin(const QString &pin)
@@ -340,6 +502,8 @@ QCoro::Task<void> Security::clearPin()
     m_pinHash.reset();
     m_pinSalt.reset();
     m_pinAt.reset();
+    ++m_pinSerial;
+    m_inStep = false;
     m_useBiometric = false;
     resetLockout();
     save();

@@ -1,10 +1,13 @@
 #pragma once
 
 // The app lock's settings and the PIN of the signed-in parent. The PIN belongs
-// to the account and is kept in step with the server (/v1/me/pin); every other
-// setting belongs to this computer and user, stored in a preferences file that
-// only the user can read (it holds the PIN's hash and the lockout state).
-// `confirm` is the gate every screen passes before a sensitive action.
+// to the account and is kept in step with the server (/v1/me/pin), whose
+// record wins over any other this computer holds; every other setting belongs
+// to this computer and user, in a preferences file only the user can read.
+// The PIN record and its lockout are kept together in the user's secret store
+// (LockRecord), so a settings file edited by hand neither drops the PIN nor
+// resets the count of wrong entries. `confirm` is the gate every screen
+// passes before a sensitive action.
 
 #include "clock.h"
 #include "instant.h"
@@ -24,6 +27,8 @@ namespace hvt {
 
 class DeviceBiometricGate;
 class Navigator;
+class SecretStore;
+struct LockRecord;
 
 enum class PinCheck { ok, wrong, locked };
 
@@ -45,6 +50,7 @@ public:
         QString preferencesPath;
         Clock *clock = nullptr; // the system clock when none
         std::unique_ptr<DeviceBiometricGate> biometrics; // the platform's when none
+        std::shared_ptr<SecretStore> secrets; // the platform's when none
     };
 
     explicit Security(Options options, QObject *parent = nullptr);
@@ -73,6 +79,9 @@ public:
     int pinFails() const { return m_pinFails; }
     const std::optional<Instant> &pinLockedUntil() const { return m_pinLockedUntil; }
     bool loaded() const { return m_loaded; }
+    // The server's record has not been read (or this computer's not stored
+    // there) since the last change: the next sync decides.
+    bool syncPending() const { return m_sync && !m_inStep; }
     bool autoLock() const { return hasPin() && m_lockEnabled; }
     DeviceBiometricGate &biometrics() const { return *m_biometrics; }
     Clock &clock() const { return *m_clock; }
@@ -85,9 +94,17 @@ public:
     // Reads the user's settings (the current user when `uid` is none), then
     // brings the PIN in step with the server; completes when that is done.
     QCoro::Task<void> load(std::optional<QString> uid = std::nullopt);
-    // Throws std::invalid_argument naming "pin" for a text that is not 4–6 digits.
+    // The PIN sync once more, when the last one could not reach the server or
+    // a change made here has not reached it; the session calls it when its
+    // connection is back. Does nothing while a sync runs.
+    void syncAgain();
+    // Throws std::invalid_argument naming "pin" for a text that is not 4–6
+    // digits. Stored on the server at once when the server's record is known;
+    // otherwise the server is asked first, and a PIN it holds wins.
     QCoro::Task<void> setPin(QString pin);
     PinCheck checkPin(const QString &pin);
+    // Whether `pin` is the PIN in force, without counting it as an entry.
+    bool isCurrentPin(const QString &pin) const;
     std::optional<qint64> lockRemainingMs() const;
     std::optional<qint64> lockRemainingMs(const Instant &now) const;
     QCoro::Task<void> clearPin();
@@ -111,17 +128,28 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The server's PIN took the place of another (or of none): whoever opened
+    // the app did not prove they know it.
+    void pinReplaced();
 
 private:
-    void read();
+    void readSettings();
+    void forgetRecord();
+    void applyRecord(const LockRecord &record);
+    std::optional<LockRecord> recordFromOldSettings();
     void save();
+    void storeRecord();
+    QCoro::Task<void> writeRecords();
+    void dropOldRecordKeys(const QString &uid);
     void resetLockout();
     QCoro::Task<void> syncPin();
+    QCoro::Task<bool> upload(std::shared_ptr<PinSync> sync);
     QCoro::Task<bool> askPin(QString reason, QPointer<QWidget> context);
 
     QString m_path;
     Clock *m_clock;
     std::unique_ptr<DeviceBiometricGate> m_biometrics;
+    std::shared_ptr<SecretStore> m_secrets;
     std::shared_ptr<PinSync> m_sync;
 
     QString m_uid;
@@ -136,6 +164,17 @@ private:
     int m_pinFails = 0;
     std::optional<Instant> m_pinLockedUntil;
     bool m_loaded = false;
+
+    // The user whose record is in memory; while it is read nothing is written.
+    std::optional<QString> m_recordUid;
+    int m_recordReads = 0;
+    bool m_recordWriting = false;
+    bool m_recordDirty = false;
+    // Counts changes of the PIN, so a sync notices one made while it ran.
+    quint64 m_pinSerial = 0;
+    std::optional<QString> m_syncingFor;
+    // This computer's PIN and the server's were last seen alike.
+    bool m_inStep = false;
 };
 
 } // namespace hvt

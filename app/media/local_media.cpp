@@ -10,11 +10,13 @@
 #include <gst/video/video.h>
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace hvt::media {
@@ -22,6 +24,8 @@ namespace hvt::media {
 namespace {
 
 std::atomic<int> captureDeviceMode { -1 };
+
+constexpr qint64 DeviceStartMs = 5000;
 
 // A pipeline's errors are logged; the first one marks it failed, which the
 // opening of a track waits for.
@@ -38,7 +42,16 @@ GstBusSyncReply captureBusSync(GstBus *, GstMessage *message, gpointer data)
         g_clear_error(&error);
         static_cast<CaptureBusState *>(data)->failed = true;
     }
+    gst_message_unref(message); // dropped messages are the handler's, and each holds its element
     return GST_BUS_DROP;
+}
+
+bool localMediaHasFactory(const char *name)
+{
+    GstElementFactory *factory = gst_element_factory_find(name);
+    if (factory)
+        gst_object_unref(factory);
+    return factory != nullptr;
 }
 
 GstElement *captureLaunch(const QString &description, CaptureBusState *state)
@@ -238,7 +251,7 @@ bool GstTrack::build()
                               : QStringLiteral("autoaudiosrc");
         QString processing;
         if (!test) {
-            const bool dsp = gst_element_factory_find("webrtcdsp") != nullptr;
+            const bool dsp = localMediaHasFactory("webrtcdsp");
             if (dsp)
                 processing = QStringLiteral("webrtcdsp probe=%1 echo-cancel=%2 noise-suppression=%3 gain-control=%4 ! ")
                                  .arg(QString::fromLatin1(audio_out::echoProbeName()))
@@ -247,7 +260,8 @@ bool GstTrack::build()
                                  .arg(m_constraints.autoGainControl ? "true" : "false");
         }
         description = source
-            + QStringLiteral(" name=src ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! ")
+            + QStringLiteral(
+                " name=src ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! ")
             + processing
             + QStringLiteral("valve name=valve drop=true ! audioconvert ! opusenc bitrate=32000 frame-size=20 ! "
                              "appsink name=encoded sync=false async=false emit-signals=false");
@@ -263,13 +277,14 @@ bool GstTrack::build()
             source = QStringLiteral("v4l2src name=src device=%1 ! decodebin").arg(cameras.at(m_camera));
         }
         description = source
-            + QStringLiteral(" ! videoconvert ! videoscale ! videorate ! video/x-raw,width=%1,height=%2,framerate=%3/1 ! "
-                             "tee name=split "
-                             "split. ! queue leaky=downstream max-size-buffers=2 ! videoconvert ! "
-                             "video/x-raw,format=BGRx ! appsink name=preview sync=false async=false max-buffers=1 drop=true "
-                             "split. ! queue leaky=downstream max-size-buffers=4 ! valve name=valve drop=true ! "
-                             "videoconvert ! vp8enc deadline=1 cpu-used=8 keyframe-max-dist=60 target-bitrate=600000 "
-                             "error-resilient=1 ! appsink name=encoded sync=false async=false")
+            + QStringLiteral(
+                " ! videoconvert ! videoscale ! videorate ! video/x-raw,width=%1,height=%2,framerate=%3/1 ! "
+                "tee name=split "
+                "split. ! queue leaky=downstream max-size-buffers=2 ! videoconvert ! "
+                "video/x-raw,format=BGRx ! appsink name=preview sync=false async=false max-buffers=1 drop=true "
+                "split. ! queue leaky=downstream max-size-buffers=4 ! valve name=valve drop=true ! "
+                "videoconvert ! vp8enc deadline=1 cpu-used=8 keyframe-max-dist=60 target-bitrate=600000 "
+                "error-resilient=1 ! appsink name=encoded sync=false async=false")
                   .arg(m_constraints.width)
                   .arg(m_constraints.height)
                   .arg(m_constraints.frameRate);
@@ -315,12 +330,14 @@ QCoro::Task<std::shared_ptr<GstTrack>> GstTrack::open(MediaKind kind, MediaConst
         track->stop();
         throw MediaError(kind == MediaKind::Audio ? "no microphone" : "no camera");
     }
-    // A device that cannot start says so within a moment; a running one
-    // reaches PLAYING.
-    for (int i = 0; i < 40; ++i) {
+    // A device that cannot start says so within a few seconds (some cameras
+    // take two or three to open, and a busy machine slows any start); a
+    // running one reaches PLAYING.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < DeviceStartMs) {
         GstState current = GST_STATE_NULL;
-        const GstStateChangeReturn ret
-            = gst_element_get_state(GST_ELEMENT(track->m_pipeline), &current, nullptr, 0);
+        const GstStateChangeReturn ret = gst_element_get_state(GST_ELEMENT(track->m_pipeline), &current, nullptr, 0);
         if (ret == GST_STATE_CHANGE_FAILURE)
             break;
         if (current == GST_STATE_PLAYING)
@@ -359,15 +376,14 @@ void GstTrack::stop()
         return;
     m_stopped = true;
     m_fanOut->setEncodedSink(nullptr);
-    if (m_pipeline) {
-        gst_element_set_state(GST_ELEMENT(m_pipeline), GST_STATE_NULL);
-        if (m_valve)
-            gst_object_unref(m_valve);
-        if (m_source)
-            gst_object_unref(m_source);
-        gst_object_unref(m_pipeline);
-    }
+    if (m_valve)
+        gst_object_unref(m_valve);
+    if (m_source)
+        gst_object_unref(m_source);
+    // A camera or microphone can take its time to let go; not on this thread.
+    gst::teardown(GST_ELEMENT(m_pipeline));
     m_pipeline = m_valve = m_source = nullptr;
+    m_output.reset(); // its echo canceller listened to the output
 }
 
 bool GstTrack::switchCamera()
@@ -506,14 +522,20 @@ struct Output {
     GstElement *mixer = nullptr;
     ~Output()
     {
-        if (pipeline) {
-            gst_element_set_state(pipeline, GST_STATE_NULL);
-            if (mixer)
-                gst_object_unref(mixer);
-            gst_object_unref(pipeline);
-        }
+        if (mixer)
+            gst_object_unref(mixer);
+        gst::teardown(pipeline); // the last voice may go on any thread
     }
 };
+
+// The output is asked for on the UI loop (a microphone's echo canceller) and
+// on streaming threads (a remote voice that starts playing): one of them
+// makes it, under this lock.
+std::mutex &currentOutputLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 std::weak_ptr<Output> &currentOutput()
 {
@@ -530,24 +552,32 @@ const char *echoProbeName()
 
 std::shared_ptr<void> hold()
 {
-    if (auto existing = currentOutput().lock())
-        return existing;
     if (!gst::ensureGstreamer())
         return nullptr;
-    const bool test = deviceMode() == DeviceMode::Test;
-    const bool probe = !test && gst_element_factory_find("webrtcechoprobe") != nullptr;
-    const QString description
-        = QStringLiteral("audiomixer name=mix ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000 ! %1%2 "
-                         "audiotestsrc is-live=true wave=silence ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! mix.")
-              .arg(probe ? QStringLiteral("webrtcechoprobe name=%1 ! ").arg(QString::fromLatin1(echoProbeName())) : QString())
-              .arg(test ? QStringLiteral("fakesink sync=false") : QStringLiteral("autoaudiosink"));
-    auto output = std::make_shared<Output>();
-    output->pipeline = captureLaunch(description, new CaptureBusState);
-    if (!output->pipeline)
-        return nullptr;
-    output->mixer = gst_bin_get_by_name(GST_BIN(output->pipeline), "mix");
+    std::shared_ptr<Output> output;
+    {
+        std::lock_guard locker(currentOutputLock());
+        if (auto existing = currentOutput().lock())
+            return existing;
+        const bool test = deviceMode() == DeviceMode::Test;
+        const bool probe = !test && localMediaHasFactory("webrtcechoprobe");
+        const QString description
+            = QStringLiteral(
+                "audiomixer name=mix ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,rate=48000 ! %1%2 "
+                "audiotestsrc is-live=true wave=silence ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! mix.")
+                  .arg(probe ? QStringLiteral("webrtcechoprobe name=%1 ! ").arg(QString::fromLatin1(echoProbeName()))
+                             : QString())
+                  .arg(test ? QStringLiteral("fakesink sync=false") : QStringLiteral("autoaudiosink"));
+        output = std::make_shared<Output>();
+        output->pipeline = captureLaunch(description, new CaptureBusState);
+        if (!output->pipeline)
+            return nullptr;
+        output->mixer = gst_bin_get_by_name(GST_BIN(output->pipeline), "mix");
+        currentOutput() = output;
+    }
+    // Started outside the lock: opening the sound device may take a while, and
+    // a voice added meanwhile follows the pipeline into PLAYING.
     gst_element_set_state(output->pipeline, GST_STATE_PLAYING);
-    currentOutput() = output;
     return output;
 }
 
@@ -565,11 +595,10 @@ std::shared_ptr<void> addVoice(void **appsrcOut)
     gst_bin_add(GST_BIN(output->pipeline), src);
     gst_element_link(src, output->mixer);
     gst_element_sync_state_with_parent(src);
-    gst_object_ref(src);
-    *appsrcOut = src;
+    *appsrcOut = gst_object_ref(src); // the caller's reference
     struct Voice {
         std::shared_ptr<Output> output;
-        GstElement *src = nullptr;
+        GstElement *src = nullptr; // a reference of its own
         ~Voice()
         {
             GstPad *pad = gst_element_get_static_pad(src, "src");
@@ -588,7 +617,7 @@ std::shared_ptr<void> addVoice(void **appsrcOut)
     };
     auto voice = std::make_shared<Voice>();
     voice->output = output;
-    voice->src = src;
+    voice->src = GST_ELEMENT(gst_object_ref(src));
     return voice;
 }
 

@@ -41,7 +41,8 @@ struct DataChannelOptions {
     // At most one of the two limits makes the channel unreliable.
     std::optional<int> maxRetransmits;
     std::optional<int> maxPacketLifeTimeMs;
-    QString protocol = QStringLiteral("sctp");
+    // The subprotocol the peer sees; none unless a session's protocol names one.
+    QString protocol;
 
     static DataChannelOptions reliable() { return {}; }
     static DataChannelOptions unreliable()

@@ -2,12 +2,14 @@
 
 #include "media/deferred.h"
 #include "media/gst_glue.h"
+#include "media/link_watch.h"
 #include "media/rtc_data_channel.h"
 #include "media/video_frames.h"
 #include "webrtc_sdp.h"
 
 #include <QDebug>
 #include <QHash>
+#include <QTimer>
 
 #include <map>
 
@@ -25,6 +27,9 @@ constexpr int LowLatencyJitterMs = 20;
 
 // Remote candidate texts longer than this are not candidates.
 constexpr qsizetype MaxCandidateLength = 1024;
+
+// How often a connected link is judged.
+constexpr int LinkCheckMs = 500;
 
 PeerState fromGst(GstWebRTCPeerConnectionState state)
 {
@@ -72,8 +77,13 @@ QString candidateAddress(const QString &candidate)
 
 struct PeerConnection::Impl {
     Bridge bridge = std::make_shared<gst::Bridge<PeerConnection>>();
+    // Outlives close() (bridge does not): the teardown reports back through it.
+    Bridge teardownBridge = std::make_shared<gst::Bridge<PeerConnection>>();
     GstElement *pipeline = nullptr;
     GstElement *webrtc = nullptr;
+    bool valid = false;
+    LinkWatch link;
+    QTimer linkCheck;
     int transceivers = 0;
     int nextPayload = 96;
     quint64 nextPromise = 0;
@@ -87,12 +97,6 @@ struct PeerConnection::Impl {
         quint64 id;
         const char *field; // "offer", "answer", or none for a description set
     };
-
-    ~Impl()
-    {
-        if (pipeline)
-            gst_object_unref(pipeline);
-    }
 
     void build(const PeerConfig &config);
     void applyIce(const PeerConfig &config);
@@ -110,8 +114,10 @@ void PeerConnection::Impl::build(const PeerConfig &config)
     const gst::Webrtc made = gst::makeWebrtc(config.loopbackOnly, "media");
     pipeline = made.pipeline;
     webrtc = made.webrtc;
+    valid = webrtc != nullptr;
     if (!webrtc)
         return;
+    link.watch(pipeline);
     applyIce(config);
     if (config.lowLatency)
         tuneForLowLatency();
@@ -139,23 +145,14 @@ void PeerConnection::Impl::applyIce(const PeerConfig &config)
 void PeerConnection::Impl::tuneForLowLatency()
 {
     g_object_set(webrtc, "latency", guint(LowLatencyJitterMs), nullptr);
-    GstIterator *it = gst_bin_iterate_recurse(GST_BIN(webrtc));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto *element = GST_ELEMENT(g_value_get_object(&item));
-        GstElementFactory *factory = gst_element_get_factory(element);
-        if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "rtpbin") == 0)
-            g_object_set(element, "drop-on-latency", TRUE, nullptr);
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
+    gst::forEachElement(
+        GST_BIN(webrtc), "rtpbin", [](GstElement *rtpbin) { g_object_set(rtpbin, "drop-on-latency", TRUE, nullptr); });
 }
 
 GstPromise *PeerConnection::Impl::promise(quint64 id, const char *field)
 {
-    return gst_promise_new_with_change_func(onPromise, new PromiseData { bridge, id, field },
-        [](gpointer p) { delete static_cast<PromiseData *>(p); });
+    return gst_promise_new_with_change_func(
+        onPromise, new PromiseData { bridge, id, field }, [](gpointer p) { delete static_cast<PromiseData *>(p); });
 }
 
 void PeerConnection::Impl::onPromise(GstPromise *promise, gpointer data)
@@ -185,8 +182,7 @@ void PeerConnection::Impl::onIceState(GObject *webrtc, GParamSpec *, gpointer da
     g_object_get(webrtc, "ice-connection-state", &state, nullptr);
     if (state != GST_WEBRTC_ICE_CONNECTION_STATE_FAILED)
         return;
-    gst::post(
-        gst::dataOf<Bridge>(data), [](PeerConnection &pc) { pc.onState(PeerState::Failed); });
+    gst::post(gst::dataOf<Bridge>(data), [](PeerConnection &pc) { pc.onState(PeerState::Failed); });
 }
 
 void PeerConnection::Impl::onPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
@@ -200,8 +196,7 @@ void PeerConnection::Impl::onPadAdded(GstElement *webrtc, GstPad *pad, gpointer 
     std::shared_ptr<FrameTap> tap = glue::linkIncoming(webrtc, pad);
     if (!tap)
         return;
-    gst::post(
-        gst::dataOf<Bridge>(data), [mline, tap](PeerConnection &pc) { pc.onRemoteVideo(mline, tap); });
+    gst::post(gst::dataOf<Bridge>(data), [mline, tap](PeerConnection &pc) { pc.onRemoteVideo(mline, tap); });
 }
 
 // ---------------------------------------------------------- PeerConnection
@@ -211,6 +206,9 @@ PeerConnection::PeerConnection(PeerConfig config, QObject *parent)
     , d(std::make_unique<Impl>())
 {
     d->bridge->target = this;
+    d->teardownBridge->target = this;
+    d->linkCheck.setInterval(LinkCheckMs);
+    connect(&d->linkCheck, &QTimer::timeout, this, &PeerConnection::judgeLink);
     d->build(config);
 }
 
@@ -221,7 +219,7 @@ PeerConnection::~PeerConnection()
 
 bool PeerConnection::isValid() const
 {
-    return d->webrtc != nullptr;
+    return d->valid;
 }
 
 void PeerConnection::close()
@@ -229,15 +227,19 @@ void PeerConnection::close()
     if (m_state == PeerState::Closed)
         return;
     m_state = PeerState::Closed;
+    d->linkCheck.stop();
     d->bridge->target = nullptr; // whatever GStreamer still posts finds nobody
     auto pending = std::exchange(d->pending, {});
     for (auto &[id, deferred] : pending)
         deferred.reject(QStringLiteral("closed"));
-    if (d->pipeline)
-        gst_element_set_state(d->pipeline, GST_STATE_NULL);
     for (const auto &channel : std::as_const(d->channelOrder))
         if (channel)
             channel->release();
+    d->webrtc = nullptr;
+    // Nothing here waits for the pipeline: a data channel's send may be stuck
+    // on a peer that is gone, and the state change would wait for it.
+    gst::teardown(std::exchange(d->pipeline, nullptr),
+        [bridge = d->teardownBridge] { gst::post(bridge, [](PeerConnection &pc) { Q_EMIT pc.torndown(); }); });
 }
 
 RtcDataChannel *PeerConnection::createDataChannel(const QString &label, const DataChannelOptions &options)
@@ -274,7 +276,8 @@ int PeerConnection::addTransceiver(MediaKind kind, Direction direction, const QL
             codec.name.toUpper().toUtf8().constData(), "clock-rate", G_TYPE_INT, codec.clockRate, "payload", G_TYPE_INT,
             d->nextPayload++, nullptr);
         if (codec.channels > 0)
-            gst_structure_set(s, "encoding-params", G_TYPE_STRING, QByteArray::number(codec.channels).constData(), nullptr);
+            gst_structure_set(
+                s, "encoding-params", G_TYPE_STRING, QByteArray::number(codec.channels).constData(), nullptr);
         gst_caps_append_structure(caps, s);
     }
     GstWebRTCRTPTransceiver *transceiver = nullptr;
@@ -364,8 +367,8 @@ QCoro::Task<void> PeerConnection::describe(bool local, SessionDescription descri
     const quint64 id = ++d->nextPromise;
     Deferred<QString> result;
     d->pending.emplace(id, result);
-    g_signal_emit_by_name(d->webrtc, local ? "set-local-description" : "set-remote-description", gstDescription,
-        d->promise(id, nullptr));
+    g_signal_emit_by_name(
+        d->webrtc, local ? "set-local-description" : "set-remote-description", gstDescription, d->promise(id, nullptr));
     gst_webrtc_session_description_free(gstDescription);
     co_await result;
 }
@@ -444,10 +447,52 @@ void PeerConnection::onCandidate(int mline, const QString &candidate)
 
 void PeerConnection::onState(PeerState state)
 {
+    if (isClosed())
+        return;
+    m_linkState = state;
+    if (state == PeerState::Connected && !d->linkCheck.isActive())
+        d->linkCheck.start();
+    judgeLink();
+}
+
+// webrtcbin's word, and what the link watch adds to it once connected.
+void PeerConnection::judgeLink()
+{
+    if (isClosed())
+        return;
+    PeerState next = m_linkState;
+    if (d->linkCheck.isActive() && next != PeerState::Failed) {
+        const LinkWatch::Verdict verdict = d->link.verdict();
+        if (verdict == LinkWatch::Verdict::Gone)
+            next = PeerState::Failed;
+        else if (verdict == LinkWatch::Verdict::Quiet && next == PeerState::Connected)
+            next = PeerState::Disconnected;
+    }
+    // Channels of an association that ended, or of a peer given up, carry
+    // nothing more; webrtcbin would keep them open while data waits in them.
+    const bool channelsEnd = next == PeerState::Failed || d->link.associationClosed();
+    const QPointer<PeerConnection> self(this);
+    setState(next);
+    if (self && channelsEnd && !isClosed())
+        closeChannelsLocally();
+}
+
+void PeerConnection::setState(PeerState state)
+{
     if (isClosed() || state == m_state || m_state == PeerState::Failed)
         return;
     m_state = state;
+    if (state == PeerState::Failed)
+        d->linkCheck.stop();
     Q_EMIT stateChanged(state);
+}
+
+void PeerConnection::closeChannelsLocally()
+{
+    const auto channels = d->channelOrder;
+    for (const auto &channel : channels)
+        if (channel && channel->isOpen() && !isClosed())
+            channel->deliver(RtcDataChannel::Close, {});
 }
 
 void PeerConnection::onDataChannel(void *gstChannel)

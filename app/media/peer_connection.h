@@ -4,10 +4,15 @@
 //
 // Every webrtcbin callback arrives on a GStreamer thread; it only hands its data
 // to this object with a queued call, so every signal below is emitted on the UI
-// loop and never after close(). The parent always offers: add the transceivers
-// and data channels, then createOffer, setLocalDescription, and later
-// setRemoteDescription with the child's answer. Remote candidates may be added
-// once a remote description is set.
+// loop and never after close() (but torndown, which says that close is done).
+// The parent always offers: add the transceivers and data channels, then
+// createOffer, setLocalDescription, and later setRemoteDescription with the
+// child's answer. Remote candidates may be added once a remote description is
+// set.
+//
+// The state is Disconnected, and then Failed, also when the other side
+// vanished without a word (see LinkWatch): webrtcbin itself would take half a
+// minute or more to notice. A Failed connection's channels report closed.
 
 #include "media/ice_config.h"
 #include "media/media_types.h"
@@ -57,7 +62,10 @@ public:
     QCoro::Task<void> applyAnswer(QString sdp) override;
     void applyCandidate(const IceCandidate &candidate) override;
 
-    // Stops the pipeline; pending operations fail, channels close, no signal follows.
+    // Returns at once, whatever the pipeline, ICE, DTLS or SCTP are doing:
+    // pending operations fail, channels stop sending, and the pipeline is taken
+    // down on a thread of its own (torndown follows). Deleting the connection
+    // closes it too.
     void close();
 
     // The engine's own senders build on the pipeline (GstElement pointers).
@@ -81,6 +89,9 @@ Q_SIGNALS:
     void dataChannel(hvt::media::RtcDataChannel *channel);
     // Decoded video of a media section, as images (frames arrive on `frames`).
     void remoteVideo(int mline, hvt::media::VideoFrames *frames);
+    // After close(): the pipeline has stopped and everything it held (threads,
+    // elements, buffers) is released.
+    void torndown();
 
 private:
     struct Impl;
@@ -89,6 +100,9 @@ private:
 
     void onCandidate(int mline, const QString &candidate);
     void onState(PeerState state);
+    void judgeLink();
+    void setState(PeerState state);
+    void closeChannelsLocally();
     void onDataChannel(void *gstChannel);
     void onChannelEvent(void *gstChannel, int kind, const QByteArray &bytes);
     void onRemoteVideo(int mline, const std::shared_ptr<FrameTap> &tap);
@@ -99,6 +113,8 @@ private:
 
     std::unique_ptr<Impl> d;
     PeerState m_state = PeerState::New;
+    // What webrtcbin reports; m_state adds what the link watch finds.
+    PeerState m_linkState = PeerState::New;
     QString m_localSdp;
     QString m_remoteSdp;
 };

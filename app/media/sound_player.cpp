@@ -55,11 +55,8 @@ struct SoundPlayer::Impl {
     ~Impl() { reset(); }
     void reset()
     {
-        if (!pipeline)
-            return;
-        gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_object_unref(pipeline);
-        pipeline = nullptr;
+        // The sound device may take its time to let go; not on the UI thread.
+        gst::teardown(std::exchange(pipeline, nullptr));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "kit/bottom_sheet.h"
 #include "kit/buttons.h"
 #include "kit/card.h"
+#include "kit/clear_layout.h"
 #include "kit/dialog.h"
 #include "kit/dialogs.h"
 #include "kit/error_boundary.h"
@@ -27,7 +28,10 @@
 #include "presets.h"
 #include "usage_day.h"
 
+#include "feature_tables.h"
+
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -43,65 +47,9 @@ namespace {
 constexpr int maxChildNameLength = 60;
 
 // The pairing screens' own few texts.
-const FeatureTable &pairingTexts()
-{
-    static const FeatureTable table {
-        { QStringLiteral("en"),
-            {
-                { QStringLiteral("copy"), QStringLiteral("Copy") },
-                { QStringLiteral("linked"), QStringLiteral("Linked {device} for {child}") },
-                { QStringLiteral("menu"), QStringLiteral("Switch to a new device") },
-                { QStringLiteral("ask"),
-                    QStringLiteral("Is your child replacing \"{device}\" with a new device? Get a code and enter it "
-                                   "on the new device: it keeps this device's name, rules and history, the old one "
-                                   "stays managed until the new device enters the code, then it is unlinked. The "
-                                   "code expires in 15 minutes; if unused nothing changes.") },
-                { QStringLiteral("title"), QStringLiteral("Switch code") },
-                { QStringLiteral("how"),
-                    QStringLiteral("Install Halvren Tavilo on the new device and enter this code (expires in 15 "
-                                   "minutes).") },
-                { QStringLiteral("copied"), QStringLiteral("Code copied") },
-                { QStringLiteral("close"), QStringLiteral("Done") },
-                { QStringLiteral("add"), QStringLiteral("Add a new device for {child}") },
-                { QStringLiteral("addSub"), QStringLiteral("Your child gets one more device (the old one stays)") },
-                { QStringLiteral("swap"), QStringLiteral("Replace \"{device}\"") },
-                { QStringLiteral("swapSub"),
-                    QStringLiteral("The new device keeps name, rules and history; the old one is released only "
-                                   "once the code is entered") },
-                { QStringLiteral("noSwitch"),
-                    QStringLiteral("The server does not support switching yet: please update the server.") },
-            } },
-        { QStringLiteral("vi"),
-            {
-                { QStringLiteral("copy"), QStringLiteral("Sao chép") },
-                { QStringLiteral("linked"), QStringLiteral("Đã liên kết {device} cho {child}") },
-                { QStringLiteral("menu"), QStringLiteral("Đổi sang máy mới") },
-                { QStringLiteral("ask"),
-                    QStringLiteral("Con dùng máy mới thay cho \"{device}\"? Lấy mã rồi nhập trên máy mới: máy mới "
-                                   "giữ tên, quy tắc và nhật ký của máy này, máy cũ vẫn được quản lý bình thường tới "
-                                   "lúc máy mới nhập mã, rồi mới tự gỡ liên kết. Mã hết hạn sau 15 phút; chưa nhập "
-                                   "thì không có gì thay đổi.") },
-                { QStringLiteral("title"), QStringLiteral("Mã đổi máy") },
-                { QStringLiteral("how"),
-                    QStringLiteral("Cài Halvren Tavilo trên máy mới của con và nhập mã này (hết hạn sau 15 phút).") },
-                { QStringLiteral("copied"), QStringLiteral("Đã chép mã") },
-                { QStringLiteral("close"), QStringLiteral("Xong") },
-                { QStringLiteral("add"), QStringLiteral("Thêm máy mới cho {child}") },
-                { QStringLiteral("addSub"), QStringLiteral("Con có thêm một máy nữa (máy cũ vẫn dùng)") },
-                { QStringLiteral("swap"), QStringLiteral("Đổi máy: thay cho \"{device}\"") },
-                { QStringLiteral("swapSub"),
-                    QStringLiteral("Máy mới nhận tên, quy tắc, nhật ký; máy cũ chỉ thôi quản lý khi máy mới đã nhập "
-                                   "mã") },
-                { QStringLiteral("noSwitch"),
-                    QStringLiteral("Máy chủ chưa có chức năng đổi máy: cần cập nhật máy chủ.") },
-            } },
-    };
-    return table;
-}
-
 QString pt(const QString &key, const FeatureArgs &args = {})
 {
-    return featureText(pairingTexts(), key, args);
+    return l10n::featureText(feature_text::pairingTable(), key, args);
 }
 
 Label *wrapped(const QString &text, const TextStyle &style, ThemeColor color)
@@ -109,17 +57,6 @@ Label *wrapped(const QString &text, const TextStyle &style, ThemeColor color)
     auto *label = new Label(text, style, color);
     label->setWordWrap(true);
     return label;
-}
-
-void clearColumn(QVBoxLayout *column)
-{
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        else if (QLayout *l = item->layout())
-            delete l;
-        delete item;
-    }
 }
 
 } // namespace
@@ -131,13 +68,13 @@ AddDeviceScreen::AddDeviceScreen(FamilyStore &store, std::optional<QString> chil
     setObjectName(QStringLiteral("addDevice"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *scaffold = new Scaffold(l10n::texts().themThietBi());
-    layout->addWidget(scaffold);
+    m_scaffold = new Scaffold;
+    layout->addWidget(m_scaffold);
     m_body = new QWidget;
     m_column = new QVBoxLayout(m_body);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
-    scaffold->setScrollingBody(new MaxWidth(720, m_body));
+    m_scaffold->setScrollingBody(new MaxWidth(720, m_body));
 
     m_children = pairingChildren(m_store.devices());
     const QString wanted = childName.value_or(QString()).trimmed();
@@ -282,11 +219,19 @@ void AddDeviceScreen::tick()
     m_countdown->setStyle(currentTheme().bodyMedium.withWeight(m_urgent ? 600 : 400));
 }
 
+void AddDeviceScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        draw();
+}
+
 void AddDeviceScreen::draw()
 {
+    m_scaffold->appBar()->setTitle(l10n::texts().themThietBi());
     m_name = nullptr;
     m_countdown = nullptr;
-    clearColumn(m_column);
+    clearLayoutLater(m_column);
     m_column->addWidget(m_code ? codeView() : formView());
     m_column->addStretch(1);
     if (m_code && !codeExpired()) {

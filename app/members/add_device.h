@@ -27,6 +27,7 @@ namespace hvt {
 
 class FamilyStore;
 class Label;
+class Scaffold;
 
 class AddDeviceScreen : public QWidget {
     Q_OBJECT
@@ -53,6 +54,9 @@ public:
     void copyCode();
     void sendCode();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QString requestChild() const;
     void onStore();
@@ -64,6 +68,7 @@ private:
     qint64 secondsLeft() const;
 
     FamilyStore &m_store;
+    Scaffold *m_scaffold;
     QStringList m_children;
     std::optional<QString> m_chosen;
     QString m_nameText;

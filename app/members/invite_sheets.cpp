@@ -2,6 +2,7 @@
 
 #include "kit/bottom_sheet.h"
 #include "kit/buttons.h"
+#include "kit/clear_layout.h"
 #include "kit/dialog.h"
 #include "kit/formatters.h"
 #include "kit/label.h"
@@ -235,11 +236,7 @@ InviteForm::InviteForm(QList<Device> devices, std::function<void(InviteRequest)>
 void InviteForm::rebuildChoices()
 {
     const S &txt = l10n::texts();
-    while (QLayoutItem *item = m_choicesColumn->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(m_choicesColumn);
     m_choicesColumn->addWidget(sectionTitle(txt.quyenCuaNguoiDuocMoi()));
     for (MemberRole role : { MemberRole::full, MemberRole::view }) {
         const bool full = role == MemberRole::full;
@@ -394,11 +391,7 @@ ValueSheet valueSheet(const QString &title, const QString &label)
 
 void replaceIn(QVBoxLayout *slot, QWidget *widget)
 {
-    while (QLayoutItem *item = slot->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(slot);
     slot->addWidget(widget);
 }
 

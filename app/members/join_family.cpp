@@ -4,23 +4,57 @@
 #include "kit/app_bar.h"
 #include "kit/buttons.h"
 #include "kit/card.h"
+#include "kit/dialog.h"
 #include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
+#include "kit/tappable.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "members/choice_card.h"
 #include "members/members_icons.h"
 #include "members/members_model.h"
+#include "net/change_coalescer.h"
 #include "net/family_store.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 namespace hvt {
+
+namespace {
+
+// The code field: centred, and its hint stays while it has the focus (a
+// centred QLineEdit hides its placeholder then, and the join page opens with
+// the focus in the field).
+class JoinCodeField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLineEdit::paintEvent(event);
+        if (!text().isEmpty() || !hasFocus() || placeholderText().isEmpty())
+            return;
+        QPainter p(this);
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        p.drawText(area, Qt::AlignCenter, placeholderText());
+    }
+};
+
+} // namespace
 
 // --- joining by code -------------------------------------------------------------
 
@@ -28,31 +62,29 @@ JoinFamilyScreen::JoinFamilyScreen(FamilyStore &store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
 {
-    const S &txt = l10n::texts();
     setObjectName(QStringLiteral("joinFamily"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *scaffold = new Scaffold(txt.nhapMaMoi());
-    layout->addWidget(scaffold);
+    m_scaffold = new Scaffold;
+    layout->addWidget(m_scaffold);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(8, 16, 8, 16);
     column->setSpacing(14);
     column->addWidget(new IconView(MembersIcon::family, 64, [](const Theme &t) { return brandGreen(t); }), 0,
         Qt::AlignHCenter);
-    auto *title = new Label(txt.thamGiaCungQuanLy(), TextStyle { 20, 700 }, role::onSurface);
-    title->setAlignment(Qt::AlignCenter);
-    title->setWordWrap(true);
-    column->addWidget(title);
-    auto *hint = new Label(txt.nhapMa8KyTu(), currentTheme().bodyMedium, role::onSurfaceVariant);
-    hint->setAlignment(Qt::AlignCenter);
-    hint->setWordWrap(true);
-    column->addWidget(hint);
-    m_code = new QLineEdit;
+    m_title = new Label(QString(), TextStyle { 20, 700 }, role::onSurface);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setWordWrap(true);
+    column->addWidget(m_title);
+    m_hint = new Label(QString(), currentTheme().bodyMedium, role::onSurfaceVariant);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setWordWrap(true);
+    column->addWidget(m_hint);
+    m_code = new JoinCodeField;
     m_code->setObjectName(QStringLiteral("joinCode"));
     m_code->setAlignment(Qt::AlignCenter);
     m_code->setPlaceholderText(QStringLiteral("ABCD-2345"));
-    m_code->setAccessibleName(txt.nhapMaMoi());
     m_code->setInputMethodHints(Qt::ImhPreferUppercase | Qt::ImhNoPredictiveText);
     QFont font = TextStyle { 24, 700, 4 }.font();
     m_code->setFont(font);
@@ -65,13 +97,31 @@ JoinFamilyScreen::JoinFamilyScreen(FamilyStore &store, QWidget *parent)
     m_error->setWordWrap(true);
     m_error->hide();
     column->addWidget(m_error);
-    m_join = makeButton(ButtonKind::filled, txt.thamGia());
+    m_join = makeButton(ButtonKind::filled, {});
     m_join->setObjectName(QStringLiteral("joinButton"));
     m_join->setMinimumHeight(52);
     connect(m_join, &QPushButton::clicked, this, [this] { submit(); });
     column->addWidget(m_join);
     column->addStretch(1);
-    scaffold->setScrollingBody(new MaxWidth(520, body));
+    m_scaffold->setScrollingBody(new MaxWidth(520, body));
+    retranslate();
+}
+
+void JoinFamilyScreen::retranslate()
+{
+    const S &txt = l10n::texts();
+    m_scaffold->appBar()->setTitle(txt.nhapMaMoi());
+    m_title->setText(txt.thamGiaCungQuanLy());
+    m_hint->setText(txt.nhapMa8KyTu());
+    m_code->setAccessibleName(txt.nhapMaMoi());
+    m_join->setText(txt.thamGia());
+}
+
+void JoinFamilyScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
 }
 
 QString JoinFamilyScreen::errorText() const
@@ -104,8 +154,12 @@ QCoro::Task<void> JoinFamilyScreen::submit()
     };
     // Made before it is awaited: GCC 12 destroys a lambda that is a temporary
     // of an awaited call twice.
+    // Held before the join: the message outlives the page that closes on success.
+    const QPointer<Navigator> nav = Navigator::of(this);
     auto joining = runAction(QPointer<QWidget>(this), [store, code] { return store->join(code); }, report);
     const bool joined = co_await std::move(joining);
+    if (joined && nav)
+        showSnackBar(nav, l10n::texts().daThamGiaGiaDinh());
     if (!self)
         co_return;
     setBusy(false);
@@ -119,7 +173,6 @@ InvitationBanner::InvitationBanner(FamilyStore &store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
 {
-    const S &txt = l10n::texts();
     setObjectName(QStringLiteral("invitationBanner"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -128,33 +181,88 @@ InvitationBanner::InvitationBanner(FamilyStore &store, QWidget *parent)
     card->setFill([](const Theme &t) { return withOpacity(brandGreen(t), 0.10); });
     outer->addWidget(card);
     auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(10);
-    auto *header = new QHBoxLayout;
+    column->setContentsMargins(8, 6, 8, 8);
+    column->setSpacing(4);
+    m_head = new Tappable;
+    m_head->setObjectName(QStringLiteral("invitationHead"));
+    auto *header = new QHBoxLayout(m_head);
+    header->setContentsMargins(8, 8, 8, 4);
     header->setSpacing(10);
     header->addWidget(new IconView(MembersIcon::mail, 22, [](const Theme &t) { return brandGreen(t); }));
-    header->addWidget(new Label(txt.loiMoiCungQuanLy(), TextStyle { 15.5, 700 }, role::onSurface), 1);
+    m_title = new Label(QString(), TextStyle { 15.5, 700 }, role::onSurface);
+    m_title->setElided(true);
+    header->addWidget(m_title, 1);
     m_more = new Label(QString(), currentTheme().bodyMedium, role::onSurfaceVariant);
     m_more->setObjectName(QStringLiteral("invitationMore"));
     header->addWidget(m_more);
-    column->addLayout(header);
+    m_chevron = new IconView(Icon::chevronEnd, 22, role::onSurfaceVariant);
+    header->addWidget(m_chevron);
+    column->addWidget(m_head);
+    m_details = new QWidget;
+    auto *details = new QVBoxLayout(m_details);
+    details->setContentsMargins(8, 0, 8, 6);
+    details->setSpacing(10);
     m_body = new Label(QString(), currentTheme().bodyMedium, role::onSurface);
     m_body->setObjectName(QStringLiteral("invitationBody"));
     m_body->setWordWrap(true);
-    column->addWidget(m_body);
+    details->addWidget(m_body);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    m_decline = makeButton(ButtonKind::outlined, txt.tuChoi());
+    m_decline = makeButton(ButtonKind::outlined, {});
     m_decline->setObjectName(QStringLiteral("invitationDecline"));
-    m_accept = makeButton(ButtonKind::filled, txt.chapNhan());
+    m_accept = makeButton(ButtonKind::filled, {});
     m_accept->setObjectName(QStringLiteral("invitationAccept"));
     buttons->addWidget(m_decline, 1);
     buttons->addWidget(m_accept, 1);
-    column->addLayout(buttons);
+    details->addLayout(buttons);
+    column->addWidget(m_details);
     connect(m_decline, &QPushButton::clicked, this, [this] { answer(false); });
     connect(m_accept, &QPushButton::clicked, this, [this] { answer(true); });
-    connect(&m_store, &FamilyStore::changed, this, &InvitationBanner::draw);
+    auto *follow = new ChangeCoalescer(&m_store, this);
+    follow->follow(ChangeArea::invitations | ChangeArea::deviceList | ChangeArea::loading);
+    connect(follow, &ChangeCoalescer::refresh, this, &InvitationBanner::draw);
+    setCompact(false);
     draw();
+}
+
+QWidget *InvitationBanner::head() const
+{
+    return m_head;
+}
+
+void InvitationBanner::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setCompact(width() < compactBelow);
+}
+
+// On a narrow window the banner is one line over the page it would otherwise
+// push down: its text and answers open in a dialog.
+void InvitationBanner::setCompact(bool compact)
+{
+    m_compact = compact;
+    m_details->setVisible(!compact);
+    m_chevron->setVisible(compact);
+    m_head->setOnTap(compact ? std::function<void()>([this] { openDetails(); }) : std::function<void()>());
+}
+
+void InvitationBanner::openDetails()
+{
+    const S &txt = l10n::texts();
+    auto *box = new DialogBox(m_title->text());
+    box->setObjectName(QStringLiteral("invitationDialog"));
+    box->addMessage(m_body->text());
+    QPushButton *decline = box->addAction(txt.tuChoi(), false);
+    decline->setObjectName(QStringLiteral("invitationDecline"));
+    QPushButton *accept = box->addAction(txt.chapNhan(), true);
+    accept->setObjectName(QStringLiteral("invitationAccept"));
+    connect(decline, &QPushButton::clicked, box, [box] { popRoute(box, false); });
+    connect(accept, &QPushButton::clicked, box, [box] { popRoute(box, true); });
+    QPointer<InvitationBanner> self(this);
+    showDialog(this, box).then(this, [self](const QVariant &answer) {
+        if (self && answer.isValid())
+            self->answer(answer.toBool());
+    });
 }
 
 QString InvitationBanner::bodyText() const
@@ -174,6 +282,9 @@ void InvitationBanner::draw()
     if (invitations.isEmpty())
         return;
     const S &txt = l10n::texts();
+    m_title->setText(txt.loiMoiCungQuanLy());
+    m_decline->setText(txt.tuChoi());
+    m_accept->setText(txt.chapNhan());
     const FamilyInvitation &first = invitations.first();
     QString body = txt.moiBanCungQuanLyTu(first.from(), roleLabel(first.role).toLower());
     if (first.partial)
@@ -185,6 +296,13 @@ void InvitationBanner::draw()
     m_more->setVisible(invitations.size() >= 2);
     m_decline->setEnabled(!m_busy);
     m_accept->setEnabled(!m_busy);
+}
+
+void InvitationBanner::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        draw();
 }
 
 QCoro::Task<void> InvitationBanner::answer(bool accept)

@@ -14,6 +14,8 @@ namespace hvt {
 
 class FamilyStore;
 class Label;
+class Scaffold;
+class Tappable;
 
 class JoinFamilyScreen : public QWidget {
     Q_OBJECT
@@ -28,10 +30,17 @@ public:
     QString errorText() const;
     bool isBusy() const { return m_busy; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void setBusy(bool busy);
+    void retranslate();
 
     FamilyStore &m_store;
+    Scaffold *m_scaffold;
+    Label *m_title;
+    Label *m_hint;
     QLineEdit *m_code;
     Label *m_error;
     QPushButton *m_join;
@@ -49,10 +58,26 @@ public:
     QPushButton *acceptButton() const { return m_accept; }
     QPushButton *declineButton() const { return m_decline; }
 
+    bool isCompact() const { return m_compact; }
+    // The compact banner's line: opens the invitation in a dialog.
+    QWidget *head() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    static constexpr int compactBelow = 600;
     void draw();
+    void setCompact(bool compact);
+    void openDetails();
 
     FamilyStore &m_store;
+    bool m_compact = false;
+    Tappable *m_head;
+    QWidget *m_chevron;
+    QWidget *m_details;
+    Label *m_title;
     Label *m_more;
     Label *m_body;
     QPushButton *m_decline;

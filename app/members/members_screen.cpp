@@ -5,6 +5,7 @@
 #include "kit/buttons.h"
 #include "kit/card.h"
 #include "kit/chip.h"
+#include "kit/clear_layout.h"
 #include "kit/dialog.h"
 #include "kit/dialogs.h"
 #include "kit/error_boundary.h"
@@ -21,9 +22,11 @@
 #include "members/invite_sheets.h"
 #include "members/members_icons.h"
 #include "members/members_model.h"
+#include "net/change_coalescer.h"
 #include "net/family_store.h"
 #include "net/perms.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -156,8 +159,8 @@ Pending<std::optional<QString>> showNameDialog(QWidget *context, const QString &
     const S &txt = l10n::texts();
     auto *box = new DialogBox(txt.doiTenGoi());
     box->setObjectName(QStringLiteral("nameDialog"));
+    // As wide as the dialog: a narrow window gets a narrower one, not a cut one.
     auto *content = new QWidget;
-    content->setMinimumWidth(360);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -205,11 +208,10 @@ MembersScreen::MembersScreen(FamilyStore &store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
 {
-    const S &txt = l10n::texts();
     setObjectName(QStringLiteral("membersScreen"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_scaffold = new Scaffold(txt.nguoiCungQuanLy());
+    m_scaffold = new Scaffold;
     layout->addWidget(m_scaffold);
     m_list = new QWidget;
     m_column = new QVBoxLayout(m_list);
@@ -217,16 +219,35 @@ MembersScreen::MembersScreen(FamilyStore &store, QWidget *parent)
     m_column->setSpacing(10);
     m_scaffold->setScrollingBody(new MaxWidth(980, m_list));
     if (m_store.role() == MemberRole::owner) {
-        m_invite = makeButton(ButtonKind::fab, txt.moiNguoiThan());
+        m_invite = makeButton(ButtonKind::fab, {});
         m_invite->setObjectName(QStringLiteral("inviteButton"));
         setButtonIcon(m_invite, MembersIcon::personAdd, 20);
         connect(m_invite, &QPushButton::clicked, this, [this] { invite(); });
         m_scaffold->setFloatingButton(m_invite);
     }
     m_version = m_store.membersVersion();
-    connect(&m_store, &FamilyStore::changed, this, &MembersScreen::onStoreChanged);
-    draw();
+    // Redrawn once per turn of the loop, and not for the devices' live reports.
+    auto *coalescer = new ChangeCoalescer(&m_store, this);
+    coalescer->follow(ChangeArea::members | ChangeArea::deviceList | ChangeArea::device | ChangeArea::loading);
+    connect(coalescer, &ChangeCoalescer::refresh, this, &MembersScreen::onStoreChanged);
+    retranslate();
     reload();
+}
+
+void MembersScreen::retranslate()
+{
+    const S &txt = l10n::texts();
+    m_scaffold->appBar()->setTitle(txt.nguoiCungQuanLy());
+    if (m_invite)
+        m_invite->setText(txt.moiNguoiThan());
+    draw();
+}
+
+void MembersScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
 }
 
 MembersScreen::~MembersScreen() = default;
@@ -280,11 +301,7 @@ QCoro::Task<void> MembersScreen::run(QCoro::Task<void> action)
 
 void MembersScreen::draw()
 {
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
+    clearLayoutLater(m_column);
     const S &txt = l10n::texts();
     if (!m_loaded) {
         m_column->addSpacing(80);
@@ -436,8 +453,12 @@ QWidget *MembersScreen::inviteCard(const FamilyInvitation &invitation)
     row->addWidget(avatar, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
-    const QString titleText = invitation.name ? *invitation.name : invitation.email.value_or(QString());
+    // An invitation asked for as a code has neither name nor address: it says what it is.
+    const QString titleText = invitation.name ? *invitation.name
+        : invitation.email                    ? *invitation.email
+                                              : l10n::texts().maMoi(roleLabel(invitation.role).toLower());
     auto *title = new Label(titleText, currentTheme().titleSmall.withWeight(600), role::onSurface);
+    title->setObjectName(QStringLiteral("inviteTitle"));
     title->setElided(true);
     column->addWidget(title);
     auto *chipRow = new QHBoxLayout;

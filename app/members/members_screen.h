@@ -69,7 +69,11 @@ public:
     QPushButton *inviteButton() const { return m_invite; }
     QWidget *listWidget() const { return m_list; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void retranslate();
     QCoro::Task<void> load(int serial);
     QCoro::Task<void> run(QCoro::Task<void> action);
     QCoro::Task<void> rename(FamilyMember member);

@@ -8,7 +8,17 @@
 //
 // A request in flight when its Api goes ends with Cancelled: the coroutine
 // checks the Api after each co_await and touches nothing of it once it is gone.
+//
+// Every request has a time limit (a service that stops answering fails it
+// with NetworkError, the no-connection sentence), and none is ever sent a
+// second time by the network layer. A write that went out and got no answer,
+// or whose connection closed before its answer, fails as an unconfirmed write
+// (errors.h): the server may have made the change. So does a write answered
+// with an unexplained server fault or an unreadable body. Replies larger than
+// service_limits.h allows are refused as unreadable, and large ones are
+// decoded off the UI thread.
 
+#include "clock.h"
 #include "errors.h"
 #include "json_support.h"
 #include "liveness.h"
@@ -63,8 +73,15 @@ std::unique_ptr<ServerHttpClient> serverHttpClient(const QUrl &baseUrl);
 
 class Api {
 public:
+    // A request fails after this long without an answer or a byte of it...
+    static constexpr qint64 silenceLimitMs = 30'000;
+    // ...and after this long in all, however its bytes trickle in.
+    static constexpr qint64 totalLimitMs = 300'000;
+
     // `baseUrl`: scheme and host (and port), no path, no trailing slash.
-    Api(QUrl baseUrl, IdTokenProvider idToken, SocketConnector connectSocket = connectServerSocket);
+    // `clock` times the requests' limits.
+    Api(QUrl baseUrl, IdTokenProvider idToken, SocketConnector connectSocket = connectServerSocket,
+        Clock &clock = Clock::system());
     ~Api();
     Api(const Api &) = delete;
     Api &operator=(const Api &) = delete;
@@ -80,8 +97,13 @@ public:
 
     // The decoded reply; JSON null stands for none (an empty body or a literal null).
     // Throws ApiException for a status of 300 or more, NetworkError when no
-    // answer came, and FormatError for a good status with a body that is not
-    // JSON or for a path with a "." or ".." segment (nothing is sent then).
+    // answer came in time, and FormatError for a good status with a body that
+    // is not JSON or too large, or for a path with a "." or ".." segment
+    // (nothing is sent then). A write (any method but GET) throws the same
+    // failures marked Unconfirmed when the server may have made the change: no
+    // answer in time once the request had gone, a connection that closed then,
+    // a status of 500 without the server's own text, or an unreadable or too
+    // large body.
     QCoro::Task<Json> call(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
         std::optional<Query> query = std::nullopt) const;
     // A GET whose reply is kept as bytes (an image). The token is awaited when
@@ -103,16 +125,18 @@ public:
 
     // Alive while this Api is: for holders of a reference that may outlive it.
     Liveness::Watch watch() const { return m_liveness.watch(); }
+    Clock &clock() const { return m_clock; }
 
 private:
     // One request; the reply's bytes for a status below 300, else the failure call() describes.
-    QCoro::Task<QByteArray> send(QByteArray method, QString path, std::optional<Json> body,
-        std::optional<Query> query) const;
+    QCoro::Task<QByteArray> send(
+        QByteArray method, QString path, std::optional<Json> body, std::optional<Query> query) const;
 
     QUrl m_baseUrl;
     IdTokenProvider m_idToken;
     std::function<void()> m_onRefused;
     SocketConnector m_connectSocket;
+    Clock &m_clock;
     std::unique_ptr<ServerHttpClient> m_client;
     Liveness m_liveness;
 };

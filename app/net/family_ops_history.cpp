@@ -3,6 +3,7 @@
 #include "net/family_store.h"
 
 #include "device_status.h"
+#include "local_time.h"
 
 #include <QTimeZone>
 
@@ -60,8 +61,8 @@ TextSet localShotDays(const TextSet &hourKeys)
 
 QStringList utcDaysFor(const QDate &date)
 {
-    const QDateTime start(date, QTime(0, 0), Qt::LocalTime);
-    const QDateTime end = QDateTime(date.addDays(1), QTime(0, 0), Qt::LocalTime).addMSecs(-1);
+    const QDateTime start = localStartOfDay(date);
+    const QDateTime end = localStartOfDay(date.addDays(1)).addMSecs(-1);
     QStringList keys { dayKey(start.toUTC()) };
     const QString last = dayKey(end.toUTC());
     if (last != keys.first())

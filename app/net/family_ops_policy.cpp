@@ -2,13 +2,42 @@
 #include "net/family_ops_support.h"
 #include "net/family_store.h"
 
+#include <QLoggingCategory>
+#include <QNetworkReply>
 #include <QPointer>
 
 namespace hvt {
 
+Q_DECLARE_LOGGING_CATEGORY(lcStore)
+
 namespace {
 
 using ops::devicePath;
+
+int statusOf(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &e) {
+        return e.statusCode();
+    } catch (...) {
+        return 0;
+    }
+}
+
+// A failed answer that the server may have taken all the same.
+bool answerMayHaveArrived(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const UnconfirmedWrite &) {
+        return true;
+    } catch (const NetworkError &e) {
+        return e.code() == QNetworkReply::TimeoutError;
+    } catch (...) {
+        return false;
+    }
+}
 
 QString today(const Instant &now)
 {
@@ -45,6 +74,10 @@ const Device *findDevice(const QList<Device> &devices, const QString &id)
 QCoro::Task<void> FamilyStore::savePolicy(Device device, Policy policy)
 {
     const QString id = device.id;
+    if (m_unreadPolicies.contains(id)) {
+        qCWarning(lcStore, "a policy save was refused: the device's rules were never read from the server");
+        throw FormatError("the device's rules were never read from the server");
+    }
     const bool locationOff = !policy.locationEnabled;
     Json body = policy.toJson();
     if (!m_saving.contains(id)) {
@@ -209,7 +242,25 @@ QCoro::Task<void> FamilyStore::answer(PendingRequest request, bool approve, std:
         const bool sendMinutes = !(approve && grantedHere);
         Json body { { "approve", approve }, { "minutes", sendMinutes ? m : 0 },
             { "day", json::str(today(m_clock.now())) } };
-        co_await this->request("POST", QStringLiteral("/v1/requests/") + pathSegment(id), std::move(body));
+        try {
+            co_await this->request("POST", QStringLiteral("/v1/requests/") + pathSegment(id), std::move(body));
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            if (!self)
+                throw;
+            // No such request: after an answer of ours that may have arrived,
+            // that answer did. Otherwise another parent answered it, or the
+            // service dropped it, and the list here is stale.
+            const bool gone = statusOf(failure) == 404;
+            if (!gone || !m_unsureAnswers.contains(id)) {
+                if (gone)
+                    rereadRequests();
+                else if (answerMayHaveArrived(failure))
+                    m_unsureAnswers.insert(id);
+                throw;
+            }
+        }
+        m_unsureAnswers.erase(id);
         m_grantedRequests.erase(id);
         m_pendingRequests.removeIf([&](const PendingRequest &r) { return r.id == id; });
         notify(StoreChange::family(ChangeArea::requests));

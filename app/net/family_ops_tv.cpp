@@ -71,8 +71,10 @@ QCoro::Task<Device> FamilyStore::addTv(SmartTv tv, QString childName, Policy pol
     if (!object)
         fail("device", "an object");
     const Device device = Device::fromJson(requiredText(requireObject(*object, "device"), "id"), *object);
-    if (!m_disposed)
+    if (!m_disposed) {
+        notePolicyRead(device.id, *object);
         replaceDevice(device);
+    }
     co_return device;
 }
 

@@ -20,6 +20,13 @@ namespace hvt {
 
 enum class MemberRole { owner, full, view };
 
+// The family's link to the TV cloud (SmartThings), as the family document says it.
+struct SmartThingsLink {
+    bool linked = false;
+    bool lost = false;
+    bool operator==(const SmartThingsLink &) const = default;
+};
+
 // A permission value: none grants every feature; a set grants exactly its keys.
 using Perms = std::optional<TextSet>;
 

@@ -2,9 +2,11 @@
 
 #include "liveness.h"
 #include "net/api.h"
+#include "net/off_thread.h"
 
 #include <QLoggingCategory>
 #include <QMetaMethod>
+#include <QNetworkReply>
 #include <QPointer>
 
 namespace hvt {
@@ -21,22 +23,27 @@ void reportListenerError(const char *what)
 namespace {
 
 using json::fail;
-using json::isTrue;
 
-const Json &requiredList(const Json &document, const char *key)
+// A family this small is read where its document arrives; a larger one off the UI thread.
+constexpr qsizetype readHereDevices = 64;
+
+// What the log may keep of a failed read: the kind and, for our own errors,
+// their text (a field or a limit); never a parser's text, which quotes the reply.
+QByteArray failureForLog(const std::exception &e)
 {
-    const Json *v = json::member(document, key);
-    if (!v || !v->is_array())
-        fail(key, "a list");
-    return *v;
+    if (const auto *network = dynamic_cast<const NetworkError *>(&e))
+        return "no answer (network error " + QByteArray::number(network->code()) + ")";
+    if (const auto *refused = dynamic_cast<const ApiException *>(&e))
+        return "status " + QByteArray::number(refused->statusCode());
+    if (dynamic_cast<const TypeError *>(&e) || dynamic_cast<const TooLargeError *>(&e))
+        return e.what();
+    return "an unreadable reply";
 }
 
-QString entryId(const Json &entry)
+qsizetype documentDevices(const Json &document)
 {
-    const Json *id = json::member(entry, "id");
-    if (!id || !id->is_string())
-        fail("id", "a text");
-    return json::toQString(id->get_ref<const std::string &>());
+    const Json *devices = json::member(document, "devices");
+    return devices && devices->is_array() ? qsizetype(devices->size()) : 0;
 }
 
 } // namespace
@@ -63,9 +70,25 @@ QCoro::Task<Json> FamilyStore::request(
     QByteArray method, QString path, std::optional<Json> body, std::optional<Query> query)
 {
     QPointer<FamilyStore> self(this);
-    Json reply = co_await m_api.call(std::move(method), std::move(path), std::move(body), std::move(query));
+    const Instant sentAt = m_clock.now();
+    std::optional<Json> reply;
+    try {
+        reply = co_await m_api.call(std::move(method), std::move(path), std::move(body), std::move(query));
+    } catch (const NetworkError &e) {
+        if (self && e.code() == QNetworkReply::TimeoutError)
+            noteUnanswered(sentAt);
+        throw;
+    }
     throwIfGone(self);
-    co_return reply;
+    co_return std::move(*reply);
+}
+
+void FamilyStore::noteUnanswered(const Instant &sentAt)
+{
+    if (m_disposed || !m_liveSocket || offline() || m_reviving || sentAt < m_lastMessageAt)
+        return;
+    qCWarning(lcStore, "the service answers neither a request nor on the live channel: reviving the channel");
+    reviveNow();
 }
 
 void FamilyStore::notify(const StoreChange &change)
@@ -91,6 +114,7 @@ void FamilyStore::dispose()
     m_heartbeat.reset();
     if (m_groups)
         m_groups->dispose();
+    m_connectLimit.reset();
     m_liveSocket.reset();
     dropAllShared();
     m_reconnectTimer.reset();
@@ -104,11 +128,14 @@ void FamilyStore::dispose()
 
 QCoro::Task<void> FamilyStore::load()
 {
+    QPointer<FamilyStore> self(this);
     std::optional<QString> error;
     std::exception_ptr failure;
     try {
-        const Json document = co_await request("GET", QStringLiteral("/v1/family"));
-        applyFamilyDocument(document);
+        Json document = co_await request("GET", QStringLiteral("/v1/family"));
+        FamilyDocument read = co_await readDocument(std::move(document));
+        throwIfGone(self);
+        applyFamilyDocument(std::move(read));
         m_reloadWhenBack = false;
     } catch (const Cancelled &) {
         throw;
@@ -132,77 +159,115 @@ QCoro::Task<void> FamilyStore::load()
     startLoadInvitations();
 }
 
+QCoro::Task<FamilyDocument> FamilyStore::readDocument(Json document)
+{
+    const Instant now = m_clock.now();
+    if (documentDevices(document) <= readHereDevices)
+        co_return readFamilyDocument(document, now);
+    // The document goes with the work and is freed on the pool's thread. (Made
+    // outside the awaited expression: GCC 12 destroys a temporary there twice.)
+    auto reading = offThread([document = std::move(document), now] { return readFamilyDocument(document, now); });
+    FamilyDocument read = co_await reading;
+    co_return read;
+}
+
 void FamilyStore::startLoad()
 {
     load(); // never fails; runs on by itself
 }
 
-// Each field takes its value as soon as it is read, so a document that fails
+// Each field takes its value as it was read, so a document that failed
 // part-way leaves the fields before the failure updated.
-void FamilyStore::applyFamilyDocument(const Json &document)
+void FamilyStore::applyFamilyDocument(FamilyDocument document)
 {
-    if (!document.is_object())
-        fail("family", "an object");
-    const Json *role = json::member(document, "role");
-    if (role && !role->is_string())
-        fail("role", "a text");
-    m_role = memberRoleFrom(role);
-    m_perms = permsFrom(json::member(document, "perms"));
-    m_familyId = json::optText(document, "familyId");
-
-    QList<SharedFamily> shared;
-    if (const Json *list = json::member(document, "shared")) {
-        if (!list->is_array())
-            fail("shared", "a list");
-        for (const auto &entry : *list)
-            shared.append(SharedFamily::fromJson(entry));
+    if (document.role)
+        m_role = *document.role;
+    if (document.perms)
+        m_perms = std::move(*document.perms);
+    if (document.familyId)
+        m_familyId = std::move(*document.familyId);
+    if (document.shared)
+        m_shared = std::move(*document.shared);
+    if (document.mapTiles)
+        m_mapTiles = std::move(*document.mapTiles);
+    if (document.smartThings)
+        std::tie(m_smartThings, m_smartThingsReady) = *document.smartThings;
+    if (document.clearLocations)
+        m_locations.clear();
+    for (auto &[id, location] : document.locations)
+        m_locations.insert(id, std::move(location));
+    if (document.devices) {
+        QList<Device> devices;
+        devices.reserve(qsizetype(document.devices->size()));
+        for (auto &entry : *document.devices) {
+            const QString id = entry.device.id;
+            if (m_removedIds.contains(id))
+                continue;
+            if (entry.policyRead)
+                m_unreadPolicies.erase(id);
+            else
+                m_unreadPolicies.insert(id);
+            devices.append(std::move(entry.device));
+            if (m_saving.contains(id))
+                m_serverPolicies.insert(id, devices.last().policy); // a save that fails puts this back
+        }
+        m_devices = std::move(devices);
     }
-    m_shared = std::move(shared);
-    m_mapTiles = json::optText(document, "mapTiles");
-    applySmartThings(json::member(document, "smartThings"));
-    m_locations.clear(); // even when the list turns out missing
-    applyDevicesList(requiredList(document, "devices"));
-
-    QList<PendingRequest> requests;
-    const Instant now = m_clock.now();
-    for (const auto &entry : requiredList(document, "pendingRequests"))
-        requests.append(PendingRequest::fromJson(entry, now));
-    m_pendingRequests = std::move(requests);
+    if (document.pendingRequests)
+        m_pendingRequests = std::move(*document.pendingRequests);
+    if (document.failure)
+        std::rethrow_exception(document.failure);
 }
 
-void FamilyStore::applyDevicesList(const Json &list)
+void FamilyStore::notePolicyRead(const QString &deviceId, const Json &record)
 {
-    const Instant now = m_clock.now();
-    for (const auto &entry : list) {
-        if (!entry.is_object())
-            fail("devices", "a list of objects");
-        const Json *location = json::member(entry, "location");
-        if (location && location->is_object())
-            m_locations.insert(
-                entryId(entry), std::make_shared<const DeviceLocation>(DeviceLocation::fromJson(*location, now)));
-    }
-    QList<Device> devices;
-    devices.reserve(qsizetype(list.size()));
-    for (const auto &entry : list) {
-        const QString id = entryId(entry);
-        if (m_removedIds.contains(id))
-            continue;
-        devices.append(Device::fromJson(id, entry));
-        if (m_saving.contains(id))
-            m_serverPolicies.insert(id, devices.last().policy); // a save that fails puts this back
-    }
-    m_devices = std::move(devices);
+    const Json *policy = json::member(record, "policy");
+    if (policy && policy->is_object())
+        m_unreadPolicies.erase(deviceId);
+    else
+        m_unreadPolicies.insert(deviceId);
 }
 
 void FamilyStore::applySmartThings(const Json *value)
 {
-    if (!value || !value->is_object()) {
-        m_smartThings = {};
-        m_smartThingsReady = false;
-        return;
+    std::tie(m_smartThings, m_smartThingsReady) = readSmartThings(value);
+}
+
+QCoro::Task<void> FamilyStore::rereadRequests()
+{
+    const Instant now = m_clock.now();
+    if (m_disposed || m_rereadingRequests
+        || (m_requestsReadAt && now.msecsSinceEpoch() - m_requestsReadAt->msecsSinceEpoch() < requestsRereadMs))
+        co_return;
+    QPointer<FamilyStore> self(this);
+    m_rereadingRequests = true;
+    m_requestsReadAt = now;
+    m_requestsArrived.clear();
+    std::optional<QList<PendingRequest>> read;
+    try {
+        Json document = co_await request("GET", QStringLiteral("/v1/family"));
+        read = readPendingRequests(document, m_clock.now());
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const std::exception &e) {
+        qCWarning(lcStore, "the requests could not be read again: %s", failureForLog(e).constData());
     }
-    m_smartThings = { isTrue(*value, "linked"), isTrue(*value, "lost") };
-    m_smartThingsReady = isTrue(*value, "available");
+    if (!self)
+        co_return;
+    m_rereadingRequests = false;
+    if (!read || m_disposed)
+        co_return;
+    // A request that came live meanwhile may be missing from a document made before it.
+    for (auto it = m_requestsArrived.crbegin(); it != m_requestsArrived.crend(); ++it) {
+        const QString &id = it->id;
+        if (std::none_of(read->cbegin(), read->cend(), [&](const PendingRequest &r) { return r.id == id; }))
+            read->prepend(*it);
+    }
+    m_requestsArrived.clear();
+    if (*read == m_pendingRequests)
+        co_return;
+    m_pendingRequests = std::move(*read);
+    notify(StoreChange::family(ChangeArea::requests));
 }
 
 QCoro::Task<void> FamilyStore::loadInvitations()
@@ -338,6 +403,7 @@ QCoro::Task<void> FamilyStore::reset()
     // socket that is no longer current.
     if (m_liveSocket)
         m_liveSocket->disconnect(this);
+    m_connectLimit.reset();
     m_liveSocket.reset();
     dropAllShared();
     m_selectedId.reset();

@@ -19,6 +19,7 @@
 #include "json_support.h"
 #include "net/device_location.h"
 #include "net/event_stream.h"
+#include "net/family_document.h"
 #include "net/family_records.h"
 #include "net/live_socket.h"
 #include "net/store_change.h"
@@ -28,9 +29,10 @@
 #include <QHash>
 #include <QObject>
 
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
-#include <exception>
 #include <optional>
 
 namespace hvt {
@@ -64,12 +66,6 @@ struct HistoryDays {
 // the start's first.
 QStringList utcDaysFor(const QDate &date);
 
-struct SmartThingsLink {
-    bool linked = false;
-    bool lost = false;
-    bool operator==(const SmartThingsLink &) const = default;
-};
-
 class FamilyStore : public QObject {
     Q_OBJECT
 public:
@@ -82,6 +78,12 @@ public:
     static constexpr int firstBackoffSeconds = 10;
     static constexpr int maxBackoffSeconds = 120;
     static constexpr qint64 sharedRetryMs = 15'000;
+    // A socket not ready this long after it was opened is given up (and the
+    // main one counts as offline): a service that accepts the connection and
+    // then says nothing must not leave the channel connecting forever.
+    static constexpr qint64 connectLimitMs = 15'000;
+    // The requests are read again on demand at most this often.
+    static constexpr qint64 requestsRereadMs = 10'000;
 
     explicit FamilyStore(Api &api, Clock &clock = Clock::system(), QObject *parent = nullptr);
     ~FamilyStore() override;
@@ -153,7 +155,13 @@ public:
     // --- load and queries -------------------------------------------------------
     // Fetches and applies the family document, then brings the live channel up.
     // Never fails (but for Cancelled): a failure's message goes to loadError().
+    // A large family is read off the UI thread.
     QCoro::Task<void> load();
+    // Reads the children's requests again from the family document, for the
+    // views that show them as they open: the service may drop a request
+    // without a live message. One read at a time, none within
+    // requestsRereadMs of the last; never fails, a failure keeps the list.
+    QCoro::Task<void> rereadRequests();
     // The invitations addressed to the user; a failure leaves them as they were.
     QCoro::Task<void> loadInvitations();
 
@@ -174,8 +182,12 @@ public:
     // --- policy changes and request answers (family_ops_policy.cpp) ------------
     // Each shows the new policy at once as pending (isSaving) and puts back the
     // server's copy when the request fails; a device that the server changed
-    // meanwhile keeps the server's newer copy.
+    // meanwhile keeps the server's newer copy. A device whose rules the store
+    // never read from the server (its record came without them) is not saved:
+    // what would be sent is the default rules, not the child's; the save fails
+    // as an unreadable reply and nothing is sent.
     bool isSaving(const QString &deviceId) const { return m_saving.contains(deviceId); }
+    bool policyRead(const QString &deviceId) const { return !m_unreadPolicies.contains(deviceId); }
     QCoro::Task<void> savePolicy(Device device, Policy policy);
     QCoro::Task<void> grantMinutes(Device device, int minutes);
     QCoro::Task<void> grantInternet(Device device, int minutes);
@@ -187,7 +199,9 @@ public:
     QCoro::Task<void> blockApp(Device device, RunningApp app);
     // Grants locally, then tells the server. A request being answered cannot be
     // answered again meanwhile (the call does nothing); a request granted
-    // locally whose answer failed is not granted a second time on retry.
+    // locally whose answer failed is not granted a second time on retry. After
+    // an answer whose outcome was not known, the server saying it has no such
+    // request any more (404) means that answer arrived: the retry counts as done.
     QCoro::Task<void> answer(PendingRequest request, bool approve, std::optional<int> minutes = std::nullopt);
     bool isAnswering(const QString &requestId) const { return m_answering.contains(requestId); }
 
@@ -269,8 +283,10 @@ public:
     QCoro::Task<void> sendLive(Json message);
 
     // One received live text, as a socket hands it over; `familyId` for a shared
-    // family's socket. Throws on a malformed message (the socket's listener
-    // reports and drops it).
+    // family's socket. Throws on a malformed message or one larger than the
+    // service limits allow (the socket's listener reports and drops it). A
+    // "device" message whose record lacks a part a device must have is
+    // malformed: the device stays as it was.
     void onLive(const QString &text, const std::optional<QString> &familyId = std::nullopt);
 
 Q_SIGNALS:
@@ -290,16 +306,24 @@ private:
     struct SharedLink {
         LiveSocketPtr socket;
         std::optional<Instant> lastMessageAt;
+        std::unique_ptr<Timer> connectLimit;
     };
 
     // The reply of one REST call. Throws Cancelled when the store went away
     // while the call was in flight.
     QCoro::Task<Json> request(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
         std::optional<QList<std::pair<QString, QString>>> query = std::nullopt);
+    // A request of ours got no answer in time: when the live channel was
+    // silent all that while too, the service hangs, and the channel is revived
+    // (which shows the app offline until it is back).
+    void noteUnanswered(const Instant &sentAt);
     void notify(const StoreChange &change);
-    void applyFamilyDocument(const Json &document);
-    void applyDevicesList(const Json &devices);
+    QCoro::Task<FamilyDocument> readDocument(Json document);
+    // Takes what was read, then throws the read's failure, if any.
+    void applyFamilyDocument(FamilyDocument document);
     void applySmartThings(const Json *value);
+    // Whether a device record from the server carried its rules.
+    void notePolicyRead(const QString &deviceId, const Json &record);
     void startLoad();
     void startLoadInvitations();
 
@@ -310,6 +334,8 @@ private:
     void dropLive(quint64 socketSerial, bool quick = false);
     void closeLive();
     void startHeartbeat(quint64 socketSerial);
+    // Gives the socket connectLimitMs to become ready, then `giveUp`.
+    std::unique_ptr<Timer> limitConnect(LiveSocket *socket, std::function<void(quint64 serial)> giveUp);
     void heartbeatTick();
     void pingShared();
     QCoro::Task<void> reviveNow();
@@ -380,8 +406,14 @@ private:
     QList<SharedFamily> m_sharedListed;
     TextSet m_answering; // requests whose answer is in flight
     TextSet m_grantedRequests; // granted locally; the server has not taken the answer yet
+    TextSet m_unsureAnswers; // answered without knowing whether the server took it
+    TextSet m_unreadPolicies; // devices whose record came without its rules
+    bool m_rereadingRequests = false;
+    std::optional<Instant> m_requestsReadAt;
+    QList<PendingRequest> m_requestsArrived; // live, while a re-read is in flight
 
     LiveSocketPtr m_liveSocket;
+    std::unique_ptr<Timer> m_connectLimit; // of the main socket while it connects
     std::map<QString, SharedLink> m_sharedLinks;
     std::map<QString, std::unique_ptr<Timer>> m_sharedRetries;
     int m_backoffSeconds = firstBackoffSeconds;

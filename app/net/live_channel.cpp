@@ -71,7 +71,9 @@ QCoro::Task<void> FamilyStore::connectLive()
     LiveSocket *socket = m_liveSocket.get();
     listenLive(socket);
     startHeartbeat(socket->serial());
+    m_connectLimit = limitConnect(socket, [this](quint64 serial) { dropLive(serial); });
     auto whenReady = [this] {
+        m_connectLimit.reset();
         m_backoffSeconds = firstBackoffSeconds;
         setOffline(false);
     };
@@ -108,6 +110,7 @@ void FamilyStore::dropLive(quint64 socketSerial, bool quick)
     if (m_liveSocket)
         m_liveSocket->disconnect(this);
     m_heartbeat.reset();
+    m_connectLimit.reset();
     m_liveSocket.reset();
     if (quick)
         m_backoffSeconds = firstBackoffSeconds;
@@ -179,8 +182,23 @@ void FamilyStore::closeLive()
     if (m_liveSocket)
         m_liveSocket->disconnect(this);
     m_heartbeat.reset();
+    m_connectLimit.reset();
     m_backoffSeconds = firstBackoffSeconds;
     m_liveSocket.reset();
+}
+
+std::unique_ptr<Timer> FamilyStore::limitConnect(LiveSocket *socket, std::function<void(quint64 serial)> giveUp)
+{
+    if (socket->readiness() != LiveSocket::Readiness::pending)
+        return nullptr;
+    QPointer<LiveSocket> watched(socket);
+    const quint64 serial = socket->serial();
+    return m_clock.singleShot(connectLimitMs, [watched, serial, giveUp = std::move(giveUp)] {
+        if (!watched || watched->readiness() != LiveSocket::Readiness::pending)
+            return;
+        qCWarning(lcStore, "a live socket did not connect in time: given up");
+        giveUp(serial);
+    });
 }
 
 void FamilyStore::startHeartbeat(quint64 socketSerial)
@@ -244,6 +262,11 @@ QCoro::Task<void> FamilyStore::reviveNow()
     m_reviving = true;
     closeLive();
     dropAllShared();
+    // The channel went quiet or the machine slept: until a new socket is
+    // ready nothing shown is known to be current.
+    setOffline(true); // a listener may dispose the store
+    if (!self || m_disposed)
+        co_return;
     co_await load();
     if (self)
         m_reviving = false;
@@ -294,6 +317,7 @@ QCoro::Task<void> FamilyStore::connectShared(QString familyId)
     link.lastMessageAt = m_clock.now();
     LiveSocket *socket = link.socket.get();
     const quint64 serial = socket->serial();
+    link.connectLimit = limitConnect(socket, [this, familyId](quint64 given) { sharedLost(familyId, given); });
     connect(socket, &LiveSocket::textReceived, this, [this, familyId](const QString &text) {
         if (auto it = m_sharedLinks.find(familyId); it != m_sharedLinks.end())
             it->second.lastMessageAt = m_clock.now();
@@ -438,6 +462,8 @@ void FamilyStore::receive(const QString &text, const std::optional<QString> &fam
         onLive(text, familyId);
     } catch (const TypeError &e) {
         qCWarning(lcStore, "a live message was dropped: %s", e.what()); // names a field, never its value
+    } catch (const TooLargeError &e) {
+        qCWarning(lcStore, "a live message was dropped: %s", e.what()); // names the limit
     } catch (const std::exception &) {
         // A parser's text quotes the message: not for the log.
         qCWarning(lcStore, "a live message was dropped: not a JSON object");

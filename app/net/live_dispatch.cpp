@@ -3,6 +3,8 @@
 
 #include "net/family_store.h"
 
+#include "service_limits.h"
+
 namespace hvt {
 
 namespace {
@@ -36,7 +38,13 @@ void FamilyStore::onLive(const QString &text, const std::optional<QString> &fami
 {
     if (text == QLatin1String("pong"))
         return;
-    const Json message = json::parse(text.toUtf8());
+    // Measured before it is converted: a UTF-8 text is never shorter in bytes.
+    if (text.size() > limits::liveMessageBytes)
+        throw TooLargeError("a live message is larger than accepted");
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > limits::liveMessageBytes)
+        throw TooLargeError("a live message is larger than accepted");
+    const Json message = json::parse(utf8, json::serviceLimits());
     if (!message.is_object())
         fail("live message", "an object");
     const Json *typeValue = json::member(message, "t");
@@ -73,7 +81,10 @@ void FamilyStore::onLive(const QString &text, const std::optional<QString> &fami
     } else if (t == "invitation") {
         startLoadInvitations();
     } else if (t == "request") {
-        m_pendingRequests.prepend(PendingRequest::fromJson(objectMember(message, "request"), m_clock.now()));
+        PendingRequest request = PendingRequest::fromJson(objectMember(message, "request"), m_clock.now());
+        if (m_rereadingRequests)
+            m_requestsArrived.append(request);
+        m_pendingRequests.prepend(std::move(request));
         notify(StoreChange::family(ChangeArea::requests));
     }
 }
@@ -97,6 +108,11 @@ void FamilyStore::onDevice(const Json &message, const std::optional<QString> &fa
     const Json *idValue = json::member(dev, "id");
     if (!idValue || !idValue->is_string())
         fail("id", "a text");
+    // The message replaces the whole record: one without a part of it (an id
+    // alone, say) would show an unnamed device with default rules, and a save
+    // built on those would wipe the child's rules on the server.
+    if (const char *missing = Device::missingPart(dev))
+        fail(missing, "in the device record");
     const QString id = json::toQString(idValue->get_ref<const std::string &>());
     if (m_removedIds.contains(id))
         return;
@@ -108,6 +124,7 @@ void FamilyStore::onDevice(const Json &message, const std::optional<QString> &fa
         m_locations.remove(id);
 
     Device device = Device::fromJson(id, dev);
+    notePolicyRead(id, dev);
     if (m_saving.contains(id))
         m_serverPolicies.insert(id, device.policy); // a save that fails puts this back
     if (const Device *known = FamilyStore::device(id)) {
@@ -199,8 +216,8 @@ void FamilyStore::replaceDevice(Device device, ChangeAreas areas)
     // A new child name moves the device to another child's group.
     Device *const it = &m_devices[at];
     const bool regrouped = it->childName != device.childName;
-    const StoreChange change = regrouped ? StoreChange::family(ChangeArea::deviceList)
-                                         : StoreChange::of(device.id, areas, device.familyId);
+    const StoreChange change
+        = regrouped ? StoreChange::family(ChangeArea::deviceList) : StoreChange::of(device.id, areas, device.familyId);
     *it = std::move(device);
     notify(change);
 }

@@ -1,6 +1,7 @@
 #include "net/live_socket.h"
 
 #include "pinning_io.h"
+#include "service_limits.h"
 
 #include <QTimer>
 #include <QWebSocket>
@@ -21,6 +22,9 @@ public:
         connect(&m_socket, &QWebSocket::disconnected, this, [this] { finish(); });
         connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this] { finish(); });
         connect(&m_socket, &QWebSocket::textMessageReceived, this, &LiveSocket::textReceived);
+        // A larger message closes the connection before it is read.
+        m_socket.setMaxAllowedIncomingMessageSize(quint64(limits::liveMessageBytes));
+        m_socket.setMaxAllowedIncomingFrameSize(quint64(limits::liveMessageBytes));
 #ifndef QT_NO_SSL
         if (url.scheme() == QLatin1String("wss"))
             m_socket.setSslConfiguration(httpClientFor(url).sslConfiguration());

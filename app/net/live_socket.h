@@ -58,8 +58,10 @@ struct LiveSocketCloser {
 using LiveSocketPtr = std::unique_ptr<LiveSocket, LiveSocketCloser>;
 
 // A real WebSocket to `url`, opened at once. wss addresses get the TLS trust
-// that pinning chooses for their host. No subprotocol, no extra header, no
-// protocol-level ping and no connect time limit: liveness is the store's heartbeat.
+// that pinning chooses for their host. No subprotocol, no extra header and no
+// protocol-level ping: liveness is the store's heartbeat, and the store gives
+// the connect its time limit. A message larger than limits::liveMessageBytes
+// ends the connection.
 LiveSocketPtr connectServerSocket(const QUrl &url);
 
 } // namespace hvt

@@ -1,8 +1,8 @@
 #pragma once
 
-// Member permissions: the nine feature keys in their fixed order, the
-// feature's own small text table (Vietnamese and English), and the texts the
-// member screens build from it. A permission value is none (every feature) or
+// Member permissions: the nine feature keys in their fixed order, the lookup
+// of the feature's own small text table (l10n/tables/features/perms.json), and
+// the texts the member screens build from it. A permission value is none (every feature) or
 // a set of keys (Perms, in family_records.h).
 
 #include <QString>
@@ -15,8 +15,8 @@ namespace hvt {
 // lock, rules, location, chat, call, remote, shots, power, devices.
 const QStringList &permKeys();
 
-// A text of the permissions table in the core language; English for any
-// language but Vietnamese; the key itself when the table lacks it.
+// A text of the permissions table in the core language; the key itself when
+// the table lacks it.
 QString permText(const QString &key);
 
 // The heading above the picker.

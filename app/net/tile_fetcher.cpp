@@ -1,5 +1,6 @@
 #include "net/tile_fetcher.h"
 
+#include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -19,6 +20,15 @@ std::optional<qint64> maxAge(const QByteArray &cacheControl)
     return match.captured(1).toLongLong();
 }
 
+// An HTTP date ("Wed, 21 Oct 2015 07:28:00 GMT"); invalid when it is none.
+QDateTime httpDate(const QByteArray &text)
+{
+    QString plain = QString::fromLatin1(text).trimmed();
+    if (plain.endsWith(QLatin1String(" GMT")))
+        plain = plain.chopped(4) + QStringLiteral(" +0000");
+    return QDateTime::fromString(plain, Qt::RFC2822Date);
+}
+
 bool isWeb(const QUrl &url)
 {
     return url.isValid() && !url.host().isEmpty()
@@ -26,6 +36,19 @@ bool isWeb(const QUrl &url)
 }
 
 } // namespace
+
+std::optional<qint64> TileFetcher::freshSeconds(
+    const QByteArray &cacheControl, const QByteArray &expires, const QByteArray &date, const QDateTime &now)
+{
+    if (const auto age = maxAge(cacheControl))
+        return age;
+    const QDateTime until = httpDate(expires);
+    if (!until.isValid())
+        return std::nullopt;
+    // Counted from the server's own clock when it gave it: the two clocks may differ.
+    const QDateTime sent = httpDate(date);
+    return std::max<qint64>(0, (sent.isValid() ? sent : now).secsTo(until));
+}
 
 TileFetcher &TileFetcher::instance()
 {
@@ -119,7 +142,8 @@ void TileFetcher::finish(QNetworkReply *reply)
     if (reply->error() == QNetworkReply::NoError && result.status >= 200 && result.status < 300) {
         result.bytes = reply->readAll();
         result.ok = !result.bytes.isEmpty() && result.bytes.size() <= maxTileBytes;
-        result.maxAgeSeconds = maxAge(reply->rawHeader("Cache-Control"));
+        result.maxAgeSeconds = freshSeconds(reply->rawHeader("Cache-Control"), reply->rawHeader("Expires"),
+            reply->rawHeader("Date"), QDateTime::currentDateTimeUtc());
     }
     pump();
     if (job.done)

@@ -5,6 +5,7 @@
 // Only http and https addresses are fetched.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QUrl>
@@ -30,7 +31,7 @@ public:
         bool ok = false;
         int status = 0; // the HTTP status; 0 when no answer came
         QByteArray bytes;
-        std::optional<qint64> maxAgeSeconds; // from Cache-Control, when the server gave one
+        std::optional<qint64> maxAgeSeconds; // how long the server asks it kept, when it says
     };
     using Done = std::function<void(const Result &result)>;
 
@@ -42,6 +43,12 @@ public:
     // request was cancelled first.
     quint64 fetch(const QUrl &url, Done done);
     void cancel(quint64 id);
+
+    // How long a tile may be kept as its answer says: Cache-Control's max-age,
+    // else Expires against the answer's Date (or `now` without one); none when
+    // it says neither.
+    static std::optional<qint64> freshSeconds(
+        const QByteArray &cacheControl, const QByteArray &expires, const QByteArray &date, const QDateTime &now);
 
     // Tile servers ask every client to say who it is.
     void setUserAgent(const QByteArray &userAgent) { m_userAgent = userAgent; }

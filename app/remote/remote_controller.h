@@ -96,6 +96,7 @@ public:
     bool restarting() const { return m_restarting; }
     int retries() const { return m_retries; }
     bool p2pSeen() const { return m_p2pSeen; }
+    Clock &clock() const { return context().clock; }
     bool lite() const;
     bool childIsMac() const { return device().platform == DevicePlatform::macos; }
     bool childIsAndroid() const { return device().platform == DevicePlatform::android; }

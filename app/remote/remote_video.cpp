@@ -10,9 +10,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QNativeGestureEvent>
 #include <QPainter>
-#include <QTextEdit>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -21,13 +22,17 @@ namespace hvt::remote {
 namespace {
 
 constexpr int MoveThinMs = 16;
+// How far a finger's move scrolls the child: 40 px a step, at most 5 a move.
+constexpr double TouchScrollPx = 40;
+constexpr double TouchScrollLimit = 5;
 
 bool typesElsewhere(const QWidget *self)
 {
     QWidget *focus = QApplication::focusWidget();
     if (!focus || focus == self)
         return false;
-    return qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus);
+    return qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus)
+        || qobject_cast<QPlainTextEdit *>(focus);
 }
 
 } // namespace
@@ -79,6 +84,7 @@ RemoteVideo::RemoteVideo(RemoteController &rc, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setMouseTracking(true);
+    setAttribute(Qt::WA_AcceptTouchEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::ArrowCursor);
 
@@ -101,15 +107,16 @@ RemoteVideo::RemoteVideo(RemoteController &rc, QWidget *parent)
     m_zoomOut->setObjectName(QStringLiteral("rcZoomOut"));
     m_fit->setObjectName(QStringLiteral("rcFit"));
     m_zoomIn->setObjectName(QStringLiteral("rcZoomIn"));
-    connect(m_zoomOut, &QAbstractButton::clicked, this, [this] { zoomTo(m_zp.zoom / 1.5, QPointF(width() / 2.0, height() / 2.0)); });
+    connect(m_zoomOut, &QAbstractButton::clicked, this,
+        [this] { zoomTo(m_zp.zoom / 1.5, QPointF(width() / 2.0, height() / 2.0)); });
     connect(m_fit, &QAbstractButton::clicked, this, &RemoteVideo::fit);
-    connect(m_zoomIn, &QAbstractButton::clicked, this, [this] { zoomTo(m_zp.zoom * 1.5, QPointF(width() / 2.0, height() / 2.0)); });
+    connect(m_zoomIn, &QAbstractButton::clicked, this,
+        [this] { zoomTo(m_zp.zoom * 1.5, QPointF(width() / 2.0, height() / 2.0)); });
     updateZoomButtons();
 
     connect(&rc, &RemoteController::changed, this, [this] { update(); });
     connect(&rc, &RemoteController::changed, this, &RemoteVideo::followRenderer);
     followRenderer();
-    m_sinceMove.start();
 }
 
 // The session's state changes seldom; the picture with every frame the child
@@ -223,10 +230,100 @@ void RemoteVideo::move(QPointF position, bool force)
     if (!p || !m_rc)
         return;
     m_lastPos = p;
-    if (!force && m_sinceMove.elapsed() < MoveThinMs)
+    const qint64 now = m_rc->clock().now().msecsSinceEpoch();
+    const qint64 since = now - m_lastMoveAtMs;
+    // A clock set back is no reason to hold the pointer still.
+    if (!force && since >= 0 && since < MoveThinMs)
         return;
-    m_sinceMove.restart();
+    m_lastMoveAtMs = now;
     m_rc->input(PointerMove(p->x(), p->y()));
+}
+
+void RemoteVideo::click(QPointF position, int button)
+{
+    const auto p = norm(position);
+    if (!p || !m_rc)
+        return;
+    const TextSet mods = heldMods(QGuiApplication::keyboardModifiers());
+    m_lastPos = p;
+    m_rc->input(PointerMove(p->x(), p->y()));
+    m_rc->input(PointerButton(button, true, p->x(), p->y(), mods));
+    m_rc->input(PointerButton(button, false, p->x(), p->y(), mods));
+}
+
+bool RemoteVideo::event(QEvent *event)
+{
+    if (TouchGestures::isTouch(*event)) {
+        touch(static_cast<QTouchEvent *>(event));
+        return true;
+    }
+    if (event->type() == QEvent::NativeGesture && nativeGesture(static_cast<QNativeGestureEvent *>(event)))
+        return true;
+    return QWidget::event(event);
+}
+
+void RemoteVideo::touch(QTouchEvent *event)
+{
+    const QList<TouchGestures::Gesture> gestures = m_touch.take(*event);
+    if (event->type() == QEvent::TouchBegin && m_touch.active())
+        takeKeys();
+    if (m_touch.pressPending() && !m_longPress && m_rc) {
+        m_longPress = m_rc->clock().singleShot(TouchGestures::longPressMs, [this] {
+            m_longPress.reset();
+            for (const TouchGestures::Gesture &g : m_touch.longPressDue())
+                touchGesture(g);
+        });
+    } else if (!m_touch.pressPending()) {
+        m_longPress.reset();
+    }
+    for (const TouchGestures::Gesture &g : gestures)
+        touchGesture(g);
+}
+
+void RemoteVideo::touchGesture(const TouchGestures::Gesture &g)
+{
+    switch (g.kind) {
+    case TouchGestures::Kind::tap:
+        click(g.focal, 0);
+        break;
+    case TouchGestures::Kind::longPress:
+        click(g.focal, 1);
+        break;
+    case TouchGestures::Kind::start:
+        m_touchStart = m_zp;
+        m_touchStartFocal = g.focal;
+        break;
+    case TouchGestures::Kind::update:
+        if (g.fingers == 1) {
+            // Scrolled like a page on a phone: the child's content follows the finger.
+            move(g.focal, true);
+            if (m_rc)
+                m_rc->input(Wheel(0, std::clamp(-g.delta.y() / TouchScrollPx, -TouchScrollLimit, TouchScrollLimit)));
+        } else {
+            const double z = std::clamp(m_touchStart.zoom * g.scale, MinZoom, MaxZoom);
+            const QPointF content = (m_touchStartFocal - m_touchStart.pan) / m_touchStart.zoom;
+            m_zp = ZoomPan { z, clampPan(g.focal - content * z, z, QSizeF(size())) };
+            updateZoomButtons();
+            update();
+        }
+        break;
+    case TouchGestures::Kind::end:
+        break;
+    }
+}
+
+bool RemoteVideo::nativeGesture(QNativeGestureEvent *event)
+{
+    switch (event->gestureType()) {
+    case Qt::ZoomNativeGesture:
+        zoomTo(m_zp.zoom * (1 + event->value()), event->position());
+        return true;
+    case Qt::BeginNativeGesture:
+    case Qt::EndNativeGesture:
+        return true;
+    default:
+        return false;
+    }
 }
 
 TextSet RemoteVideo::heldMods(Qt::KeyboardModifiers keyboard) const
@@ -256,6 +353,10 @@ void RemoteVideo::enterEvent(QEnterEvent *)
 
 void RemoteVideo::mousePressEvent(QMouseEvent *event)
 {
+    if (TouchGestures::madeFromTouch(*event)) {
+        takeKeys();
+        return;
+    }
     setFocus(Qt::MouseFocusReason);
     const auto p = norm(event->position());
     if (!p || !m_rc)
@@ -269,6 +370,8 @@ void RemoteVideo::mousePressEvent(QMouseEvent *event)
 
 void RemoteVideo::mouseMoveEvent(QMouseEvent *event)
 {
+    if (TouchGestures::madeFromTouch(*event))
+        return;
     if (event->buttons() == Qt::NoButton)
         takeKeys();
     move(event->position(), false);
@@ -276,7 +379,7 @@ void RemoteVideo::mouseMoveEvent(QMouseEvent *event)
 
 void RemoteVideo::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!m_rc)
+    if (!m_rc || TouchGestures::madeFromTouch(*event))
         return;
     const auto p = norm(event->position());
     const auto at = p ? p : m_lastPos;

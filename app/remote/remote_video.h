@@ -2,18 +2,24 @@
 
 // The child's screen in the middle of the remote-control page: the live video
 // (or a still picture for lite and secure-desktop frames), zoomed and panned
-// locally, and the parent's mouse, wheel and keyboard turned into input
-// events with positions normalised to the child's screen.
+// locally, and the parent's mouse, wheel, keyboard, touch screen and trackpad
+// turned into input events with positions normalised to the child's screen.
 
+#include "kit/touch_gestures.h"
 #include "remote/remote_view_math.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
+class QNativeGestureEvent;
+class QTouchEvent;
+
 namespace hvt {
 class IconButton;
+class Timer;
 }
 namespace hvt::media {
 class VideoFrames;
@@ -41,6 +47,7 @@ public:
     void setBottomInset(int inset);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -58,6 +65,13 @@ protected:
 private:
     std::optional<QPointF> norm(QPointF position) const;
     void move(QPointF position, bool force);
+    void click(QPointF position, int button);
+    // Touch: a tap clicks, a long press right-clicks, one finger scrolls the
+    // child, two or more zoom and pan the picture here.
+    void touch(QTouchEvent *event);
+    void touchGesture(const TouchGestures::Gesture &gesture);
+    // A trackpad's pinch zooms about the pointer.
+    bool nativeGesture(QNativeGestureEvent *event);
     TextSet heldMods(Qt::KeyboardModifiers keyboard) const;
     void takeKeys();
     void placeZoomPanel();
@@ -66,7 +80,11 @@ private:
     QPointer<RemoteController> m_rc;
     ZoomPan m_zp;
     std::optional<QPointF> m_lastPos;
-    QElapsedTimer m_sinceMove;
+    qint64 m_lastMoveAtMs = 0;
+    TouchGestures m_touch;
+    std::unique_ptr<Timer> m_longPress;
+    ZoomPan m_touchStart;
+    QPointF m_touchStartFocal;
     int m_button = 0;
     QByteArray m_stillBytes;
     QImage m_still;

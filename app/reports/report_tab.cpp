@@ -21,6 +21,7 @@
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 
 #include <QKeyEvent>
@@ -329,6 +330,13 @@ ReportTab::ReportTab(FamilyStore &store, const Device &device, QWidget *parent)
     });
     draw();
     reload();
+}
+
+void ReportTab::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        draw();
 }
 
 void ReportTab::setDevice(const Device &device)

@@ -73,6 +73,9 @@ Q_SIGNALS:
     // The body was drawn anew (tests wait for it).
     void drawn();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QCoro::Task<void> load();
     void draw();

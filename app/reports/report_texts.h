@@ -1,8 +1,8 @@
 #pragma once
 
 // The day log's own texts and the reasons a device takes no screenshots, in
-// the thirteen interface languages, looked up in the core language, then
-// English, then the key itself.
+// the thirteen interface languages (l10n/tables/features/reportLog.json),
+// looked up in the core language, then English, then the key itself.
 
 #include "l10n/feature_texts.h"
 

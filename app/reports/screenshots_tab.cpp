@@ -18,6 +18,7 @@
 #include "l10n/catalogue.h"
 #include "net/family_store.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -571,6 +572,16 @@ QWidget *ScreenshotsTab::listArea()
     m_galleryDay = dateKey(m_day);
     column->addWidget(m_gallery, 1);
     return box;
+}
+
+void ScreenshotsTab::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        // The gallery and its notes are made again in the new language.
+        m_galleryDay.clear();
+        draw();
+    }
 }
 
 void ScreenshotsTab::draw()

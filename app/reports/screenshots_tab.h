@@ -128,6 +128,9 @@ public:
 Q_SIGNALS:
     void drawn();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QCoro::Task<void> load();
     QCoro::Task<void> loadDays();

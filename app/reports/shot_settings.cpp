@@ -18,6 +18,7 @@
 #include "net/policy_edits.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -34,19 +35,40 @@ ScreenshotSettingsScreen::ScreenshotSettingsScreen(FamilyStore &store, const Dev
     , m_draft(device.policy.screenshots)
 {
     setObjectName(QStringLiteral("screenshotSettings"));
-    const S &txt = l10n::texts();
-    const Theme &t = currentTheme();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scaffold = new Scaffold(txt.chupAnhManHinh());
-    outer->addWidget(scaffold);
+    m_scaffold = new Scaffold;
+    outer->addWidget(m_scaffold);
     m_save = new SaveButton([this]() -> QCoro::Task<void> {
         QCoro::Task<bool> saving = save();
         co_await std::move(saving);
     });
     m_save->setObjectName(QStringLiteral("saveScreenshots"));
-    scaffold->appBar()->addAction(m_save);
+    m_scaffold->appBar()->addAction(m_save);
+    build();
+    askBeforeDiscarding(
+        this,
+        [this] {
+            const Device *held = m_store.device(m_device.id);
+            return held && !(held->policy.screenshots == m_draft);
+        },
+        [this] { m_save->press(); });
+}
 
+void ScreenshotSettingsScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // All the page holds is its draft: the body is made again in the new language.
+    if (event->type() == QEvent::LanguageChange)
+        build();
+}
+
+void ScreenshotSettingsScreen::build()
+{
+    const S &txt = l10n::texts();
+    const Theme &t = currentTheme();
+    m_scaffold->appBar()->setTitle(txt.chupAnhManHinh());
+    m_radios.clear();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -84,7 +106,7 @@ ScreenshotSettingsScreen::ScreenshotSettingsScreen(FamilyStore &store, const Dev
     column->addLayout(switchRow);
 
     column->addWidget(new SectionHeader(txt.tanSuat()));
-    auto *group = new QButtonGroup(this);
+    auto *group = new QButtonGroup(body);
     group->setExclusive(false); // a draft of another value selects no row
     for (int seconds : intervals()) {
         auto *radio = new QRadioButton(txt.phutLan(seconds / 60));
@@ -127,7 +149,7 @@ ScreenshotSettingsScreen::ScreenshotSettingsScreen(FamilyStore &store, const Dev
     });
     column->addWidget(m_delete, 0, Qt::AlignLeading);
     column->addStretch(1);
-    scaffold->setScrollingBody(new MaxWidth(720, body), 16);
+    m_scaffold->setScrollingBody(new MaxWidth(720, body), 16);
     refresh();
 }
 

@@ -20,6 +20,7 @@ namespace hvt {
 class FamilyStore;
 class Label;
 class SaveButton;
+class Scaffold;
 class Switch;
 
 class ScreenshotSettingsScreen : public QWidget {
@@ -39,10 +40,15 @@ public:
     QCoro::Task<bool> save();
     QCoro::Task<void> deleteAll();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void build();
     void refresh();
 
     FamilyStore &m_store;
+    Scaffold *m_scaffold;
     Device m_device;
     ScreenshotSettings m_draft;
     Switch *m_switch;

@@ -9,16 +9,18 @@
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/theme.h"
+#include "kit/touch_gestures.h"
 #include "l10n/catalogue.h"
 
 #include <QAbstractButton>
-#include <QGestureEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
-#include <QPinchGesture>
+#include <QStyleHints>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -29,6 +31,9 @@ namespace hvt {
 using namespace reports;
 
 namespace {
+
+// How far apart the two taps of a double tap may land.
+constexpr qreal DoubleTapSlop = 100;
 
 // A round button on black at 54 % with a white chevron; disabled, it is not drawn.
 class ArrowButton : public QAbstractButton {
@@ -77,7 +82,6 @@ public:
         setObjectName(QStringLiteral("viewerArea"));
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_AcceptTouchEvents);
-        grabGesture(Qt::PinchGesture);
         setMouseTracking(false);
     }
 
@@ -92,9 +96,19 @@ protected:
 
 private:
     void paintPage(QPainter &p, int page, const QRectF &rect);
+    // Fingers on a touch screen: one drag or pinch per gesture, double taps.
+    void touch(QTouchEvent *event);
+    void tapped(QPointF at, qint64 timeMs);
+    // A trackpad's two-finger pan, told as scroll phases, is a drag like a finger's.
+    void trackpadPan(QWheelEvent *event);
+    void endTrackpadPan();
 
     ScreenshotViewer *m_viewer;
-    qreal m_pinchBase = 1;
+    TouchGestures m_touch;
+    std::optional<QPointF> m_lastTap;
+    qint64 m_lastTapMs = 0;
+    bool m_panning = false;
+    QPointF m_panFocal;
 };
 
 void ViewerArea::paintPage(QPainter &p, int page, const QRectF &rect)
@@ -156,7 +170,7 @@ void ViewerArea::paintEvent(QPaintEvent *)
 
 void ViewerArea::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || TouchGestures::madeFromTouch(*event))
         return;
     m_viewer->m_pressed = true;
     m_viewer->m_lastPos = event->position();
@@ -188,12 +202,19 @@ void ViewerArea::mouseReleaseEvent(QMouseEvent *event)
 
 void ViewerArea::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    if (TouchGestures::madeFromTouch(*event))
+        return;
     m_viewer->m_doubleTapAt = event->position();
     m_viewer->toggleZoom(event->position());
 }
 
 void ViewerArea::wheelEvent(QWheelEvent *event)
 {
+    if (event->phase() != Qt::NoScrollPhase) {
+        trackpadPan(event);
+        event->accept();
+        return;
+    }
     const qreal dy
         = !event->pixelDelta().isNull() ? -event->pixelDelta().y() : -event->angleDelta().y() * 100.0 / 120.0;
     if (dy != 0)
@@ -201,24 +222,95 @@ void ViewerArea::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+void ViewerArea::trackpadPan(QWheelEvent *event)
+{
+    switch (event->phase()) {
+    case Qt::ScrollBegin:
+        m_panning = true;
+        m_panFocal = event->position();
+        m_viewer->m_lastPos = m_panFocal;
+        m_viewer->m_lastMove.start();
+        m_viewer->m_velocity = 0;
+        m_viewer->dragStart(m_panFocal, true);
+        break;
+    case Qt::ScrollUpdate: {
+        if (!m_panning)
+            break;
+        // The delta says where the content goes, so the pages follow it.
+        m_panFocal += event->pixelDelta().toPointF();
+        const qint64 ms = std::max<qint64>(1, m_viewer->m_lastMove.restart());
+        m_viewer->m_velocity = (m_panFocal.x() - m_viewer->m_lastPos.x()) * 1000.0 / ms;
+        m_viewer->m_lastPos = m_panFocal;
+        m_viewer->dragUpdate(m_panFocal, 1, 2);
+        break;
+    }
+    case Qt::ScrollMomentum: // the fingers have left: the fling is judged already
+    case Qt::ScrollEnd:
+        endTrackpadPan();
+        break;
+    case Qt::NoScrollPhase:
+        break;
+    }
+}
+
+void ViewerArea::endTrackpadPan()
+{
+    if (!m_panning)
+        return;
+    m_panning = false;
+    const qreal velocity
+        = m_viewer->m_lastMove.isValid() && m_viewer->m_lastMove.elapsed() > TouchGestures::flingPauseMs
+        ? 0
+        : m_viewer->m_velocity;
+    m_viewer->dragEnd(velocity);
+}
+
+void ViewerArea::touch(QTouchEvent *event)
+{
+    for (const TouchGestures::Gesture &g : m_touch.take(*event)) {
+        switch (g.kind) {
+        case TouchGestures::Kind::tap:
+            tapped(g.focal, qint64(event->timestamp()));
+            break;
+        case TouchGestures::Kind::start:
+            m_viewer->dragStart(g.focal, false);
+            break;
+        case TouchGestures::Kind::update:
+            m_viewer->dragUpdate(g.focal, g.scale, g.fingers);
+            break;
+        case TouchGestures::Kind::end:
+            m_viewer->dragEnd(g.velocityX);
+            break;
+        case TouchGestures::Kind::longPress:
+            break;
+        }
+    }
+}
+
+void ViewerArea::tapped(QPointF at, qint64 timeMs)
+{
+    const bool second = m_lastTap && timeMs - m_lastTapMs <= QGuiApplication::styleHints()->mouseDoubleClickInterval()
+        && QLineF(*m_lastTap, at).length() <= DoubleTapSlop;
+    if (!second) {
+        m_lastTap = at;
+        m_lastTapMs = timeMs;
+        return;
+    }
+    m_lastTap.reset();
+    m_viewer->m_doubleTapAt = at;
+    m_viewer->toggleZoom(at);
+}
+
 bool ViewerArea::event(QEvent *event)
 {
+    if (TouchGestures::isTouch(*event)) {
+        touch(static_cast<QTouchEvent *>(event));
+        return true;
+    }
     if (event->type() == QEvent::NativeGesture) {
         auto *gesture = static_cast<QNativeGestureEvent *>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {
             m_viewer->zoomAround(mapFromGlobal(gesture->globalPosition()), 1 + gesture->value());
-            return true;
-        }
-    }
-    if (event->type() == QEvent::Gesture) {
-        auto *gestures = static_cast<QGestureEvent *>(event);
-        if (auto *pinch = static_cast<QPinchGesture *>(gestures->gesture(Qt::PinchGesture))) {
-            if (pinch->state() == Qt::GestureStarted)
-                m_pinchBase = 1;
-            const qreal total = pinch->totalScaleFactor();
-            if (m_pinchBase > 0 && total > 0)
-                m_viewer->zoomAround(mapFromGlobal(pinch->centerPoint()), total / m_pinchBase);
-            m_pinchBase = total;
             return true;
         }
     }

@@ -71,6 +71,7 @@ QString endSentence(const SessionEnd &end, const QString &own)
     case FailureKind::refused:
     case FailureKind::sessionEnded:
     case FailureKind::unexpectedReply:
+    case FailureKind::unconfirmed:
         return failureSentence(end.failure);
     case FailureKind::cancelled:
     case FailureKind::other:

@@ -23,6 +23,7 @@
 #include "net/policy_edits.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -51,38 +52,50 @@ AppFilterScreen::AppFilterScreen(FamilyStore &store, const Device &device, QWidg
     , m_rules(AppRules::of(device.policy))
 {
     setObjectName(QStringLiteral("appFilterScreen"));
-    const S &txt = l10n::texts();
-    const Theme &t = currentTheme();
-    auto *scaffold = pageFrame(this, txt.locGameVaUngDung());
+    m_scaffold = pageFrame(this, QString());
     auto *saveButton = new SaveButton([this] { return save(); });
     saveButton->setObjectName(QStringLiteral("saveAppFilter"));
-    scaffold->appBar()->addAction(saveButton);
+    m_scaffold->appBar()->addAction(saveButton);
     m_save = saveButton;
-    QPushButton *add = makeButton(ButtonKind::fab, QString());
-    add->setObjectName(QStringLiteral("addApp"));
-    setButtonIcon(add, Icon::add, 24);
-    add->setToolTip(txt.themGameHoacUngDung());
-    add->setAccessibleName(txt.themGameHoacUngDung());
-    add->setFixedSize(56, 56);
-    connect(add, &QPushButton::clicked, this, [this] { addApp(); });
-    scaffold->setFloatingButton(add);
+    m_add = makeButton(ButtonKind::fab, QString());
+    m_add->setObjectName(QStringLiteral("addApp"));
+    setButtonIcon(m_add, Icon::add, 24);
+    m_add->setFixedSize(56, 56);
+    connect(m_add, &QPushButton::clicked, this, [this] { addApp(); });
+    m_scaffold->setFloatingButton(m_add);
+    build();
+    setLeaveGuard(this, [this] { return mayLeave(); });
+}
 
+void AppFilterScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The rules being edited are the screen's own: the body is made again in
+    // the new language, with the search as typed.
+    if (event->type() == QEvent::LanguageChange)
+        build();
+}
+
+void AppFilterScreen::build()
+{
+    const S &txt = l10n::texts();
+    const Theme &t = currentTheme();
+    m_scaffold->appBar()->setTitle(txt.locGameVaUngDung());
+    m_add->setToolTip(txt.themGameHoacUngDung());
+    m_add->setAccessibleName(txt.themGameHoacUngDung());
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(new BlockNowCard(store, device.id, true, false));
-    const Device *latest = nullptr;
-    for (const Device &d : store.devices())
-        if (d.id == device.id && !latest)
-            latest = &d;
-    m_install = new InstallBlockCard(store, latest ? *latest : device);
+    column->addWidget(new BlockNowCard(m_store, m_device.id, true, false));
+    const Device *latest = m_store.device(m_device.id);
+    m_install = new InstallBlockCard(m_store, latest ? *latest : m_device);
     column->addWidget(m_install);
     m_enabled = new SwitchRow(txt.batLocGameVaUng(), QString(), [this](bool on) { setEnabled(on); });
     m_enabled->setObjectName(QStringLiteral("appFilterSwitch"));
     column->addWidget(m_enabled);
 
-    m_search = new QLineEdit;
+    m_search = new QLineEdit(m_searchText);
     m_search->setObjectName(QStringLiteral("appSearch"));
     m_search->setPlaceholderText(txt.timKiem());
     m_search->setAccessibleName(txt.timKiem());
@@ -92,10 +105,10 @@ AppFilterScreen::AppFilterScreen(FamilyStore &store, const Device &device, QWidg
     column->addWidget(m_search);
 
     m_empty = wrappedLabel(txt.chuaCoDanhSachApp(), t.bodyMedium, role::onSurfaceVariant);
-    m_empty->setVisible(device.status.installedApps.isEmpty());
+    m_empty->setVisible(m_device.status.installedApps.isEmpty());
     column->addWidget(m_empty);
 
-    m_model = new AppListModel(this);
+    m_model = new AppListModel(body);
     m_view = new AppListView;
     auto *delegate = new AppRowDelegate(m_view);
     m_view->setItemDelegate(delegate);
@@ -113,11 +126,12 @@ AppFilterScreen::AppFilterScreen(FamilyStore &store, const Device &device, QWidg
     m_systemToggle->setObjectName(QStringLiteral("systemToggle"));
     connect(m_systemToggle, &QPushButton::clicked, this, [this] { setShowSystem(!m_showSystem); });
     column->addWidget(m_systemToggle, 0, Qt::AlignLeading);
-    column->addSpacing(88); // the floating button covers no row
     column->addStretch(1);
-    scaffold->setScrollingBody(new MaxWidth(720, body), 16);
-
-    setLeaveGuard(this, [this] { return mayLeave(); });
+    // The rows end with their Allow / Block chip, where the floating button
+    // stands: the list scrolls above a band the button keeps for itself, so
+    // the button covers no row at any scroll position.
+    m_scaffold->setScrollingBody(new MaxWidth(720, body), 16);
+    m_scaffold->layout()->setContentsMargins(0, 0, 0, floatingBand);
     rebuild();
 }
 

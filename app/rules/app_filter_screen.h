@@ -21,6 +21,7 @@ class AppListView;
 class FamilyStore;
 class InstallBlockCard;
 class Label;
+class Scaffold;
 class SwitchRow;
 
 class AppFilterScreen : public QWidget {
@@ -54,8 +55,16 @@ public:
     InstallBlockCard *installCard() const { return m_install; }
     SwitchRow *enabledRow() const { return m_enabled; }
     QWidget *saveButton() const { return m_save; }
+    QPushButton *addButton() const { return m_add; }
+
+    // The band under the list that the floating add button stands in.
+    static constexpr int floatingBand = 56 + 2 * 16;
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
+    void build();
     const KnownApp *appOf(const QString &appId) const;
     void rebuild();
     void refreshRows();
@@ -71,6 +80,8 @@ private:
     bool m_saved = false;
     bool m_leaving = false;
 
+    Scaffold *m_scaffold;
+    QPushButton *m_add;
     SwitchRow *m_enabled;
     InstallBlockCard *m_install;
     QLineEdit *m_search;

@@ -43,9 +43,13 @@ AppTimeScreen::AppTimeScreen(const QString &title, std::optional<int> limitMin, 
     : QWidget(parent)
     , m_title(title)
     , m_limit(limitMin)
-    , m_windows(std::move(windows))
+    , m_windows(windows)
+    , m_openedLimit(limitMin)
+    , m_openedWindows(std::move(windows))
 {
     setObjectName(QStringLiteral("appTimeScreen"));
+    askBeforeDiscarding(
+        this, [this] { return m_limit != m_openedLimit || m_windows != m_openedWindows; }, [this] { finish(); });
     const S &txt = l10n::texts();
     const Theme &t = currentTheme();
     auto *scaffold = pageFrame(this, txt.thoiGianDung(title));

@@ -61,6 +61,9 @@ private:
     QString m_title;
     std::optional<int> m_limit;
     QList<AppWindow> m_windows;
+    // What the page opened with: leaving with anything else asks first.
+    const std::optional<int> m_openedLimit;
+    const QList<AppWindow> m_openedWindows;
 
     QPushButton *m_done;
     Chip *m_noLimit;

@@ -24,6 +24,9 @@
 #include "i18n.h"
 #include "ios_rules.h"
 
+#include "feature_tables.h"
+
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -89,19 +92,11 @@ Pending<QVariant> chooseIn(QWidget *context, const QString &title, const QString
     return nav->push(new BottomSheetRoute(sheet));
 }
 
-// The call screen's own texts for the in-app choices.
-QString callText(const QString &key)
-{
-    const bool vi = coreLanguage() == QLatin1String("vi");
-    if (key == QLatin1String("video"))
-        return vi ? QStringLiteral("Gọi video") : QStringLiteral("Video call");
-    return vi ? QStringLiteral("Gọi thoại") : QStringLiteral("Audio call");
-}
-
+// The in-app choices say what the call page says.
 QList<Choice> inAppChoices()
 {
-    return { { QStringLiteral("video"), RulesIcon::videocam, callText(QStringLiteral("video")), {} },
-        { QStringLiteral("audio"), RulesIcon::call, callText(QStringLiteral("audio")), {} } };
+    return { { QStringLiteral("video"), RulesIcon::videocam, feature_text::call::video(), {} },
+        { QStringLiteral("audio"), RulesIcon::call, feature_text::call::audio(), {} } };
 }
 
 QCoro::Task<void> openCallScreen(QWidget *context, FamilyStore &store, const Device &device, bool video)
@@ -201,11 +196,10 @@ QString iosUsageDuration(int minutes)
 {
     const int hours = minutes / 60;
     const int rest = minutes % 60;
-    const bool vi = coreLanguage() == QLatin1String("vi");
     if (hours == 0)
-        return QString::number(rest) + (vi ? QStringLiteral(" phút") : QStringLiteral(" min"));
-    return QString::number(hours) + (vi ? QStringLiteral(" giờ ") : QStringLiteral(" h "))
-        + QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0')) + (vi ? QStringLiteral(" phút") : QStringLiteral(" min"));
+        return ct(QStringLiteral("min"), { { QStringLiteral("n"), rest } });
+    return ct(QStringLiteral("hourMin"),
+        { { QStringLiteral("h"), hours }, { QStringLiteral("m"), QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0')) } });
 }
 
 QList<std::pair<QString, int>> iosUsageRows(const Device &device, const QDate &today)
@@ -241,19 +235,39 @@ IosUsageCard::IosUsageCard(FamilyStore &store, QString deviceId, QWidget *parent
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
     header->addWidget(new IconView(RulesIcon::timelapse, 22, role::primary));
-    header->addWidget(wrappedLabel(iosText(QStringLiteral("usageTitle")), t.titleMedium.withWeight(600), role::onSurface), 1);
+    m_title = wrappedLabel(QString(), t.titleMedium.withWeight(600), role::onSurface);
+    header->addWidget(m_title, 1);
     column->addLayout(header);
-    m_none = wrappedLabel(iosText(QStringLiteral("usageNone")), t.bodyMedium, role::onSurfaceVariant);
+    m_none = wrappedLabel(QString(), t.bodyMedium, role::onSurfaceVariant);
     column->addWidget(m_none);
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(6);
     column->addLayout(m_rows);
-    column->addWidget(wrappedLabel(iosText(QStringLiteral("usageNote")), t.bodySmall, role::onSurfaceVariant));
+    m_note = wrappedLabel(QString(), t.bodySmall, role::onSurfaceVariant);
+    column->addWidget(m_note);
     outer->addWidget(card);
+    retranslate();
     m_follow = new ChangeCoalescer(&store, this);
     m_follow->follow(ChangeArea::status | ChangeArea::deviceList | ChangeArea::clock, m_deviceId);
     connect(m_follow, &ChangeCoalescer::refresh, this, [this] { refresh(); });
     refresh();
+}
+
+void IosUsageCard::retranslate()
+{
+    m_title->setText(iosText(QStringLiteral("usageTitle")));
+    m_none->setText(iosText(QStringLiteral("usageNone")));
+    m_note->setText(iosText(QStringLiteral("usageNote")));
+}
+
+void IosUsageCard::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        m_key.clear(); // the rows' words too
+        refresh();
+    }
 }
 
 void IosUsageCard::refresh()

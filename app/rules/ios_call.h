@@ -18,7 +18,7 @@ class ChangeCoalescer;
 class FamilyStore;
 class Label;
 
-// "45 min", "1 h 15 min", "2 h 00 min" ("phút", "giờ" in Vietnamese).
+// "45 min", "1 h 15 min", "2 h 00 min", in the core language's units.
 QString iosUsageDuration(int minutes);
 
 // The rows of the usage card for a device on a local day: the counted apps'
@@ -35,15 +35,21 @@ public:
     QStringList rows() const;
     bool noneShown() const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void retranslate();
     void refresh();
 
     FamilyStore &m_store;
     QString m_deviceId;
     ChangeCoalescer *m_follow;
     QString m_key;
+    Label *m_title;
     QVBoxLayout *m_rows;
     Label *m_none;
+    Label *m_note;
 };
 
 // The device takes in-app calls (not an iPhone, and it says so).

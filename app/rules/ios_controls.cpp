@@ -23,6 +23,7 @@
 
 #include "ios_rules.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -41,7 +42,7 @@ QString groupsKey(const QList<IosGroup> &groups)
 
 QString withCount(const QString &key, int n)
 {
-    return iosText(key).replace(QStringLiteral("{n}"), QString::number(n));
+    return iosText(key, { { QStringLiteral("n"), QString::number(n) } });
 }
 
 } // namespace
@@ -92,9 +93,35 @@ IosControlsScreen::IosControlsScreen(FamilyStore &store, QString deviceId, QWidg
     , m_deviceId(std::move(deviceId))
 {
     setObjectName(QStringLiteral("iosControlsScreen"));
+    m_scaffold = pageFrame(this, QString());
+    build();
+    m_follow = new ChangeCoalescer(&store, this);
+    m_follow->follow(
+        ChangeArea::policy | ChangeArea::status | ChangeArea::deviceList | ChangeArea::members, m_deviceId);
+    connect(m_follow, &ChangeCoalescer::refresh, this, [this] { refresh(); });
+    refresh();
+}
+
+void IosControlsScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    // Everything shown comes from the store: made again in the new language,
+    // the help card as open as it was.
+    const bool helpOpen = m_help->isExpanded();
+    build();
+    m_help->setExpanded(helpOpen);
+    refresh();
+}
+
+void IosControlsScreen::build()
+{
     const S &txt = l10n::texts();
     const Theme &t = currentTheme();
-    auto *scaffold = pageFrame(this, txt.locGameVaUngDung());
+    m_scaffold->appBar()->setTitle(txt.locGameVaUngDung());
+    m_switches.clear();
+    m_groupsKey.clear();
     m_content = new QWidget;
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -134,12 +161,7 @@ IosControlsScreen::IosControlsScreen(FamilyStore &store, QString deviceId, QWidg
     column->addWidget(other);
     column->addWidget(wrappedLabel(iosText(QStringLiteral("note")), t.bodySmall, role::onSurfaceVariant));
     column->addStretch(1);
-    scaffold->setScrollingBody(new MaxWidth(720, m_content), 16);
-
-    m_follow = new ChangeCoalescer(&store, this);
-    m_follow->follow(ChangeArea::policy | ChangeArea::status | ChangeArea::deviceList | ChangeArea::members, m_deviceId);
-    connect(m_follow, &ChangeCoalescer::refresh, this, [this] { refresh(); });
-    refresh();
+    m_scaffold->setScrollingBody(new MaxWidth(720, m_content), 16);
 }
 
 void IosControlsScreen::refresh()

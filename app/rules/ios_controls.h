@@ -21,6 +21,7 @@ class ChangeCoalescer;
 class CollapsibleCard;
 class FamilyStore;
 class Label;
+class Scaffold;
 class SwitchRow;
 
 // The dashboard tile of an iPhone: whether any iOS rule is in force, its
@@ -53,13 +54,18 @@ public:
     bool noGroupsShown() const;
     bool hasContent() const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void build();
     void refresh();
     void buildGroups(const Device &device);
     QCoro::Task<void> save(Json rules);
 
     FamilyStore &m_store;
     QString m_deviceId;
+    Scaffold *m_scaffold;
     ChangeCoalescer *m_follow;
     QWidget *m_content;
     CollapsibleCard *m_help;

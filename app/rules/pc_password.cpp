@@ -18,6 +18,7 @@
 
 #include "password.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -29,12 +30,10 @@ namespace hvt {
 
 namespace {
 
-QLineEdit *secretField(const QString &label)
+QLineEdit *secretField()
 {
     auto *field = new QLineEdit;
     field->setEchoMode(QLineEdit::Password);
-    field->setPlaceholderText(label);
-    field->setAccessibleName(label);
     field->setInputMethodHints(
         Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     return field;
@@ -86,37 +85,36 @@ PcPasswordScreen::PcPasswordScreen(FamilyStore &store, const Device &device, QWi
     , m_confirm(appLockConfirm)
 {
     setObjectName(QStringLiteral("pcPasswordScreen"));
-    const S &txt = l10n::texts();
     const Theme &t = currentTheme();
-    const bool computer = device.platform == DevicePlatform::windows || device.platform == DevicePlatform::macos;
     const bool has = device.policy.pcPassword.has_value();
-    m_title = computer ? txt.matKhauTrenMayTinh() : txt.matKhauTrenThietBi();
-    auto *scaffold = pageFrame(this, m_title);
+    m_scaffold = pageFrame(this, QString());
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *explain
-        = new Label(computer ? txt.dungKhiBoMeNgoi() : txt.dungKhiGoDienThoai(), t.bodyMedium, role::onSurfaceVariant);
-    explain->setWordWrap(true);
-    column->addWidget(explain);
-    m_password = secretField(has ? txt.matKhauMoi() : txt.matKhau());
+    m_explain = new Label(QString(), t.bodyMedium, role::onSurfaceVariant);
+    m_explain->setWordWrap(true);
+    column->addWidget(m_explain);
+    m_password = secretField();
     m_password->setObjectName(QStringLiteral("password"));
     column->addWidget(m_password);
-    m_repeat = secretField(txt.nhapLai());
+    m_repeat = secretField();
     m_repeat->setObjectName(QStringLiteral("repeat"));
     column->addWidget(m_repeat);
+    // A problem said of what was typed goes as soon as the parent types again.
+    for (QLineEdit *field : { m_password, m_repeat })
+        connect(field, &QLineEdit::textEdited, this, [this] { setProblem(Problem::none); });
     m_error = new Label(QString(), t.bodyMedium, role::error);
     m_error->setWordWrap(true);
     m_error->hide();
     column->addWidget(m_error);
-    m_save = makeButton(ButtonKind::filled, has ? txt.doiMatKhau() : txt.datMatKhau());
+    m_save = makeButton(ButtonKind::filled, {});
     m_save->setObjectName(QStringLiteral("savePassword"));
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_repeat, &QLineEdit::returnPressed, m_save, &QPushButton::click);
     column->addWidget(m_save);
     if (has) {
-        m_remove = makeButton(ButtonKind::text, txt.boMatKhau2());
+        m_remove = makeButton(ButtonKind::text, {});
         m_remove->setObjectName(QStringLiteral("removePassword"));
         connect(m_remove, &QPushButton::clicked, this, [this] { remove(); });
         column->addWidget(m_remove, 0, Qt::AlignLeading);
@@ -128,20 +126,53 @@ PcPasswordScreen::PcPasswordScreen(FamilyStore &store, const Device &device, QWi
     info->addWidget(new IconView(Icon::lock, 24, role::onSurfaceVariant), 0, Qt::AlignTop);
     auto *infoTexts = new QVBoxLayout;
     infoTexts->setSpacing(2);
-    infoTexts->addWidget(new Label(txt.maGoCaiDat(), t.bodyLarge.withWeight(600), role::onSurface));
-    auto *infoSub = new Label(txt.maGoCaiDatSub(), t.bodyMedium, role::onSurfaceVariant);
-    infoSub->setWordWrap(true);
-    infoTexts->addWidget(infoSub);
+    m_infoTitle = new Label(QString(), t.bodyLarge.withWeight(600), role::onSurface);
+    infoTexts->addWidget(m_infoTitle);
+    m_infoSub = new Label(QString(), t.bodyMedium, role::onSurfaceVariant);
+    m_infoSub->setWordWrap(true);
+    infoTexts->addWidget(m_infoSub);
     info->addLayout(infoTexts, 1);
     column->addLayout(info);
-    m_code = makeButton(ButtonKind::outlined, txt.layMaGo());
+    m_code = makeButton(ButtonKind::outlined, {});
     m_code->setObjectName(QStringLiteral("uninstallCodeButton"));
     setButtonIcon(m_code, RulesIcon::dialpad);
     m_code->setEnabled(store.canEditDevice(device));
     connect(m_code, &QPushButton::clicked, this, [this] { uninstallCode(); });
     column->addWidget(m_code, 0, Qt::AlignLeading);
     column->addStretch(1);
-    scaffold->setScrollingBody(new MaxWidth(640, body), 16);
+    m_scaffold->setScrollingBody(new MaxWidth(640, body), 16);
+    retranslate();
+    askBeforeDiscarding(
+        this, [this] { return !m_busy && !m_password->text().isEmpty(); }, [this] { save(); });
+}
+
+void PcPasswordScreen::retranslate()
+{
+    const S &txt = l10n::texts();
+    const bool computer = isDesktop(m_device.platform);
+    const bool has = m_device.policy.pcPassword.has_value();
+    m_title = computer ? txt.matKhauTrenMayTinh() : txt.matKhauTrenThietBi();
+    m_scaffold->appBar()->setTitle(m_title);
+    m_explain->setText(computer ? txt.dungKhiBoMeNgoi() : txt.dungKhiGoDienThoai());
+    for (const auto &[field, hint] :
+        { std::pair { m_password, has ? txt.matKhauMoi() : txt.matKhau() }, std::pair { m_repeat, txt.nhapLai() } }) {
+        field->setPlaceholderText(hint);
+        field->setAccessibleName(hint);
+    }
+    m_save->setText(has ? txt.doiMatKhau() : txt.datMatKhau());
+    if (m_remove)
+        m_remove->setText(txt.boMatKhau2());
+    m_infoTitle->setText(txt.maGoCaiDat());
+    m_infoSub->setText(txt.maGoCaiDatSub());
+    m_code->setText(txt.layMaGo());
+    setProblem(m_problem);
+}
+
+void PcPasswordScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
 }
 
 QString PcPasswordScreen::errorText() const
@@ -149,10 +180,14 @@ QString PcPasswordScreen::errorText() const
     return m_error->isHidden() ? QString() : m_error->text();
 }
 
-void PcPasswordScreen::setError(const QString &text)
+void PcPasswordScreen::setProblem(Problem problem)
 {
-    m_error->setText(text);
-    m_error->setVisible(!text.isEmpty());
+    m_problem = problem;
+    const S &txt = l10n::texts();
+    m_error->setText(problem == Problem::tooShort ? txt.matKhauCanItNhat()
+            : problem == Problem::mismatch        ? txt.haiLanNhapKhongKhop()
+                                                  : QString());
+    m_error->setVisible(problem != Problem::none);
 }
 
 void PcPasswordScreen::setBusy(bool busy)
@@ -171,13 +206,14 @@ QCoro::Task<void> PcPasswordScreen::save()
     // As typed: blanks count, nothing is trimmed.
     const QString password = m_password->text();
     if (password.size() < 6) {
-        setError(txt.matKhauCanItNhat());
+        setProblem(Problem::tooShort);
         co_return;
     }
     if (password != m_repeat->text()) {
-        setError(txt.haiLanNhapKhongKhop());
+        setProblem(Problem::mismatch);
         co_return;
     }
+    setProblem(Problem::none);
     QPointer<PcPasswordScreen> self(this);
     const bool confirmed = co_await m_confirm(txt.xacNhanDoiMatKhau(), this);
     if (!self || !confirmed)

@@ -20,6 +20,7 @@ namespace hvt {
 
 class FamilyStore;
 class Label;
+class Scaffold;
 
 class PcPasswordScreen : public QWidget {
     Q_OBJECT
@@ -44,15 +45,26 @@ public:
     QString title() const { return m_title; }
     bool busy() const { return m_busy; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
-    void setError(const QString &text);
+    // What is wrong with the typed password, said until the parent types again.
+    enum class Problem { none, tooShort, mismatch };
+    void setProblem(Problem problem);
     void setBusy(bool busy);
+    void retranslate();
 
     FamilyStore &m_store;
     Device m_device;
     Confirm m_confirm;
     QString m_title;
     bool m_busy = false;
+    Problem m_problem = Problem::none;
+    Scaffold *m_scaffold;
+    Label *m_explain;
+    Label *m_infoTitle;
+    Label *m_infoSub;
     QLineEdit *m_password;
     QLineEdit *m_repeat;
     Label *m_error;

@@ -20,6 +20,7 @@
 
 #include "usage_day.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -221,6 +222,13 @@ QWidget *RequestsTab::makeCard(const PendingRequest &request)
     }
     column->addLayout(buttons);
     return card;
+}
+
+void RequestsTab::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
 }
 
 void RequestsTab::refresh()

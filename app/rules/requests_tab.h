@@ -30,6 +30,9 @@ public:
     QWidget *card(const QString &requestId) const;
     void refresh();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QWidget *makeCard(const PendingRequest &request);
     QWidget *emptyView();

@@ -2,6 +2,7 @@
 
 #include "kit/adaptive.h"
 #include "kit/app_bar.h"
+#include "kit/clear_layout.h"
 #include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/theme.h"
@@ -30,14 +31,7 @@ Scaffold *pageFrame(QWidget *page, const QString &title)
 
 void clearLayout(QLayout *layout, int keep)
 {
-    while (layout->count() > keep) {
-        QLayoutItem *item = layout->takeAt(0);
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayoutLater(layout, keep);
 }
 
 QCoro::Task<bool> saveAndClose(QWidget *page, FamilyStore &store, Device device, std::function<void(Policy &)> edit)

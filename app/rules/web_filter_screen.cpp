@@ -20,11 +20,16 @@
 #include "kit/theme.h"
 #include "kit/widgets.h"
 #include "l10n/catalogue.h"
+#include "l10n/feature_texts.h"
+#include "net/family_store.h"
 #include "pages/feature_pages.h"
 
 #include "i18n.h"
 #include "web_categories.h"
 
+#include "feature_tables.h"
+
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -35,41 +40,6 @@
 namespace hvt {
 
 namespace {
-
-using TextMap = QHash<QString, QString>;
-
-const QHash<QString, TextMap> &allowOnlyTable()
-{
-    static const QHash<QString, TextMap> table = {
-        { QStringLiteral("en"),
-            {
-                { QStringLiteral("mode"), QStringLiteral("Only allow websites on the list") },
-                { QStringLiteral("only"), QStringLiteral("Allowed only: {list}") },
-                { QStringLiteral("empty"),
-                    QStringLiteral("No websites yet: your child can't open any website. Add sites with the ✓ "
-                                   "button below.") },
-                { QStringLiteral("note"),
-                    QStringLiteral("Applies to browsers (Chrome, Edge, Firefox, Safari on iPhone...). Other browsers "
-                                   "are blocked. Android needs Accessibility turned on for Halvren Tavilo. iPhone: up "
-                                   "to 50 sites.") },
-                { QStringLiteral("listTitle"), QStringLiteral("Allowed websites") },
-            } },
-        { QStringLiteral("vi"),
-            {
-                { QStringLiteral("mode"), QStringLiteral("Chỉ cho vào trang trong danh sách") },
-                { QStringLiteral("only"), QStringLiteral("Chỉ vào được: {list}") },
-                { QStringLiteral("empty"),
-                    QStringLiteral("Chưa có trang nào: con chưa vào được trang web nào. Thêm trang bằng nút ✓ bên "
-                                   "dưới.") },
-                { QStringLiteral("note"),
-                    QStringLiteral("Áp dụng cho trình duyệt (Chrome, Edge, Firefox, Safari trên iPhone...). Trình "
-                                   "duyệt khác bị chặn. Android cần bật Trợ năng cho Halvren Tavilo. iPhone tối đa 50 "
-                                   "trang.") },
-                { QStringLiteral("listTitle"), QStringLiteral("Trang được vào") },
-            } },
-    };
-    return table;
-}
 
 // The iPhone and iPad notes belong to the dashboard's iOS texts.
 QString iosNote(const QString &key)
@@ -100,10 +70,7 @@ QLineEdit *textField(const QString &hint, Qt::InputMethodHints hints)
 
 QString allowOnlyText(const QString &key)
 {
-    const QHash<QString, TextMap> &table = allowOnlyTable();
-    const auto lang = table.constFind(coreLanguage());
-    const TextMap &texts = lang != table.constEnd() ? *lang : table[QStringLiteral("en")];
-    return texts.value(key, key);
+    return l10n::featureText(feature_text::allowOnlyTable(), key);
 }
 
 WebFilterScreen::WebFilterScreen(FamilyStore &store, const Device &device, QWidget *parent)
@@ -113,18 +80,51 @@ WebFilterScreen::WebFilterScreen(FamilyStore &store, const Device &device, QWidg
     , m_filter(device.policy.web)
 {
     setObjectName(QStringLiteral("webFilterScreen"));
-    const S &txt = l10n::texts();
-    auto *scaffold = pageFrame(this, txt.locWeb2());
+    m_scaffold = pageFrame(this, QString());
     auto *saveButton = new SaveButton([this] { return save(); });
     saveButton->setObjectName(QStringLiteral("saveWebFilter"));
-    scaffold->appBar()->addAction(saveButton);
+    m_scaffold->appBar()->addAction(saveButton);
     m_save = saveButton;
+    build();
+    askBeforeDiscarding(
+        this, [this] { return unsaved(); }, [saveButton] { saveButton->press(); });
+}
 
+bool WebFilterScreen::unsaved() const
+{
+    const Device *held = m_store.device(m_device.id);
+    const bool typed = !m_siteField->text().trimmed().isEmpty() || !m_channelField->text().trimmed().isEmpty();
+    return typed || (held && !(held->policy.web == m_filter));
+}
+
+void WebFilterScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    // The working copy is the screen's own; the body is made again in the new
+    // language with what was typed in its fields.
+    const QString site = m_siteField->text();
+    const QString channel = m_channelField->text();
+    build();
+    m_siteField->setText(site);
+    m_channelField->setText(channel);
+}
+
+void WebFilterScreen::build()
+{
+    const S &txt = l10n::texts();
+    m_scaffold->appBar()->setTitle(txt.locWeb2());
+    m_modes.clear();
+    m_categoryChips.clear();
+    m_switches.clear();
+    m_lists.clear();
+    m_listHeaders.clear();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(new BlockNowCard(store, device.id, false, true));
+    column->addWidget(new BlockNowCard(m_store, m_device.id, false, true));
     m_main = new SwitchRow(txt.batLocWeb(), txt.apDungChoMoiTrinh(), [this](bool on) {
         setFilter(m_filter.copyWith([on](WebFilter &f) { f.enabled = on; }));
     });
@@ -136,7 +136,7 @@ WebFilterScreen::WebFilterScreen(FamilyStore &store, const Device &device, QWidg
     column->addWidget(siteSection());
     column->addWidget(hoursSection());
     column->addStretch(1);
-    scaffold->setScrollingBody(new MaxWidth(720, body), 16);
+    m_scaffold->setScrollingBody(new MaxWidth(720, body), 16);
     refresh();
 }
 
@@ -551,6 +551,33 @@ void WebFilterScreen::removeSite(const QString &domain)
 
 QCoro::Task<void> WebFilterScreen::save()
 {
+    QPointer<WebFilterScreen> self(this);
+    // What was typed and not yet added is what the parent meant to save: a
+    // channel goes onto its list, a site onto the list the parent picks.
+    if (!m_channelField->text().trimmed().isEmpty()) {
+        addChannel();
+        if (!m_channelField->text().isEmpty())
+            co_return; // not a channel: said, and left for the parent to mend
+    }
+    if (const std::optional<QString> site = siteDomain(m_siteField->text())) {
+        const S &txt = l10n::texts();
+        auto *box = new DialogBox(*site);
+        box->setObjectName(QStringLiteral("typedSiteDialog"));
+        box->addMessage(txt.trangChuaThem(*site));
+        QPushButton *cancel = box->addAction(txt.huy(), false);
+        QPushButton *allow = box->addAction(txt.luonChoPhep(), false);
+        allow->setObjectName(QStringLiteral("typedSiteAllow"));
+        QPushButton *block = box->addAction(txt.chan(), true);
+        block->setObjectName(QStringLiteral("typedSiteBlock"));
+        connect(cancel, &QPushButton::clicked, box, [box] { popRoute(box); });
+        connect(allow, &QPushButton::clicked, box, [box] { popRoute(box, false); });
+        connect(block, &QPushButton::clicked, box, [box] { popRoute(box, true); });
+        Pending<QVariant> asked = showDialog(this, box);
+        const QVariant answer = co_await asked;
+        if (!self || !answer.isValid())
+            co_return;
+        addSite(answer.toBool());
+    }
     const WebFilter web = m_filter;
     std::function<void(Policy &)> edit = [web](Policy &q) { q.web = web; };
     co_await saveAndClose(this, m_store, m_device, std::move(edit));

@@ -23,6 +23,7 @@ namespace hvt {
 class Chip;
 class FamilyStore;
 class Label;
+class Scaffold;
 class SwitchRow;
 
 // The texts of the allow-only mode, Vietnamese or else English as a whole language.
@@ -60,7 +61,12 @@ public:
     QString allowedHeader() const;
     QWidget *saveButton() const { return m_save; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    bool unsaved() const;
+    void build();
     QWidget *levelSection();
     QWidget *switchesSection();
     QWidget *channelSection();
@@ -75,6 +81,7 @@ private:
     FamilyStore &m_store;
     Device m_device;
     WebFilter m_filter;
+    Scaffold *m_scaffold;
 
     SwitchRow *m_main = nullptr;
     std::map<WebMode, QRadioButton *> m_modes;

@@ -29,22 +29,31 @@ void ConnectionBanner::follow()
         m_banner = appBanner(); // a session made before its window's banner
     if (!m_banner || m_store.isDisposed())
         return;
-    const auto since = m_store.offlineSince();
-    if (!since) {
-        if (m_shown)
-            m_banner->clearMessage();
-        m_shown = false;
-        return;
-    }
     const auto &txt = l10n::texts();
-    const QString at = since->toLocal().toString(QStringLiteral("HH:mm"));
     FamilyStore *store = &m_store;
     QPointer<QObject> self(this);
-    m_banner->showMessage(txt.offlineSince(at), txt.thuLaiNgay(), [self, store] {
-        if (self && !store->isDisposed())
-            store->retryNow();
-    });
-    m_shown = true;
+    if (const auto since = m_store.offlineSince()) {
+        const QString at = since->toLocal().toString(QStringLiteral("HH:mm"));
+        m_banner->showMessage(txt.offlineSince(at), txt.thuLaiNgay(), [self, store] {
+            if (self && !store->isDisposed())
+                store->retryNow();
+        });
+        m_shown = true;
+        return;
+    }
+    // A reload that failed while the family is on screen: what shows may be
+    // old. (With nothing to show, the home screen says it in its place.)
+    if (m_store.loadFailure() && !m_store.devices().isEmpty()) {
+        m_banner->showMessage(txt.refreshFailed(), txt.thuLaiNgay(), [self, store] {
+            if (self && !store->isDisposed())
+                store->load();
+        });
+        m_shown = true;
+        return;
+    }
+    if (m_shown)
+        m_banner->clearMessage();
+    m_shown = false;
 }
 
 } // namespace hvt

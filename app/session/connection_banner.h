@@ -2,7 +2,8 @@
 
 // Says in the window's banner when the session's family store is offline,
 // since when, and offers to reconnect at once; clears it when the live channel
-// is back. Until then every page shows the family as last known.
+// is back. Until then every page shows the family as last known. Online, it
+// says so as well when the last reload of the family failed, with a retry.
 
 #include <QObject>
 #include <QPointer>

@@ -72,6 +72,11 @@ Session::Session(IdentityClient &identity, QString uid, QWidget *parent)
     // The store starts loading now, under the lock, so the family is there on unlock.
     store();
     m_connection = new ConnectionBanner(store(), appBanner(), this);
+    // A PIN check the server could not answer runs again once it answers.
+    connect(&store(), &FamilyStore::updated, this, [this](const StoreChange &change) {
+        if ((change.areas & ChangeArea::connection) && !store().offline())
+            Security::instance().syncAgain();
+    });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<Session> self(this);

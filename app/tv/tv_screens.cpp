@@ -5,6 +5,7 @@
 #include "kit/buttons.h"
 #include "kit/card.h"
 #include "kit/chip.h"
+#include "kit/clear_layout.h"
 #include "kit/error_boundary.h"
 #include "kit/external_url.h"
 #include "kit/formatters.h"
@@ -14,6 +15,7 @@
 #include "kit/theme.h"
 #include "kit/widgets.h"
 #include "l10n/catalogue.h"
+#include "net/change_coalescer.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
 #include "tv/tv_texts.h"
@@ -30,23 +32,11 @@ namespace hvt {
 
 namespace {
 
-
 Label *wrapped(const QString &text, const TextStyle &style, ThemeColor color)
 {
     auto *label = new Label(text, style, color);
     label->setWordWrap(true);
     return label;
-}
-
-void clearColumn(QVBoxLayout *column)
-{
-    while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        else if (QLayout *l = item->layout())
-            delete l;
-        delete item;
-    }
 }
 
 Card *paddedCard(QVBoxLayout *&inner)
@@ -59,12 +49,12 @@ Card *paddedCard(QVBoxLayout *&inner)
     return card;
 }
 
-// The scrolling page frame the TV pages share: a title and a column.
-QVBoxLayout *pageColumn(QWidget *page, const QString &title, int maxWidth = 760)
+// The scrolling page frame the TV pages share: a title bar and a column.
+QVBoxLayout *pageColumn(QWidget *page, Scaffold *&scaffold, int maxWidth = 760)
 {
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *scaffold = new Scaffold(title);
+    scaffold = new Scaffold;
     layout->addWidget(scaffold);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -100,14 +90,38 @@ TvAddScreen::TvAddScreen(FamilyStore &store, QString childName, Policy policy, Q
     , m_policy(std::move(policy))
 {
     setObjectName(QStringLiteral("tvAdd"));
-    m_column = pageColumn(this, tvk(QStringLiteral("addSamsung")));
+    m_column = pageColumn(this, m_scaffold);
     // The parent comes back from the browser: look whether the link now works.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_opened && !linkWorks())
             check();
     });
+    // The service says so as soon as the link is made or lost: the page does
+    // not wait for "I've allowed it".
+    auto *coalescer = new ChangeCoalescer(&m_store, this);
+    coalescer->follow(ChangeArea::smartThings | ChangeArea::loading);
+    connect(coalescer, &ChangeCoalescer::refresh, this, &TvAddScreen::followLink);
     if (linkWorks())
         startList();
+    draw();
+}
+
+void TvAddScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        draw();
+}
+
+void TvAddScreen::followLink()
+{
+    // A link that starts working (again) lists the account's TVs anew; what
+    // went wrong on the way there (no browser opened) no longer matters.
+    if (linkWorks() && !m_listedForLink) {
+        m_error.reset();
+        startList();
+    }
+    m_listedForLink = linkWorks();
     draw();
 }
 
@@ -118,6 +132,7 @@ bool TvAddScreen::linkWorks() const
 
 void TvAddScreen::startList()
 {
+    m_listedForLink = true;
     list(++m_listSerial);
 }
 
@@ -183,7 +198,7 @@ QCoro::Task<void> TvAddScreen::check()
     co_await m_store.load();
     if (!self)
         co_return;
-    if (linkWorks())
+    if (linkWorks() && !m_listedForLink)
         startList();
     draw();
 }
@@ -219,7 +234,8 @@ QCoro::Task<void> TvAddScreen::add(SmartTv tv)
 
 void TvAddScreen::draw()
 {
-    clearColumn(m_column);
+    clearLayoutLater(m_column);
+    m_scaffold->appBar()->setTitle(tvk(QStringLiteral("addSamsung")));
     const Theme &t = currentTheme();
     if (!linkWorks()) {
         const bool lost = m_store.smartThings().lost;
@@ -305,8 +321,15 @@ TvGuideScreen::TvGuideScreen(QString brand, QWidget *parent)
     , m_brand(std::move(brand))
 {
     setObjectName(QStringLiteral("tvGuide"));
-    m_column = pageColumn(this, tvk(QStringLiteral("guideTitle")));
+    m_column = pageColumn(this, m_scaffold);
     draw();
+}
+
+void TvGuideScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        draw();
 }
 
 void TvGuideScreen::setBrand(const QString &brand)
@@ -317,7 +340,8 @@ void TvGuideScreen::setBrand(const QString &brand)
 
 void TvGuideScreen::draw()
 {
-    clearColumn(m_column);
+    clearLayoutLater(m_column);
+    m_scaffold->appBar()->setTitle(tvk(QStringLiteral("guideTitle")));
     const Theme &t = currentTheme();
     auto *segments = new QHBoxLayout;
     segments->setSpacing(8);
@@ -383,13 +407,30 @@ TvDashboard::TvDashboard(FamilyStore &store, Device device, QWidget *parent)
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] { m_store.load(); });
     }
-    connect(&m_store, &FamilyStore::changed, this, [this] {
-        if (const std::optional<Device> copy = currentCopy(m_store, m_device.id)) {
-            m_device = *copy;
-            draw();
-        }
-    });
+    // Live status comes many times a second: one redraw per turn of the loop,
+    // and none for the other devices' reports.
+    auto *coalescer = new ChangeCoalescer(&m_store, this);
+    coalescer->follow(change_area::ofDevice | ChangeArea::smartThings | ChangeArea::members | ChangeArea::deviceList
+            | ChangeArea::loading | ChangeArea::clock,
+        m_device.id);
+    connect(coalescer, &ChangeCoalescer::refresh, this, &TvDashboard::follow);
     draw();
+}
+
+void TvDashboard::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        draw();
+}
+
+void TvDashboard::follow(const StoreChanges &)
+{
+    // A TV that left the family keeps its last look until the page goes.
+    if (const std::optional<Device> copy = currentCopy(m_store, m_device.id)) {
+        m_device = *copy;
+        draw();
+    }
 }
 
 void TvDashboard::run(std::function<QCoro::Task<void>()> action)
@@ -399,7 +440,7 @@ void TvDashboard::run(std::function<QCoro::Task<void>()> action)
 
 void TvDashboard::draw()
 {
-    clearColumn(m_column);
+    clearLayoutLater(m_column);
     const Theme &t = currentTheme();
     const S &txt = l10n::texts();
     const DeviceStatus &status = m_device.status;

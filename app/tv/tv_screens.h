@@ -19,6 +19,8 @@ class QVBoxLayout;
 namespace hvt {
 
 class FamilyStore;
+class Scaffold;
+class StoreChanges;
 
 // Why the TV cannot be managed now: "stAuth" while the link is lost, else the
 // TV's own error code; none when all is well.
@@ -39,12 +41,17 @@ public:
     const std::optional<QList<SmartTv>> &tvs() const { return m_tvs; }
     std::optional<QString> listError() const { return m_listError; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void startList();
     QCoro::Task<void> list(int serial);
+    void followLink();
     void draw();
 
     FamilyStore &m_store;
+    Scaffold *m_scaffold;
     QString m_child;
     Policy m_policy;
     bool m_opened = false;
@@ -52,6 +59,7 @@ private:
     std::optional<QString> m_error;
     bool m_listing = false;
     int m_listSerial = 0;
+    bool m_listedForLink = false; // the TVs were asked for since the link last worked
     std::optional<QList<SmartTv>> m_tvs;
     std::optional<QString> m_listError;
     QVBoxLayout *m_column;
@@ -64,9 +72,13 @@ public:
     void setBrand(const QString &brand);
     const QString &brand() const { return m_brand; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void draw();
 
+    Scaffold *m_scaffold;
     QString m_brand;
     QVBoxLayout *m_column;
 };
@@ -76,7 +88,11 @@ class TvDashboard : public QWidget {
 public:
     TvDashboard(FamilyStore &store, Device device, QWidget *parent = nullptr);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void follow(const StoreChanges &changes);
     void draw();
     void run(std::function<QCoro::Task<void>()> action);
 

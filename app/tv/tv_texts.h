@@ -1,8 +1,8 @@
 #pragma once
 
-// The smart-TV screens' own text table, in the thirteen interface languages:
-// the core language's text, else the English one, else the key; then each
-// "{name}" replaced by its value.
+// The smart-TV screens' own text table, in the thirteen interface languages
+// (l10n/tables/features/tv.json): the core language's text, else the English
+// one, else the key; then each "{name}" replaced by its value.
 
 #include "l10n/feature_texts.h"
 

@@ -7,6 +7,7 @@
 #include "lock/security.h"
 #include "session/auth_root.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -35,6 +36,13 @@ MainWindow::MainWindow(IdentityClient &identity, QWidget *parent)
     setAppNavigator(m_navigator);
 
     // The window channel holds the window weakly: after it is gone a call does nothing.
+    // Coming forward (a click on the Dock's icon reopens the application) shows
+    // a minimised window again.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && isMinimized())
+            bringToFront();
+    });
+
     QPointer<MainWindow> window(this);
     setWindowChannelHandler([window](const QString &method) {
         if (method != QLatin1String("bringToFront"))

@@ -10,7 +10,8 @@ class Navigator;
 class WindowBanner;
 
 // The one application window: the page stack with the authentication root as
-// its first page. It answers the window channel's "bringToFront".
+// its first page. It answers the window channel's "bringToFront" and comes
+// forward when the application is reopened; closing it ends the program.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:

@@ -1,15 +1,19 @@
 #include "block_now.h"
 
+#include "local_time.h"
+
 namespace hvt {
 
 namespace {
 
-// `at` cut to its minute, in local time.
+// `at` cut to its minute, in local time. Cut on the moment itself: read back
+// from its clock time, a moment in the hour a change back repeats could come
+// out as the other showing of that hour.
 QDateTime toMinute(const QDateTime &at)
 {
-    const QDateTime local = at.toLocalTime();
-    const QTime t = local.time();
-    return QDateTime(local.date(), QTime(t.hour(), t.minute()), Qt::LocalTime);
+    const qint64 ms = at.toMSecsSinceEpoch();
+    const qint64 intoMinute = ((ms % 60'000) + 60'000) % 60'000;
+    return QDateTime::fromMSecsSinceEpoch(ms - intoMinute, Qt::LocalTime);
 }
 
 QList<Schedule> activeOf(const Policy &policy, ScheduleAction action, const QDateTime &at)
@@ -63,8 +67,13 @@ QDateTime scheduleEnd(const Schedule &schedule, const QDateTime &at)
 {
     const QDateTime minute = toMinute(at);
     const int m = TimeOfDayMin::of(minute).minutes;
-    const QDate day = schedule.end.minutes > m ? minute.date() : minute.date().addDays(1);
-    return QDateTime(day, QTime(schedule.end.minutes / 60, schedule.end.minutes % 60), Qt::LocalTime);
+    const QTime end(schedule.end.minutes / 60, schedule.end.minutes % 60);
+    if (schedule.end.minutes > m) {
+        // In the repeated hour the first showing of the end may be gone already.
+        if (const auto today = localDateTimeAfter(minute.date(), end, minute))
+            return *today;
+    }
+    return localDateTime(minute.date().addDays(1), end);
 }
 
 BlockNow BlockNow::of(const Policy &policy, const Instant &at)
@@ -129,8 +138,9 @@ QDateTime nextClockTime(const Instant &now, int minutes)
 {
     const QDateTime local = now.toLocal();
     const QTime time(minutes / 60, minutes % 60);
-    const QDateTime today(local.date(), time, Qt::LocalTime);
-    return today > local ? today : QDateTime(local.date().addDays(1), time, Qt::LocalTime);
+    if (const auto today = localDateTimeAfter(local.date(), time, local))
+        return *today;
+    return localDateTime(local.date().addDays(1), time);
 }
 
 } // namespace hvt

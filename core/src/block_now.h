@@ -35,7 +35,9 @@ struct BlockNow {
 // The end of the occurrence of `schedule` that is running at `at` (local): its
 // end time on the same calendar day, or on the next one when the end is not
 // after `at`'s minute. Calendar days, so a change of summer time on the way
-// does not move the end off its clock time.
+// does not move the end off its clock time; an end the change skips moves
+// forward by the gap, and in the repeated hour it is the next showing of the
+// end time, never one already past.
 QDateTime scheduleEnd(const Schedule &schedule, const QDateTime &at);
 
 // The policy that blocks exactly the wanted kinds from `now` on, reusing the
@@ -50,7 +52,9 @@ bool netBlockActive(const Device &device, const Instant &at);
 
 // The local moment of the clock time `minutes` after midnight that comes
 // next after `now`: today when that is later than `now`, else tomorrow
-// (calendar days; the current minute itself gives tomorrow).
+// (calendar days; the current minute itself gives tomorrow). A clock time a
+// change of summer time skips moves forward by the gap; one the clock shows
+// twice is the next showing after `now`.
 QDateTime nextClockTime(const Instant &now, int minutes);
 
 } // namespace hvt

@@ -28,6 +28,21 @@ Device Device::fromJson(const QString &id, const Json &value)
     return d;
 }
 
+const char *Device::missingPart(const Json &value)
+{
+    for (const char *key : { "name", "childName", "platform" }) {
+        const Json *v = json::member(value, key);
+        if (!v || !v->is_string())
+            return key;
+    }
+    for (const char *key : { "policy", "status" }) {
+        const Json *v = json::member(value, key);
+        if (!v || !v->is_object())
+            return key;
+    }
+    return nullptr;
+}
+
 bool Device::isOnline(const Instant &now) const
 {
     if (platform != DevicePlatform::ios)

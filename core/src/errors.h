@@ -55,6 +55,23 @@ public:
     const char *what() const noexcept override { return "the session has ended"; }
 };
 
+// The mark of a change whose outcome is not known: the request reached the
+// server, or may have, and its answer was lost, refused with a server fault or
+// could not be read. The server may have made the change; what it holds comes
+// back on the live channel or with the next load. Shown as neither a success
+// nor a failure.
+class UnconfirmedWrite {
+public:
+    virtual ~UnconfirmedWrite() = default;
+};
+
+// A failure of its own kind, marked as an unconfirmed write: whoever handles
+// that kind (an ApiException's status and message, say) still catches it.
+template <class Failure> class Unconfirmed : public Failure, public UnconfirmedWrite {
+public:
+    using Failure::Failure;
+};
+
 // The object that started a request was destroyed while the request was in
 // flight; the result has nobody to go to. Never shown to the user.
 class Cancelled : public std::exception {

@@ -33,16 +33,18 @@ QDateTime sameZone(const QDateTime &like, qint64 ms)
 Instant::Instant(const QDateTime &dateTime, int extraMicros)
     : m_dateTime(dateTime)
     , m_extraMicros(extraMicros)
+    , m_msecs(dateTime.toMSecsSinceEpoch())
 {
     if (!m_dateTime.isValid())
         return;
-    const qint64 ms = m_dateTime.toMSecsSinceEpoch();
-    if (ms < MinMsecs) {
+    if (m_msecs < MinMsecs) {
         m_dateTime = sameZone(dateTime, MinMsecs);
         m_extraMicros = 0;
-    } else if (ms > MaxMsecs) {
+        m_msecs = MinMsecs;
+    } else if (m_msecs > MaxMsecs) {
         m_dateTime = sameZone(dateTime, MaxMsecs);
         m_extraMicros = 999;
+        m_msecs = MaxMsecs;
     }
 }
 

@@ -39,7 +39,7 @@ public:
     const QDateTime &dateTime() const { return m_dateTime; }
     QDateTime toLocal() const { return m_dateTime.toLocalTime(); }
     QDateTime toUtc() const { return m_dateTime.toUTC(); }
-    qint64 msecsSinceEpoch() const { return m_dateTime.toMSecsSinceEpoch(); }
+    qint64 msecsSinceEpoch() const { return m_msecs; }
     // Sub-millisecond part, 0 to 999.
     int extraMicros() const { return m_extraMicros; }
 
@@ -58,6 +58,9 @@ public:
 private:
     QDateTime m_dateTime = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
     int m_extraMicros = 0;
+    // Read once: an instant in local time would go through the time zone on
+    // every comparison (a day's track compares each of its reports several times).
+    qint64 m_msecs = 0;
 };
 
 } // namespace hvt

@@ -1,7 +1,10 @@
 #include "json_support.h"
 
+#include "service_limits.h"
+
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -248,21 +251,131 @@ Json flagMap(const FlagMap &map)
 
 Json parse(const QByteArray &utf8, int maxDepth)
 {
-    // Peers control the nesting; destroying or printing a very deep value
-    // recurses, so a document deeper than any real message is refused up front.
-    const Json::parser_callback_t limitDepth = [maxDepth](int depth, Json::parse_event_t event, Json &) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
-            && depth >= maxDepth)
-            throw FormatError("JSON nested too deeply");
-        return true;
+    Limits limits;
+    limits.maxDepth = maxDepth;
+    return parse(utf8, limits);
+}
+
+namespace {
+
+// Builds the document as the parser reads it (nlohmann's own builder) and
+// counts as it goes, so a long list is stopped at its first entry too many
+// rather than after it was read whole. (The library's callback parser would
+// count too, but it takes time that grows with the square of a list of objects.)
+class LimitedBuilder {
+public:
+    using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+
+    LimitedBuilder(Json &result, const Limits &limits)
+        : m_dom(result)
+        , m_limits(limits)
+    {
+    }
+
+    bool null() { return addValue() && m_dom.null(); }
+    bool boolean(bool value) { return addValue() && m_dom.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return addValue() && m_dom.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return addValue() && m_dom.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t &text)
+    {
+        return addValue() && m_dom.number_float(value, text);
+    }
+    bool string(Json::string_t &value)
+    {
+        const bool data = !m_open.empty() && !m_open.back().array && m_open.back().dataKey;
+        checkText(value, data ? m_limits.maxDataText : m_limits.maxText, "a text");
+        return addValue() && m_dom.string(value);
+    }
+    bool binary(Json::binary_t &value) { return addValue() && m_dom.binary(value); }
+    bool start_object(std::size_t size) { return open(false) && m_dom.start_object(size); }
+    bool key(Json::string_t &key)
+    {
+        checkText(key, m_limits.maxText, "a key");
+        Open &object = m_open.back();
+        if (m_limits.maxMembers >= 0 && ++object.entries > m_limits.maxMembers)
+            tooLarge("an object");
+        object.dataKey
+            = std::find(m_limits.dataKeys.cbegin(), m_limits.dataKeys.cend(), key) != m_limits.dataKeys.cend();
+        return m_dom.key(key);
+    }
+    bool end_object() { return close() && m_dom.end_object(); }
+    bool start_array(std::size_t size) { return open(true) && m_dom.start_array(size); }
+    bool end_array() { return close() && m_dom.end_array(); }
+    template <class Exception> bool parse_error(std::size_t position, const std::string &token, const Exception &error)
+    {
+        return m_dom.parse_error(position, token, error);
+    }
+
+private:
+    struct Open {
+        bool array = false;
+        bool dataKey = false; // the last key of an object names data
+        qint64 entries = 0;
     };
+
+    [[noreturn]] static void tooLarge(const char *what)
+    {
+        throw TooLargeError(std::string(what) + " is larger than accepted");
+    }
+
+    void checkText(const std::string &text, qint64 max, const char *what) const
+    {
+        if (max >= 0 && qint64(text.size()) > max)
+            tooLarge(what);
+    }
+    // A value in its container: an entry of a list, the value of a member.
+    bool addValue()
+    {
+        if (m_limits.maxValues >= 0 && ++m_values > m_limits.maxValues)
+            tooLarge("the document");
+        if (!m_open.empty() && m_open.back().array && m_limits.maxEntries >= 0
+            && ++m_open.back().entries > m_limits.maxEntries)
+            tooLarge("a list");
+        return true;
+    }
+    bool open(bool array)
+    {
+        // Peers control the nesting; destroying or printing a very deep value
+        // recurses, so a document deeper than any real message is refused.
+        if (qint64(m_open.size()) >= m_limits.maxDepth)
+            throw FormatError("JSON nested too deeply");
+        addValue();
+        m_open.push_back(Open { array });
+        return true;
+    }
+    bool close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    Dom m_dom;
+    const Limits &m_limits;
+    std::vector<Open> m_open;
+    qint64 m_values = 0;
+};
+
+} // namespace
+
+Json parse(const QByteArray &utf8, const Limits &limits)
+{
+    Json result;
+    LimitedBuilder builder(result, limits);
     try {
-        return Json::parse(utf8.constData(), utf8.constData() + utf8.size(), limitDepth);
+        Json::sax_parse(utf8.constData(), utf8.constData() + utf8.size(), &builder);
     } catch (const Json::exception &e) {
         // Not only syntax errors: a number too large for a double ([1e400]) is
         // the library's out_of_range, and it is malformed input all the same.
         throw FormatError(e.what());
     }
+    return result;
+}
+
+const Limits &serviceLimits()
+{
+    static const Limits service { MaxJsonDepth, limits::textBytes, limits::dataTextBytes, { "d", "sdp" },
+        limits::listEntries, limits::objectMembers, limits::documentValues };
+    return service;
 }
 
 QByteArray dump(const Json &value)

@@ -33,6 +33,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A document or message larger than what this program accepts from outside
+// (service_limits.h): unreadable like a malformed one.
+class TooLargeError : public FormatError {
+public:
+    using FormatError::FormatError;
+};
+
 // Insertion-ordered map: the wire keeps the order in which a peer wrote the
 // entries, and equal records must encode to equal text.
 template <class K, class V> class OrderedMap {
@@ -158,6 +165,21 @@ Json flagMap(const FlagMap &map);
 // containers nested deeper than maxDepth.
 inline constexpr int MaxJsonDepth = 64;
 Json parse(const QByteArray &utf8, int maxDepth = MaxJsonDepth);
+
+// What one document may hold. The parse stops at the first value past a
+// limit, with a TooLargeError that names the limit, never the value.
+struct Limits {
+    int maxDepth = MaxJsonDepth;
+    qint64 maxText = -1; // UTF-8 bytes of one text or key; -1: no limit
+    qint64 maxDataText = -1; // of a text under one of `dataKeys`
+    std::vector<std::string> dataKeys;
+    qint64 maxEntries = -1; // elements of one list
+    qint64 maxMembers = -1; // members of one object
+    qint64 maxValues = -1; // values of the whole document
+};
+Json parse(const QByteArray &utf8, const Limits &limits);
+// The limits on a document or live message of the service (service_limits.h).
+const Limits &serviceLimits();
 QByteArray dump(const Json &value);
 
 } // namespace json

@@ -30,11 +30,14 @@ WebrtcChannel::WebrtcChannel(void *gstChannel, QObject *parent)
     , m_channel(gstChannel)
 {
     gchar *label = nullptr;
+    gchar *protocol = nullptr;
     gboolean ordered = TRUE;
-    g_object_get(gstOf(gstChannel), "label", &label, "ordered", &ordered, nullptr);
+    g_object_get(gstOf(gstChannel), "label", &label, "protocol", &protocol, "ordered", &ordered, nullptr);
     m_label = QString::fromUtf8(label ? label : "");
+    m_protocol = QString::fromUtf8(protocol ? protocol : "");
     m_ordered = ordered;
     g_free(label);
+    g_free(protocol);
 }
 
 WebrtcChannel::~WebrtcChannel()

@@ -24,6 +24,8 @@ public:
     ~WebrtcChannel() override;
 
     const QString &label() const { return m_label; }
+    // The subprotocol the channel was opened with; usually none.
+    const QString &protocol() const { return m_protocol; }
     bool isOrdered() const { return m_ordered; }
 
     bool isOpen() const override { return m_open; }
@@ -55,6 +57,7 @@ protected:
 private:
     void *m_channel;
     QString m_label;
+    QString m_protocol;
     bool m_ordered = true;
     bool m_open = false;
     bool m_closedOnce = false;

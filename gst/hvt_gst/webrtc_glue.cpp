@@ -2,13 +2,44 @@
 
 #include "hvt_gst/webrtc_channel.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <pthread.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace hvt::gst {
+
+namespace {
+
+// Decoded pictures are megabytes each, made on a streaming thread and freed on
+// another, many times a second. Once the first is freed glibc raises its mmap
+// threshold and serves the rest from its per-thread heaps, which keep what they
+// once held, in as many heaps as threads came and went: each closed session
+// left tens of megabytes behind. A fixed threshold maps such blocks and gives
+// them back when freed, and four heaps serve a session's threads.
+void tuneAllocatorForMedia()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_ARENA_MAX, 4);
+#endif
+}
+
+} // namespace
 
 bool ensureGstreamer()
 {
     static const bool ready = [] {
+        tuneAllocatorForMedia();
         GError *error = nullptr;
         if (!gst_init_check(nullptr, nullptr, &error)) {
             qWarning("webrtc: GStreamer does not start: %s", error ? error->message : "unknown error");
@@ -65,7 +96,8 @@ void onLow(GstWebRTCDataChannel *, gpointer data)
 }
 
 // Nobody iterates a pipeline's bus: errors and warnings are logged and every
-// message is dropped where it is posted, so none pile up.
+// message is dropped where it is posted, so none pile up. A handler that drops
+// a message owns it: each one kept would hold its element alive.
 GstBusSyncReply busSync(GstBus *, GstMessage *message, gpointer who)
 {
     const auto type = GST_MESSAGE_TYPE(message);
@@ -79,10 +111,134 @@ GstBusSyncReply busSync(GstBus *, GstMessage *message, gpointer who)
             GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error ? error->message : "");
         g_clear_error(&error);
     }
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
+std::atomic<int> liveWebrtcCount { 0 };
+
+struct Teardowns {
+    std::mutex lock;
+    std::condition_variable finished;
+    int running = 0;
+};
+
+Teardowns &teardowns()
+{
+    static Teardowns *all = new Teardowns; // outlives every thread that may still report to it
+    return *all;
+}
+
+// The application's end: teardowns still running get a moment to finish
+// before the objects they report to go away.
+void waitForTeardowns()
+{
+    Teardowns &t = teardowns();
+    std::unique_lock locker(t.lock);
+    t.finished.wait_for(locker, std::chrono::seconds(5), [&t] { return t.running == 0; });
+}
+
+// A send of a data channel waits inside the SCTP encoder for room in the
+// association's buffer, which only the peer's acknowledgements make. A flush
+// wakes it and makes it give up; holding the input's stream lock for a moment
+// then shows that it has left.
+void flushSctpInputs(GstElement *encoder)
+{
+    GstIterator *pads = gst_element_iterate_sink_pads(encoder);
+    GValue item = G_VALUE_INIT;
+    bool more = true;
+    while (more) {
+        switch (gst_iterator_next(pads, &item)) {
+        case GST_ITERATOR_OK: {
+            auto *pad = GST_PAD(g_value_get_object(&item));
+            gst_pad_send_event(pad, gst_event_new_flush_start());
+            GST_PAD_STREAM_LOCK(pad);
+            GST_PAD_STREAM_UNLOCK(pad);
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(pads);
+            break;
+        default:
+            more = false;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(pads);
+}
+
+void takeDown(GstElement *pipeline, const std::function<void()> &done)
+{
+    pthread_setname_np(pthread_self(), "hvt-teardown");
+    if (GST_IS_BIN(pipeline))
+        forEachElement(GST_BIN(pipeline), "sctpenc", flushSctpInputs);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    if (done)
+        done();
+    Teardowns &t = teardowns();
+    std::lock_guard locker(t.lock);
+    --t.running;
+    t.finished.notify_all();
+}
+
 } // namespace
+
+int liveWebrtcs()
+{
+    return liveWebrtcCount;
+}
+
+void forEachElement(GstBin *bin, const char *factory, const std::function<void(GstElement *)> &fn)
+{
+    GstIterator *it = gst_bin_iterate_recurse(bin);
+    GValue item = G_VALUE_INIT;
+    bool more = true;
+    while (more) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK: {
+            auto *element = GST_ELEMENT(g_value_get_object(&item));
+            GstElementFactory *made = gst_element_get_factory(element);
+            if (made && g_strcmp0(GST_OBJECT_NAME(made), factory) == 0)
+                fn(element);
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(it);
+            break;
+        default:
+            more = false;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+}
+
+void teardown(GstElement *pipeline, std::function<void()> done)
+{
+    if (!pipeline) {
+        if (done)
+            done();
+        return;
+    }
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { qAddPostRoutine(waitForTeardowns); });
+    {
+        Teardowns &t = teardowns();
+        std::lock_guard locker(t.lock);
+        ++t.running;
+    }
+    std::thread(takeDown, pipeline, std::move(done)).detach();
+}
+
+int teardownsInFlight()
+{
+    Teardowns &t = teardowns();
+    std::lock_guard locker(t.lock);
+    return t.running;
+}
 
 void watchChannel(GstWebRTCDataChannel *channel, ChannelEvents events)
 {
@@ -109,6 +265,9 @@ Webrtc makeWebrtc(bool loopbackOnly, const char *who)
         return out;
     }
     gst_object_ref_sink(pipeline);
+    ++liveWebrtcCount;
+    g_object_weak_ref(
+        G_OBJECT(webrtc), [](gpointer, GObject *) { --liveWebrtcCount; }, nullptr);
     g_object_set(webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
     gst_bin_add(GST_BIN(pipeline), webrtc);
     GstBus *bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline));

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace hvt::gst {
 
@@ -53,8 +54,9 @@ template <class T, class F> void post(const BridgePtr<T> &bridge, F fn)
 // with the connection.
 template <class D> gulong connect(gpointer instance, const char *signal, GCallback callback, const D &data)
 {
-    return g_signal_connect_data(instance, signal, callback, new D(data),
-        [](gpointer p, GClosure *) { delete static_cast<D *>(p); }, GConnectFlags(0));
+    return g_signal_connect_data(
+        instance, signal, callback, new D(data), [](gpointer p, GClosure *) { delete static_cast<D *>(p); },
+        GConnectFlags(0));
 }
 
 template <class D> const D &dataOf(gpointer p)
@@ -80,6 +82,23 @@ void forwardChannel(const BridgePtr<T> &bridge, GstWebRTCDataChannel *channel,
     });
 }
 
+// A reference to a GstObject that whoever takes it owns; dropped if nobody does.
+struct HeldRef {
+    explicit HeldRef(gpointer object)
+        : object(gst_object_ref(object))
+    {
+    }
+    HeldRef(const HeldRef &) = delete;
+    HeldRef &operator=(const HeldRef &) = delete;
+    ~HeldRef()
+    {
+        if (object)
+            gst_object_unref(object);
+    }
+    void *take() { return std::exchange(object, nullptr); }
+    gpointer object;
+};
+
 // What a peer hears from its webrtcbin, each on the Qt loop: its own ICE
 // candidates (by m-line index) and the data channels the other side opens
 // (with a reference the receiver owns; their events already forwarded).
@@ -101,17 +120,20 @@ template <class T> void forwardPeer(GstElement *webrtc, const BridgePtr<T> &brid
         const int index = int(mline);
         auto handler = d.handlers.candidate;
         post(d.bridge, [index, text, handler](T &target) { (target.*handler)(index, text); });
-    }), data);
+    }),
+        data);
     // The channel's own handlers are connected here, on GStreamer's thread,
     // before it can deliver anything; its events queue up behind this one.
     connect(webrtc, "on-data-channel", G_CALLBACK(+[](GstElement *, GstWebRTCDataChannel *channel, gpointer p) {
         const Data &d = dataOf<Data>(p);
-        gst_object_ref(channel);
         forwardChannel(d.bridge, channel, d.handlers.channelEvent);
-        void *raw = channel;
+        // The reference travels with the call: a target that is gone by then
+        // never takes it, and it is dropped with the call.
+        auto held = std::make_shared<HeldRef>(channel);
         auto handler = d.handlers.channel;
-        post(d.bridge, [raw, handler](T &target) { (target.*handler)(raw); });
-    }), data);
+        post(d.bridge, [held, handler](T &target) { (target.*handler)(held->take()); });
+    }),
+        data);
 }
 
 // A pipeline holding one webrtcbin that bundles every media section on one
@@ -124,6 +146,24 @@ struct Webrtc {
     GstElement *webrtc = nullptr; // inside the pipeline
 };
 Webrtc makeWebrtc(bool loopbackOnly, const char *who);
+
+// webrtcbin elements made by makeWebrtc that still exist (finalised ones are
+// gone): what a closed connection leaves behind shows here.
+int liveWebrtcs();
+
+// Calls `fn` for each element that `factory` made inside `bin`, at any depth.
+void forEachElement(GstBin *bin, const char *factory, const std::function<void(GstElement *)> &fn);
+
+// Takes a pipeline down without the caller ever waiting on one of its threads.
+// On a thread of its own: the SCTP encoder's inputs are flushed first, so that
+// a data channel's send waiting for room a vanished peer will never make gives
+// up, and no thread is inside the encoder when its association goes; then the
+// pipeline goes to NULL, the caller's reference is dropped and `done` runs, on
+// that thread. Whatever the pipeline held is released by then.
+void teardown(GstElement *pipeline, std::function<void()> done = {});
+// Teardowns started and not finished. The application's end waits (a while)
+// for them, so none is cut off half-way.
+int teardownsInFlight();
 
 // The reply of a webrtcbin promise: for `field` ("offer" or "answer") the
 // description's SDP text, without a field only whether it succeeded; the

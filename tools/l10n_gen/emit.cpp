@@ -1,5 +1,7 @@
 #include "emit.h"
 
+#include "plural.h"
+
 #include <sstream>
 
 namespace l10n_gen {
@@ -22,6 +24,7 @@ std::string parameterType(Kind kind)
     case Kind::Text:
         return "const QString &";
     case Kind::Int:
+    case Kind::Count:
         return "qint64 ";
     case Kind::Time:
         return "const TimeOfDayMin &";
@@ -35,6 +38,7 @@ std::string valueAsText(const Param &param)
     case Kind::Text:
         return param.name;
     case Kind::Int:
+    case Kind::Count:
         return "QString::number(" + param.name + ")";
     case Kind::Time:
         return param.name + ".toString()";
@@ -75,8 +79,9 @@ std::string readable(const std::string &stored)
     return out;
 }
 
-// A UTF-16 literal of the stored text. The slots become three-digit octal
-// escapes, which never swallow a digit that follows them.
+// A UTF-16 literal of the stored text (a feature table's has no slots). The
+// slots become three-digit octal escapes, which never swallow a digit that
+// follows them.
 std::string literal(const std::string &stored)
 {
     std::string out = "u\"";
@@ -101,6 +106,20 @@ const Language *english(const Catalogue &catalogue)
     return nullptr;
 }
 
+int languageIndex(const Catalogue &catalogue, const std::string &code)
+{
+    for (size_t i = 0; i < catalogue.languages.size(); ++i)
+        if (catalogue.languages[i].code == code)
+            return int(i);
+    return -1;
+}
+
+std::string upperFirst(std::string name)
+{
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
+}
+
 } // namespace
 
 std::string emitHeader(const Catalogue &catalogue)
@@ -123,7 +142,9 @@ struct TimeOfDayMin;
 // without values is a getter; a message with values takes them in the same order
 // in every language, and each language places them where its grammar wants.
 // Values are inserted as they are, in one pass: a value that contains "{2}"
-// stays literal. Read the catalogue in force through l10n::texts() (catalogue.h).
+// stays literal. A count is a number that also picks the plural form the
+// language's grammar asks for ("1 site", "2 sites"). Read the catalogue in
+// force through l10n::texts() (catalogue.h).
 class S {
 public:
     virtual ~S();
@@ -143,19 +164,22 @@ public:
             h << "\n    // " << section << "\n";
         }
         if (en)
-            h << "    // \"" << readable(en->texts[i]) << "\"\n";
+            h << "    // \"" << readable(en->texts[i].back()) << "\"\n";
         h << "    " << signature(message, "") << ";\n";
     }
     h << R"(
 protected:
-    S(const char16_t *localeName, const std::u16string_view *texts);
+    S(const char16_t *localeName, int language, const std::u16string_view *texts, const std::u16string_view *forms);
 
 private:
     QString text(int index) const;
-    QString fill(int index, std::initializer_list<QStringView> values) const;
+    std::u16string_view form(int counted, qint64 count) const;
+    static QString fill(std::u16string_view pattern, std::initializer_list<QStringView> values);
 
     QString m_localeName;
+    int m_language;
     const std::u16string_view *m_texts;
+    const std::u16string_view *m_forms;
 };
 )";
     for (const auto &language : catalogue.languages) {
@@ -171,6 +195,7 @@ std::string emitSource(const Catalogue &catalogue)
     std::ostringstream c;
     c << generatedNote << R"(#include "messages.h"
 
+#include "l10n/text_data.h"
 #include "policy_parts.h"
 
 namespace hvt {
@@ -211,15 +236,30 @@ QString fillSlots(std::u16string_view pattern, std::initializer_list<QStringView
               << " texts still in English";
         c << "\nconstexpr std::u16string_view k" << className(language.code) << "[] = {\n";
         for (const auto &text : language.texts)
-            c << "    " << literal(text) << ",\n";
+            c << "    " << literal(text.back()) << ",\n";
+        c << "};\n";
+        // The counted messages' plural forms, in the order of the language's rules.
+        c << "constexpr std::u16string_view k" << className(language.code) << "Forms[] = {\n";
+        bool any = false;
+        for (size_t i = 0; i < catalogue.messages.size(); ++i) {
+            if (catalogue.messages[i].countParam < 0)
+                continue;
+            for (const auto &form : language.texts[i])
+                c << "    " << literal(form) << ",\n";
+            any = true;
+        }
+        if (!any)
+            c << "    u\"\"sv,\n";
         c << "};\n";
     }
     c << R"(
 } // namespace
 
-S::S(const char16_t *localeName, const std::u16string_view *texts)
+S::S(const char16_t *localeName, int language, const std::u16string_view *texts, const std::u16string_view *forms)
     : m_localeName(QString::fromUtf16(localeName))
+    , m_language(language)
     , m_texts(texts)
+    , m_forms(forms)
 {
 }
 
@@ -232,19 +272,28 @@ QString S::text(int index) const
     return QString::fromRawData(reinterpret_cast<const QChar *>(t.data()), qsizetype(t.size()));
 }
 
-QString S::fill(int index, std::initializer_list<QStringView> values) const
+std::u16string_view S::form(int counted, qint64 count) const
 {
-    return fillSlots(m_texts[index], values);
+    return m_forms[counted * l10n::formCount(m_language) + l10n::pluralForm(m_language, count)];
+}
+
+QString S::fill(std::u16string_view pattern, std::initializer_list<QStringView> values)
+{
+    return fillSlots(pattern, values);
 }
 
 )";
+    int counted = 0;
     for (size_t i = 0; i < catalogue.messages.size(); ++i) {
         const auto &message = catalogue.messages[i];
         c << signature(message, "S::") << " { return ";
         if (message.params.empty()) {
             c << "text(" << i << ");";
         } else {
-            c << "fill(" << i << ", {";
+            if (message.countParam >= 0)
+                c << "fill(form(" << counted++ << ", " << message.params[size_t(message.countParam)].name << "), {";
+            else
+                c << "fill(m_texts[" << i << "], {";
             for (size_t p = 0; p < message.params.size(); ++p)
                 c << (p ? ", " : " ") << valueAsText(message.params[p]);
             c << " });";
@@ -254,9 +303,218 @@ QString S::fill(int index, std::initializer_list<QStringView> values) const
     c << "\n";
     for (const auto &language : catalogue.languages) {
         const auto name = className(language.code);
-        c << name << "::" << name << "()\n    : S(u\"" << language.code << "\", k" << name << ")\n{\n}\n\n";
+        c << name << "::" << name << "()\n    : S(u\"" << language.code << "\", "
+          << languageIndex(catalogue, language.code) << ", k" << name << ", k" << name << "Forms)\n{\n}\n\n";
     }
     c << "} // namespace hvt\n";
+    return c.str();
+}
+
+namespace {
+
+std::string featureComment(const std::string &text)
+{
+    std::string out;
+    for (char ch : text)
+        out += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+    return out;
+}
+
+std::string accessorSignature(const FeatureKey &key, const std::string &prefix)
+{
+    std::string s = "QString " + prefix + key.accessor + "(";
+    for (size_t i = 0; i < key.params.size(); ++i)
+        s += (i ? ", " : "") + std::string(key.params[i] == key.count ? "qint64 " : "const QString &") + key.params[i];
+    return s + ")";
+}
+
+} // namespace
+
+std::string emitFeatureHeader(const Catalogue &catalogue, const std::vector<FeatureTable> &tables)
+{
+    std::ostringstream h;
+    const int en = languageIndex(catalogue, "en");
+    h << generatedNote << R"(#pragma once
+
+#include "l10n/text_data.h"
+
+#include <QString>
+
+// The feature tables: each table's data for its keyed lookup (l10n/feature_texts.h)
+// and one accessor per key, in the core language. An accessor takes the
+// text's placeholders by name, in alphabetical order; the one that counts
+// is a number and picks the plural form.
+namespace hvt::feature_text {
+)";
+    for (const auto &table : tables) {
+        h << "\n// " << table.file.filename().string() << "\nconst l10n::FeatureTableData &" << table.name
+          << "Table();\n\nnamespace " << table.name << " {\n";
+        for (const auto &key : table.keys) {
+            h << "// \"" << featureComment(key.texts[size_t(en)].back()) << "\"\n";
+            h << accessorSignature(key, "") << ";\n";
+        }
+        h << "} // namespace " << table.name << "\n";
+    }
+    h << "\n} // namespace hvt::feature_text\n";
+    return h.str();
+}
+
+std::string emitFeatureSource(const Catalogue &catalogue, const std::vector<FeatureTable> &tables)
+{
+    std::ostringstream c;
+    c << generatedNote << R"(#include "feature_tables.h"
+
+#include "l10n/feature_texts.h"
+
+#include <cstdint>
+
+namespace hvt {
+
+namespace l10n {
+
+namespace {
+
+// The languages of every table, in this order.
+constexpr std::u16string_view kLanguages[] = {
+)";
+    for (const auto &language : catalogue.languages)
+        c << "    u\"" << language.code << "\",\n";
+    c << "};\n\nconstexpr int kFormCounts[] = {";
+    for (const auto &language : catalogue.languages)
+        c << " " << (pluralRules(language.code) ? pluralRules(language.code)->forms.size() : 1) << ",";
+    c << R"( };
+
+} // namespace
+
+int languageCount()
+{
+    return )"
+      << catalogue.languages.size() << R"(;
+}
+
+int languageIndex(QStringView code)
+{
+    for (int i = 0; i < languageCount(); ++i)
+        if (code == QStringView(kLanguages[i].data(), qsizetype(kLanguages[i].size())))
+            return i;
+    return -1;
+}
+
+QString languageCode(int language)
+{
+    const std::u16string_view code = kLanguages[language];
+    return QString::fromUtf16(code.data(), qsizetype(code.size()));
+}
+
+int englishIndex()
+{
+    return )"
+      << languageIndex(catalogue, "en") << R"(;
+}
+
+int formCount(int language)
+{
+    return kFormCounts[language];
+}
+
+// The languages' plural rules for whole numbers (tools/l10n_gen/plural.cpp).
+int pluralForm(int language, qint64 count)
+{
+    // A negative count takes the form of its size.
+    const quint64 n = count < 0 ? quint64(0) - quint64(count) : quint64(count);
+    switch (language) {
+)";
+    for (size_t l = 0; l < catalogue.languages.size(); ++l) {
+        const PluralRules *rules = pluralRules(catalogue.languages[l].code);
+        c << "    case " << l << ": // " << catalogue.languages[l].code << "\n";
+        for (size_t f = 0; rules && f + 1 < rules->forms.size(); ++f)
+            c << "        if (" << rules->forms[f].condition << ")\n            return " << f << "; // "
+              << rules->forms[f].name << "\n";
+        c << "        return " << (rules ? rules->forms.size() - 1 : 0) << "; // other\n";
+    }
+    c << R"(    }
+    return 0;
+}
+
+const char *formName(int language, int form)
+{
+    static const char *const names[][6] = {
+)";
+    for (const auto &language : catalogue.languages) {
+        c << "        {";
+        const PluralRules *rules = pluralRules(language.code);
+        for (size_t f = 0; rules && f < rules->forms.size(); ++f)
+            c << " \"" << rules->forms[f].name << "\",";
+        c << " },\n";
+    }
+    c << R"(    };
+    return form >= 0 && form < formCount(language) ? names[language][form] : "";
+}
+
+} // namespace l10n
+
+namespace feature_text {
+
+namespace {
+
+using namespace std::string_view_literals;
+)";
+    for (const auto &table : tables) {
+        const std::string id = upperFirst(table.name);
+        c << "\n// " << table.file.filename().string() << "\n";
+        c << "constexpr std::u16string_view k" << id << "Keys[] = {\n";
+        for (const auto &key : table.keys)
+            c << "    u\"" << key.key << "\"sv,\n";
+        c << "};\nconstexpr std::int16_t k" << id << "Counted[] = {";
+        int counted = 0;
+        for (const auto &key : table.keys)
+            c << " " << (key.count.empty() ? -1 : counted++) << ",";
+        c << " };\nconstexpr std::u16string_view k" << id << "CountNames[] = {";
+        for (const auto &key : table.keys)
+            c << " u\"" << key.count << "\"sv,";
+        c << " };\n";
+        for (size_t l = 0; l < catalogue.languages.size(); ++l) {
+            const std::string lang = upperFirst(catalogue.languages[l].code);
+            c << "constexpr std::u16string_view k" << id << lang << "[] = {\n";
+            for (const auto &key : table.keys)
+                c << "    " << literal(key.texts[l].back()) << ",\n";
+            c << "};\nconstexpr std::u16string_view k" << id << lang << "Forms[] = {\n";
+            for (const auto &key : table.keys)
+                if (!key.count.empty())
+                    for (const auto &form : key.texts[l])
+                        c << "    " << literal(form) << ",\n";
+            if (counted == 0)
+                c << "    u\"\"sv,\n";
+            c << "};\n";
+        }
+        c << "constexpr l10n::LanguageTexts k" << id << "Languages[] = {\n";
+        for (const auto &language : catalogue.languages) {
+            const std::string lang = upperFirst(language.code);
+            c << "    { k" << id << lang << ", k" << id << lang << "Forms },\n";
+        }
+        c << "};\nconstexpr l10n::FeatureTableData k" << id << " { u\"" << table.name << "\", " << table.keys.size()
+          << ", k" << id << "Keys, k" << id << "Counted, k" << id << "CountNames, k" << id << "Languages };\n";
+    }
+    c << "\n} // namespace\n";
+    for (const auto &table : tables) {
+        const std::string id = upperFirst(table.name);
+        c << "\nconst l10n::FeatureTableData &" << table.name << "Table()\n{\n    return k" << id << ";\n}\n\n";
+        for (size_t k = 0; k < table.keys.size(); ++k) {
+            const auto &key = table.keys[k];
+            c << accessorSignature(key, table.name + "::") << "\n{\n    return l10n::featureTextAt(k" << id << ", " << k
+              << ", {";
+            for (size_t p = 0; p < key.params.size(); ++p) {
+                const auto &param = key.params[p];
+                c << (p ? ", " : " ") << "{ u\"" << param << "\", "
+                  << (param == key.count ? "QString::number(" + param + ")" : param) << " }";
+            }
+            c << (key.params.empty() ? "}" : " }");
+            if (!key.count.empty())
+                c << ", " << key.count;
+            c << ");\n}\n";
+        }
+    }
+    c << "\n} // namespace feature_text\n\n} // namespace hvt\n";
     return c.str();
 }
 

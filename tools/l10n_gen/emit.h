@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features.h"
 #include "tables.h"
 
 #include <string>
@@ -10,5 +11,11 @@ namespace l10n_gen {
 // key and one class per language; messages.cpp holds the texts.
 std::string emitHeader(const Catalogue &catalogue);
 std::string emitSource(const Catalogue &catalogue);
+
+// The generated feature tables: feature_tables.h declares each table's data and
+// one typed accessor per key; feature_tables.cpp holds the texts, the languages'
+// plural rules and the accessors.
+std::string emitFeatureHeader(const Catalogue &catalogue, const std::vector<FeatureTable> &tables);
+std::string emitFeatureSource(const Catalogue &catalogue, const std::vector<FeatureTable> &tables);
 
 } // namespace l10n_gen

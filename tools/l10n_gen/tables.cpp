@@ -1,41 +1,16 @@
 #include "tables.h"
 
-#include <nlohmann/json.hpp>
+#include "reading.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 #include <regex>
-#include <sstream>
 
 namespace l10n_gen {
 
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
-
-// Names that cannot be a key or a parameter: C++ keywords a lowerCamel word can
-// spell, and the members the catalogue class has besides its messages.
-const std::set<std::string> &reservedNames()
-{
-    static const std::set<std::string> names = { "alignas", "alignof", "and", "asm", "auto", "bitand", "bitor", "bool",
-        "break", "case", "catch", "char", "class", "compl", "concept", "const", "consteval", "constexpr", "constinit",
-        "continue", "decltype", "default", "delete", "do", "double", "else", "enum", "explicit", "export", "extern",
-        "false", "float", "for", "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new",
-        "noexcept", "not", "nullptr", "operator", "or", "private", "protected", "public", "register", "requires",
-        "return", "short", "signed", "sizeof", "static", "struct", "switch", "template", "this", "throw", "true", "try",
-        "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "while", "xor",
-        // members of the generated class
-        "localeName", "text", "fill", "messageCount" };
-    return names;
-}
-
-bool isIdentifier(const std::string &name)
-{
-    static const std::regex form("[a-z][A-Za-z0-9]*");
-    return std::regex_match(name, form) && !reservedNames().count(name);
-}
 
 std::optional<Kind> kindNamed(const std::string &name)
 {
@@ -45,43 +20,9 @@ std::optional<Kind> kindNamed(const std::string &name)
         return Kind::Int;
     if (name == "time")
         return Kind::Time;
+    if (name == "count")
+        return Kind::Count;
     return std::nullopt;
-}
-
-// Parses a file as JSON, keeping key order; a key written twice in one object is
-// an error (the second text would silently win otherwise).
-std::optional<Json> readJson(const fs::path &file, Errors &errors)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        errors.add(file.string() + ": cannot be read");
-        return std::nullopt;
-    }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::vector<std::set<std::string>> seen;
-    std::vector<std::string> duplicates;
-    auto callback = [&](int, Json::parse_event_t event, Json &parsed) {
-        if (event == Json::parse_event_t::object_start)
-            seen.emplace_back();
-        else if (event == Json::parse_event_t::object_end && !seen.empty())
-            seen.pop_back();
-        else if (event == Json::parse_event_t::key && !seen.empty()) {
-            const auto key = parsed.get<std::string>();
-            if (!seen.back().insert(key).second)
-                duplicates.push_back(key);
-        }
-        return true;
-    };
-    try {
-        Json value = Json::parse(buffer.str(), callback);
-        for (const auto &key : duplicates)
-            errors.add(file.string() + ": key \"" + key + "\" is written twice");
-        return value;
-    } catch (const Json::exception &e) {
-        errors.add(file.string() + ": not valid JSON: " + e.what());
-        return std::nullopt;
-    }
 }
 
 std::vector<Message> readSchema(const fs::path &file, Errors &errors)
@@ -110,15 +51,23 @@ std::vector<Message> readSchema(const fs::path &file, Errors &errors)
                 errors.add(where + ": values must be an object of name: kind");
                 continue;
             }
-            Message message { key, section, {} };
+            Message message { key, section, {}, -1 };
             for (const auto &[name, kind] : params.items()) {
-                const auto parsed = kind.is_string() ? kindNamed(kind.get<std::string>()) : std::nullopt;
+                std::optional<Kind> parsed;
+                if (kind.is_string())
+                    parsed = kindNamed(kind.get<std::string>());
                 if (!isIdentifier(name))
                     errors.add(where + ": value name \"" + name + "\" is not a usable name");
-                if (!parsed)
-                    errors.add(where + ": value \"" + name + "\" must be of kind text, int or time");
-                else
-                    message.params.push_back({ name, *parsed });
+                if (!parsed) {
+                    errors.add(where + ": value \"" + name + "\" must be of kind text, int, count or time");
+                    continue;
+                }
+                if (*parsed == Kind::Count) {
+                    if (message.countParam >= 0)
+                        errors.add(where + " has more than one count; one number picks the plural form");
+                    message.countParam = int(message.params.size());
+                }
+                message.params.push_back({ name, *parsed });
             }
             if (message.params.size() > 4)
                 errors.add(where + " takes more than 4 values; placeholders go from {1} to {4}");
@@ -128,6 +77,11 @@ std::vector<Message> readSchema(const fs::path &file, Errors &errors)
     if (messages.empty())
         errors.add(file.string() + ": has no keys");
     return messages;
+}
+
+bool isNumber(Kind kind)
+{
+    return kind == Kind::Int || kind == Kind::Count;
 }
 
 // A text split into what the check compares ({1}, {downloadPage}, …) and the
@@ -145,11 +99,9 @@ std::optional<ScannedText> scanText(const std::string &text, const Message &mess
     static const std::regex named("\\{([A-Za-z][A-Za-z0-9]*)\\}");
     ScannedText scanned;
     bool ok = true;
-    for (unsigned char c : text) {
-        if (c < 0x20 && c != '\n') {
-            errors.add(where + ": contains a control character other than a line break");
-            return std::nullopt;
-        }
+    if (hasControlCharacter(text)) {
+        errors.add(where + ": contains a control character other than a line break");
+        return std::nullopt;
     }
     size_t pos = 0;
     while (pos < text.size()) {
@@ -169,7 +121,7 @@ std::optional<ScannedText> scanText(const std::string &text, const Message &mess
                 errors.add(where + ": placeholder " + candidate + " but the key takes "
                     + std::to_string(message.params.size()) + " value(s)");
                 ok = false;
-            } else if (padded && message.params[index - 1].kind != Kind::Int) {
+            } else if (padded && !isNumber(message.params[index - 1].kind)) {
                 errors.add(where + ": " + candidate + " pads with zeros, but value {" + std::to_string(index)
                     + "} is no number");
                 ok = false;
@@ -200,16 +152,6 @@ std::optional<ScannedText> scanText(const std::string &text, const Message &mess
     return scanned;
 }
 
-std::string joined(const std::vector<std::string> &placeholders)
-{
-    if (placeholders.empty())
-        return "none";
-    std::string out;
-    for (const auto &p : placeholders)
-        out += (out.empty() ? "" : " ") + p;
-    return out;
-}
-
 struct RawLanguage {
     std::string code;
     fs::path file;
@@ -223,7 +165,7 @@ std::vector<RawLanguage> readLanguageFiles(const fs::path &dir, Errors &errors)
     std::error_code ec;
     for (const auto &entry : fs::directory_iterator(dir, ec)) {
         const auto name = entry.path().filename().string();
-        if (entry.path().extension() != ".json" || name == "schema.json")
+        if (!entry.is_regular_file() || entry.path().extension() != ".json" || name == "schema.json")
             continue;
         const auto code = entry.path().stem().string();
         if (!std::regex_match(code, codeForm)) {
@@ -287,57 +229,108 @@ std::set<std::string> readUntranslated(const RawLanguage &raw, const std::vector
     return keys;
 }
 
-// English source texts and their placeholders, the reference for every language.
+// English source texts (their general form) and placeholders, the reference
+// for every language.
 struct Reference {
     std::vector<std::string> source;
     std::vector<std::vector<std::string>> placeholders;
 };
+
+// The placeholders a form must show: those of English's general form, less the
+// count where the form stands for one number only and may spell it out.
+std::vector<std::string> expectedPlaceholders(
+    const std::vector<std::string> &reference, const Message &message, const PluralForm *form)
+{
+    if (!form || !form->singleNumber || message.countParam < 0)
+        return reference;
+    std::vector<std::string> out = reference;
+    const auto count = "{" + std::to_string(message.countParam + 1) + "}";
+    out.erase(std::remove(out.begin(), out.end(), count), out.end());
+    return out;
+}
+
+bool sameOrWithoutCount(const std::vector<std::string> &found, const std::vector<std::string> &reference,
+    const Message &message, const PluralForm *form)
+{
+    return found == reference || found == expectedPlaceholders(reference, message, form);
+}
 
 Language readLanguage(const RawLanguage &raw, const std::vector<Message> &messages, const BuildValues &values,
     const Reference *reference, Reference *asReference, Errors &errors)
 {
     Language language { raw.code, {}, {} };
     const Json *texts = textsOf(raw, errors);
-    if (!texts)
+    const PluralRules *rules = pluralRules(raw.code);
+    if (!rules)
+        errors.add(
+            raw.file.string() + ": there are no plural rules for \"" + raw.code + "\" (tools/l10n_gen/plural.cpp)");
+    if (!texts || !rules)
         return language;
     language.untranslated = readUntranslated(raw, messages, errors);
     const auto where = raw.file.string();
     std::set<std::string> known;
     for (size_t i = 0; i < messages.size(); ++i) {
         const auto &message = messages[i];
+        const bool counted = message.countParam >= 0;
         known.insert(message.key);
         const auto keyWhere = where + ": key \"" + message.key + "\"";
         const auto text = texts->find(message.key);
         if (text == texts->end()) {
             errors.add(keyWhere + " is missing");
-            language.texts.emplace_back();
+            language.texts.emplace_back(1);
+            if (asReference) {
+                asReference->source.emplace_back();
+                asReference->placeholders.emplace_back();
+            }
             continue;
         }
-        if (!text->is_string()) {
-            errors.add(keyWhere + " must be a text");
-            language.texts.emplace_back();
+        const auto sources = readForms(*text, counted, *rules, keyWhere, errors);
+        if (!sources) {
+            language.texts.emplace_back(1);
+            if (asReference) {
+                asReference->source.emplace_back();
+                asReference->placeholders.emplace_back();
+            }
             continue;
         }
-        const auto source = text->get<std::string>();
-        auto scanned = scanText(source, message, values, keyWhere, errors);
-        language.texts.push_back(scanned ? scanned->stored : std::string());
+        Forms stored;
+        std::vector<std::optional<std::vector<std::string>>> shown; // each form's placeholders
+        for (size_t f = 0; f < sources->size(); ++f) {
+            const auto formWhere = counted ? keyWhere + " (" + rules->forms[f].name + ")" : keyWhere;
+            if (lacksDirectionMark(raw.code, (*sources)[f]))
+                errors.add(formWhere + " begins left to right: start it with a right-to-left mark (U+200F)");
+            auto scanned = scanText((*sources)[f], message, values, formWhere, errors);
+            stored.push_back(scanned ? scanned->stored : std::string());
+            shown.push_back(scanned ? std::optional(scanned->placeholders) : std::nullopt);
+        }
+        // Every form shows the values of English's general form; one that stands
+        // for a single number may leave the count out.
+        const auto &general
+            = reference ? reference->placeholders[i] : shown.back().value_or(std::vector<std::string>());
+        for (size_t f = 0; f < shown.size(); ++f) {
+            const PluralForm *form = counted ? &rules->forms[f] : nullptr;
+            if (!shown[f] || (!reference && f + 1 == shown.size()))
+                continue;
+            if (!sameOrWithoutCount(*shown[f], general, message, form))
+                errors.add(keyWhere + (counted ? " (" + form->name + ")" : std::string())
+                    + ": placeholders differ from "
+                    + (reference ? std::string("English") : std::string("the form \"other\"")) + " ("
+                    + joinedPlaceholders(*shown[f]) + " against " + joinedPlaceholders(general) + ")");
+        }
         if (asReference) {
-            asReference->source.push_back(source);
-            asReference->placeholders.push_back(scanned ? scanned->placeholders : std::vector<std::string>());
-            for (size_t n = 1; scanned && n <= message.params.size(); ++n) {
+            asReference->source.push_back(sources->back());
+            asReference->placeholders.push_back(general);
+            for (size_t n = 1; shown.back() && n <= message.params.size(); ++n) {
                 const auto slot = "{" + std::to_string(n) + "}";
-                if (std::find(scanned->placeholders.begin(), scanned->placeholders.end(), slot)
-                    == scanned->placeholders.end())
+                if (std::find(general.begin(), general.end(), slot) == general.end())
                     errors.add(keyWhere + " never shows value " + slot);
             }
         }
-        if (reference && scanned && scanned->placeholders != reference->placeholders[i])
-            errors.add(keyWhere + ": placeholders differ from English (" + joined(scanned->placeholders) + " against "
-                + joined(reference->placeholders[i]) + ")");
-        if (reference && language.untranslated.count(message.key) && source != reference->source[i])
+        if (reference && language.untranslated.count(message.key) && sources->back() != reference->source[i])
             errors.add(keyWhere
                 + " is listed as untranslated but differs from English; "
                   "remove it from \"untranslated\" once translated");
+        language.texts.push_back(std::move(stored));
     }
     for (const auto &[key, text] : texts->items()) {
         if (!known.count(key))

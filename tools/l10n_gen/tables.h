@@ -11,7 +11,8 @@
 
 namespace l10n_gen {
 
-enum class Kind { Text, Int, Time };
+// A count is a number that also picks the text's plural form.
+enum class Kind { Text, Int, Time, Count };
 
 struct Param {
     std::string name;
@@ -22,10 +23,16 @@ struct Message {
     std::string key;
     std::string section; // the heading the key is listed under, for the generated header
     std::vector<Param> params;
+    int countParam = -1; // the index of the value of kind count, or -1
 };
 
 // A value shown padded to two digits, {n:00}, is stored as n + kPaddedSlot (5..8).
 constexpr int kPaddedSlot = 4;
+
+// One text in the forms a language gives it: a single form, or for a counted
+// text one per plural form of the language, in the order of its rules ("other"
+// last, so back() is always the general form).
+using Forms = std::vector<std::string>;
 
 struct Language {
     std::string code; // two lower-case letters, from the file name
@@ -33,7 +40,7 @@ struct Language {
     // (1..4), {n:00} as n + kPaddedSlot, and build values are already inserted,
     // so that filling in values later is a single pass that never rescans what
     // it inserted.
-    std::vector<std::string> texts;
+    std::vector<Forms> texts;
     std::set<std::string> untranslated;
 };
 
@@ -57,7 +64,8 @@ private:
 using BuildValues = std::map<std::string, std::string>;
 
 // Reads `dir`/schema.json and every `dir`/<code>.json. English ("en") is the
-// reference: every language must have exactly its keys and its placeholders.
+// reference: every language must have exactly its keys and its placeholders,
+// and a counted text every plural form its language's rules name.
 Catalogue readCatalogue(const std::filesystem::path &dir, const BuildValues &values, Errors &errors);
 
 } // namespace l10n_gen

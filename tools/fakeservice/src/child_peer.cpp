@@ -28,8 +28,8 @@ struct VideoSection {
 std::vector<VideoSection> videoWanted(const QString &sdp)
 {
     std::vector<VideoSection> out;
-    static const QRegularExpression rtpmap(QStringLiteral("^a=rtpmap:([0-9]+) VP8/90000"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression rtpmap(
+        QStringLiteral("^a=rtpmap:([0-9]+) VP8/90000"), QRegularExpression::CaseInsensitiveOption);
     bool inVideo = false;
     bool receives = false;
     int payload = -1;
@@ -58,8 +58,8 @@ std::vector<VideoSection> videoWanted(const QString &sdp)
 std::vector<VideoSection> audioWanted(const QString &sdp)
 {
     std::vector<VideoSection> out;
-    static const QRegularExpression rtpmap(QStringLiteral("^a=rtpmap:([0-9]+) OPUS/48000"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression rtpmap(
+        QStringLiteral("^a=rtpmap:([0-9]+) OPUS/48000"), QRegularExpression::CaseInsensitiveOption);
     bool inAudio = false;
     bool receives = false;
     int payload = -1;
@@ -112,8 +112,7 @@ void childPeerPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
     gst_object_unref(in);
     gst_object_unref(parent);
     auto *counter = new std::shared_ptr<ChildReceived>(received);
-    gst_pad_add_probe(
-        pad, GST_PAD_PROBE_TYPE_BUFFER,
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER,
         video ? GstPadProbeCallback(+[](GstPad *, GstPadProbeInfo *, gpointer p) {
             ++(*static_cast<std::shared_ptr<ChildReceived> *>(p))->video;
             return GST_PAD_PROBE_OK;
@@ -131,6 +130,7 @@ void childPeerPadAdded(GstElement *webrtc, GstPad *pad, gpointer data)
 
 struct ChildPeer::Impl {
     BridgePtr bridge = std::make_shared<gst::Bridge<ChildPeer>>();
+    BridgePtr teardownBridge = std::make_shared<gst::Bridge<ChildPeer>>();
     Options options;
     GstElement *pipeline = nullptr;
     GstElement *webrtc = nullptr;
@@ -155,12 +155,6 @@ struct ChildPeer::Impl {
         quint64 id;
         int step; // 0 remote set, 1 answer created, 2 offer created, 3 the answer to our offer set
     };
-
-    ~Impl()
-    {
-        if (pipeline)
-            gst_object_unref(pipeline);
-    }
 
     GstPromise *promise(quint64 id, int step)
     {
@@ -255,6 +249,7 @@ ChildPeer::ChildPeer(Options options, QObject *parent)
     , d(std::make_unique<Impl>())
 {
     d->bridge->target = this;
+    d->teardownBridge->target = this;
     d->options = options;
     const gst::Webrtc made = gst::makeWebrtc(options.loopbackOnly, "child peer");
     d->pipeline = made.pipeline;
@@ -284,11 +279,29 @@ void ChildPeer::close()
     d->closed = true;
     d->bridge->target = nullptr;
     d->answers.clear();
-    if (d->pipeline)
-        gst_element_set_state(d->pipeline, GST_STATE_NULL);
     for (const auto &c : std::as_const(d->channelOrder))
         if (c)
             c->release();
+    d->webrtc = nullptr;
+    gst::teardown(std::exchange(d->pipeline, nullptr),
+        [bridge = d->teardownBridge] { gst::post(bridge, [](ChildPeer &peer) { Q_EMIT peer.torndown(); }); });
+}
+
+void ChildPeer::vanish()
+{
+    if (!d->pipeline)
+        return;
+    const auto drop = [](GstElement *element, const char *pad) {
+        GstPad *p = gst_element_get_static_pad(element, pad);
+        if (!p)
+            return;
+        gst_pad_add_probe(
+            p, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+            [](GstPad *, GstPadProbeInfo *, gpointer) { return GST_PAD_PROBE_DROP; }, nullptr, nullptr);
+        gst_object_unref(p);
+    };
+    gst::forEachElement(GST_BIN(d->pipeline), "nicesrc", [&](GstElement *e) { drop(e, "src"); });
+    gst::forEachElement(GST_BIN(d->pipeline), "nicesink", [&](GstElement *e) { drop(e, "sink"); });
 }
 
 quint64 ChildPeer::receivedAudioPackets() const

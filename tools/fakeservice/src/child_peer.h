@@ -55,7 +55,15 @@ public:
     void acceptAnswer(const QString &answerSdp);
     // The parent's candidates; kept until the offer is applied.
     void addCandidate(const QString &candidate, std::optional<QString> mid, std::optional<int> mline);
+    // Returns at once: the channels stop, and the pipeline is taken down on a
+    // thread of its own, also while a channel's send waits on a parent that is
+    // gone (torndown follows).
     void close();
+    // From now on nothing this peer sends or receives crosses the network, as
+    // when a device is switched off or loses its network mid-session: no
+    // goodbye, no answer, no error. (ICE's own keepalives, which libnice sends
+    // by itself and which need no answer, still go.)
+    void vanish();
 
     QList<ChildChannel *> channels() const;
     // RTP packets the parent sent, by kind (any thread may count them).
@@ -65,6 +73,8 @@ public:
 Q_SIGNALS:
     void localCandidate(const QString &candidate, const QString &mid, int mline);
     void channelOpened(hvt::fake::ChildChannel *channel);
+    // After close(): the pipeline has stopped and is released.
+    void torndown();
 
 private:
     struct Impl;

@@ -76,6 +76,11 @@ void Control::releaseNewest(const QString &path, int status, const QByteArray &b
     m_router.releaseNewest(path, status, body);
 }
 
+void Control::dropAnswers(const QString &path, const QByteArray &method, int times)
+{
+    m_router.dropAnswers(path, method, times);
+}
+
 int Control::held(const QString &path) const
 {
     return m_router.held(path);

@@ -33,6 +33,8 @@ public:
     void hold(const QString &path, const QByteArray &method = {});
     void release(const QString &path, int status = 200, const QByteArray &body = {});
     int held(const QString &path) const;
+    // The next `times` requests to `path` are carried out and their answer lost (Router::dropAnswers).
+    void dropAnswers(const QString &path, const QByteArray &method = {}, int times = 1);
     void releaseNewest(const QString &path, int status = 200, const QByteArray &body = {});
     const std::vector<RecordedRequest> &requests() const;
     // The bodies received for `method` and `path` (percent-encoded), oldest first.

@@ -206,7 +206,7 @@ void OperationsArea::registerMemberRoutes(Router &router)
         if (!body.is_object() || !body.contains("role"))
             return errorReply(Status::BadRequest, QStringLiteral("Choose a role."));
         const QString id = QStringLiteral("inv-%1").arg(nextId());
-        const QString code = nextCode(6);
+        const QString code = nextCode(8);
         Json invite { { "id", json::str(id) }, { "role", body["role"] } };
         for (const char *key : { "email", "name", "scope" })
             if (body.contains(key))

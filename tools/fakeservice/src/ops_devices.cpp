@@ -209,14 +209,14 @@ void OperationsArea::registerDeviceRoutes(Router &router)
         if (!deviceOf(r))
             return noDevice();
         return jsonReply(Json {
-            { "code", json::str(nextCode(6)) }, { "validUntil", json::str(Instant(now().addSecs(3600)).toIso()) } });
+            { "code", json::str(nextCode(8)) }, { "validUntil", json::str(Instant(now().addSecs(3600)).toIso()) } });
     });
     route(router, "POST", QStringLiteral("/v1/pairing"), [this](const Request &r) {
         const Json body = r.json();
         if (textOf(body, "childName").trimmed().isEmpty() || !body.contains("policy"))
             return errorReply(Status::BadRequest, QStringLiteral("Enter the child's name."));
         completePairing(textOf(body, "childName").trimmed(), body["policy"]);
-        return jsonReply(Json { { "code", json::str(nextCode(6)) },
+        return jsonReply(Json { { "code", json::str(nextCode(8)) },
             { "expiresAt", json::str(Instant(now().addSecs(15 * 60)).toIso()) }, { "childName", body["childName"] } });
     });
 }

@@ -140,6 +140,23 @@ void Router::releaseNewest(const QString &path, int status, const QByteArray &bo
     }
 }
 
+void Router::dropAnswers(const QString &path, const QByteArray &method, int times)
+{
+    m_drops.push_back({ path, method, times });
+}
+
+bool Router::takeDrop(const QByteArray &method, const QString &path)
+{
+    for (auto it = m_drops.begin(); it != m_drops.end(); ++it) {
+        if (it->path != path || (!it->method.isEmpty() && it->method != method))
+            continue;
+        if (--it->remaining <= 0)
+            m_drops.erase(it);
+        return true;
+    }
+    return false;
+}
+
 int Router::held(const QString &path) const
 {
     return int(std::count_if(m_held.begin(), m_held.end(), [&](const Held &h) {
@@ -202,9 +219,16 @@ bool Router::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
         return respond(*canned);
 
     Request r { request, method, path, decodedSegments(path), {} };
-    for (const auto &route : m_routes)
-        if (route.method == method && matches(route.pattern, r.segments, &r.captures))
-            return respond(route.handler(r));
+    const bool drop = takeDrop(method, path);
+    for (const auto &route : m_routes) {
+        if (route.method != method || !matches(route.pattern, r.segments, &r.captures))
+            continue;
+        QHttpServerResponse response = route.handler(r);
+        if (!drop)
+            return respond(response);
+        QMetaObject::invokeMethod(socket, &QTcpSocket::disconnectFromHost, Qt::QueuedConnection);
+        return true;
+    }
     return respond(errorReply(QHttpServerResponse::StatusCode::NotFound, QStringLiteral("Not found")));
 }
 

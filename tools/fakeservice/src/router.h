@@ -84,6 +84,11 @@ public:
     // The held requests of `path` whose client still waits.
     int held(const QString &path) const;
 
+    // The next `times` requests to `path` (percent-encoded, exact; any method
+    // when `method` is empty) are handled as usual, and then their connection
+    // is cut instead of answered: the change is made and its answer is lost.
+    void dropAnswers(const QString &path, const QByteArray &method = {}, int times = 1);
+
     const std::vector<RecordedRequest> &recorded() const { return m_recorded; }
     void clearRecorded() { m_recorded.clear(); }
 
@@ -119,6 +124,13 @@ private:
 
     std::vector<Answer> m_answers;
     std::vector<std::pair<QString, QByteArray>> m_holds; // path, method
+    struct Drop {
+        QString path;
+        QByteArray method;
+        int remaining;
+    };
+    std::vector<Drop> m_drops;
+    bool takeDrop(const QByteArray &method, const QString &path);
     std::vector<Held> m_held;
     std::vector<RecordedRequest> m_recorded;
     bool isPublic(const QString &path) const;

@@ -1,0 +1,519 @@
+// The app while the service sends what it never should: how long the UI
+// thread is held at most, and the process's peak memory, for each hostile
+// input. The stand-in runs in a process of its own (its memory is not the
+// app's); the app is the session's store with the home screen and the
+// window's banner, offscreen, at 1100 x 800.
+//
+// A 5 ms timer measures the UI thread: its longest gap, less the 5 ms, is
+// the longest stretch the thread was busy. Peak memory is the process's
+// VmHWM, reset before each case (/proc/self/clear_refs). Goal: at most
+// 100 ms busy and 300 MB, whatever the service sends.
+//
+//   bench_hostile_service [--cases a,b,...] [--list]
+//
+// The cases, each against the stand-in's demo family:
+//   devices        a family document of 100,005 whole device records (~250 MB)
+//   devices-short  a family document of 100,005 short device records (~10 MB)
+//   name-doc       a family document whose first device has a 10 MB name
+//   apps-doc       a family document whose first device lists 300,000 installed apps
+//   name-live      a live "device" message with a 10 MB name
+//   chat-live      a live "chat" message of 10 MB
+//   apps-live      a live "status" message with 300,000 installed apps
+//   error-text     "Lock now" answered 500 with a 10 MB error text
+//   name-limit     a live "device" message with a name just under the text limit (shown)
+//   apps-limit     a live "status" message with just under the list limit of apps (taken)
+//   reload         the demo family loaded again, for comparison
+//   idle           nothing, for comparison
+
+#include "dashboard/dashboard.h"
+#include "home/home.h"
+#include "kit/animation.h"
+#include "kit/error_boundary.h"
+#include "kit/navigator.h"
+#include "kit/window_banner.h"
+#include "l10n/catalogue.h"
+#include "net/api.h"
+#include "net/family_store.h"
+#include "session/connection_banner.h"
+#include "updates/app_updates.h"
+
+#include "account.h"
+#include "control.h"
+#include "fake_service.h"
+#include "family.h"
+#include "service_limits.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace hvt;
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+constexpr qsizetype tenMegabytes = 10 * 1024 * 1024;
+
+// ---- the service's side: its own process, steered over stdin ----------------
+
+Json demoDocument(fake::FakeService &service)
+{
+    return service.family().familyDocument();
+}
+
+QByteArray familyBody(fake::FakeService &service, const QString &which)
+{
+    Json document = demoDocument(service);
+    Json &devices = document["devices"];
+    if (which == QLatin1String("devices") || which == QLatin1String("devices-short")) {
+        const Json demo = devices;
+        Json many = Json::array();
+        for (int i = 0; i < 100'005; ++i) {
+            Json entry = which == QLatin1String("devices")
+                ? demo[size_t(i) % demo.size()]
+                : Json { { "name", "Device" }, { "childName", "An" }, { "platform", "windows" },
+                      { "policy", Json::object() }, { "status", Json::object() } };
+            entry["id"] = "bench-" + std::to_string(i);
+            many.push_back(std::move(entry));
+        }
+        devices = std::move(many);
+    } else if (which == QLatin1String("name-doc")) {
+        devices[0]["name"] = std::string(size_t(tenMegabytes), 'n');
+    } else if (which == QLatin1String("apps-doc")) {
+        Json apps = Json::array();
+        for (int i = 0; i < 300'000; ++i)
+            apps.push_back(Json { { "id", "app." + std::to_string(i) }, { "name", "App " + std::to_string(i) } });
+        devices[0]["status"]["installedApps"] = std::move(apps);
+    }
+    return json::dump(document);
+}
+
+QString liveText(fake::FakeService &service, const QString &which)
+{
+    const Json document = demoDocument(service);
+    Json device = document["devices"][0];
+    const std::string id = device["id"].get<std::string>();
+    const auto apps = [](int count) {
+        Json list = Json::array();
+        for (int i = 0; i < count; ++i)
+            list.push_back(Json { { "id", "app." + std::to_string(i) }, { "name", "App " + std::to_string(i) } });
+        return list;
+    };
+    Json message;
+    if (which == QLatin1String("name-live") || which == QLatin1String("name-limit")) {
+        const qsizetype length = which == QLatin1String("name-live") ? tenMegabytes : limits::textBytes - 16;
+        device["name"] = std::string(size_t(length), 'n');
+        message = Json { { "t", "device" }, { "device", device } };
+    } else if (which == QLatin1String("chat-live")) {
+        message = Json { { "t", "chat" },
+            { "message",
+                Json { { "id", 999'999 }, { "deviceId", id }, { "from", "child" },
+                    { "text", std::string(size_t(tenMegabytes), 'c') } } } };
+    } else if (which == QLatin1String("apps-live") || which == QLatin1String("apps-limit")) {
+        Json status = device["status"];
+        status["installedApps"] = apps(which == QLatin1String("apps-live") ? 300'000 : int(limits::listEntries) - 1);
+        status.erase("installedSig");
+        message = Json { { "t", "status" }, { "deviceId", id }, { "status", std::move(status) } };
+    }
+    return QString::fromUtf8(json::dump(message));
+}
+
+int serve()
+{
+    fake::FakeService::Options options;
+    options.simulate = false; // only what the benchmark sends
+    fake::FakeService service(options);
+    if (!service.listen())
+        qFatal("the stand-in service cannot listen");
+    QTextStream say(stdout);
+    say << "listening " << service.baseUrl().toString() << Qt::endl;
+
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        qFatal("no stdin");
+    QSocketNotifier notifier(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        const QString line = QString::fromUtf8(input.readLine()).trimmed();
+        const QString verb = line.section(QLatin1Char(' '), 0, 0);
+        const QString what = line.section(QLatin1Char(' '), 1);
+        if (line.isEmpty() || verb == QLatin1String("quit")) {
+            QCoreApplication::quit();
+            return;
+        }
+        fake::Control &control = service.control();
+        if (verb == QLatin1String("reset")) {
+            control.clearAnswers();
+        } else if (verb == QLatin1String("family")) {
+            control.answer(QStringLiteral("/v1/family"), 200, familyBody(service, what), "GET");
+        } else if (verb == QLatin1String("live")) {
+            control.pushLiveText(liveText(service, what));
+        } else if (verb == QLatin1String("refuse-save")) {
+            const QByteArray error = "{\"error\":\"" + QByteArray(tenMegabytes, 'e') + "\"}";
+            control.answer(QStringLiteral("/v1/devices/%1/policy").arg(what), 500, error, "PUT");
+        }
+        say << "ready" << Qt::endl;
+    });
+    return QCoreApplication::exec();
+}
+
+// ---- the app's side ------------------------------------------------------------
+
+// The longest gap between the ticks of a 5 ms timer, less the 5 ms.
+class Watchdog {
+public:
+    Watchdog()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last - 5'000'000);
+            m_last = now;
+        });
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    void reset()
+    {
+        m_last = m_clock.nsecsElapsed();
+        m_longest = 0;
+    }
+    double longestMs() const { return double(m_longest) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// The process's peak resident memory, and its reset to the present.
+void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+double peakMemoryMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+void settle(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+// The stand-in as a process, steered one line at a time.
+class ServiceProcess {
+public:
+    ServiceProcess()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--serve") });
+        if (!waitUntil([this] { return readLine().startsWith("listening "); }, 30'000))
+            qFatal("the stand-in did not start");
+        m_baseUrl = QUrl(QString::fromUtf8(m_last.mid(10)));
+    }
+    ~ServiceProcess()
+    {
+        m_process.write("quit\n");
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+    // Sends a command and waits until the stand-in has carried it out.
+    void command(const QString &line)
+    {
+        m_process.write(line.toUtf8() + '\n');
+        if (!waitUntil([this] { return readLine() == "ready"; }, 300'000))
+            qFatal("the stand-in did not carry out: %s", qPrintable(line));
+    }
+    const QUrl &baseUrl() const { return m_baseUrl; }
+
+private:
+    QByteArray readLine()
+    {
+        if (!m_process.canReadLine())
+            return {};
+        m_last = m_process.readLine().trimmed();
+        return m_last;
+    }
+
+    QProcess m_process;
+    QByteArray m_last;
+    QUrl m_baseUrl;
+};
+
+QCoro::Task<std::optional<QString>> demoToken()
+{
+    co_return QString::fromLatin1(fake::FakeService::demoToken);
+}
+
+QCoro::Task<void> loadInto(FamilyStore &store, bool &done)
+{
+    co_await store.load();
+    done = true;
+}
+
+// What the log said about the last live message dropped.
+QString &droppedNote()
+{
+    static QString note;
+    return note;
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+void keepNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("propagateSizeHints")))
+        return;
+    if (message.startsWith(QLatin1String("a live message was dropped")))
+        droppedNote() = message;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+struct Session {
+    explicit Session(const QUrl &baseUrl)
+        : api(baseUrl, [] { return demoToken(); })
+        , store(api)
+    {
+        AppUpdates::instance().setManifestUrl(
+            QUrl(baseUrl.toString() + QString::fromLatin1(fake::AccountArea::manifestPath)));
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        banner = new WindowBanner;
+        setAppBanner(banner);
+        column->addWidget(banner);
+        column->addWidget(&nav, 1);
+        follower = std::make_unique<ConnectionBanner>(store, banner);
+        load();
+        if (store.devices().isEmpty())
+            qFatal("the family did not load");
+        registerDashboardPages();
+        home = new HomeScreen(store);
+        nav.setRootPage(home);
+        window.resize(1100, 800);
+        window.show();
+        if (!waitUntil([this] { return home->body() == HomeScreen::Body::devices; }, 10'000))
+            qFatal("the home screen shows no devices");
+        if (!waitUntil([this] { return liveReady(); }, 10'000))
+            qFatal("the live channel did not come up");
+        settle(300);
+    }
+    void load()
+    {
+        bool loaded = false;
+        loadInto(store, loaded);
+        if (!waitUntil([&] { return loaded; }, 120'000))
+            qFatal("the family load did not end");
+    }
+    bool liveReady() const
+    {
+        return store.liveSocket() && store.liveSocket()->readiness() == LiveSocket::Readiness::ready;
+    }
+
+    Api api;
+    FamilyStore store;
+    QWidget window;
+    WindowBanner *banner = nullptr;
+    Navigator nav;
+    HomeScreen *home = nullptr;
+    std::unique_ptr<ConnectionBanner> follower;
+};
+
+struct Figures {
+    double busyMs = 0;
+    double peakMb = 0;
+    QString outcome;
+};
+
+QString sentenceOf(std::exception_ptr failure)
+{
+    return failure ? failureSentence(failure) : QStringLiteral("(no failure)");
+}
+
+Figures runCase(const QString &name, Session &s, ServiceProcess &service, Watchdog &watchdog)
+{
+    Figures f;
+    const bool document = name == QLatin1String("devices") || name == QLatin1String("devices-short")
+        || name.endsWith(QLatin1String("-doc")) || name == QLatin1String("reload");
+    const bool live = name.endsWith(QLatin1String("-live")) || name.endsWith(QLatin1String("-limit"));
+    droppedNote().clear();
+    const QString firstId = s.store.devices().first().id;
+    const QString nameBefore = s.store.devices().first().name;
+
+    if (document)
+        service.command(QStringLiteral("family ") + name);
+    if (name == QLatin1String("error-text"))
+        service.command(QStringLiteral("refuse-save ") + firstId);
+    settle(200);
+    resetPeakMemory();
+    watchdog.reset();
+
+    if (document) {
+        s.load();
+        settle(1500);
+        f.outcome = QStringLiteral("load: \"%1\"; banner: \"%2\"; devices: %3")
+                        .arg(sentenceOf(s.store.loadFailure()), s.banner->isVisible() ? s.banner->text() : QString())
+                        .arg(s.store.devices().size());
+    } else if (live) {
+        const quint64 socket = s.store.liveSocket() ? s.store.liveSocket()->serial() : 0;
+        service.command(QStringLiteral("live ") + name);
+        settle(3000);
+        const bool replaced = !s.store.liveSocket() || s.store.liveSocket()->serial() != socket;
+        if (!droppedNote().isEmpty())
+            f.outcome = QStringLiteral("dropped by the store (%1)").arg(droppedNote().section(QStringLiteral(": "), 1));
+        else if (replaced)
+            f.outcome = QStringLiteral("refused by the socket from the frame's head; the socket closed, the app shows "
+                                       "offline (\"%1\") and reconnects")
+                            .arg(s.banner->isVisible() ? s.banner->text() : QString());
+        else if (name == QLatin1String("name-limit"))
+            f.outcome = QStringLiteral("taken: a name of %1 characters shown")
+                            .arg(s.store.devices().isEmpty() ? 0 : s.store.devices().first().name.size());
+        else
+            f.outcome
+                = QStringLiteral("taken: %1 installed apps")
+                      .arg(s.store.devices().isEmpty() ? 0 : s.store.devices().first().status.installedApps.size());
+    } else if (name == QLatin1String("error-text")) {
+        const Device device = s.store.devices().first();
+        const Policy locked = device.policy.copyWith([](Policy &p) { p.lockedNow = !p.lockedNow; });
+        bool done = false;
+        QString shown;
+        ActionReport report = saveReport();
+        report.show = [&](const QString &text) { shown = text; };
+        [](Session &s, Device device, Policy locked, ActionReport report, bool &done) -> QCoro::Task<void> {
+            co_await runAction(s.home, s.store.savePolicy(device, locked), report);
+            done = true;
+        }(s, device, locked, report, done);
+        waitUntil([&] { return done; }, 120'000);
+        settle(1000);
+        f.outcome
+            = QStringLiteral("refused; shown: \"%1\"; the rules shown are the server's: %2")
+                  .arg(shown,
+                      s.store.devices().first().policy == device.policy ? QStringLiteral("yes") : QStringLiteral("no"));
+    } else {
+        settle(2000);
+        f.outcome = QStringLiteral("-");
+    }
+    f.busyMs = watchdog.longestMs();
+    f.peakMb = peakMemoryMb();
+
+    // Back to the demo family for the next case.
+    service.command(QStringLiteral("reset"));
+    s.load();
+    if (name == QLatin1String("name-limit") && s.store.devices().first().name == nameBefore)
+        f.outcome += QStringLiteral(" (and read again from the service)");
+    // A reconnect still waiting would replace the socket in the next case.
+    if (!waitUntil([&] { return s.liveReady() && !s.store.reconnectPending(); }, 60'000))
+        out() << "(the live channel did not come back after " << name << ")" << Qt::endl;
+    settle(500);
+    return f;
+}
+
+const QStringList allCases { QStringLiteral("idle"), QStringLiteral("reload"), QStringLiteral("devices"),
+    QStringLiteral("devices-short"), QStringLiteral("name-doc"), QStringLiteral("apps-doc"),
+    QStringLiteral("name-live"), QStringLiteral("chat-live"), QStringLiteral("apps-live"), QStringLiteral("error-text"),
+    QStringLiteral("name-limit"), QStringLiteral("apps-limit") };
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const bool serving = argc > 1 && QByteArray(argv[1]) == "--serve";
+    if (serving) {
+        QCoreApplication app(argc, argv);
+        return serve();
+    }
+    previousHandler = qInstallMessageHandler(keepNotes);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings and caches the screens write go to a folder of this run.
+    QTemporaryDir home;
+    for (const char *name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
+        qputenv(name, (home.path() + QLatin1Char('/') + QString::fromLatin1(name)).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("bench_hostile_service"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The UI thread and memory under hostile input from the service."));
+    parser.addHelpOption();
+    const QCommandLineOption cases(
+        QStringLiteral("cases"), QStringLiteral("The cases to run, separated by commas."), QStringLiteral("list"));
+    const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("Lists the cases."));
+    parser.addOptions({ cases, list });
+    parser.process(app);
+    if (parser.isSet(list)) {
+        out() << allCases.join(QLatin1Char('\n')) << Qt::endl;
+        return 0;
+    }
+    const QStringList chosen
+        = parser.isSet(cases) ? parser.value(cases).split(QLatin1Char(','), Qt::SkipEmptyParts) : allCases;
+    for (const QString &c : chosen)
+        if (!allCases.contains(c))
+            qFatal("no case %s (--list lists them)", qPrintable(c));
+
+    l10n::setCurrentLanguage(QStringLiteral("en"));
+    setAnimationsEnabled(false);
+    ServiceProcess service;
+    Session session(service.baseUrl());
+    Watchdog watchdog;
+    settle(500);
+
+    out() << "case          | UI thread busy at most | peak memory | outcome" << Qt::endl;
+    bool met = true;
+    for (const QString &name : chosen) {
+        const Figures f = runCase(name, session, service, watchdog);
+        met = met && f.busyMs <= 100 && f.peakMb <= 300;
+        out() << QStringLiteral("%1 | %2 ms | %3 MB | %4")
+                     .arg(name, -13)
+                     .arg(QString::number(f.busyMs, 'f', 1), 19)
+                     .arg(QString::number(f.peakMb, 'f', 0), 8)
+                     .arg(f.outcome)
+              << Qt::endl;
+    }
+    out() << "goal: at most 100 ms busy and 300 MB in every case: " << (met ? "met" : "NOT met") << Qt::endl;
+    return 0;
+}

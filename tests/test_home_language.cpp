@@ -1,0 +1,220 @@
+// A language switch reaches every screen that is open: each screen is shown
+// in English, the language controller switches to Vietnamese (or Arabic), and
+// what the screen then shows must be what the same screen made afresh in the
+// new language shows.
+#include "test_main.h"
+
+#include "test_home_support.h"
+
+#include "dashboard/dashboard.h"
+#include "help/help_screen.h"
+#include "home/home_model.h"
+#include "kit/spinner.h"
+#include "l10n/locale_controller.h"
+#include "location/location_pages.h"
+#include "location/location_screen.h"
+#include "members/add_device.h"
+#include "members/join_family.h"
+#include "members/members_screen.h"
+#include "reports/reports_pages.h"
+#include "rules/rules_pages.h"
+#include "tv/tv_screens.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+
+using namespace hvt;
+using namespace hvt::testing;
+
+namespace {
+
+using PageMaker = std::function<QWidget *(FamilyStore &)>;
+
+// Every text a screen shows: labels, buttons, hints and tool tips of what is
+// visible, sorted.
+QStringList textsShownIn(QWidget *root)
+{
+    QStringList out;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(root))
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            out << label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            out << button->text();
+        else if (auto *field = qobject_cast<QLineEdit *>(w))
+            out << field->placeholderText();
+        if (!w->toolTip().isEmpty())
+            out << w->toolTip();
+    }
+    out.removeAll(QString());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// What `a` holds more often than `b`.
+QStringList textsMissingFrom(QStringList a, const QStringList &b)
+{
+    for (const QString &text : b)
+        a.removeOne(text);
+    return a;
+}
+
+bool spinnerShown(QWidget *root)
+{
+    for (Spinner *s : root->findChildren<Spinner *>())
+        if (s->isVisibleTo(root))
+            return true;
+    return false;
+}
+
+struct ShownScreen {
+    explicit ShownScreen(QWidget *page, int width)
+    {
+        nav.resize(width, 800);
+        nav.setRootPage(page);
+        nav.show();
+        // What the screen loads comes from the stand-in on 127.0.0.1.
+        loaded = waitUntil([page] { return !spinnerShown(page); }, 5000);
+        settle();
+    }
+    Navigator nav;
+    bool loaded = false;
+};
+
+QWidget *homeWithTab(FamilyStore &store, int tab)
+{
+    auto *screen = new HomeScreen(store);
+    screen->setSelectedTab(tab);
+    return screen;
+}
+
+// The screens by name; made once every page is registered.
+const QMap<QString, PageMaker> &languageScreens()
+{
+    static const QMap<QString, PageMaker> table = [] {
+        const FeaturePages &p = FeaturePages::instance();
+        auto onDevice = [](FeaturePages::DevicePage maker, const char *id) -> PageMaker {
+            return [maker, id](FamilyStore &store) { return maker(store, *store.device(QString::fromLatin1(id))); };
+        };
+        return QMap<QString, PageMaker> {
+            { QStringLiteral("home overview"), [](FamilyStore &s) { return homeWithTab(s, home_tab::overview); } },
+            { QStringLiteral("home reports"), [](FamilyStore &s) { return homeWithTab(s, home_tab::reports); } },
+            { QStringLiteral("home screenshots"),
+                [](FamilyStore &s) { return homeWithTab(s, home_tab::screenshots); } },
+            { QStringLiteral("home requests"), [](FamilyStore &s) { return homeWithTab(s, home_tab::requests); } },
+            { QStringLiteral("members"), p.members },
+            { QStringLiteral("join family"), p.joinFamily },
+            { QStringLiteral("invitation banner"), p.invitationBanner },
+            { QStringLiteral("add device"),
+                [](FamilyStore &s) { return new AddDeviceScreen(s, QStringLiteral("Minh An")); } },
+            { QStringLiteral("tv link"),
+                [](FamilyStore &s) { return new TvAddScreen(s, QStringLiteral("Minh An"), Policy()); } },
+            { QStringLiteral("tv guide"), [](FamilyStore &) { return new TvGuideScreen(QStringLiteral("lg")); } },
+            { QStringLiteral("location page"),
+                [](FamilyStore &s) { return new LocationScreen(s, *s.device(QStringLiteral("dev-an-phone"))); } },
+            { QStringLiteral("tv overview"),
+                [maker = p.tvDashboard](FamilyStore &s) -> QWidget * {
+                    for (const Device &d : s.devices())
+                        if (d.platform == DevicePlatform::samsungTv)
+                            return maker(s, d);
+                    return nullptr;
+                } },
+            { QStringLiteral("location card"), onDevice(p.locationCard, "dev-an-phone") },
+            { QStringLiteral("web filter"), onDevice(p.webFilter, "dev-an-pc") },
+            { QStringLiteral("app filter"), onDevice(p.appFilter, "dev-an-pc") },
+            { QStringLiteral("password"), onDevice(p.pcPassword, "dev-an-pc") },
+            { QStringLiteral("screenshot settings"), onDevice(p.screenshotSettings, "dev-an-pc") },
+            { QStringLiteral("iPhone controls"), onDevice(p.iosControls, "dev-ngoc-iphone") },
+            { QStringLiteral("iPhone usage"), onDevice(p.iosUsageCard, "dev-ngoc-iphone") },
+        };
+    }();
+    return table;
+}
+
+} // namespace
+
+class TestHomeLanguage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        setAnimationsEnabled(false);
+        QVERIFY(m_dir.isValid());
+        const QString file = m_dir.filePath(QStringLiteral("preferences.ini"));
+        m_controller = std::make_unique<LocaleController>(
+            [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); },
+            LocaleController::System { [] { return QStringList { QStringLiteral("en-US") }; }, [] { return 0; } });
+        registerDashboardPages();
+        registerMembersPages();
+        registerTvPages();
+        registerRulesPages();
+        registerReportsPages();
+        registerLocationPages();
+        registerHelpPages();
+        FeaturePages::instance().helpShowOnce = {};
+    }
+    void cleanupTestCase()
+    {
+        m_controller->choose(QStringLiteral("en"));
+        settle();
+        FeaturePages::instance() = FeaturePages {};
+    }
+
+    void openScreensFollow_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("screen");
+        for (const char *language : { "vi", "ar" })
+            for (int width : { 420, 1280 })
+                for (const QString &screen : languageScreens().keys())
+                    QTest::addRow("%s %s %d", qPrintable(screen), language, width)
+                        << QString::fromLatin1(language) << width << screen;
+    }
+
+    void openScreensFollow()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        QFETCH(QString, screen);
+        const PageMaker make = languageScreens().value(screen);
+        OpsHarness h;
+        h.service->family().invitations().push_back(Json { { "id", "i1" }, { "role", "full" }, { "fromName", "Hoa" },
+            { "fromEmail", "hoa@example.test" }, { "partial", true } });
+        h.loadDemo();
+        QVERIFY(waitUntil([&] { return !h.store->invitations().isEmpty(); }));
+        if (screen.startsWith(QStringLiteral("tv"))) {
+            // A TV of the linked account, given to a child.
+            h.service->family().smartThingsLinked = true;
+            const QList<SmartTv> tvs = run(h.store->smartThingsTvs());
+            QVERIFY(!tvs.isEmpty());
+            run(h.store->addTv(tvs.first(), QStringLiteral("Minh An"), Policy()));
+            QVERIFY(waitUntil([&] { return h.store->devices().size() == 5; }));
+        }
+        m_controller->choose(QStringLiteral("en"));
+        settle();
+        ShownScreen before(make(*h.store), width);
+        QVERIFY(before.loaded);
+        m_controller->choose(language);
+        settle();
+        const QStringList switched = textsShownIn(before.nav.topRoute());
+        ShownScreen fresh(make(*h.store), width);
+        QVERIFY(fresh.loaded);
+        const QStringList made = textsShownIn(fresh.nav.topRoute());
+        QVERIFY2(switched == made,
+            qPrintable(QStringLiteral("kept: ") + textsMissingFrom(switched, made).join(QStringLiteral(" | "))
+                + QStringLiteral("\nmissing: ") + textsMissingFrom(made, switched).join(QStringLiteral(" | "))));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<LocaleController> m_controller;
+};
+
+HVT_TEST_MAIN(TestHomeLanguage)
+#include "test_home_language.moc"

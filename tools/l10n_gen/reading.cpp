@@ -1,0 +1,150 @@
+#include "reading.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace l10n_gen {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Names that cannot be a key or a parameter: C++ keywords a lowerCamel word can
+// spell, and the members the catalogue class has besides its messages.
+const std::set<std::string> &reservedNames()
+{
+    static const std::set<std::string> names = { "alignas", "alignof", "and", "asm", "auto", "bitand", "bitor", "bool",
+        "break", "case", "catch", "char", "class", "compl", "concept", "const", "consteval", "constexpr", "constinit",
+        "continue", "decltype", "default", "delete", "do", "double", "else", "enum", "explicit", "export", "extern",
+        "false", "float", "for", "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new",
+        "noexcept", "not", "nullptr", "operator", "or", "private", "protected", "public", "register", "requires",
+        "return", "short", "signed", "sizeof", "static", "struct", "switch", "template", "this", "throw", "true", "try",
+        "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual", "void", "volatile", "while", "xor",
+        // members of the generated classes
+        "localeName", "text", "fill", "form", "messageCount", "table" };
+    return names;
+}
+
+} // namespace
+
+std::optional<Json> readJson(const fs::path &file, Errors &errors)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        errors.add(file.string() + ": cannot be read");
+        return std::nullopt;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    std::vector<std::set<std::string>> seen;
+    std::vector<std::string> duplicates;
+    auto callback = [&](int, Json::parse_event_t event, Json &parsed) {
+        if (event == Json::parse_event_t::object_start)
+            seen.emplace_back();
+        else if (event == Json::parse_event_t::object_end && !seen.empty())
+            seen.pop_back();
+        else if (event == Json::parse_event_t::key && !seen.empty()) {
+            const auto key = parsed.get<std::string>();
+            if (!seen.back().insert(key).second)
+                duplicates.push_back(key);
+        }
+        return true;
+    };
+    try {
+        Json value = Json::parse(buffer.str(), callback);
+        for (const auto &key : duplicates)
+            errors.add(file.string() + ": key \"" + key + "\" is written twice");
+        return value;
+    } catch (const Json::exception &e) {
+        errors.add(file.string() + ": not valid JSON: " + e.what());
+        return std::nullopt;
+    }
+}
+
+bool isIdentifier(const std::string &name)
+{
+    static const std::regex form("[a-z][A-Za-z0-9]*");
+    return std::regex_match(name, form) && !reservedNames().count(name);
+}
+
+bool hasControlCharacter(const std::string &text)
+{
+    for (unsigned char c : text)
+        if (c < 0x20 && c != '\n')
+            return true;
+    return false;
+}
+
+bool lacksDirectionMark(const std::string &language, const std::string &text)
+{
+    if (language != "ar" || text.empty())
+        return false;
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    if (!std::isalpha(first) && first != '{')
+        return false;
+    // Arabic letters (U+0600–U+06FF) begin with the bytes D8 to DB in UTF-8.
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0xD8 && b <= 0xDB;
+    });
+}
+
+std::string joinedPlaceholders(const std::vector<std::string> &placeholders)
+{
+    if (placeholders.empty())
+        return "none";
+    std::string out;
+    for (const auto &p : placeholders)
+        out += (out.empty() ? "" : " ") + p;
+    return out;
+}
+
+std::optional<Forms> readForms(
+    const Json &value, bool counted, const PluralRules &rules, const std::string &where, Errors &errors)
+{
+    if (value.is_string()) {
+        if (counted && rules.forms.size() > 1) {
+            std::string names;
+            for (const auto &form : rules.forms)
+                names += (names.empty() ? "" : ", ") + form.name;
+            errors.add(where + " is counted: give an object with the forms " + names);
+            return std::nullopt;
+        }
+        return Forms { value.get<std::string>() };
+    }
+    if (!value.is_object() || !counted) {
+        errors.add(where + (counted ? " must be a text or an object of plural forms" : " must be a text"));
+        return std::nullopt;
+    }
+    Forms forms;
+    bool ok = true;
+    for (const auto &form : rules.forms) {
+        const auto text = value.find(form.name);
+        if (text == value.end()) {
+            errors.add(where + " lacks the plural form \"" + form.name + "\" that " + rules.language + " needs");
+            ok = false;
+        } else if (!text->is_string()) {
+            errors.add(where + ": plural form \"" + form.name + "\" must be a text");
+            ok = false;
+        } else {
+            forms.push_back(text->get<std::string>());
+        }
+    }
+    for (const auto &[name, text] : value.items()) {
+        const bool known = std::any_of(
+            rules.forms.begin(), rules.forms.end(), [&](const PluralForm &form) { return form.name == name; });
+        if (!known) {
+            errors.add(where + ": " + rules.language + " has no plural form \"" + name + "\"");
+            ok = false;
+        }
+    }
+    if (!ok)
+        return std::nullopt;
+    return forms;
+}
+
+} // namespace l10n_gen

@@ -105,6 +105,8 @@ QCoro::Task<bool> CallController::openMedia()
     try {
         stream = co_await context().engine.getUserMedia(constraints);
     } catch (const std::exception &) {
+        // Shown below: a video call tries the microphone alone, and no
+        // capture at all ends the call with the kind's "no media" text.
     }
     if (!self)
         co_return false;
@@ -113,6 +115,8 @@ QCoro::Task<bool> CallController::openMedia()
         try {
             stream = co_await context().engine.getUserMedia(constraints);
         } catch (const std::exception &) {
+            // Shown below: without a microphone either, the call ends with
+            // the "no media" text.
         }
         if (!self) {
             if (stream)

@@ -34,24 +34,19 @@ bool flagTrue(const Json &object, const char *key)
 
 EndReason groupCallFailureReason(std::exception_ptr error)
 {
-    QString text;
+    // The service's status decides; its words are for people and change with
+    // the language.
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &e) {
-        // The status decides; the words are for servers that do not say it with one.
         if (e.statusCode() == 409)
             return EndReason::full;
         if (e.statusCode() == 410)
             return EndReason::gone;
-        text = e.message();
-    } catch (const std::exception &e) {
-        text = QString::fromUtf8(e.what());
     } catch (...) {
+        // Any other failure (no network, a time limit) is the kind's own
+        // "failed"; the caller hands the failure itself to the error boundary.
     }
-    if (text.contains(QLatin1String("409")) || text.contains(QStringLiteral("đủ")))
-        return EndReason::full;
-    if (text.contains(QLatin1String("410")) || text.contains(QStringLiteral("kết thúc")))
-        return EndReason::gone;
     return EndReason::failed;
 }
 
@@ -107,6 +102,8 @@ QCoro::Task<media::StreamPtr> GroupCallController::capture()
     try {
         stream = co_await context().engine.getUserMedia(constraints);
     } catch (const std::exception &) {
+        // A video call tries the microphone alone next; no capture at all
+        // ends the call with the "no media" text (start).
     }
     if (!self || stream || !m_config.videoCall)
         co_return stream;
@@ -115,6 +112,7 @@ QCoro::Task<media::StreamPtr> GroupCallController::capture()
     try {
         stream = co_await context().engine.getUserMedia(constraints);
     } catch (const std::exception &) {
+        // No capture at all: start ends the call with the "no media" text.
     }
     if (self && stream)
         m_camOn = false;
@@ -477,6 +475,8 @@ QCoro::Task<void> GroupCallController::switchCamera()
         auto task = context().engine.switchCamera(m_local->videoTracks().first());
         switched = co_await std::move(task);
     } catch (...) {
+        // The camera in use goes on sending and the flip button stays as it
+        // was: a second camera that cannot be opened changes nothing.
     }
     if (self && switched) {
         m_frontCamera = !m_frontCamera;

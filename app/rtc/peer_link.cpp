@@ -143,6 +143,7 @@ QCoro::Task<void> setSendActive(media::RtpSender *sender, bool active)
         auto setting = sender->setActive(active);
         co_await std::move(setting);
     } catch (const std::exception &) {
+        // A peer that is closing refuses; what it sends no longer matters.
     }
 }
 

@@ -30,6 +30,7 @@ std::optional<Json> channelMessage(const QString &text)
         if (message.is_object())
             return message;
     } catch (const std::exception &) {
+        // Not JSON: the caller skips what is not a message.
     }
     return std::nullopt;
 }

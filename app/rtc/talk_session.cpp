@@ -49,6 +49,7 @@ QCoro::Task<void> TalkSession::start(bool speak)
         auto capturing = context().engine.getUserMedia(voiceCapture());
         stream = co_await std::move(capturing);
     } catch (const std::exception &) {
+        // Shown below: without a stream the session ends as "noMic".
     }
     if (!self || generation != m_generation || !isActive()) {
         if (stream)
@@ -103,6 +104,7 @@ QCoro::Task<bool> TalkSession::buildPeer(PeerLink &link)
                 auto detaching = sender->replaceTrack(nullptr);
                 co_await std::move(detaching);
             } catch (const std::exception &) {
+                // The sender was made inactive above: it sends nothing either way.
             }
             if (!guard)
                 co_return false;
@@ -192,6 +194,8 @@ QCoro::Task<void> TalkSession::pumpSpeak()
                 co_await std::move(detaching);
             }
         } catch (const std::exception &) {
+            // A sender the engine refused: the button shows what was asked and
+            // the next press asks again; the session's end lets the track go.
         }
     }
     if (self)

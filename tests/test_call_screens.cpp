@@ -6,12 +6,12 @@
 
 #include "call/call_screen.h"
 #include "call/call_texts.h"
-#include "media/call_tiles.h"
 #include "call/incoming_calls.h"
 #include "camera/camera_screen.h"
 #include "kit/animation.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
+#include "media/call_tiles.h"
 #include "media/ring.h"
 #include "media/round_button.h"
 #include "talk/chat_screen.h"
@@ -338,6 +338,43 @@ private Q_SLOTS:
         run(desk->cam()->end());
         QVERIFY(!desk->talking());
         QTRY_VERIFY(!desk->talkSession()->isActive());
+    }
+
+    // A chat whose history could not be read says so instead of "no messages
+    // yet"; a message that arrives takes its place; an empty history is empty.
+    void chatHistory_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("read, empty") << 200 << QStringLiteral("chatEmpty");
+        QTest::newRow("server error") << 500 << QStringLiteral("chatLoadFailed");
+        QTest::newRow("unreadable") << 200 << QStringLiteral("chatLoadFailed");
+    }
+    void chatHistory()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, shown);
+        SessionRig rig;
+        const Device pc = rig.device();
+        const QByteArray body = QByteArray(QTest::currentDataTag()) == "unreadable" ? QByteArray("{\"chat\":")
+            : status == 200                                                         ? QByteArray("[]")
+                                                                                    : QByteArray("{}");
+        rig.h.service->control().answer(QStringLiteral("/v1/devices/d-pc/chat"), status, body, "GET");
+        auto *t = new rtc::TalkSession(rig.context(), pc);
+        talk::ChatScreen chat(*rig.h.store, pc, t);
+        QTRY_VERIFY_WITH_TIMEOUT(!chat.isLoading(), 10000);
+        auto *label = chat.findChild<QLabel *>(shown);
+        QVERIFY(label);
+        QVERIFY(!label->text().isEmpty());
+        const QString other
+            = shown == QStringLiteral("chatEmpty") ? QStringLiteral("chatLoadFailed") : QStringLiteral("chatEmpty");
+        QVERIFY(!chat.findChild<QLabel *>(other));
+        rig.deliver(Json { { "t", "chat" },
+            { "message",
+                Json { { "id", 951 }, { "deviceId", "d-pc" }, { "from", "child" }, { "text", "hi" },
+                    { "at", rig.h.clock.now().toIso().toStdString() } } } });
+        QTRY_COMPARE(int(chat.log().items().size()), 1);
+        QTRY_VERIFY(!chat.findChild<QLabel *>(shown));
     }
 
     // The pages as a parent sees them.

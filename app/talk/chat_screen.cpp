@@ -1,6 +1,7 @@
 #include "talk/chat_screen.h"
 
 #include "kit/buttons.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/spinner.h"
@@ -253,7 +254,11 @@ QCoro::Task<void> ChatScreen::load()
             co_return;
         for (const ChatMessage &m : history)
             m_log.add(m);
-    } catch (const std::exception &) {
+    } catch (...) {
+        // An empty page would read as "no messages yet": the page says the
+        // history could not be read, until a message arrives.
+        if (self)
+            m_loadFailure = noteFailure(std::current_exception());
     }
     if (!self)
         co_return;
@@ -292,7 +297,9 @@ QCoro::Task<void> ChatScreen::deliver(quint64 key, QString text)
     try {
         auto sending = m_store.sendChat(m_device, text);
         sent = co_await sending;
-    } catch (const std::exception &) {
+    } catch (...) {
+        // Shown on the message itself: it turns failed, with its retry.
+        noteFailure(std::current_exception());
     }
     if (!self)
         co_return;
@@ -408,8 +415,10 @@ void ChatScreen::rebuildBubbles()
         return;
     }
     if (m_log.isEmpty()) {
-        m_empty = new QLabel(pk(QStringLiteral("chat.empty")));
-        m_empty->setObjectName(QStringLiteral("chatEmpty"));
+        const bool failed = !m_loadFailure.isEmpty();
+        m_empty = new QLabel(failed ? m_loadFailure : pk(QStringLiteral("chat.empty")));
+        m_empty->setTextFormat(Qt::PlainText);
+        m_empty->setObjectName(failed ? QStringLiteral("chatLoadFailed") : QStringLiteral("chatEmpty"));
         m_empty->setWordWrap(true);
         m_empty->setAlignment(Qt::AlignCenter);
         m_empty->setMaximumWidth(420);

@@ -70,6 +70,8 @@ private:
     Device m_device;
     ChatLog m_log;
     bool m_loading = true;
+    // The catalogue's sentence when the history could not be read.
+    QString m_loadFailure;
     QPointer<TalkSession> m_talk;
     Subscription m_chat;
 

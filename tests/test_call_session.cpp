@@ -99,8 +99,11 @@ private Q_SLOTS:
         QCOMPARE(rig.engine.requests.front().frameRate, 20);
 
         rig.deliver(startedFor("s1"));
-        FakePeer *peer = rig.engine.lastPeer();
+        QPointer<FakePeer> peer = rig.engine.lastPeer();
         QVERIFY(peer);
+        // The peer goes on a later turn of the loop once closed: its close is
+        // read from the engine's log.
+        const QString peerClosed = QString::number(peer->number) + QStringLiteral(":close");
         QCOMPARE(peer->transceivers.size(), size_t(2));
         QCOMPARE(peer->transceivers.at(0).kind, MediaKind::Audio);
         QCOMPARE(peer->transceivers.at(1).kind, MediaKind::Video);
@@ -164,7 +167,7 @@ private Q_SLOTS:
         QCOMPARE(c->phase(), CallPhase::ended);
         QCOMPARE(endKey(c->why()), QString(QStringLiteral("parent")));
         QCOMPARE(CallRig::ops(rig.sent()), QStringList { QStringLiteral("end:s1") });
-        QVERIFY(peer == nullptr || peer->closed);
+        QVERIFY(rig.engine.log->contains(peerClosed));
         QVERIFY(rig.engine.streams.front()->tracks.first()->isStopped());
         QVERIFY(!changes.isEmpty());
         run(c->end());

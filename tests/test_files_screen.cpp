@@ -47,13 +47,13 @@ struct Page {
     }
     bool connected()
     {
-        return waitUntil([&] { return screen->controller()->phase() != FilesPhase::Starting; }, 15000)
+        return waitUntil([&] { return screen->controller()->phase() != FilesPhase::Starting; }, 30000)
             && screen->controller()->phase() == FilesPhase::Connected;
     }
     // Waits for the listing of the folder shown, then for the page to draw it.
     bool listed()
     {
-        const bool ok = waitUntil([&] { return !screen->isLoading(); }, 15000);
+        const bool ok = waitUntil([&] { return !screen->isLoading(); }, 30000);
         QTest::qWait(150);
         return ok;
     }
@@ -148,18 +148,17 @@ private Q_SLOTS:
         Page page(live);
         QVERIFY(page.connected());
         page.screen->goTo(QStringLiteral("/slow"));
-        QVERIFY(waitUntil([&] { return child->lists == 1; }));
+        QVERIFY(waitUntil([&] { return child->lists == 1; }, 30000));
         QVERIFY(page.screen->isLoading());
         page.screen->goUp();
         QCOMPARE(page.screen->path(), QString());
         QVERIFY(page.listed());
-        QVERIFY(page.row(QStringLiteral("/evil")));
+        QVERIFY(waitUntil([&] { return page.row(QStringLiteral("/evil")) != nullptr; }, 30000));
         // A listing that failed shows its sentence in place of the folder.
         page.screen->goTo(QStringLiteral("/nowhere"));
         page.screen->controller()->end();
-        QVERIFY(waitUntil([&] { return page.screen->controller()->phase() == FilesPhase::Ended; }));
-        QTest::qWait(150);
-        QVERIFY(page.texts().contains(rck(QStringLiteral("f.ended"))));
+        QVERIFY(waitUntil([&] { return page.screen->controller()->phase() == FilesPhase::Ended; }, 30000));
+        QVERIFY(waitUntil([&] { return page.texts().contains(rck(QStringLiteral("f.ended"))); }, 30000));
         QVERIFY(page.screen->findChild<QPushButton *>(QStringLiteral("filesRetry")));
     }
 

@@ -216,6 +216,45 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return live.service->relay().sessionCount() == 0; }));
     }
 
+    // A download whose bytes stop while the link stays up: the session is
+    // lost at the stall limit (not before), the transfer fails and its
+    // partial file goes.
+    void stalledDownload()
+    {
+        Live live;
+        auto child = std::make_shared<ScriptedFiles>();
+        child->listings.insert(QStringLiteral("/evil"),
+            Json::array({ file(QStringLiteral("big.bin"), QStringLiteral("/evil/big.bin"), 4 * 1024 * 1024) }));
+        child->stalling.insert(QStringLiteral("/evil/big.bin"), QStringLiteral("big.bin"));
+        live.service->relay().setFiles(PhoneId, child);
+        FakeClock clock;
+        FilesController &c = live.connect(&clock);
+        QCOMPARE(c.phase(), FilesPhase::Connected);
+        const FsListing evil = run(c.list(QStringLiteral("/evil")));
+        c.get(entryIn(evil, QStringLiteral("big.bin")));
+        // The child's one block, whole, before the clock moves.
+        QVERIFY(waitUntil(
+            [&] { return !c.transfers().isEmpty() && c.transfers().first()->bytes() == 64 * 1024; }, 30000));
+        const TransferPtr transfer = c.transfers().first();
+        QVERIFY(!filesUnder(live.saveFolder()).isEmpty());
+
+        for (qint64 t = 0; t < FilesController::StallLimitMs - FilesController::StallCheckMs;
+             t += FilesController::StallCheckMs) {
+            clock.advance(FilesController::StallCheckMs);
+            settle();
+        }
+        QCOMPARE(c.phase(), FilesPhase::Connected);
+        QVERIFY(transfer->isRunning());
+        clock.advance(FilesController::StallCheckMs);
+        clock.advance(FilesController::StallCheckMs);
+        QCOMPARE(c.phase(), FilesPhase::Failed);
+        QCOMPARE(rtc::reasonKey(c.reason()), QStringLiteral("failed"));
+        QCOMPARE(transfer->state(), TransferState::Failed);
+        settle();
+        QVERIFY(waitUntil([&] { return filesUnder(live.saveFolder()).isEmpty(); }, 5000));
+        QVERIFY(waitUntil([&] { return live.service->relay().sessionCount() == 0; }, 30000));
+    }
+
     // The child ending the session, and the parent leaving during a download:
     // the running transfer ends as "closed" and leaves no partial file.
     void endings()

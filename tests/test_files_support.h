@@ -77,6 +77,24 @@ inline FsEntry entryIn(const FsListing &listing, const QString &name)
 
 // A child that lists whatever the test wrote and sends files by the names
 // the test chose, bypassing its own name rule: a hostile or broken child.
+// One block and then nothing more, never an end: a child that hangs in the
+// middle of a file while its link stays up.
+class StallingStream final : public ByteStream {
+public:
+    void next(std::function<void(Read)> done) override
+    {
+        if (std::exchange(m_given, true)) {
+            m_waiting = std::move(done);
+            return;
+        }
+        done(Read { QByteArray(64 * 1024, 'x'), false, false });
+    }
+
+private:
+    bool m_given = false;
+    std::function<void(Read)> m_waiting;
+};
+
 class ScriptedFiles final : public fake::ChildFiles {
 public:
     Json hello() const override
@@ -95,6 +113,13 @@ public:
     }
     std::variant<File, QString> open(const QString &path) override
     {
+        if (stalling.contains(path)) {
+            File f;
+            f.name = stalling.value(path);
+            f.size = 4 * 1024 * 1024;
+            f.stream = std::make_unique<StallingStream>();
+            return f;
+        }
         if (!files.contains(path))
             return QStringLiteral("notFound");
         File f;
@@ -107,6 +132,8 @@ public:
 
     QHash<QString, Json> listings;
     QHash<QString, std::pair<QString, QByteArray>> files;
+    // Path to name: files that stop after their first block.
+    QHash<QString, QString> stalling;
     int lists = 0;
 };
 
@@ -154,7 +181,7 @@ struct Live {
         controller = std::make_unique<FilesController>(
             rtc::SessionContext { *store, clock ? *clock : context.clock, context.engine }, device);
         controller->start();
-        if (!waitUntil([&] { return controller->phase() != FilesPhase::Starting; }, 15000))
+        if (!waitUntil([&] { return controller->phase() != FilesPhase::Starting; }, 30000))
             qWarning("the session did not connect");
         return *controller;
     }

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 
 namespace hvt::files {
@@ -114,6 +115,9 @@ void FilesController::releaseKind()
         QTimer::singleShot(0, [old = std::move(link)] {});
     }
     m_channel = nullptr;
+    // Stopped, not freed: this may run from the check's own callback.
+    if (m_stallCheck)
+        m_stallCheck->stop();
     for (auto &[req, pending] : std::exchange(m_pendingLists, {}))
         pending.listing.resolve(listingWith(QString(), "closed"));
     settleFolderWait(Outcome::Closed);
@@ -215,7 +219,58 @@ void FilesController::onTransfer(const TransferPtr &transfer)
             m_previews.insert(key, *transfer->path());
         launchReceivedFile(*transfer->path());
     }
+    watchStall();
     notify();
+}
+
+// ------------------------------------------------------------------ stalls
+
+qint64 FilesController::runningBytes() const
+{
+    qint64 sum = 0;
+    for (const TransferPtr &t : m_transfers)
+        if (t->isRunning())
+            sum += t->bytes();
+    return sum;
+}
+
+// While a transfer runs, its bytes must move: a child that stopped sending
+// with the link up (or vanished on an idle link) is lost after StallLimitMs.
+void FilesController::watchStall()
+{
+    const bool running
+        = std::any_of(m_transfers.cbegin(), m_transfers.cend(), [](const TransferPtr &t) { return t->isRunning(); });
+    if (!running || !isActive()) {
+        if (m_stallCheck)
+            m_stallCheck->stop();
+        return;
+    }
+    const qint64 bytes = runningBytes();
+    if (bytes != m_stallBytes) {
+        m_stallBytes = bytes;
+        m_lastMoveMs = context().clock.now().msecsSinceEpoch();
+    }
+    if (!m_stallCheck) {
+        m_stallCheck = context().clock.createTimer();
+        m_stallCheck->setSingleShot(false);
+        m_stallCheck->setCallback([this] { checkStall(); });
+    }
+    if (!m_stallCheck->isActive()) {
+        m_lastMoveMs = context().clock.now().msecsSinceEpoch();
+        m_stallCheck->start(StallCheckMs);
+    }
+}
+
+void FilesController::checkStall()
+{
+    watchStall();
+    if (!m_stallCheck->isActive())
+        return;
+    if (context().clock.now().msecsSinceEpoch() - m_lastMoveMs < StallLimitMs)
+        return;
+    m_stallCheck->stop();
+    qDebug().noquote() << QStringLiteral("HVT files: no bytes for %1 ms with a transfer running").arg(StallLimitMs);
+    onLost(rtc::Loss {});
 }
 
 // ------------------------------------------------------------------ operations

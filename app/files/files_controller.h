@@ -69,6 +69,10 @@ public:
     // A child answers "busy" while it still sends the previous file.
     static constexpr int BusyRetries = 5;
     static constexpr qint64 BusyRetryMs = 1'000;
+    // A transfer whose bytes stop with the link still up: an idle data link
+    // notices a vanished child only after half a minute or more.
+    static constexpr qint64 StallLimitMs = 8'000;
+    static constexpr qint64 StallCheckMs = 1'000;
 
     FilesController(rtc::SessionContext context, Device device, QObject *parent = nullptr);
     ~FilesController() override;
@@ -143,6 +147,9 @@ private:
     QCoro::Task<Outcome> fetchForFolder(FolderFile file);
     QCoro::Task<void> pause(qint64 ms);
     void settleFolderWait(Outcome outcome);
+    void watchStall();
+    void checkStall();
+    qint64 runningBytes() const;
 
     std::optional<QString> m_access;
     std::vector<FsEntry> m_roots;
@@ -163,6 +170,9 @@ private:
     QHash<QString, QString> m_pendingPreviewKeys; // file name to preview key
     bool m_stopFolder = false;
     std::unique_ptr<FolderWait> m_folderWait;
+    std::unique_ptr<Timer> m_stallCheck;
+    qint64 m_stallBytes = -1;
+    qint64 m_lastMoveMs = 0;
 };
 
 } // namespace hvt::files

@@ -392,15 +392,22 @@ private Q_SLOTS:
                                    .arg(brightness == int(Brightness::dark) ? "dark" : "light")
                                    .arg(language);
         const int height = width < 600 ? 760 : 700;
-        auto save = [&](const QString &what, QWidget *w) {
-            w->resize(width, height);
+        QStringList problems;
+        auto saveAt = [&](const QString &what, QWidget *w, int h, const QString &size) {
+            w->resize(width, h);
             w->show();
             settle();
             QTest::qWait(30);
-            const QStringList clipped = clippedTexts(w);
-            if (!clipped.isEmpty())
-                qWarning("%s-%s: cut off: %s", qPrintable(what), qPrintable(suffix), qPrintable(clipped.join(" | ")));
-            w->grab().save(QStringLiteral(HVT_CALL_GALLERY_DIR "/") + what + u'-' + suffix);
+            for (const QString &p : layoutProblems(w))
+                problems << what + u'-' + size + suffix + QStringLiteral(": ") + p;
+            w->grab().save(QStringLiteral(HVT_CALL_GALLERY_DIR "/") + what + u'-' + size + suffix);
+        };
+        auto save = [&](const QString &what, QWidget *w) { saveAt(what, w, height, QString()); };
+        // The smallest window: pages scroll or wrap rather than cut a text.
+        auto saveShort = [&](const QString &what, QWidget *w) {
+            save(what, w);
+            if (width < 600)
+                saveAt(what, w, 360, QStringLiteral("short-"));
         };
 
         SessionRig rig("no_pending.json");
@@ -434,7 +441,7 @@ private Q_SLOTS:
         }
         {
             IncomingCallScreen incoming(rig.context(), pc, QStringLiteral("g-dial"), true);
-            save(QStringLiteral("incoming"), &incoming);
+            saveShort(QStringLiteral("incoming"), &incoming);
         }
         stopRing();
         {
@@ -476,8 +483,9 @@ private Q_SLOTS:
             QTRY_VERIFY(cam.cam()->audio());
             save(QStringLiteral("camera-live"), &cam);
             run(cam.cam()->end());
-            save(QStringLiteral("camera-ended"), &cam);
+            saveShort(QStringLiteral("camera-ended"), &cam);
         }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 };
 

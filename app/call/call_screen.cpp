@@ -5,6 +5,7 @@
 #include "kit/navigator.h"
 #include "kit/theme.h"
 #include "media/call_icons.h"
+#include "media/call_parts.h"
 #include "media/call_tiles.h"
 #include "media/round_button.h"
 #include "net/family_store.h"
@@ -29,19 +30,6 @@ constexpr int CallPreviewHeight = 150;
 constexpr int CallPreviewMargin = 12;
 constexpr int CallButtonSize = 60;
 
-QLabel *whiteLabel(const QString &text, qreal scale, bool bold, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setPointSizeF(f.pointSizeF() * scale);
-    f.setBold(bold);
-    label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(pal);
-    return label;
-}
-
 } // namespace
 
 CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, bool answering,
@@ -54,11 +42,7 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
     , m_answerId(std::move(answerId))
     , m_speaker(video)
 {
-    setObjectName(QStringLiteral("callScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
+    makeCallPage(this, QStringLiteral("callScreen"));
 
     m_remote = new VideoFill(this);
     m_remote->setObjectName(QStringLiteral("remoteVideo"));
@@ -70,9 +54,10 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
     m_back->setIconColor([](const Theme &) { return QColor(Qt::white); });
     connect(m_back, &QAbstractButton::clicked, this, &CallScreen::closePage);
     bar->addWidget(m_back);
-    m_title = whiteLabel(QString(), 1.15, true, m_bar);
+    m_title = callLabel(QString(), 1.15, true, m_bar);
     m_title->setObjectName(QStringLiteral("callTitle"));
-    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(false);
+    m_title->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     bar->addWidget(m_title, 1);
 
     m_center = new QWidget(this);
@@ -83,22 +68,13 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
     avatar->setName(displayName());
     m_avatar = nullptr;
     center->addWidget(avatar, 0, Qt::AlignHCenter);
-    m_name = whiteLabel(displayName(), 1.8, true, m_center);
-    m_name->setTextFormat(Qt::PlainText);
-    m_name->setAlignment(Qt::AlignCenter);
-    m_name->setWordWrap(true);
+    m_name = callLabel(displayName(), 1.8, true, m_center);
     center->addWidget(m_name);
-    m_status = whiteLabel(QString(), 1.05, false, m_center);
+    m_status = callLabel(QString(), 1.05, false, m_center);
     m_status->setObjectName(QStringLiteral("callStatus"));
-    m_status->setAlignment(Qt::AlignCenter);
-    m_status->setWordWrap(true);
-    m_status->setTextFormat(Qt::PlainText);
     center->addWidget(m_status);
-    m_note = whiteLabel(tc(QStringLiteral("ringingNote")), 0.9, false, m_center);
+    m_note = callLabel(tc(QStringLiteral("ringingNote")), 0.9, false, m_center);
     m_note->setObjectName(QStringLiteral("ringingNote"));
-    m_note->setAlignment(Qt::AlignCenter);
-    m_note->setWordWrap(true);
-    m_note->setTextFormat(Qt::PlainText);
     QPalette notePal = m_note->palette();
     notePal.setColor(QPalette::WindowText, QColor(255, 255, 255, 190));
     m_note->setPalette(notePal);
@@ -111,9 +87,9 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
     center->addWidget(m_again, 0, Qt::AlignHCenter);
     center->addStretch();
 
-    m_clockLabel = whiteLabel(QString(), 1.2, true, this);
+    m_clockLabel = callLabel(QString(), 1.2, true, this);
     m_clockLabel->setObjectName(QStringLiteral("callClock"));
-    m_clockLabel->setAlignment(Qt::AlignCenter);
+    m_clockLabel->setWordWrap(false);
     auto *shadow = new QGraphicsDropShadowEffect(m_clockLabel);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 1);
@@ -124,10 +100,8 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
     m_preview->setObjectName(QStringLiteral("ownPreview"));
     m_preview->setRadius(12);
 
-    m_banner = whiteLabel(callText(QStringLiteral("noCamera")), 0.95, false, this);
+    m_banner = callLabel(callText(QStringLiteral("noCamera")), 0.95, false, this);
     m_banner->setObjectName(QStringLiteral("noCameraBanner"));
-    m_banner->setWordWrap(true);
-    m_banner->setAlignment(Qt::AlignCenter);
     m_banner->setAutoFillBackground(true);
     m_banner->setMargin(10);
     QPalette bannerPal = m_banner->palette();

@@ -2,11 +2,11 @@
 
 #include "call/call_screen.h"
 #include "call/call_texts.h"
-#include "media/call_tiles.h"
 #include "instant.h"
 #include "kit/navigator.h"
 #include "media/call_icons.h"
 #include "media/call_parts.h"
+#include "media/call_tiles.h"
 #include "media/deferred.h"
 #include "media/ring.h"
 #include "media/round_button.h"
@@ -30,22 +30,6 @@ std::optional<Device> incomingDevice(FamilyStore &store, const QString &id)
         if (d.id == id)
             return d;
     return std::nullopt;
-}
-
-QLabel *incomingLabel(const QString &text, qreal scale, bool bold, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setPointSizeF(f.pointSizeF() * scale);
-    f.setBold(bold);
-    label->setFont(f);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(pal);
-    return label;
 }
 
 } // namespace
@@ -127,11 +111,7 @@ IncomingCallScreen::IncomingCallScreen(
     , m_id(std::move(id))
     , m_video(video)
 {
-    setObjectName(QStringLiteral("incomingCallScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
+    makeCallPage(this, QStringLiteral("incomingCallScreen"));
     // A back attempt declines the call.
     setLeaveGuard(this, [this] {
         decline();
@@ -139,20 +119,20 @@ IncomingCallScreen::IncomingCallScreen(
     });
 
     const QString name = childDisplayName(m_device.childName, m_device.name);
-    auto *column = new QVBoxLayout(this);
+    auto *column = new QVBoxLayout(scrollingCallContent(this));
     column->setContentsMargins(24, 24, 24, 48);
     column->addStretch(2);
     auto *avatar = new CallAvatar(56, this);
     avatar->setName(name);
     column->addWidget(avatar, 0, Qt::AlignHCenter);
     column->addSpacing(20);
-    auto *calling = incomingLabel(
-        incomingText(QStringLiteral("calling")).replace(QStringLiteral("{child}"), name), 1.8, true, this);
+    auto *calling
+        = callLabel(incomingText(QStringLiteral("calling")).replace(QStringLiteral("{child}"), name), 1.8, true, this);
     calling->setObjectName(QStringLiteral("callingText"));
     column->addWidget(calling);
     column->addSpacing(6);
     auto *kind
-        = incomingLabel(incomingText(video ? QStringLiteral("video") : QStringLiteral("audio")) + QStringLiteral(" · ")
+        = callLabel(incomingText(video ? QStringLiteral("video") : QStringLiteral("audio")) + QStringLiteral(" · ")
                 + incomingText(QStringLiteral("from")).replace(QStringLiteral("{device}"), m_device.name),
             1.0, false, this);
     kind->setObjectName(QStringLiteral("callKind"));
@@ -229,6 +209,8 @@ void IncomingCallScreen::decline()
         try {
             co_await store.declineDial(deviceId, id);
         } catch (const std::exception &) {
+            // The page is gone and the child's ring gives up on its own when
+            // no answer comes: there is nothing left to tell the parent.
         }
     };
     declining(m_context.store, m_device.id, m_id);

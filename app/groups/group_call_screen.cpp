@@ -7,6 +7,7 @@
 #include "kit/theme.h"
 #include "l10n/group_texts.h"
 #include "media/call_icons.h"
+#include "media/call_parts.h"
 #include "media/call_tiles.h"
 #include "media/ring.h"
 #include "media/round_button.h"
@@ -135,11 +136,7 @@ GroupCallScreen::GroupCallScreen(
     , m_callId(std::move(callId))
     , m_speaker(video)
 {
-    setObjectName(QStringLiteral("groupCallScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
+    makeCallPage(this, QStringLiteral("groupCallScreen"));
 
     const GroupCallHooks &hooks = GroupCallHooks::instance();
     GroupCallConfig config;

@@ -112,11 +112,7 @@ GroupIncomingScreen::GroupIncomingScreen(
     , m_callId(std::move(callId))
     , m_video(video)
 {
-    setObjectName(QStringLiteral("groupIncomingScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
+    makeCallPage(this, QStringLiteral("groupIncomingScreen"));
     const Theme &t = currentTheme();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 40);

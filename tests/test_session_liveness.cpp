@@ -18,8 +18,8 @@
 #include "remote/remote_controller.h"
 #include "remote/remote_screen.h"
 #include "remote/remote_status.h"
-#include "talk/chat_screen.h"
 #include "rtc/talk_session.h"
+#include "talk/chat_screen.h"
 
 #include <QDirIterator>
 #include <QLabel>
@@ -171,6 +171,54 @@ private Q_SLOTS:
         QCOMPARE(page->endText(), QStringLiteral("The child’s device is off or offline."));
         QCOMPARE(c->transfers().first()->state(), TransferState::Failed);
         QVERIFY(waitUntil([&] { return partialFiles(live.saveFolder()).isEmpty(); }, 2000));
+    }
+
+    // The child's peer stops answering in the middle of a download while its
+    // device stays online: End returns at once, and without End the session
+    // is lost within the limit; either way the transfer fails and leaves no
+    // partial file.
+    void filesChildThatVanishes_data()
+    {
+        QTest::addColumn<bool>("parentEnds");
+        QTest::newRow("the parent ends") << true;
+        QTest::newRow("noticed") << false;
+    }
+    void filesChildThatVanishes()
+    {
+        QFETCH(bool, parentEnds);
+        Live live;
+        QDir(live.childRoot.path()).mkpath(QStringLiteral("Videos"));
+        QFile big(live.childRoot.filePath(QStringLiteral("Videos/holiday.mov")));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(400LL * 1024 * 1024));
+        big.close();
+        live.service->relay().setFiles(PhoneId, std::make_shared<fake::DiskFiles>(live.childRoot.path()));
+        auto *page = new files::FilesScreen(rtc::SessionContext::of(*live.store), live.device);
+        Navigator nav;
+        nav.setRootPage(new QWidget);
+        nav.pushPage(page);
+        FilesController *c = page->controller();
+        QVERIFY(waitUntil([&] { return c->phase() == FilesPhase::Connected; }, 30000));
+        const FsListing videos = run(c->list(QStringLiteral("/Videos")));
+        c->get(entryIn(videos, QStringLiteral("holiday.mov")));
+        QVERIFY(waitUntil([&] { return !c->transfers().isEmpty() && c->transfers().first()->bytes() > 0; }, 30000));
+        const TransferPtr transfer = c->transfers().first();
+
+        live.service->relay().vanishChild(onlySession(*live.service));
+        QElapsedTimer clock;
+        clock.start();
+        if (parentEnds) {
+            run(c->end(), 5000);
+            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(c->phase(), FilesPhase::Ended);
+        } else {
+            QVERIFY(waitUntil([&] { return c->phase() != FilesPhase::Connected; }, NoticedWithinMs));
+            QVERIFY(clock.elapsed() < NoticedWithinMs);
+            QCOMPARE(c->phase(), FilesPhase::Failed);
+            QCOMPARE(rtc::reasonKey(c->reason()), QStringLiteral("failed"));
+            QVERIFY(!page->endText().isEmpty());
+        }
+        QCOMPARE(transfer->state(), TransferState::Failed);
+        QVERIFY(waitUntil([&] { return partialFiles(live.saveFolder()).isEmpty(); }, 5000));
     }
 
     // The stand-in stops while a group call runs: the call's socket closes,

@@ -95,7 +95,14 @@ QCoro::Task<bool> FilesController::buildPeer(rtc::PeerLink &link)
     connect(channel, &DataChannel::textReceived, this, &FilesController::onText);
     QPointer<rtc::PeerLink> guard(&link);
     connect(channel, &DataChannel::closed, this, [this, guard] {
-        if (isActive() && guard && guard == this->link())
+        if (!isActive() || !guard || guard != this->link())
+            return;
+        // A link that failed closes its channels too: that is a lost child,
+        // not the child ending the session.
+        const media::PeerState state = guard->peer().state();
+        if (state == media::PeerState::Failed || state == media::PeerState::Disconnected)
+            onLost(rtc::Loss {});
+        else
             close(rtc::Stage::ended, { rtc::EndReason::device, nullptr });
     });
     co_return true;

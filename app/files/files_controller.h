@@ -71,7 +71,7 @@ public:
     static constexpr qint64 BusyRetryMs = 1'000;
     // A transfer whose bytes stop with the link still up: an idle data link
     // notices a vanished child only after half a minute or more.
-    static constexpr qint64 StallLimitMs = 8'000;
+    static constexpr qint64 StallLimitMs = 6'000;
     static constexpr qint64 StallCheckMs = 1'000;
 
     FilesController(rtc::SessionContext context, Device device, QObject *parent = nullptr);

@@ -50,6 +50,9 @@ public:
     // service reports the device offline, as it does when a device's socket
     // drops. The session is closed on the service's side without an end.
     void dropChild(const QString &sid);
+    // The child's peer stops answering while its device stays online (a
+    // network path that broke between the two): only the link can tell.
+    void vanishChild(const QString &sid);
 
     // The remote-control child of a session, once the parent's channels opened.
     RemoteChild *remoteChild(const QString &sid) const;

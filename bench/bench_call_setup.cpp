@@ -37,7 +37,7 @@ int main(int argc, char **argv)
     std::vector<double> connected;
     std::vector<double> firstFrame;
     for (int i = 0; i < calls; ++i) {
-        call::CallController c(*live.store, live.device, std::nullopt, false, true);
+        call::CallController c(rtc::SessionContext::of(*live.store), live.device, std::nullopt, false, true);
         QElapsedTimer timer;
         timer.start();
         std::optional<double> connectedMs;

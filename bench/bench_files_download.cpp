@@ -114,7 +114,7 @@ Figures download(const QUrl &service, qint64 mib, const QString &saveTo)
         return f;
     }
     files::receivedFilesEnvironment().downloads = saveTo;
-    files::FilesController controller(store, *device);
+    files::FilesController controller(rtc::SessionContext::of(store), *device);
     controller.start();
     if (!waitUntil([&] { return controller.phase() != files::FilesPhase::Starting; }, 30000)
         || controller.phase() != files::FilesPhase::Connected) {

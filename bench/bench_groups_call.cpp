@@ -8,7 +8,6 @@
 #include "fake_service.h"
 #include "group_calls.h"
 #include "groups/group_call.h"
-#include "groups/group_call_engine.h"
 #include "media/ice_config.h"
 #include "media/rtc_engine.h"
 #include "media/video_frames.h"
@@ -75,14 +74,12 @@ void oneCall(int people, int seconds)
     const double rssBefore = rssMb();
     const QString callId = service.groupCalls().ringFromDemo(group.id, scripted.first(), scripted);
 
-    EngineGroupMedia media;
     GroupCallConfig config;
     config.starting = false;
-    config.media = &media;
     GroupStore *groups = &store.groups();
     config.requestCall = [groups, group, callId] { return groups->joinCall(group, callId); };
     config.openSocket = [groups](const QString &token) { return openGroupCallSocket(*groups, token); };
-    GroupCallController call(config);
+    GroupCallController call(rtc::SessionContext::of(store), config);
     QElapsedTimer clock;
     clock.start();
     call.start();

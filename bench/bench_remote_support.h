@@ -60,7 +60,7 @@ struct RemoteRig {
         env.writeClipboard = [](const QString &) {};
         env.openSink = [](const QString &) { return std::unique_ptr<TransferSink>(); };
         env.lowLatencyVideo = lowLatency;
-        rc = std::make_unique<remote::RemoteController>(*store, device, Clock::system(), env);
+        rc = std::make_unique<remote::RemoteController>(rtc::SessionContext::of(*store), device, env);
         QObject::connect(&service->relay(), &fake::RelayArea::remoteChildReady, [this](const QString &s) { sid = s; });
     }
     ~RemoteRig()

@@ -101,7 +101,7 @@ bool oneRemoteSession(LiveCall &live)
     env.readClipboard = [] { return std::optional<QString>(); };
     env.writeClipboard = [](const QString &) {};
     env.openSink = [](const QString &) { return std::unique_ptr<TransferSink>(); };
-    remote::RemoteController rc(*live.store, live.device, Clock::system(), env);
+    remote::RemoteController rc(rtc::SessionContext::of(*live.store), live.device, env);
     rc.start();
     const bool shown = waitUntil(
         [&] {
@@ -114,7 +114,7 @@ bool oneRemoteSession(LiveCall &live)
 
 bool oneCall(LiveCall &live)
 {
-    call::CallController c(*live.store, live.device, std::nullopt, false, true);
+    call::CallController c(rtc::SessionContext::of(*live.store), live.device, std::nullopt, false, true);
     run(c.start(), 30000);
     const bool shown = waitUntil([&] { return c.phase() == call::CallPhase::connected && c.remoteShown(); }, 30000);
     run(c.end(), 30000);

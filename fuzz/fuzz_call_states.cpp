@@ -62,9 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FamilyStore store(callStatesApi(), clock);
     Device device;
     device.id = QStringLiteral("d-1");
-    call::CallController callSession(store, device, std::nullopt, false, true, clock, engine);
-    camera::CameraController cameraSession(store, device, clock, engine);
-    call::IncomingCalls incoming(store, [] { return static_cast<Navigator *>(nullptr); }, clock);
+    const rtc::SessionContext context { store, clock, engine };
+    call::CallController callSession(context, device, std::nullopt, false, true);
+    camera::CameraController cameraSession(context, device);
+    call::IncomingCalls incoming(context, [] { return static_cast<Navigator *>(nullptr); });
     for (const QString &line : fuzz::text(data, size).split(QLatin1Char('\n'))) {
         callSession.applyState(line);
         cameraSession.applyState(line);

@@ -6,6 +6,8 @@
 
 #include "fuzz_support.h"
 
+#include "media/rtc_engine.h"
+
 #include "data_channel.h"
 #include "net/api.h"
 #include "net/family_store.h"
@@ -54,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     env.readClipboard = [] { return std::optional<QString>(); };
     env.writeClipboard = [&written](const QString &text) { written << text; };
     env.openSink = [](const QString &) { return std::make_unique<MemorySink>(); };
-    RemoteController rc(store, device, clock, env);
+    RemoteController rc(rtc::SessionContext { store, clock, media::RtcEngine::system() }, device, env);
     MemoryChannelPair input(MemoryChannelPair::Delivery::Manual);
     MemoryChannelPair move(MemoryChannelPair::Delivery::Manual);
     MemoryChannelPair ctl(MemoryChannelPair::Delivery::Manual);

@@ -4,20 +4,20 @@
 // pages in light and dark, narrow and wide, English, Vietnamese and Arabic
 // (PNG files in HVT_CALL_GALLERY_DIR).
 
-#include "test_main.h"
 #include "call/call_screen.h"
 #include "call/call_texts.h"
-#include "call/call_widgets.h"
 #include "call/incoming_calls.h"
 #include "camera/camera_screen.h"
 #include "kit/animation.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
+#include "media/call_tiles.h"
 #include "media/ring.h"
 #include "media/round_button.h"
 #include "talk/chat_screen.h"
 #include "test_dashboard_support.h"
 #include "test_gallery_support.h"
+#include "test_main.h"
 #include "test_session_support.h"
 
 #include <QDir>
@@ -40,7 +40,8 @@ QString labelText(QWidget *root, const char *name)
     return label ? label->text() : QStringLiteral("<none>");
 }
 
-Json dial(const char *id, std::optional<qint64> ageMs, const char *device = "d-pc", bool video = true, const Instant &now = {})
+Json dial(const char *id, std::optional<qint64> ageMs, const char *device = "d-pc", bool video = true,
+    const Instant &now = {})
 {
     Json d = Json { { "t", "dial" }, { "op", "ring" }, { "id", id }, { "deviceId", device }, { "video", video } };
     if (ageMs)
@@ -74,7 +75,7 @@ private Q_SLOTS:
         useLanguage(QStringLiteral("en"));
         SessionRig rig;
         Device device = rig.device();
-        CallScreen screen(*rig.h.store, device, true, false, std::nullopt, rig.h.clock, rig.engine);
+        CallScreen screen(rig.context(), device, true, false, std::nullopt);
         screen.resize(800, 600);
         QCOMPARE(screen.status(), QStringLiteral("Ringing An's device…"));
         QVERIFY(screen.findChild<QLabel *>(QStringLiteral("ringingNote"))->isVisibleTo(&screen));
@@ -100,14 +101,14 @@ private Q_SLOTS:
         QCOMPARE(screen.call()->phase(), CallPhase::ringing);
 
         // An audio call: no camera buttons, loudspeaker off, no video.
-        CallScreen audio(*rig.h.store, device, false, false, std::nullopt, rig.h.clock, rig.engine);
+        CallScreen audio(rig.context(), device, false, false, std::nullopt);
         QVERIFY(!audio.speaker());
         QVERIFY(!audio.findChild<RoundButton *>(QStringLiteral("camButton")));
         QVERIFY(!audio.findChild<RoundButton *>(QStringLiteral("flipButton")));
         QVERIFY(!audio.showsPreview());
 
         // Answering: "Connecting…" from the start, never the ringing note.
-        CallScreen answering(*rig.h.store, device, true, true, QStringLiteral("dial-1"), rig.h.clock, rig.engine);
+        CallScreen answering(rig.context(), device, true, true, QStringLiteral("dial-1"));
         QCOMPARE(answering.status(), QStringLiteral("Connecting…"));
         QVERIFY(!answering.findChild<QLabel *>(QStringLiteral("ringingNote"))->isVisibleTo(&answering));
 
@@ -133,8 +134,10 @@ private Q_SLOTS:
         QTest::newRow("61 s old") << QList<qint64> { 61000 } << QStringList { "d-pc" } << QStringList { "a" } << 0;
         QTest::newRow("no time") << QList<qint64> { -1 } << QStringList { "d-pc" } << QStringList { "a" } << 1;
         QTest::newRow("unknown device") << QList<qint64> { 0 } << QStringList { "nobody" } << QStringList { "a" } << 0;
-        QTest::newRow("same id twice") << QList<qint64> { 0, 0 } << QStringList { "d-pc", "d-pc" } << QStringList { "a", "a" } << 1;
-        QTest::newRow("two dials") << QList<qint64> { 0, 0 } << QStringList { "d-pc", "d-tab" } << QStringList { "a", "b" } << 2;
+        QTest::newRow("same id twice") << QList<qint64> { 0, 0 } << QStringList { "d-pc", "d-pc" }
+                                       << QStringList { "a", "a" } << 1;
+        QTest::newRow("two dials") << QList<qint64> { 0, 0 } << QStringList { "d-pc", "d-tab" }
+                                   << QStringList { "a", "b" } << 2;
     }
     void dialFiltering()
     {
@@ -146,17 +149,59 @@ private Q_SLOTS:
         rig.h.clock.jump(Clock::system().now().msecsSinceEpoch() - rig.h.clock.now().msecsSinceEpoch());
         Navigator nav;
         nav.setRootPage(new QWidget);
-        IncomingCalls calls(*rig.h.store, [&nav] { return &nav; }, rig.h.clock);
+        IncomingCalls calls(rig.context(), [&nav] { return &nav; });
         calls.start();
         for (int i = 0; i < ages.size(); ++i) {
             const auto age = ages.at(i) < 0 ? std::nullopt : std::optional<qint64>(ages.at(i));
-            rig.deliver(dial(ids.at(i).toLatin1().constData(), age, devices.at(i).toLatin1().constData(), true, rig.h.clock.now()));
+            rig.deliver(dial(
+                ids.at(i).toLatin1().constData(), age, devices.at(i).toLatin1().constData(), true, rig.h.clock.now()));
         }
         QCOMPARE(nav.depth(), 1 + shown);
         QCOMPARE(isRinging(), shown > 0);
         while (nav.depth() > 1)
             nav.pop();
         QTRY_VERIFY(!isRinging());
+    }
+
+    // A dial that comes during a call says which call runs; answering ends
+    // that call before the new one opens the camera and the microphone.
+    void incomingDuringACall()
+    {
+        SessionRig rig;
+        Navigator nav;
+        nav.setRootPage(new QWidget);
+        auto *running = new CallScreen(rig.context(), rig.device(), true);
+        nav.pushPage(running);
+        settle();
+        rig.deliver(rig.started("call", "c1"));
+        rig.deliver(rcMessage("ready", Json { { "sid", "c1" } }));
+        rig.engine.lastPeer()->setState(PeerState::Connected);
+        QCOMPARE(running->call()->phase(), CallPhase::connected);
+        const media::StreamPtr runningStream = running->call()->localStream();
+
+        IncomingCalls calls(rig.context(), [&nav] { return &nav; });
+        calls.start();
+        rig.deliver(dial("x9", std::nullopt, "d-pc", false));
+        auto *screen = qobject_cast<IncomingCallScreen *>(nav.topRoute()->page());
+        QVERIFY(screen);
+        auto *note = screen->findChild<QWidget *>(QStringLiteral("runningCallNote"));
+        QVERIFY(note);
+        QCOMPARE(note->findChild<QLabel *>()->text(), QStringLiteral("Video call · ") + running->displayName());
+        rig.sent();
+        rig.engine.holdCapture = true;
+        screen->answer(false);
+        QTRY_VERIFY(qobject_cast<CallScreen *>(nav.topRoute()->page()) != running);
+        // The running call ended and let go of its devices before the answer
+        // asked for them.
+        QCOMPARE(running->call()->phase(), CallPhase::ended);
+        QCOMPARE(rig.engine.held.size(), size_t(1));
+        for (const auto &track : runningStream->tracks)
+            QVERIFY(track->isStopped());
+        QVERIFY(rig.ops().contains(QStringLiteral("end:c1")));
+        rig.engine.releaseCapture();
+        auto *answered = qobject_cast<CallScreen *>(nav.topRoute()->page());
+        QTRY_COMPARE(answered->call()->phase(), CallPhase::ringing);
+        QVERIFY(answered->call()->answering());
     }
 
     // The screen closes when its dial ends (not another's), after a minute,
@@ -166,7 +211,7 @@ private Q_SLOTS:
         SessionRig rig;
         Navigator nav;
         nav.setRootPage(new QWidget);
-        IncomingCalls calls(*rig.h.store, [&nav] { return &nav; }, rig.h.clock);
+        IncomingCalls calls(rig.context(), [&nav] { return &nav; });
         calls.start();
         rig.deliver(dial("x1", std::nullopt));
         QCOMPARE(nav.depth(), 2);
@@ -205,7 +250,8 @@ private Q_SLOTS:
         QTRY_COMPARE(nav.depth(), 1);
         const auto sent = rig.sent();
         QVERIFY(std::any_of(sent.begin(), sent.end(), [](const Json &m) {
-            return m.value("t", std::string()) == "dial" && m.value("op", std::string()) == "decline" && m.value("id", std::string()) == "x3";
+            return m.value("t", std::string()) == "dial" && m.value("op", std::string()) == "decline"
+                && m.value("id", std::string()) == "x3";
         }));
     }
 
@@ -215,7 +261,7 @@ private Q_SLOTS:
         SessionRig rig;
         Navigator nav;
         nav.setRootPage(new QWidget);
-        IncomingCalls calls(*rig.h.store, [&nav] { return &nav; }, rig.h.clock);
+        IncomingCalls calls(rig.context(), [&nav] { return &nav; });
         auto showing = calls.show(dial("n1", std::nullopt, "not-yet"));
         for (int i = 0; i < IncomingCalls::DeviceWaitTries + 1; ++i) {
             rig.h.clock.advance(IncomingCalls::DeviceWaitMs);
@@ -237,9 +283,10 @@ private Q_SLOTS:
         Device shared = rig.device();
         rig.h.store->select(shared.id);
         QVERIFY(!rig.h.store->canEdit());
-        camera::CameraScreen cam(*rig.h.store, shared, rig.h.clock, rig.engine);
-        QCOMPARE(cam.cam()->why(), std::optional<QString>(QStringLiteral("forbidden")));
-        QCOMPARE(labelText(&cam, "cameraReason"), QStringLiteral("You have view-only access and can’t open the camera."));
+        camera::CameraScreen cam(rig.context(), shared);
+        QCOMPARE(endKey(cam.cam()->why()), QStringLiteral("forbidden"));
+        QCOMPARE(
+            labelText(&cam, "cameraReason"), QStringLiteral("You have view-only access and can’t open the camera."));
         QVERIFY(!cam.findChild<QPushButton *>(QStringLiteral("cameraRetry"))->isVisibleTo(&cam));
         QVERIFY(rig.sent().empty());
         QVERIFY(!talk::ChatScreen::canTalk(*rig.h.store, shared));
@@ -257,7 +304,7 @@ private Q_SLOTS:
         nav.resize(420, 760);
         Device phone = rig.device("n-1");
         phone.platform = DevicePlatform::android;
-        auto *cam = new camera::CameraScreen(*rig.h.store, phone, rig.h.clock, rig.engine);
+        auto *cam = new camera::CameraScreen(rig.context(), phone);
         nav.setRootPage(cam);
         rig.deliver(rig.started("camera", "ct1", "n-1"));
         rig.deliver(rcMessage("ready", Json { { "sid", "ct1" } }));
@@ -272,7 +319,7 @@ private Q_SLOTS:
         QVERIFY(bar->findChild<QLabel *>()->text().startsWith(QStringLiteral("Couldn’t open your microphone.")));
 
         Device pc = rig.device("n-1");
-        auto *desk = new camera::CameraScreen(*rig.h.store, pc, rig.h.clock, rig.engine);
+        auto *desk = new camera::CameraScreen(rig.context(), pc);
         nav.setRootPage(desk);
         rig.deliver(rig.started("camera", "ct2", "n-1"));
         rig.deliver(rcMessage("ready", Json { { "sid", "ct2" } }));
@@ -280,17 +327,54 @@ private Q_SLOTS:
         hideSnackBar(desk);
         desk->toggleTalk();
         QTRY_VERIFY(desk->talkSession());
-        QTRY_COMPARE(desk->talkSession()->why(), std::optional<QString>(QStringLiteral("noMic")));
+        QTRY_COMPARE(endKey(desk->talkSession()->why()), QStringLiteral("noMic"));
         QVERIFY(!desk->talking());
         QTRY_VERIFY(currentSnackBar(desk));
 
         rig.engine.microphone = true;
         desk->toggleTalk();
-        QTRY_COMPARE(desk->talkSession()->phase(), talk::TalkPhase::starting);
+        QTRY_COMPARE(desk->talkSession()->phase(), rtc::TalkPhase::starting);
         QVERIFY(desk->talking());
         run(desk->cam()->end());
         QVERIFY(!desk->talking());
         QTRY_VERIFY(!desk->talkSession()->isActive());
+    }
+
+    // A chat whose history could not be read says so instead of "no messages
+    // yet"; a message that arrives takes its place; an empty history is empty.
+    void chatHistory_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("read, empty") << 200 << QStringLiteral("chatEmpty");
+        QTest::newRow("server error") << 500 << QStringLiteral("chatLoadFailed");
+        QTest::newRow("unreadable") << 200 << QStringLiteral("chatLoadFailed");
+    }
+    void chatHistory()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, shown);
+        SessionRig rig;
+        const Device pc = rig.device();
+        const QByteArray body = QByteArray(QTest::currentDataTag()) == "unreadable" ? QByteArray("{\"chat\":")
+            : status == 200                                                         ? QByteArray("[]")
+                                                                                    : QByteArray("{}");
+        rig.h.service->control().answer(QStringLiteral("/v1/devices/d-pc/chat"), status, body, "GET");
+        auto *t = new rtc::TalkSession(rig.context(), pc);
+        talk::ChatScreen chat(*rig.h.store, pc, t);
+        QTRY_VERIFY_WITH_TIMEOUT(!chat.isLoading(), 10000);
+        auto *label = chat.findChild<QLabel *>(shown);
+        QVERIFY(label);
+        QVERIFY(!label->text().isEmpty());
+        const QString other
+            = shown == QStringLiteral("chatEmpty") ? QStringLiteral("chatLoadFailed") : QStringLiteral("chatEmpty");
+        QVERIFY(!chat.findChild<QLabel *>(other));
+        rig.deliver(Json { { "t", "chat" },
+            { "message",
+                Json { { "id", 951 }, { "deviceId", "d-pc" }, { "from", "child" }, { "text", "hi" },
+                    { "at", rig.h.clock.now().toIso().toStdString() } } } });
+        QTRY_COMPARE(int(chat.log().items().size()), 1);
+        QTRY_VERIFY(!chat.findChild<QLabel *>(shown));
     }
 
     // The pages as a parent sees them.
@@ -308,15 +392,22 @@ private Q_SLOTS:
                                    .arg(brightness == int(Brightness::dark) ? "dark" : "light")
                                    .arg(language);
         const int height = width < 600 ? 760 : 700;
-        auto save = [&](const QString &what, QWidget *w) {
-            w->resize(width, height);
+        QStringList problems;
+        auto saveAt = [&](const QString &what, QWidget *w, int h, const QString &size) {
+            w->resize(width, h);
             w->show();
             settle();
             QTest::qWait(30);
-            const QStringList clipped = clippedTexts(w);
-            if (!clipped.isEmpty())
-                qWarning("%s-%s: cut off: %s", qPrintable(what), qPrintable(suffix), qPrintable(clipped.join(" | ")));
-            w->grab().save(QStringLiteral(HVT_CALL_GALLERY_DIR "/") + what + u'-' + suffix);
+            for (const QString &p : layoutProblems(w))
+                problems << what + u'-' + size + suffix + QStringLiteral(": ") + p;
+            w->grab().save(QStringLiteral(HVT_CALL_GALLERY_DIR "/") + what + u'-' + size + suffix);
+        };
+        auto save = [&](const QString &what, QWidget *w) { saveAt(what, w, height, QString()); };
+        // The smallest window: pages scroll or wrap rather than cut a text.
+        auto saveShort = [&](const QString &what, QWidget *w) {
+            save(what, w);
+            if (width < 600)
+                saveAt(what, w, 360, QStringLiteral("short-"));
         };
 
         SessionRig rig("no_pending.json");
@@ -325,7 +416,7 @@ private Q_SLOTS:
         Device pc = rig.device("n-1");
         pc.childName = QStringLiteral("Minh An");
         {
-            CallScreen ringing(*rig.h.store, pc, true, false, std::nullopt, rig.h.clock, rig.engine);
+            CallScreen ringing(rig.context(), pc, true, false, std::nullopt);
             rig.engine.streams.back()->videoTracks().first()->preview()->present(QImage(QStringLiteral(":/hvt/kit/brand.png")).isNull()
                     ? [] { QImage i(320, 240, QImage::Format_RGB32); i.fill(QColor(60, 90, 120)); return i; }()
                     : QImage(QStringLiteral(":/hvt/kit/brand.png")));
@@ -344,26 +435,29 @@ private Q_SLOTS:
         }
         {
             rig.engine.camera = false;
-            CallScreen noCamera(*rig.h.store, pc, true, false, std::nullopt, rig.h.clock, rig.engine);
+            CallScreen noCamera(rig.context(), pc, true, false, std::nullopt);
             save(QStringLiteral("call-nocamera"), &noCamera);
             rig.engine.camera = true;
         }
         {
-            IncomingCallScreen incoming(*rig.h.store, pc, QStringLiteral("g-dial"), true, rig.h.clock);
-            save(QStringLiteral("incoming"), &incoming);
+            IncomingCallScreen incoming(rig.context(), pc, QStringLiteral("g-dial"), true);
+            saveShort(QStringLiteral("incoming"), &incoming);
         }
         stopRing();
         {
-            talk::TalkController *t = new talk::TalkController(*rig.h.store, pc, rig.h.clock, rig.engine);
+            rtc::TalkSession *t = new rtc::TalkSession(rig.context(), pc);
             talk::ChatScreen chat(*rig.h.store, pc, t);
             QTRY_VERIFY(!chat.isLoading());
             const QString today = rig.h.clock.now().toIso();
-            rig.deliver(Json { { "t", "chat" }, { "message", Json { { "id", 901 }, { "deviceId", "n-1" }, { "from", "child" },
-                                                         { "by", "Minh An" }, { "text", "Can I play one more game? I finished my homework." },
-                                                         { "at", today.toStdString() } } } });
-            rig.deliver(Json { { "t", "chat" }, { "message", Json { { "id", 902 }, { "deviceId", "n-1" }, { "from", "parent" },
-                                                         { "by", "lan@example.test" }, { "text", "Twenty minutes, then dinner." },
-                                                         { "at", today.toStdString() } } } });
+            rig.deliver(Json { { "t", "chat" },
+                { "message",
+                    Json { { "id", 901 }, { "deviceId", "n-1" }, { "from", "child" }, { "by", "Minh An" },
+                        { "text", "Can I play one more game? I finished my homework." },
+                        { "at", today.toStdString() } } } });
+            rig.deliver(Json { { "t", "chat" },
+                { "message",
+                    Json { { "id", 902 }, { "deviceId", "n-1" }, { "from", "parent" }, { "by", "lan@example.test" },
+                        { "text", "Twenty minutes, then dinner." }, { "at", today.toStdString() } } } });
             chat.input()->setPlainText(QStringLiteral("Dinner is at 7, come down please"));
             chat.send();
             save(QStringLiteral("chat"), &chat);
@@ -375,7 +469,7 @@ private Q_SLOTS:
             save(QStringLiteral("chat-talk"), &chat);
         }
         {
-            camera::CameraScreen cam(*rig.h.store, pc, rig.h.clock, rig.engine);
+            camera::CameraScreen cam(rig.context(), pc);
             save(QStringLiteral("camera-starting"), &cam);
             rig.deliver(rig.started("camera", "gc", "n-1"));
             rig.deliver(rcMessage("ready", Json { { "sid", "gc" } }));
@@ -389,8 +483,9 @@ private Q_SLOTS:
             QTRY_VERIFY(cam.cam()->audio());
             save(QStringLiteral("camera-live"), &cam);
             run(cam.cam()->end());
-            save(QStringLiteral("camera-ended"), &cam);
+            saveShort(QStringLiteral("camera-ended"), &cam);
         }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 };
 

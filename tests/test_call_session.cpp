@@ -3,10 +3,9 @@
 // and end reasons, the ring limit, a call given up before "started", a camera
 // that cannot open, and what is told to the child over the channel.
 
-#include "test_main.h"
 #include "call/call_controller.h"
-#include "test_fake_engine.h"
-#include "test_family_store_support.h"
+#include "test_main.h"
+#include "test_session_support.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -20,7 +19,8 @@ namespace {
 
 Json startedFor(const char *sid, const char *device = "d-pc")
 {
-    return rcMessage("started", Json { { "deviceId", device }, { "kind", "call" }, { "sid", sid }, { "ice", Json::array() } });
+    return rcMessage(
+        "started", Json { { "deviceId", device }, { "kind", "call" }, { "sid", sid }, { "ice", Json::array() } });
 }
 
 struct CallRig {
@@ -32,7 +32,8 @@ struct CallRig {
     }
     std::unique_ptr<CallController> make(bool video = true, bool answering = false, std::optional<QString> id = {})
     {
-        return std::make_unique<CallController>(*h.store, *h.device(QStringLiteral("d-pc")), id, answering, video, h.clock, engine);
+        rtc::SessionContext context { *h.store, h.clock, engine };
+        return std::make_unique<CallController>(context, *h.device(QStringLiteral("d-pc")), id, answering, video);
     }
     void deliver(const Json &message)
     {
@@ -40,10 +41,7 @@ struct CallRig {
         settle();
     }
     // Relay messages sent since the last call, over whichever main socket was live.
-    std::vector<Json> sent()
-    {
-        return mainMessagesSince(h.sockets, seen);
-    }
+    std::vector<Json> sent() { return mainMessagesSince(h.sockets, seen); }
     static QStringList ops(const std::vector<Json> &messages)
     {
         QStringList out;
@@ -101,8 +99,11 @@ private Q_SLOTS:
         QCOMPARE(rig.engine.requests.front().frameRate, 20);
 
         rig.deliver(startedFor("s1"));
-        FakePeer *peer = rig.engine.lastPeer();
+        QPointer<FakePeer> peer = rig.engine.lastPeer();
         QVERIFY(peer);
+        // The peer goes on a later turn of the loop once closed: its close is
+        // read from the engine's log.
+        const QString peerClosed = QString::number(peer->number) + QStringLiteral(":close");
         QCOMPARE(peer->transceivers.size(), size_t(2));
         QCOMPARE(peer->transceivers.at(0).kind, MediaKind::Audio);
         QCOMPARE(peer->transceivers.at(1).kind, MediaKind::Video);
@@ -124,10 +125,13 @@ private Q_SLOTS:
         QVERIFY(sent.at(1)["data"].contains("ice"));
 
         // A candidate before the answer waits for it.
-        const Json ice = Json { { "ice", Json { { "candidate", "candidate:9 1 UDP 1 127.0.0.1 6000 typ host" }, { "sdpMid", "0" } } } };
+        const Json ice = Json { { "ice",
+            Json { { "candidate", "candidate:9 1 UDP 1 127.0.0.1 6000 typ host" }, { "sdpMid", "0" } } } };
         rig.deliver(rcMessage("signal", Json { { "sid", "s1" }, { "data", ice } }));
         QVERIFY(peer->candidates.isEmpty());
-        rig.deliver(rcMessage("signal", Json { { "sid", "s1" }, { "data", Json { { "sdp", Json { { "type", "answer" }, { "sdp", "v=0 answer" } } } } } }));
+        rig.deliver(rcMessage("signal",
+            Json { { "sid", "s1" },
+                { "data", Json { { "sdp", Json { { "type", "answer" }, { "sdp", "v=0 answer" } } } } } }));
         QTRY_COMPARE(peer->remote, QStringLiteral("v=0 answer"));
         QTRY_COMPARE(peer->candidates.size(), 1);
 
@@ -140,7 +144,8 @@ private Q_SLOTS:
         c->setMic(false);
         QVERIFY(!rig.engine.streams.front()->audioTracks().first()->isEnabled());
         QTRY_COMPARE(toChild,
-            (QStringList { QStringLiteral("{\"video\":true,\"mic\":true}"), QStringLiteral("{\"video\":true,\"mic\":false}") }));
+            (QStringList {
+                QStringLiteral("{\"video\":true,\"mic\":true}"), QStringLiteral("{\"video\":true,\"mic\":false}") }));
 
         // The child's picture: shown once its first frame is there.
         VideoFrames *frames = peer->sendChildVideo();
@@ -160,9 +165,9 @@ private Q_SLOTS:
 
         run(c->end());
         QCOMPARE(c->phase(), CallPhase::ended);
-        QCOMPARE(c->why(), std::optional<QString>(QStringLiteral("parent")));
+        QCOMPARE(endKey(c->why()), QString(QStringLiteral("parent")));
         QCOMPARE(CallRig::ops(rig.sent()), QStringList { QStringLiteral("end:s1") });
-        QVERIFY(peer == nullptr || peer->closed);
+        QVERIFY(rig.engine.log->contains(peerClosed));
         QVERIFY(rig.engine.streams.front()->tracks.first()->isStopped());
         QVERIFY(!changes.isEmpty());
         run(c->end());
@@ -188,7 +193,7 @@ private Q_SLOTS:
         run(c->start());
         rig.deliver(rcMessage("error", Json { { "deviceId", "d-pc" }, { "kind", "call" }, { "code", code } }));
         QCOMPARE(c->phase(), CallPhase::failed);
-        QCOMPARE(c->why(), std::optional<QString>(why));
+        QCOMPARE(endKey(c->why()), QString(why));
         QVERIFY(!c->ringbackPlaying());
         QVERIFY(rig.engine.streams.front()->tracks.first()->isStopped());
     }
@@ -201,7 +206,7 @@ private Q_SLOTS:
         auto c = rig.make(true);
         run(c->start());
         QCOMPARE(c->phase(), CallPhase::failed);
-        QCOMPARE(c->why(), std::optional<QString>(QStringLiteral("noMedia")));
+        QCOMPARE(endKey(c->why()), QString(QStringLiteral("noMedia")));
         QCOMPARE(rig.engine.requests.size(), size_t(2)); // the video call tried audio alone
         QVERIFY(rig.sent().empty());
         QVERIFY(!c->ringbackPlaying());
@@ -245,7 +250,7 @@ private Q_SLOTS:
         QCOMPARE(c->phase(), CallPhase::ringing);
         rig.h.clock.advance(1);
         QTRY_COMPARE(c->phase(), CallPhase::failed);
-        QCOMPARE(c->why(), std::optional<QString>(QStringLiteral("noAnswer")));
+        QCOMPARE(endKey(c->why()), QString(QStringLiteral("noAnswer")));
         QCOMPARE(CallRig::ops(rig.sent()), QStringList { QStringLiteral("end:s4") });
     }
 
@@ -273,7 +278,7 @@ private Q_SLOTS:
         else
             rig.deliver(rcMessage("end", Json { { "sid", "s1" }, { "reason", event.toStdString() } }));
         QTRY_COMPARE(int(c->phase()), phase);
-        QCOMPARE(c->why(), std::optional<QString>(why));
+        QCOMPARE(endKey(c->why()), QString(why));
         QCOMPARE(CallRig::ops(rig.sent()),
             event == QLatin1String("failed") ? QStringList { QStringLiteral("end:s1") } : QStringList());
     }
@@ -351,7 +356,7 @@ private Q_SLOTS:
         auto d = denied.make(false, true, QStringLiteral("dial-8"));
         run(d->start());
         QTRY_COMPARE(d->phase(), CallPhase::failed);
-        QCOMPARE(d->why(), std::optional<QString>(QStringLiteral("noMedia")));
+        QCOMPARE(endKey(d->why()), QString(QStringLiteral("noMedia")));
         QCOMPARE(CallRig::ops(denied.sent()), QStringList { QStringLiteral("start:") });
         denied.deliver(startedFor("s8"));
         QCOMPARE(CallRig::ops(denied.sent()), QStringList { QStringLiteral("end:s8") });

@@ -2,8 +2,8 @@
 // reopen after a slow start and the failure by stage, reconnects after a
 // drop and their limit, a busy camera, and talk-back.
 
-#include "test_main.h"
 #include "camera/camera_controller.h"
+#include "test_main.h"
 #include "test_session_support.h"
 
 #include <QBuffer>
@@ -42,7 +42,7 @@ private Q_SLOTS:
     void peerSession()
     {
         SessionRig rig;
-        CameraController c(*rig.h.store, rig.device(), rig.h.clock, rig.engine);
+        CameraController c(rig.context(), rig.device());
         c.start();
         QCOMPARE(c.phase(), CamPhase::starting);
         QCOMPARE(c.stage(), QStringLiteral("calling"));
@@ -67,7 +67,8 @@ private Q_SLOTS:
         textsOf(peer->childChannel, toChild);
         c.setAudio(true);
         c.switchCamera();
-        QTRY_COMPARE(toChild, (QStringList { QStringLiteral("{\"audio\":true}"), QStringLiteral("{\"switch\":true}") }));
+        QTRY_COMPARE(
+            toChild, (QStringList { QStringLiteral("{\"audio\":true}"), QStringLiteral("{\"switch\":true}") }));
         peer->childChannel->sendText(QStringLiteral("{\"cameras\":2,\"facing\":\"front\",\"audio\":true}"));
         QTRY_COMPARE(c.cameras(), 2);
         QCOMPARE(c.facing(), std::optional<QString>(QStringLiteral("front")));
@@ -79,7 +80,7 @@ private Q_SLOTS:
         rig.sent();
         rig.advance(CameraController::SessionLimitMs, 60000);
         QTRY_COMPARE(c.phase(), CamPhase::ended);
-        QCOMPARE(c.why(), std::optional<QString>(QStringLiteral("limit")));
+        QCOMPARE(endKey(c.why()), QString(QStringLiteral("limit")));
         QVERIFY(rig.ops().contains(QStringLiteral("end:c1")));
     }
 
@@ -98,7 +99,7 @@ private Q_SLOTS:
         QFETCH(int, reached);
         QFETCH(QString, why);
         SessionRig rig;
-        CameraController c(*rig.h.store, rig.device(), rig.h.clock, rig.engine);
+        CameraController c(rig.context(), rig.device());
         c.start();
         rig.deliver(rig.started("camera", "c2"));
         rig.sent();
@@ -115,7 +116,7 @@ private Q_SLOTS:
         QVERIFY(c.isActive());
         rig.advance(1000);
         QTRY_COMPARE(c.phase(), CamPhase::failed);
-        QCOMPARE(c.why(), std::optional<QString>(why));
+        QCOMPARE(endKey(c.why()), QString(why));
         QVERIFY(rig.ops().contains(QStringLiteral("end:c3")));
     }
 
@@ -123,7 +124,7 @@ private Q_SLOTS:
     void failedBeforeVideoReopens()
     {
         SessionRig rig;
-        CameraController c(*rig.h.store, rig.device(), rig.h.clock, rig.engine);
+        CameraController c(rig.context(), rig.device());
         c.start();
         rig.deliver(rig.started("camera", "c4"));
         rig.deliver(rcMessage("ready", Json { { "sid", "c4" } }));
@@ -132,40 +133,51 @@ private Q_SLOTS:
         QVERIFY(c.isActive());
     }
 
-    // After the picture was seen a drop reconnects, three times at most; then a
-    // failed connection alone changes nothing. A child's "end" with reason
-    // "parent" never reconnects.
+    // After the picture was seen a drop reconnects, three times at most; then
+    // the child's "end" after a drop ends the session, and so does a failed
+    // connection: a picture that no longer moves is not kept on screen. A
+    // child's "end" with reason "parent" never reconnects.
     void reconnectLimit()
     {
-        SessionRig rig;
-        CameraController c(*rig.h.store, rig.device(), rig.h.clock, rig.engine);
-        c.start();
-        for (int i = 0; i < CameraController::MaxReconnects; ++i) {
-            const QByteArray sid = "r" + QByteArray::number(i);
-            toVideo(rig, c, sid.constData());
+        for (const bool failedLink : { false, true }) {
+            SessionRig rig;
+            CameraController c(rig.context(), rig.device());
+            c.start();
+            for (int i = 0; i < CameraController::MaxReconnects; ++i) {
+                const QByteArray sid = "r" + QByteArray::number(i);
+                toVideo(rig, c, sid.constData());
+                rig.sent();
+                rig.engine.lastPeer()->setState(PeerState::Failed);
+                QCOMPARE(c.reconnects(), i + 1);
+                QVERIFY(!c.hasVideo());
+                QCOMPARE(rig.ops(),
+                    (QStringList { QStringLiteral("end:") + QString::fromLatin1(sid), QStringLiteral("start:") }));
+            }
+            toVideo(rig, c, "r-last");
             rig.sent();
-            rig.engine.lastPeer()->setState(PeerState::Failed);
-            QCOMPARE(c.reconnects(), i + 1);
-            QVERIFY(!c.hasVideo());
-            QCOMPARE(rig.ops(), (QStringList { QStringLiteral("end:") + QString::fromLatin1(sid), QStringLiteral("start:") }));
+            if (failedLink) {
+                rig.engine.lastPeer()->setState(PeerState::Failed);
+                QCOMPARE(c.phase(), CamPhase::failed);
+                QCOMPARE(endKey(c.why()), QStringLiteral("network"));
+                QCOMPARE(rig.ops(), QStringList { QStringLiteral("end:r-last") });
+            } else {
+                rig.engine.lastPeer()->setState(PeerState::Disconnected);
+                rig.deliver(rcMessage("end", Json { { "sid", "r-last" }, { "reason", "device" } }));
+                QCOMPARE(c.phase(), CamPhase::ended);
+                QCOMPARE(endKey(c.why()), QStringLiteral("device"));
+                QVERIFY(rig.sent().empty());
+            }
+            QCOMPARE(c.reconnects(), CameraController::MaxReconnects);
         }
-        toVideo(rig, c, "r-last");
-        rig.engine.lastPeer()->setState(PeerState::Failed);
-        QCOMPARE(c.reconnects(), CameraController::MaxReconnects);
-        QVERIFY(c.hasVideo());
-        QVERIFY(c.isActive());
-        rig.deliver(rcMessage("end", Json { { "sid", "r-last" }, { "reason", "device" } }));
-        QTRY_COMPARE(c.phase(), CamPhase::ended);
-        QCOMPARE(c.why(), std::optional<QString>(QStringLiteral("device")));
 
         SessionRig other;
-        CameraController d(*other.h.store, other.device(), other.h.clock, other.engine);
+        CameraController d(other.context(), other.device());
         d.start();
         toVideo(other, d, "p1");
         other.engine.lastPeer()->setState(PeerState::Disconnected);
         other.deliver(rcMessage("end", Json { { "sid", "p1" }, { "reason", "parent" } }));
         QCOMPARE(d.phase(), CamPhase::ended);
-        QCOMPARE(d.why(), std::optional<QString>(QStringLiteral("parent")));
+        QCOMPARE(endKey(d.why()), QString(QStringLiteral("parent")));
         QCOMPARE(d.reconnects(), 0);
     }
 
@@ -175,7 +187,7 @@ private Q_SLOTS:
         SessionRig rig;
         Device lite = rig.device();
         lite.status.agentVersion = QStringLiteral("3.1.0-lite");
-        CameraController c(*rig.h.store, lite, rig.h.clock, rig.engine);
+        CameraController c(rig.context(), lite);
         c.start();
         rig.deliver(rig.started("camera", "l1"));
         QVERIFY(rig.engine.peers.empty());
@@ -201,21 +213,22 @@ private Q_SLOTS:
         QVERIFY(c.hasVideo());
         QCOMPARE(*c.frame(), png);
         // A lite error: "noCamera" or anything else ("busy").
-        rig.deliver(rcMessage("signal", Json { { "sid", "l1" }, { "data", Json { { "lite", 1 }, { "op", "err" }, { "code", "noCamera" } } } }));
+        rig.deliver(rcMessage("signal",
+            Json { { "sid", "l1" }, { "data", Json { { "lite", 1 }, { "op", "err" }, { "code", "noCamera" } } } }));
         QCOMPARE(c.phase(), CamPhase::failed);
-        QCOMPARE(c.why(), std::optional<QString>(QStringLiteral("noCamera")));
+        QCOMPARE(endKey(c.why()), QString(QStringLiteral("noCamera")));
     }
 
     // The child's camera is busy: ended (not failed) with "busy".
     void busyCamera()
     {
         SessionRig rig;
-        CameraController c(*rig.h.store, rig.device(), rig.h.clock, rig.engine);
+        CameraController c(rig.context(), rig.device());
         c.start();
         rig.deliver(rig.started("camera", "b1"));
         c.applyState(QStringLiteral("{\"error\":\"camera_busy\"}"));
         QTRY_COMPARE(c.phase(), CamPhase::ended);
-        QCOMPARE(c.why(), std::optional<QString>(QStringLiteral("busy")));
+        QCOMPARE(endKey(c.why()), QString(QStringLiteral("busy")));
         c.applyState(QStringLiteral("[1,2]"));
         c.applyState(QStringLiteral("{\"cameras\":\"two\"}"));
         QCOMPARE(c.cameras(), 0);
@@ -225,7 +238,7 @@ private Q_SLOTS:
     void talkBack()
     {
         SessionRig rig;
-        CameraController c(*rig.h.store, rig.device(), rig.h.clock, rig.engine);
+        CameraController c(rig.context(), rig.device());
         c.start();
         QCOMPARE(run(c.setSpeaking(true)), false);
         toVideo(rig, c, "s1");

@@ -10,6 +10,7 @@
 #include "media/rtc_engine.h"
 #include "media/video_frames.h"
 
+#include <QMap>
 #include <QUuid>
 
 #include <deque>
@@ -87,14 +88,19 @@ public:
     media::PeerState state() const override { return m_state; }
     media::RtpSender *addTrack(media::TrackPtr track, const QString &, media::Direction direction) override
     {
+        note(track->kind() == media::MediaKind::Video ? QStringLiteral("send video") : QStringLiteral("send audio"));
         auto *sender = add(track->kind(), direction);
         transceivers.back().track = track;
         sender->replaceTrack(track); // settles at once
         senderLog.clear();
         return sender;
     }
-    media::RtpSender *addTransceiver(media::MediaKind kind, media::Direction direction) override
+    media::RtpSender *addTransceiver(
+        media::MediaKind kind, media::Direction direction, const QList<media::Codec> &codecs) override
     {
+        transceiverCodecs.push_back(codecs);
+        if (direction == media::Direction::RecvOnly)
+            note(kind == media::MediaKind::Video ? QStringLiteral("recvonly video") : QStringLiteral("recvonly audio"));
         return add(kind, direction);
     }
     DataChannel *createDataChannel(const QString &label, const media::DataChannelOptions &) override
@@ -103,27 +109,48 @@ public:
         auto pair = std::make_unique<MemoryChannelPair>();
         channel = pair->first();
         childChannel = pair->second();
+        channelsByLabel.insert(label, channel);
+        childEnds.insert(label, childChannel);
         m_pairs.push_back(std::move(pair));
         return channel;
     }
     QCoro::Task<media::SessionDescription> createOffer() override
     {
         ++offers;
+        note(QStringLiteral("offer"));
         co_return media::SessionDescription { QStringLiteral("offer"), QStringLiteral("v=0 fake offer") };
+    }
+    QCoro::Task<media::SessionDescription> createAnswer() override
+    {
+        ++answers;
+        note(QStringLiteral("answer"));
+        co_return media::SessionDescription { QStringLiteral("answer"), QStringLiteral("v=0 fake answer") };
     }
     QCoro::Task<void> setLocalDescription(media::SessionDescription description) override
     {
         local = description.sdp;
+        note(QStringLiteral("local:") + description.type);
         co_return;
     }
     QCoro::Task<void> setRemoteDescription(media::SessionDescription description) override
     {
         remote = description.sdp;
+        remoteType = description.type;
+        note(QStringLiteral("remote:") + description.type);
         co_return;
     }
-    void addIceCandidate(const media::IceCandidate &candidate) override { candidates << candidate.candidate; }
+    void addIceCandidate(const media::IceCandidate &candidate) override
+    {
+        candidates << candidate.candidate;
+        note(QStringLiteral("cand:") + candidate.candidate);
+    }
+    // Channels the session opened, by label (the last of a label wins).
+    QMap<QString, MemoryChannel *> channelsByLabel;
+    QMap<QString, MemoryChannel *> childEnds;
     void close() override
     {
+        if (!closed)
+            note(QStringLiteral("close"));
         closed = true;
         m_state = media::PeerState::Closed;
     }
@@ -147,12 +174,31 @@ public:
     }
     // The channel opened (a memory channel is open from the start).
     void openChannel() { Q_EMIT channel->opened(); }
+    // A channel the child opens; gives the child's end.
+    MemoryChannel *openChildChannel(const QString &label)
+    {
+        auto pair = std::make_unique<MemoryChannelPair>();
+        MemoryChannel *child = pair->second();
+        Q_EMIT dataChannel(label, pair->first());
+        m_pairs.push_back(std::move(pair));
+        return child;
+    }
     void emitCandidate(const QString &text)
     {
         Q_EMIT localCandidate(media::IceCandidate { text, QStringLiteral("0"), 0 });
     }
 
+    // What the session asked of it, as "N:what" in the engine's shared log
+    // (N: the peer's number, from 1).
+    void note(const QString &what)
+    {
+        if (log)
+            log->append(QString::number(number) + u':' + what);
+    }
+
     media::PeerConfig config;
+    std::shared_ptr<QStringList> log;
+    int number = 0;
     std::vector<FakeTransceiver> transceivers;
     std::vector<std::unique_ptr<FakeSender>> senders;
     std::vector<QString> senderLog;
@@ -160,7 +206,10 @@ public:
     QStringList candidates;
     QString local;
     QString remote;
+    QString remoteType;
     int offers = 0;
+    int answers = 0;
+    std::vector<QList<media::Codec>> transceiverCodecs;
     bool closed = false;
     quint64 decoded = 0;
     MemoryChannel *channel = nullptr;
@@ -202,6 +251,9 @@ public:
     {
         auto peer = std::make_unique<FakePeer>(std::move(config));
         peers.push_back(peer.get());
+        peer->log = log;
+        peer->number = int(peers.size());
+        peer->note(QStringLiteral("new"));
         return peer;
     }
     QCoro::Task<bool> switchCamera(media::TrackPtr) override
@@ -228,6 +280,18 @@ public:
     std::vector<media::Deferred<media::Done>> held;
     std::vector<QPointer<FakePeer>> peers;
     std::vector<bool> speaker;
+    // What every peer was asked, in order (FakePeer::note).
+    std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
+};
+
+// Every session made while it lives uses `engine` (a page that makes its
+// own session, without a way to hand it one).
+class EngineInPlace {
+public:
+    explicit EngineInPlace(media::RtcEngine &engine) { media::RtcEngine::setSystem(&engine); }
+    ~EngineInPlace() { media::RtcEngine::setSystem(nullptr); }
+    EngineInPlace(const EngineInPlace &) = delete;
+    EngineInPlace &operator=(const EngineInPlace &) = delete;
 };
 
 } // namespace hvt::testing

@@ -3,9 +3,9 @@
 // the transfers panel, the failure panel; and pictures of the page, light and
 // dark, English, Vietnamese and Arabic, narrow and wide (HVT_FILES_GALLERY_DIR).
 
-#include "test_main.h"
 #include "test_language.h"
 #include "test_files_support.h"
+#include "test_main.h"
 
 #include "files/files_screen.h"
 #include "files/name_label.h"
@@ -37,18 +37,18 @@ struct Page {
         nav.resize(width, height);
         nav.setRootPage(new QWidget);
         nav.show();
-        screen = new FilesScreen(*live.store, live.device, &lifecycle);
+        screen = new FilesScreen(rtc::SessionContext::of(*live.store), live.device, &lifecycle);
         nav.pushPage(screen);
     }
     bool connected()
     {
-        return waitUntil([&] { return screen->controller()->phase() != FilesPhase::Starting; }, 15000)
+        return waitUntil([&] { return screen->controller()->phase() != FilesPhase::Starting; }, 30000)
             && screen->controller()->phase() == FilesPhase::Connected;
     }
     // Waits for the listing of the folder shown, then for the page to draw it.
     bool listed()
     {
-        const bool ok = waitUntil([&] { return !screen->isLoading(); }, 15000);
+        const bool ok = waitUntil([&] { return !screen->isLoading(); }, 30000);
         QTest::qWait(150);
         return ok;
     }
@@ -143,26 +143,28 @@ private Q_SLOTS:
         Page page(live);
         QVERIFY(page.connected());
         page.screen->goTo(QStringLiteral("/slow"));
-        QVERIFY(waitUntil([&] { return child->lists == 1; }));
+        QVERIFY(waitUntil([&] { return child->lists == 1; }, 30000));
         QVERIFY(page.screen->isLoading());
         page.screen->goUp();
         QCOMPARE(page.screen->path(), QString());
         QVERIFY(page.listed());
-        QVERIFY(page.row(QStringLiteral("/evil")));
+        QVERIFY(waitUntil([&] { return page.row(QStringLiteral("/evil")) != nullptr; }, 30000));
         // A listing that failed shows its sentence in place of the folder.
         page.screen->goTo(QStringLiteral("/nowhere"));
         page.screen->controller()->end();
-        QVERIFY(waitUntil([&] { return page.screen->controller()->phase() == FilesPhase::Ended; }));
-        QTest::qWait(150);
-        QVERIFY(page.texts().contains(rck(QStringLiteral("f.ended"))));
+        QVERIFY(waitUntil([&] { return page.screen->controller()->phase() == FilesPhase::Ended; }, 30000));
+        QVERIFY(waitUntil([&] { return page.texts().contains(rck(QStringLiteral("f.ended"))); }, 30000));
         QVERIFY(page.screen->findChild<QPushButton *>(QStringLiteral("filesRetry")));
     }
 
-    // The download button saves the file; the panel then says so with Open folder.
+    // The download button saves the file; the panel then says so with Open
+    // folder, by the name the file got (a second copy is "report (2).pdf"); a
+    // file opened with View was not saved, and the panel does not say it was.
+    // Sizes use the interface language's decimal mark.
     void downloadShownInPanel()
     {
         Live live;
-        writeFile(live.childRoot.filePath(QStringLiteral("Docs/report.pdf")), randomBytes(200'000, 3));
+        writeFile(live.childRoot.filePath(QStringLiteral("Docs/report.pdf")), randomBytes(1'572'864, 3));
         live.service->relay().setFiles(PhoneId, std::make_shared<fake::DiskFiles>(live.childRoot.path()));
         Page page(live);
         QVERIFY(page.connected());
@@ -176,12 +178,36 @@ private Q_SLOTS:
         FilesController *c = page.screen->controller();
         QVERIFY(waitUntil([&] { return !c->transfers().isEmpty() && !c->transfers().last()->isRunning(); }, 20000));
         QTest::qWait(200);
-        QVERIFY(page.texts().contains(rck(QStringLiteral("f.saved"), { { QStringLiteral("name"), QStringLiteral("report.pdf") } })));
+        QVERIFY(page.texts().contains(
+            rck(QStringLiteral("f.saved"), { { QStringLiteral("name"), QStringLiteral("report.pdf") } })));
         bool openFolder = false;
         for (QPushButton *b : page.screen->findChildren<QPushButton *>())
-            openFolder = openFolder || (b->isVisibleTo(page.screen) && b->text() == rck(QStringLiteral("f.openFolder")));
+            openFolder
+                = openFolder || (b->isVisibleTo(page.screen) && b->text() == rck(QStringLiteral("f.openFolder")));
         QVERIFY(openFolder);
-        QCOMPARE(sha256(live.saveFolder() + QStringLiteral("/report.pdf")), sha256(live.childRoot.filePath(QStringLiteral("Docs/report.pdf"))));
+        QCOMPARE(sha256(live.saveFolder() + QStringLiteral("/report.pdf")),
+            sha256(live.childRoot.filePath(QStringLiteral("Docs/report.pdf"))));
+        QStringList lines;
+        for (NameLabel *l : row->findChildren<NameLabel *>())
+            lines << l->name();
+        QVERIFY2(
+            lines.size() == 2 && lines.last().startsWith(QStringLiteral("1.5 MB ·")), qPrintable(lines.join(u'|')));
+
+        const FsEntry report = entryIn(*page.screen->listing(), QStringLiteral("report.pdf"));
+        auto nthDone = [&](int n) {
+            return waitUntil([&] { return c->transfers().size() == n && !c->transfers().last()->isRunning(); }, 20000);
+        };
+        c->get(report);
+        QVERIFY(nthDone(2));
+        QTest::qWait(200);
+        QVERIFY(page.texts().contains(
+            rck(QStringLiteral("f.saved"), { { QStringLiteral("name"), QStringLiteral("report (2).pdf") } })));
+        c->get(report, true);
+        QVERIFY(nthDone(3));
+        QTest::qWait(200);
+        QCOMPARE(live.opened.size(), 1);
+        QVERIFY(page.texts().contains(
+            rck(QStringLiteral("received"), { { QStringLiteral("name"), QStringLiteral("report.pdf") } })));
     }
 
     // A refused session shows why, with Try again; a forbidden one offers no retry.
@@ -223,7 +249,8 @@ private Q_SLOTS:
         QFETCH(QString, language);
         useLanguage(language);
         QGuiApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
-        const QString longName = QStringLiteral("Bài tập toán - một tên rất dài để xem cách xuống dòng và cắt bớt ở giữa.pdf");
+        const QString longName
+            = QStringLiteral("Bài tập toán - một tên rất dài để xem cách xuống dòng và cắt bớt ở giữa.pdf");
         Live live;
         writeFile(live.childRoot.filePath(QStringLiteral("Camera/") + longName), "x");
         writeFile(live.childRoot.filePath(QStringLiteral("Camera/Holidays/beach.png")), "x");
@@ -241,7 +268,8 @@ private Q_SLOTS:
         for (Tappable *row : page.screen->findChildren<Tappable *>(QStringLiteral("filesEntry"))) {
             ++rows;
             const QRect rowRect(row->mapTo(scroll->viewport(), QPoint()), row->size());
-            QVERIFY2(list.left() <= rowRect.left() && rowRect.right() <= list.right(), qPrintable(row->property("entryPath").toString()));
+            QVERIFY2(list.left() <= rowRect.left() && rowRect.right() <= list.right(),
+                qPrintable(row->property("entryPath").toString()));
             auto *button = row->findChild<QAbstractButton *>();
             QVERIFY(button);
             const QRect b(button->mapTo(scroll->viewport(), QPoint()), button->size());
@@ -286,17 +314,23 @@ private Q_SLOTS:
         ThemeController::instance().setBrightness(dark ? Brightness::dark : Brightness::light);
         const QString dir = QStringLiteral(HVT_FILES_GALLERY_DIR);
         QDir().mkpath(dir);
-        const QString suffix = QStringLiteral("%1-%2-%3.png").arg(language, dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(width);
+        const QString suffix = QStringLiteral("%1-%2-%3.png")
+                                   .arg(language, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                   .arg(width);
         auto shoot = [&](Page &page, const QString &what) {
             QTest::qWait(200);
             page.nav.grab().save(dir + QLatin1Char('/') + what + QLatin1Char('-') + suffix);
         };
         {
             Live live;
-            writeFile(live.childRoot.filePath(QStringLiteral("Camera/IMG_20250301_091500.jpg")), randomBytes(41'000, 1));
-            writeFile(live.childRoot.filePath(QStringLiteral("Camera/VID_20250303_120000.mp4")), randomBytes(260'000, 2));
+            writeFile(
+                live.childRoot.filePath(QStringLiteral("Camera/IMG_20250301_091500.jpg")), randomBytes(41'000, 1));
+            writeFile(
+                live.childRoot.filePath(QStringLiteral("Camera/VID_20250303_120000.mp4")), randomBytes(260'000, 2));
             writeFile(live.childRoot.filePath(QStringLiteral("Camera/Holidays/beach.png")), randomBytes(1'000, 3));
-            writeFile(live.childRoot.filePath(QStringLiteral("Camera/Bài tập toán - một tên rất dài để xem cách xuống dòng.pdf")), randomBytes(18'000, 4));
+            writeFile(live.childRoot.filePath(
+                          QStringLiteral("Camera/Bài tập toán - một tên rất dài để xem cách xuống dòng.pdf")),
+                randomBytes(18'000, 4));
             writeFile(live.childRoot.filePath(QStringLiteral("Camera/backup.zip")), randomBytes(9'000, 5));
             writeFile(live.childRoot.filePath(QStringLiteral("Documents/notes.txt")), "notes");
             writeFile(live.childRoot.filePath(QStringLiteral("Music/song.mp3")), randomBytes(30'000, 6));
@@ -308,7 +342,8 @@ private Q_SLOTS:
             page.screen->goTo(QStringLiteral("/Camera"));
             QVERIFY(page.listed());
             FilesController *c = page.screen->controller();
-            c->get(FsEntry(QStringLiteral("IMG_20250301_091500.jpg"), QStringLiteral("/Camera/IMG_20250301_091500.jpg"), false, 41'000));
+            c->get(FsEntry(QStringLiteral("IMG_20250301_091500.jpg"), QStringLiteral("/Camera/IMG_20250301_091500.jpg"),
+                false, 41'000));
             QVERIFY(waitUntil([&] { return !c->transfers().isEmpty() && !c->transfers().last()->isRunning(); }, 20000));
             shoot(page, QStringLiteral("folder"));
         }

@@ -3,8 +3,8 @@
 // link into a temporary save folder. Also a hostile child, relay refusals and
 // listing time-outs on a fake clock.
 
-#include "test_main.h"
 #include "test_files_support.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -40,7 +40,8 @@ private Q_SLOTS:
         const FsEntry pdf = entryIn(docs, QStringLiteral("report.pdf"));
         for (int round = 0; round < 2; ++round) {
             c.get(pdf);
-            QVERIFY(waitUntil([&] { return c.transfers().size() == round + 1 && finished(c.transfers().last()); }, 20000));
+            QVERIFY(
+                waitUntil([&] { return c.transfers().size() == round + 1 && finished(c.transfers().last()); }, 20000));
             QCOMPARE(c.transfers().last()->state(), TransferState::Done);
         }
         const QString first = live.saveFolder() + QStringLiteral("/report.pdf");
@@ -55,7 +56,8 @@ private Q_SLOTS:
         QCOMPARE(c.transfers().last()->state(), TransferState::Done);
         QCOMPARE(QFileInfo(live.saveFolder() + QStringLiteral("/empty.txt")).size(), 0);
         QCOMPARE(filesUnder(live.saveFolder()),
-            (QStringList { QStringLiteral("empty.txt"), QStringLiteral("report (2).pdf"), QStringLiteral("report.pdf") }));
+            (QStringList {
+                QStringLiteral("empty.txt"), QStringLiteral("report (2).pdf"), QStringLiteral("report.pdf") }));
 
         // View: into the preview folder, opened with the system's application;
         // a second View of the unchanged file opens that copy without asking.
@@ -120,7 +122,8 @@ private Q_SLOTS:
         script->listings.insert(QStringLiteral("/evil/sub"),
             Json::array({ dir(QStringLiteral(".."), QStringLiteral("/evil")),
                 file(QStringLiteral("..\\..\\x.txt"), QStringLiteral("/f/x"), 2) }));
-        script->listings.insert(QStringLiteral("/evil/up"), Json::array({ dir(QStringLiteral("/"), QStringLiteral("/evil/sub")) }));
+        script->listings.insert(
+            QStringLiteral("/evil/up"), Json::array({ dir(QStringLiteral("/"), QStringLiteral("/evil/sub")) }));
         script->files.insert(QStringLiteral("/f/escape"), { QStringLiteral("../../escape.txt"), "12345" });
         script->files.insert(QStringLiteral("/f/con"), { QStringLiteral("CON"), "abc" });
         script->files.insert(QStringLiteral("/f/cjk"), { cjk + QStringLiteral(".txt"), "wxyz" });
@@ -137,8 +140,8 @@ private Q_SLOTS:
 
         // The long name keeps its extension within 200 bytes of UTF-8.
         const QString cut = cjk.left(65) + QStringLiteral(".txt");
-        QStringList expected { QStringLiteral("Evil/") + cut, QStringLiteral("Evil/_CON"), QStringLiteral("Evil/b/x.txt"),
-            QStringLiteral("Evil/escape.txt") };
+        QStringList expected { QStringLiteral("Evil/") + cut, QStringLiteral("Evil/_CON"),
+            QStringLiteral("Evil/b/x.txt"), QStringLiteral("Evil/escape.txt") };
         expected.sort();
         QCOMPARE(filesUnder(live.saveFolder()), expected);
         QCOMPARE(sha256(live.saveFolder() + QStringLiteral("/Evil/escape.txt")),
@@ -166,7 +169,7 @@ private Q_SLOTS:
         live.service->relay().refuse(PhoneId, code);
         FilesController &c = live.connect();
         QCOMPARE(c.phase(), FilesPhase::Failed);
-        QCOMPARE(c.reason(), std::optional<QString>(reason));
+        QCOMPARE(rtc::reasonKey(c.reason()), QString(reason));
     }
 
     // Time-outs on a fake clock: a listing the child never answers, and a
@@ -198,19 +201,58 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return pending->done; }));
         QCOMPARE(pending->value->error(), std::optional<QString>(QStringLiteral("closed")));
         QCOMPARE(c.phase(), FilesPhase::Ended);
-        QCOMPARE(c.reason(), std::optional<QString>(QStringLiteral("parent")));
+        QCOMPARE(rtc::reasonKey(c.reason()), QString(QStringLiteral("parent")));
         QVERIFY(waitUntil([&] { return live.service->relay().sessionCount() == 0; }));
 
         live.service->relay().setChildJoins(false);
         FakeClock guard;
-        FilesController lonely(*live.store, live.device, guard);
+        FilesController lonely(rtc::SessionContext { *live.store, guard, media::RtcEngine::system() }, live.device);
         lonely.start();
         QVERIFY(waitUntil([&] { return live.service->relay().sessionCount() == 1; }));
         guard.advance(FilesController::StartGuardMs);
         QCOMPARE(lonely.phase(), FilesPhase::Failed);
-        QCOMPARE(lonely.reason(), std::optional<QString>(QStringLiteral("noAnswer")));
+        QCOMPARE(rtc::reasonKey(lonely.reason()), QString(QStringLiteral("noAnswer")));
         // Failing ends the session at the relay.
         QVERIFY(waitUntil([&] { return live.service->relay().sessionCount() == 0; }));
+    }
+
+    // A download whose bytes stop while the link stays up: the session is
+    // lost at the stall limit (not before), the transfer fails and its
+    // partial file goes.
+    void stalledDownload()
+    {
+        Live live;
+        auto child = std::make_shared<ScriptedFiles>();
+        child->listings.insert(QStringLiteral("/evil"),
+            Json::array({ file(QStringLiteral("big.bin"), QStringLiteral("/evil/big.bin"), 4 * 1024 * 1024) }));
+        child->stalling.insert(QStringLiteral("/evil/big.bin"), QStringLiteral("big.bin"));
+        live.service->relay().setFiles(PhoneId, child);
+        FakeClock clock;
+        FilesController &c = live.connect(&clock);
+        QCOMPARE(c.phase(), FilesPhase::Connected);
+        const FsListing evil = run(c.list(QStringLiteral("/evil")));
+        c.get(entryIn(evil, QStringLiteral("big.bin")));
+        // The child's one block, whole, before the clock moves.
+        QVERIFY(waitUntil(
+            [&] { return !c.transfers().isEmpty() && c.transfers().first()->bytes() == 64 * 1024; }, 30000));
+        const TransferPtr transfer = c.transfers().first();
+        QVERIFY(!filesUnder(live.saveFolder()).isEmpty());
+
+        for (qint64 t = 0; t < FilesController::StallLimitMs - FilesController::StallCheckMs;
+             t += FilesController::StallCheckMs) {
+            clock.advance(FilesController::StallCheckMs);
+            settle();
+        }
+        QCOMPARE(c.phase(), FilesPhase::Connected);
+        QVERIFY(transfer->isRunning());
+        clock.advance(FilesController::StallCheckMs);
+        clock.advance(FilesController::StallCheckMs);
+        QCOMPARE(c.phase(), FilesPhase::Failed);
+        QCOMPARE(rtc::reasonKey(c.reason()), QStringLiteral("failed"));
+        QCOMPARE(transfer->state(), TransferState::Failed);
+        settle();
+        QVERIFY(waitUntil([&] { return filesUnder(live.saveFolder()).isEmpty(); }, 5000));
+        QVERIFY(waitUntil([&] { return live.service->relay().sessionCount() == 0; }, 30000));
     }
 
     // The child ending the session, and the parent leaving during a download:
@@ -237,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(again.phase(), FilesPhase::Connected);
         live.service->relay().endFromChild(live.service->relay().sessionIds().value(0));
         QVERIFY(waitUntil([&] { return again.phase() == FilesPhase::Ended; }));
-        QCOMPARE(again.reason(), std::optional<QString>(QStringLiteral("device")));
+        QCOMPARE(rtc::reasonKey(again.reason()), QString(QStringLiteral("device")));
     }
 };
 

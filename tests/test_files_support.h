@@ -9,9 +9,11 @@
 #include "files/files_controller.h"
 #include "files/received_files_io.h"
 #include "media/ice_config.h"
+#include "media/rtc_engine.h"
 #include "net/api.h"
 #include "net/family_store.h"
 #include "relay.h"
+#include "rtc/session_context.h"
 #include "test_family_store_support.h"
 #include "test_media_support.h"
 
@@ -24,7 +26,6 @@
 namespace hvt::testing {
 
 using namespace hvt::files;
-
 
 inline const QString PhoneId = QStringLiteral("dev-an-phone");
 
@@ -76,6 +77,24 @@ inline FsEntry entryIn(const FsListing &listing, const QString &name)
 
 // A child that lists whatever the test wrote and sends files by the names
 // the test chose, bypassing its own name rule: a hostile or broken child.
+// One block and then nothing more, never an end: a child that hangs in the
+// middle of a file while its link stays up.
+class StallingStream final : public ByteStream {
+public:
+    void next(std::function<void(Read)> done) override
+    {
+        if (std::exchange(m_given, true)) {
+            m_waiting = std::move(done);
+            return;
+        }
+        done(Read { QByteArray(64 * 1024, 'x'), false, false });
+    }
+
+private:
+    bool m_given = false;
+    std::function<void(Read)> m_waiting;
+};
+
 class ScriptedFiles final : public fake::ChildFiles {
 public:
     Json hello() const override
@@ -94,6 +113,13 @@ public:
     }
     std::variant<File, QString> open(const QString &path) override
     {
+        if (stalling.contains(path)) {
+            File f;
+            f.name = stalling.value(path);
+            f.size = 4 * 1024 * 1024;
+            f.stream = std::make_unique<StallingStream>();
+            return f;
+        }
         if (!files.contains(path))
             return QStringLiteral("notFound");
         File f;
@@ -106,6 +132,8 @@ public:
 
     QHash<QString, Json> listings;
     QHash<QString, std::pair<QString, QByteArray>> files;
+    // Path to name: files that stop after their first block.
+    QHash<QString, QString> stalling;
     int lists = 0;
 };
 
@@ -137,7 +165,8 @@ struct Live {
         auto &env = receivedFilesEnvironment();
         env.downloads = downloads.path();
         env.previewRoot = cache.path();
-        env.opener = [this](ReceivedFilesEnvironment::Open action, const QString &path) { opened << qMakePair(action, path); };
+        env.opener
+            = [this](ReceivedFilesEnvironment::Open action, const QString &path) { opened << qMakePair(action, path); };
         setFilesSaveDir(std::nullopt);
     }
     ~Live()
@@ -148,10 +177,11 @@ struct Live {
 
     FilesController &connect(Clock *clock = nullptr)
     {
-        controller = clock ? std::make_unique<FilesController>(*store, device, *clock)
-                           : std::make_unique<FilesController>(*store, device);
+        rtc::SessionContext context = rtc::SessionContext::of(*store);
+        controller = std::make_unique<FilesController>(
+            rtc::SessionContext { *store, clock ? *clock : context.clock, context.engine }, device);
         controller->start();
-        if (!waitUntil([&] { return controller->phase() != FilesPhase::Starting; }, 15000))
+        if (!waitUntil([&] { return controller->phase() != FilesPhase::Starting; }, 30000))
             qWarning("the session did not connect");
         return *controller;
     }

@@ -1,11 +1,16 @@
-// The group call's controller against a fake socket and fake media: who
-// offers to whom, the ringback and the wait for the first participant, how a
-// call ends, failures by status, queued candidates and the voice-only fallback.
-#include "test_main.h"
+// The group call's controller against a fake socket, a fake engine and a fake
+// clock: who offers to whom, the ringback and the wait for the first
+// participant, how a call ends, failures by status, queued candidates and the
+// voice-only fallback.
+#include "test_fake_engine.h"
 #include "test_groups_support.h"
+#include "test_main.h"
 
 #include "errors.h"
 #include "groups/group_call.h"
+#include "media/ice_config.h"
+#include "net/api.h"
+#include "net/family_store.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -23,13 +28,26 @@ void turns(int n = 5)
         QCoreApplication::processEvents();
 }
 
-struct CallRig {
+QCoro::Task<std::optional<QString>> groupsCallNoToken()
+{
+    co_return std::nullopt;
+}
+
+// A store that is never loaded: a group call only runs on its clock.
+struct GroupsCallStore {
+    FakeClock clock;
+    Api api { QUrl(QStringLiteral("http://127.0.0.1:9")), [] { return groupsCallNoToken(); } };
+    FamilyStore store { api, clock };
+    FakeEngine engine;
+    rtc::SessionContext context() { return { store, clock, engine }; }
+};
+
+struct CallRig : GroupsCallStore {
     explicit CallRig(bool starting = true, bool video = true, Json reply = Json { { "token", "tok" } })
     {
         GroupCallConfig config;
         config.starting = starting;
         config.videoCall = video;
-        config.media = &media;
         config.requestCall = [this, reply]() -> QCoro::Task<Json> {
             ++requests;
             if (refuse)
@@ -43,9 +61,8 @@ struct CallRig {
             return std::unique_ptr<GroupCallSocket>(std::move(s));
         };
         config.ringback = [this](bool on) { ring.append(on); };
-        config.noAnswerMs = 80;
-        config.now = [this] { return now; };
-        call = std::make_unique<GroupCallController>(std::move(config));
+        config.noAnswerMs = NoAnswerMs;
+        call = std::make_unique<GroupCallController>(context(), std::move(config));
     }
     void start()
     {
@@ -57,16 +74,22 @@ struct CallRig {
         call->receive(QString::fromStdString(frame.dump()));
         turns();
     }
-    FakePeerLink *link(int i) const { return static_cast<FakePeerLink *>(call->peers().at(i)->connection.get()); }
+    FakePeer *peer(int i) const { return engine.peers.at(size_t(i)).data(); }
+    const QStringList &log() const { return *engine.log; }
+    const media::TrackPtr &ownTrack(media::MediaKind kind) const
+    {
+        return kind == media::MediaKind::Audio ? engine.streams.back()->audioTracks().first()
+                                               : engine.streams.back()->videoTracks().first();
+    }
+    QDateTime now() const { return clock.now().dateTime().toLocalTime(); }
 
-    FakeGroupMedia media;
+    static constexpr qint64 NoAnswerMs = 80;
     std::shared_ptr<SocketRecord> socket = std::make_shared<SocketRecord>();
     QPointer<FakeGroupSocket> live;
     QStringList tokens;
     QList<bool> ring;
     int requests = 0;
     std::exception_ptr refuse;
-    QDateTime now = QDateTime(QDate(2026, 12, 17), QTime(9, 0));
     std::unique_ptr<GroupCallController> call;
 };
 
@@ -93,7 +116,8 @@ Json offerFrom(const char *from)
 Json iceFrom(const char *from, const char *candidate)
 {
     return Json { { "op", "signal" }, { "from", from },
-        { "data", Json { { "ice", Json { { "candidate", candidate }, { "sdpMid", "0" }, { "sdpMLineIndex", 0 } } } } } };
+        { "data",
+            Json { { "ice", Json { { "candidate", candidate }, { "sdpMid", "0" }, { "sdpMLineIndex", 0 } } } } } };
 }
 
 } // namespace
@@ -112,8 +136,9 @@ private Q_SLOTS:
         QCOMPARE(rig.call->phase(), GroupCallPhase::live);
         QCOMPARE(rig.call->peers().size(), 2);
         QCOMPARE(rig.call->peers()[0]->name, QStringLiteral("Lan"));
-        QCOMPARE(rig.media.log,
-            (QStringList { "1:new video", "1:offer", "1:local:offer", "2:new video", "2:offer", "2:local:offer" }));
+        QCOMPARE(rig.log(),
+            (QStringList { "1:new", "1:send audio", "1:send video", "1:offer", "1:local:offer", "2:new", "2:send audio",
+                "2:send video", "2:offer", "2:local:offer" }));
         const auto signals_ = rig.socket->frames("signal");
         QCOMPARE(signals_.size(), 2);
         QCOMPARE(jt(signals_[0]["to"]), QStringLiteral("p-lan"));
@@ -128,13 +153,13 @@ private Q_SLOTS:
         CallRig rig(true);
         rig.start();
         rig.feed(Json { { "op", "joined" }, { "peer", "p-lan" }, { "name", "Lan" } });
-        QCOMPARE(rig.media.log, QStringList { "1:new video" });
+        QCOMPARE(rig.log(), (QStringList { "1:new", "1:send audio", "1:send video" }));
         rig.feed(iceFrom("p-lan", "candidate:early"));
         rig.feed(offerFrom("p-lan"));
-        QCOMPARE(rig.media.log,
-            (QStringList { "1:new video", "1:remote:offer", "1:answer", "1:local:answer", "1:cand:candidate:early" }));
+        QCOMPARE(rig.log().mid(3),
+            (QStringList { "1:remote:offer", "1:cand:candidate:early", "1:answer", "1:local:answer" }));
         rig.feed(iceFrom("p-lan", "candidate:late"));
-        QCOMPARE(rig.media.log.last(), QStringLiteral("1:cand:candidate:late"));
+        QCOMPARE(rig.log().last(), QStringLiteral("1:cand:candidate:late"));
         const auto sent = rig.socket->frames("signal");
         QCOMPARE(sent.size(), 1);
         QCOMPARE(jt(sent[0]["data"]["sdp"]["type"]), QStringLiteral("answer"));
@@ -150,12 +175,12 @@ private Q_SLOTS:
         rig.feed(Json { { "op", "media" }, { "peer", "p-new" }, { "video", false }, { "mic", false } });
         rig.feed(Json { { "op", "left" }, { "peer", "p-new" } });
         QVERIFY(rig.call->peers().isEmpty());
-        QVERIFY(rig.media.log.isEmpty());
+        QVERIFY(rig.log().isEmpty());
         // A newcomer's offer that overtakes its "joined" is still answered.
         rig.feed(offerFrom("p-new"));
         QCOMPARE(rig.call->peers().size(), 1);
         QCOMPARE(rig.call->peers()[0]->name, QString());
-        QVERIFY(rig.media.log.contains("1:answer"));
+        QVERIFY(rig.log().contains("1:answer"));
         rig.feed(Json { { "op", "joined" }, { "peer", "p-new" }, { "name", "Bảo Ngọc" } });
         QCOMPARE(rig.call->peers().size(), 1);
         QCOMPARE(rig.call->peers()[0]->name, QStringLiteral("Bảo Ngọc"));
@@ -173,7 +198,7 @@ private Q_SLOTS:
         rig.feed(Json { { "op", "joined" }, { "peer", "p-lan" }, { "name", "Lan" } });
         QCOMPARE(rig.ring.last(), false);
         QCOMPARE(rig.call->phase(), GroupCallPhase::live);
-        QTest::qWait(150); // past the wait: someone is in the call
+        rig.clock.advance(2 * CallRig::NoAnswerMs); // past the wait: someone is in the call
         QCOMPARE(rig.call->phase(), GroupCallPhase::live);
     }
 
@@ -181,8 +206,11 @@ private Q_SLOTS:
     {
         CallRig rig(true);
         rig.start();
-        QTRY_COMPARE(rig.call->phase(), GroupCallPhase::failed);
-        QCOMPARE(rig.call->why(), QStringLiteral("noAnswer"));
+        rig.clock.advance(CallRig::NoAnswerMs - 1);
+        QCOMPARE(rig.call->phase(), GroupCallPhase::calling);
+        rig.clock.advance(1);
+        QCOMPARE(rig.call->phase(), GroupCallPhase::failed);
+        QCOMPARE(rtc::reasonKey(rig.call->why()), QStringLiteral("noAnswer"));
         QCOMPARE(rig.socket->ops(), QStringList { "leave" });
         QCOMPARE(rig.ring.last(), false);
     }
@@ -204,7 +232,7 @@ private Q_SLOTS:
         CallRig rig(starting, true, Json { { "token", "tok" }, { "joined", alreadyJoined } });
         rig.start();
         QCOMPARE(rig.ring.contains(true), rings);
-        QTest::qWait(150);
+        rig.clock.advance(2 * CallRig::NoAnswerMs);
         QCOMPARE(rig.call->phase(), rings ? GroupCallPhase::failed : GroupCallPhase::calling);
     }
 
@@ -216,14 +244,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("why");
         QTest::addColumn<bool>("leaveSent");
         const QString allDeclined = R"({"op":"declined","name":"Lan","all":true})";
-        QTest::newRow("everyone declined, nobody in") << false << allDeclined << int(GroupCallPhase::failed) << "declined" << true;
-        QTest::newRow("everyone declined, someone in") << true << allDeclined << int(GroupCallPhase::live) << "" << false;
+        QTest::newRow("everyone declined, nobody in")
+            << false << allDeclined << int(GroupCallPhase::failed) << "declined" << true;
+        QTest::newRow("everyone declined, someone in")
+            << true << allDeclined << int(GroupCallPhase::live) << "" << false;
         QTest::newRow("one declined") << false << R"({"op":"declined","name":"Lan","all":false})"
                                       << int(GroupCallPhase::calling) << "" << false;
-        QTest::newRow("last one left") << true << R"({"op":"left","peer":"p-an"})" << int(GroupCallPhase::ended) << "left"
-                                       << true;
-        QTest::newRow("someone else left") << true << R"({"op":"left","peer":"p-x"})" << int(GroupCallPhase::live) << ""
-                                           << false;
+        QTest::newRow("last one left") << true << R"({"op":"left","peer":"p-an"})" << int(GroupCallPhase::ended)
+                                       << "left" << true;
+        QTest::newRow("someone else left")
+            << true << R"({"op":"left","peer":"p-x"})" << int(GroupCallPhase::live) << "" << false;
     }
     void endings()
     {
@@ -240,7 +270,7 @@ private Q_SLOTS:
         rig.call->receive(frame);
         turns();
         QCOMPARE(int(rig.call->phase()), phase);
-        QCOMPARE(rig.call->why().value_or(QString()), why);
+        QCOMPARE(rtc::reasonKey(rig.call->why()), why);
         QCOMPARE(rig.socket->ops().contains("leave"), leaveSent);
         QCOMPARE(toasts.size(), frame.contains("p-x") ? 0 : 1);
         if (leaveSent) {
@@ -256,9 +286,9 @@ private Q_SLOTS:
         rig.feed(peersFrame({ { "p-lan", "Lan" } }));
         rig.call->leave();
         QCOMPARE(rig.call->phase(), GroupCallPhase::ended);
-        QCOMPARE(rig.call->why(), QStringLiteral("ended"));
+        QCOMPARE(rtc::reasonKey(rig.call->why()), QStringLiteral("ended"));
         QCOMPARE(rig.socket->ops().last(), QStringLiteral("leave"));
-        QVERIFY(rig.media.log.contains("1:close"));
+        QVERIFY(rig.log().contains("1:close"));
         // A second leave sends nothing more.
         const int sent = int(rig.socket->sent.size());
         rig.call->leave();
@@ -280,7 +310,7 @@ private Q_SLOTS:
         rig.start();
         rig.live->end(opened);
         QCOMPARE(rig.call->phase(), GroupCallPhase::failed);
-        QCOMPARE(rig.call->why(), why);
+        QCOMPARE(rtc::reasonKey(rig.call->why()), why);
         QVERIFY(!rig.socket->ops().contains("leave"));
     }
 
@@ -292,9 +322,10 @@ private Q_SLOTS:
         QTest::newRow("409 in English") << api(409, "Call is full") << "full";
         QTest::newRow("410 in English") << api(410, "No such call") << "gone";
         QTest::newRow("409 whatever the words say") << api(409, "Cuộc gọi đã kết thúc") << "full";
-        QTest::newRow("no status: Vietnamese full") << api(400, "Cuộc gọi đã đủ 6 người") << "full";
-        QTest::newRow("no status: Vietnamese ended") << api(404, "Cuộc gọi đã kết thúc") << "gone";
-        QTest::newRow("fallback text with a status") << api(502, "Error 410") << "gone";
+        // The words are for people and change with the language: only the status decides.
+        QTest::newRow("words of a full call, another status") << api(400, "Cuộc gọi đã đủ 6 người") << "failed";
+        QTest::newRow("words of an ended call, another status") << api(404, "Cuộc gọi đã kết thúc") << "failed";
+        QTest::newRow("a status in the words") << api(502, "Error 410") << "failed";
         QTest::newRow("other refusal") << api(403, "Forbidden") << "failed";
         QTest::newRow("offline") << api(0, "No internet connection. Please try again later.") << "failed";
         QTest::newRow("other failure") << std::make_exception_ptr(std::runtime_error("boom")) << "failed";
@@ -307,32 +338,35 @@ private Q_SLOTS:
         rig.refuse = error;
         rig.start();
         QCOMPARE(rig.call->phase(), GroupCallPhase::failed);
-        QCOMPARE(rig.call->why(), why);
+        QCOMPARE(rtc::reasonKey(rig.call->why()), why);
+        // Only a failure of no other kind keeps itself, for the error boundary's sentence.
+        QCOMPARE(bool(rig.call->failure()), why == QLatin1String("failed"));
         QVERIFY(rig.tokens.isEmpty());
-        QVERIFY(rig.media.lastLocal->stopped);
+        QVERIFY(rig.ownTrack(media::MediaKind::Audio)->isStopped());
     }
 
     void noMediaAtAllFails()
     {
         CallRig rig(true);
-        rig.media.microphone = false;
+        rig.engine.microphone = false;
         rig.start();
         QCOMPARE(rig.call->phase(), GroupCallPhase::failed);
-        QCOMPARE(rig.call->why(), QStringLiteral("noMedia"));
+        QCOMPARE(rtc::reasonKey(rig.call->why()), QStringLiteral("noMedia"));
         QCOMPARE(rig.requests, 0);
     }
 
     void videoCallWithoutCameraGoesOnVoiceOnly()
     {
         CallRig rig(false, true);
-        rig.media.camera = false;
+        rig.engine.camera = false;
         rig.start();
-        QCOMPARE(rig.media.captures, (QStringList { "av", "a" }));
+        QCOMPARE(rig.engine.requests.size(), size_t(2));
+        QVERIFY(rig.engine.requests[0].video && !rig.engine.requests[1].video);
         QVERIFY(!rig.call->camOn());
         QVERIFY(!rig.call->hasCamera());
         rig.feed(peersFrame({ { "p-lan", "Lan" } }));
-        QCOMPARE(rig.media.log, (QStringList { "1:new video", "1:recvonly", "1:offer", "1:local:offer" }));
-        rig.link(0)->emitConnected();
+        QCOMPARE(rig.log(), (QStringList { "1:new", "1:send audio", "1:recvonly video", "1:offer", "1:local:offer" }));
+        rig.peer(0)->setState(media::PeerState::Connected);
         turns();
         const auto media = rig.socket->frames("media");
         QCOMPARE(media.size(), 1);
@@ -352,8 +386,8 @@ private Q_SLOTS:
         rig.feed(peersFrame({ { "p-lan", "Lan" } }));
         rig.call->setMic(false);
         rig.call->setCam(false);
-        QVERIFY(!rig.media.lastLocal->audioOn);
-        QVERIFY(!rig.media.lastLocal->videoOn);
+        QVERIFY(!rig.ownTrack(media::MediaKind::Audio)->isEnabled());
+        QVERIFY(!rig.ownTrack(media::MediaKind::Video)->isEnabled());
         const auto media = rig.socket->frames("media");
         QCOMPARE(media.size(), 2);
         QCOMPARE(jt(media[1]["video"]), QStringLiteral("false"));
@@ -368,8 +402,8 @@ private Q_SLOTS:
         CallRig rig(false);
         rig.start();
         rig.feed(peersFrame({ { "p-lan", "Lan" } }));
-        rig.link(0)->emitCandidate({ QStringLiteral("candidate:1 1 udp 1 127.0.0.1 5000 typ host"), QStringLiteral("0"), 0 });
-        rig.link(0)->emitCandidate({ QString(), std::nullopt, std::nullopt }); // end of candidates: not sent
+        rig.peer(0)->emitCandidate(QStringLiteral("candidate:1 1 udp 1 127.0.0.1 5000 typ host"));
+        rig.peer(0)->emitCandidate(QString()); // end of candidates: not sent
         const auto sent = rig.socket->frames("signal");
         QCOMPARE(sent.size(), 2);
         QCOMPARE(jt(sent[1]["to"]), QStringLiteral("p-lan"));
@@ -383,33 +417,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fallback");
         QTest::addColumn<QString>("used");
         QTest::newRow("reply's list") << R"({"token":"t","ice":[{"urls":"turn:x","username":"u","credential":"c"}]})"
-                                      << "stun:fallback:19302" << R"([{"urls":"turn:x","username":"u","credential":"c"}])";
-        QTest::newRow("none, fallback set") << R"({"token":"t"})" << "stun:fallback:19302"
+                                      << "stun:fallback:19302"
+                                      << R"([{"urls":"turn:x","username":"u","credential":"c"}])";
+        QTest::newRow("none, fallback set") << R"({"token":"t"})"
+                                            << "stun:fallback:19302"
                                             << R"([{"urls":"stun:fallback:19302"}])";
-        QTest::newRow("none, no fallback (tests)") << R"({"token":"t","ice":[]})" << "" << "[]";
+        QTest::newRow("none, no fallback (tests)") << R"({"token":"t","ice":[]})"
+                                                   << ""
+                                                   << "[]";
     }
     void iceServersComeFromTheReply()
     {
         QFETCH(QString, reply);
         QFETCH(QString, fallback);
         QFETCH(QString, used);
-        FakeGroupMedia media;
+        GroupsCallStore rig;
         GroupCallConfig config;
         config.starting = false;
-        config.media = &media;
         config.fallbackStun = fallback;
         const Json replyJson = Json::parse(reply.toStdString());
         config.requestCall = [replyJson]() -> QCoro::Task<Json> { co_return replyJson; };
         config.openSocket = [](const QString &) {
-            return std::unique_ptr<GroupCallSocket>(std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
+            return std::unique_ptr<GroupCallSocket>(
+                std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
         };
-        GroupCallController call(config);
+        GroupCallController call(rig.context(), config);
         call.start();
         turns();
         call.receive(QStringLiteral(R"({"op":"peers","peers":[{"peer":"p"}]})"));
         turns();
-        auto *link = static_cast<FakePeerLink *>(call.peers().at(0)->connection.get());
-        QCOMPARE(QString::fromStdString(link->ice.dump()), used);
+        const Json usedJson = Json::parse(used.toStdString());
+        QCOMPARE(rig.engine.lastPeer()->config.iceServers, media::iceServersFromRelay(&usedJson).value());
     }
 
     void startTimeIsTheServersButNeverInTheFuture()
@@ -418,10 +456,10 @@ private Q_SLOTS:
         rig.start();
         rig.feed(Json { { "op", "peers" }, { "peers", Json::array({ Json { { "peer", "p" } } }) },
             { "connectedAt", "2030-01-01T00:00:00Z" } });
-        QCOMPARE(*rig.call->connectedAt(), rig.now);
+        QCOMPARE(*rig.call->connectedAt(), rig.now());
         CallRig earlier(false);
         earlier.start();
-        const QDateTime before = earlier.now.addSecs(-90);
+        const QDateTime before = earlier.now().addSecs(-90);
         earlier.feed(Json { { "op", "peers" }, { "peers", Json::array({ Json { { "peer", "p" } } }) },
             { "connectedAt", before.toUTC().toString(Qt::ISODate).toStdString() } });
         QCOMPARE(*earlier.call->connectedAt(), before);
@@ -452,7 +490,7 @@ private Q_SLOTS:
         QCOMPARE(rig.call->phase(), GroupCallPhase::calling);
         QVERIFY(rig.call->peers().isEmpty());
         QVERIFY(!rig.call->micOn());
-        QVERIFY(!rig.media.lastLocal->audioOn);
+        QVERIFY(!rig.ownTrack(media::MediaKind::Audio)->isEnabled());
         QVERIFY(!rig.call->connectedAt());
     }
 };

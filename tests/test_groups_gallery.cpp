@@ -6,6 +6,7 @@
 // another.
 #include "test_main.h"
 #include "test_gallery_support.h"
+#include "test_fake_engine.h"
 #include "test_groups_support.h"
 #include "test_ops_support.h"
 
@@ -128,13 +129,9 @@ private Q_SLOTS:
         settle();
 
         // A live video call with three participants on fake media.
-        auto media = std::make_shared<FakeGroupMedia *>(nullptr);
+        FakeEngine engine;
+        EngineInPlace inPlace(engine);
         GroupCallParts parts;
-        parts.media = [media] {
-            auto m = std::make_unique<FakeGroupMedia>();
-            *media = m.get();
-            return std::unique_ptr<GroupCallMedia>(std::move(m));
-        };
         QPointer<FakeGroupSocket> socket;
         parts.openSocket = [&socket](GroupStore &, const QString &) {
             auto s = std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>());
@@ -162,18 +159,15 @@ private Q_SLOTS:
             p.drawEllipse(QPoint(160, 120), 60, 60);
         }
         for (int i = 0; i < 2; ++i) {
-            auto *link = static_cast<FakePeerLink *>(call->call()->peers()[i]->connection.get());
-            auto *frames = new media::VideoFrames(link);
-            frames->present(picture);
-            Q_EMIT link->remoteVideo(frames);
-            Q_EMIT link->firstFrame();
-            link->emitConnected();
+            FakePeer *peer = engine.peers.at(size_t(i));
+            peer->sendChildVideo()->present(picture);
+            peer->setState(media::PeerState::Connected);
         }
         settle();
         QCOMPARE(call->call()->phase(), GroupCallPhase::live);
         call->showToast(call->toastText().isEmpty() ? QStringLiteral("Lan joined") : call->toastText());
         save(&nav, QStringLiteral("call_") + look);
-        call->call()->leave(QStringLiteral("full"));
+        call->call()->leave(rtc::EndReason::full);
         settle();
         save(&nav, QStringLiteral("callfailed_") + look);
         nav.pop();

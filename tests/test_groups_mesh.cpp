@@ -3,15 +3,14 @@
 // patterns for camera and microphone, offers to both over the call's socket
 // (the same encoded tracks to each), and receives a picture from each;
 // leaving ends the call on the stand-in.
-#include "test_main.h"
 #include "test_family_store_support.h"
 #include "test_groups_support.h"
+#include "test_main.h"
 #include "test_media_support.h"
 
 #include "fake_service.h"
 #include "group_calls.h"
 #include "groups/group_call.h"
-#include "groups/group_call_engine.h"
 #include "media/ice_config.h"
 #include "media/rtc_engine.h"
 #include "net/group_call_socket.h"
@@ -44,16 +43,14 @@ private Q_SLOTS:
         QVERIFY(group);
 
         media::setDeviceMode(media::DeviceMode::Test);
-        EngineGroupMedia media;
         GroupCallConfig config;
         config.starting = true;
         config.videoCall = true;
-        config.media = &media;
         GroupStore *groups = &store.groups();
         const FamilyGroup g = *group;
         config.requestCall = [groups, g] { return groups->startCall(g, true); };
         config.openSocket = [groups](const QString &token) { return openGroupCallSocket(*groups, token); };
-        GroupCallController call(config);
+        GroupCallController call(rtc::SessionContext::of(store), config);
         call.start();
         QVERIFY2(waitUntil(
                      [&] {
@@ -92,16 +89,14 @@ private Q_SLOTS:
 
         // Test patterns in place of the camera and microphone; one encoder each.
         media::setDeviceMode(media::DeviceMode::Test);
-        EngineGroupMedia media;
         GroupCallConfig config;
         config.starting = false;
         config.videoCall = true;
-        config.media = &media;
         GroupStore *groups = &store.groups();
         const FamilyGroup g = *group;
         config.requestCall = [groups, g, callId] { return groups->joinCall(g, callId); };
         config.openSocket = [groups](const QString &token) { return openGroupCallSocket(*groups, token); };
-        GroupCallController call(config);
+        GroupCallController call(rtc::SessionContext::of(store), config);
         call.start();
         QVERIFY(waitUntil([&] { return call.phase() == GroupCallPhase::live; }, 10000));
         QCOMPARE(call.peers().size(), 2);
@@ -142,7 +137,7 @@ private Q_SLOTS:
             try {
                 run(store.groups().joinCall(group, id));
             } catch (...) {
-                return groupCallFailureReason(std::current_exception());
+                return rtc::reasonKey(groupCallFailureReason(std::current_exception()));
             }
             return QStringLiteral("joined");
         };

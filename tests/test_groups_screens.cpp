@@ -4,6 +4,7 @@
 // list's pending cards and badges, the incoming ring's filters, and what the
 // call page says.
 #include "test_main.h"
+#include "test_fake_engine.h"
 #include "test_groups_support.h"
 #include "test_ops_support.h"
 
@@ -455,8 +456,9 @@ private Q_SLOTS:
     void answeringOpensTheCallWithTheChosenVideo()
     {
         Screens s;
+        FakeEngine engine;
+        EngineInPlace inPlace(engine);
         GroupCallParts parts;
-        parts.media = [] { return std::unique_ptr<GroupCallMedia>(std::make_unique<FakeGroupMedia>()); };
         parts.openSocket = [](GroupStore &, const QString &) {
             return std::unique_ptr<GroupCallSocket>(std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
         };
@@ -483,7 +485,8 @@ private Q_SLOTS:
     {
         Screens s;
         GroupCallParts parts;
-        parts.media = [] { return std::unique_ptr<GroupCallMedia>(std::make_unique<FakeGroupMedia>()); };
+        FakeEngine engine;
+        EngineInPlace inPlace(engine);
         const FamilyGroup group = *s.store->groups().byId(QStringLiteral("g-family"));
         s.service->groupCalls().ringFromDemo(group.id, QStringLiteral("A"),
             { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E"),

@@ -194,7 +194,7 @@ private Q_SLOTS:
     {
         LiveCall live;
         QVERIFY(!live.device.id.isEmpty());
-        call::CallController c(*live.store, live.device, std::nullopt, false, true);
+        call::CallController c(rtc::SessionContext::of(*live.store), live.device, std::nullopt, false, true);
         run(c.start(), 30000);
         QCOMPARE(c.phase(), call::CallPhase::ringing);
         QVERIFY(waitUntil([&] { return c.phase() == call::CallPhase::connected; }, 30000));
@@ -217,7 +217,7 @@ private Q_SLOTS:
         LiveCall live;
         Navigator nav;
         nav.setRootPage(new QWidget);
-        call::IncomingCalls calls(*live.store, [&nav] { return &nav; });
+        call::IncomingCalls calls(rtc::SessionContext::of(*live.store), [&nav] { return &nav; });
         calls.start();
         QVERIFY(waitUntil([&] { return live.store->liveSocket() != nullptr; }, 30000));
         settle();

@@ -3,21 +3,26 @@
 // error codes per kind, signals held until the child is ready, candidates held
 // until the answer is set, and the end.
 
-#include "test_main.h"
 #include "media/deferred.h"
-#include "media/rc_relay.h"
+#include "relay_messages.h"
+#include "rtc/rc_relay.h"
+#include "rtc/relay_session.h"
 #include "test_family_store_support.h"
+#include "test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
 using namespace hvt;
 using namespace hvt::media;
+using rtc::kindName;
+using rtc::RcRelay;
+using rtc::SessionKind;
 using namespace hvt::testing;
 
 namespace {
 
-class FakePeer final : public QObject, public SignalPeer {
+class ScriptedPeer final : public QObject, public SignalPeer {
 public:
     QCoro::Task<void> applyAnswer(QString sdp) override
     {
@@ -98,7 +103,8 @@ private Q_SLOTS:
         const auto sent = s.sent();
         QCOMPARE(sent.size(), size_t(1));
         QCOMPARE(QString::fromStdString(sent.front().dump()),
-            QStringLiteral("{\"t\":\"rc\",\"op\":\"start\",\"deviceId\":\"d-pc\",\"kind\":\"call\",\"video\":true,\"answer\":\"dial-7\"}"));
+            QStringLiteral("{\"t\":\"rc\",\"op\":\"start\",\"deviceId\":\"d-pc\",\"kind\":\"call\",\"video\":true,"
+                           "\"answer\":\"dial-7\"}"));
         Session remote(SessionKind::Remote);
         remote.start();
         QCOMPARE(QString::fromStdString(remote.sent().front().dump()),
@@ -114,25 +120,37 @@ private Q_SLOTS:
         QTest::addColumn<bool>("taken");
         const auto files = int(SessionKind::Files);
         const auto remote = int(SessionKind::Remote);
-        QTest::newRow("own started") << files
-                                     << QByteArray("{\"t\":\"rc\",\"op\":\"started\",\"deviceId\":\"d-pc\",\"kind\":\"files\",\"sid\":\"s1\"}")
-                                     << true;
+        QTest::newRow("own started")
+            << files
+            << QByteArray("{\"t\":\"rc\",\"op\":\"started\",\"deviceId\":\"d-pc\",\"kind\":\"files\",\"sid\":\"s1\"}")
+            << true;
         QTest::newRow("another device")
-            << files << QByteArray("{\"t\":\"rc\",\"op\":\"started\",\"deviceId\":\"d-tab\",\"kind\":\"files\",\"sid\":\"s1\"}") << false;
+            << files
+            << QByteArray("{\"t\":\"rc\",\"op\":\"started\",\"deviceId\":\"d-tab\",\"kind\":\"files\",\"sid\":\"s1\"}")
+            << false;
         QTest::newRow("another kind")
-            << files << QByteArray("{\"t\":\"rc\",\"op\":\"started\",\"deviceId\":\"d-pc\",\"kind\":\"call\",\"sid\":\"s1\"}") << false;
-        QTest::newRow("not rc") << files
-                                << QByteArray("{\"t\":\"rcLog\",\"op\":\"started\",\"deviceId\":\"d-pc\",\"kind\":\"files\",\"sid\":\"s1\"}")
+            << files
+            << QByteArray("{\"t\":\"rc\",\"op\":\"started\",\"deviceId\":\"d-pc\",\"kind\":\"call\",\"sid\":\"s1\"}")
+            << false;
+        QTest::newRow("not rc")
+            << files
+            << QByteArray(
+                   "{\"t\":\"rcLog\",\"op\":\"started\",\"deviceId\":\"d-pc\",\"kind\":\"files\",\"sid\":\"s1\"}")
+            << false;
+        QTest::newRow("no sid") << files
+                                << QByteArray(
+                                       "{\"t\":\"rc\",\"op\":\"started\",\"deviceId\":\"d-pc\",\"kind\":\"files\"}")
                                 << false;
-        QTest::newRow("no sid") << files << QByteArray("{\"t\":\"rc\",\"op\":\"started\",\"deviceId\":\"d-pc\",\"kind\":\"files\"}")
-                                << false;
-        QTest::newRow("remote: no kind") << remote
-                                         << QByteArray("{\"t\":\"rc\",\"op\":\"started\",\"deviceId\":\"d-pc\",\"sid\":\"s1\"}")
-                                         << true;
+        QTest::newRow("remote: no kind")
+            << remote << QByteArray("{\"t\":\"rc\",\"op\":\"started\",\"deviceId\":\"d-pc\",\"sid\":\"s1\"}") << true;
         QTest::newRow("remote: an unknown kind")
-            << remote << QByteArray("{\"t\":\"rc\",\"op\":\"started\",\"deviceId\":\"d-pc\",\"kind\":\"x\",\"sid\":\"s1\"}") << true;
+            << remote
+            << QByteArray("{\"t\":\"rc\",\"op\":\"started\",\"deviceId\":\"d-pc\",\"kind\":\"x\",\"sid\":\"s1\"}")
+            << true;
         QTest::newRow("remote: a talk session's")
-            << remote << QByteArray("{\"t\":\"rc\",\"op\":\"started\",\"deviceId\":\"d-pc\",\"kind\":\"talk\",\"sid\":\"s1\"}") << false;
+            << remote
+            << QByteArray("{\"t\":\"rc\",\"op\":\"started\",\"deviceId\":\"d-pc\",\"kind\":\"talk\",\"sid\":\"s1\"}")
+            << false;
     }
 
     void whoseMessage()
@@ -156,7 +174,8 @@ private Q_SLOTS:
         QSignalSpy ended(&s.relay, &RcRelay::ended);
         QSignalSpy readied(&s.relay, &RcRelay::readied);
         s.start();
-        s.deliver(rcMessage("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" }, { "ice", Json::array() } }));
+        s.deliver(rcMessage(
+            "started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" }, { "ice", Json::array() } }));
         s.deliver(rcMessage("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s2" } }));
         s.deliver(rcMessage("error", { { "deviceId", "d-pc" }, { "kind", "files" }, { "code", 409 } }));
         s.deliver(rcMessage("ready", { { "sid", "s2" } }));
@@ -176,7 +195,8 @@ private Q_SLOTS:
     {
         Session s;
         s.start();
-        s.deliver(rcMessage("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" }, { "ice", nullptr } }));
+        s.deliver(
+            rcMessage("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" }, { "ice", nullptr } }));
         QVERIFY(!s.relay.ice());
         QCOMPARE(s.relay.peerConfig().iceServers.size(), 1);
     }
@@ -218,7 +238,7 @@ private Q_SLOTS:
             error["kind"] = json::str(*name);
         s.deliver(error);
         QVERIFY(errored);
-        QCOMPARE(RcRelay::errorReason(SessionKind(kind), got), reason);
+        QCOMPARE(rtc::reasonKey(rtc::relayErrorReason(SessionKind(kind), got)), reason);
     }
 
     // The offer and the candidates produced before "ready" leave in the order
@@ -230,7 +250,7 @@ private Q_SLOTS:
         s.start();
         s.sent();
         s.deliver(rcMessage("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" } }));
-        FakePeer peer;
+        ScriptedPeer peer;
         s.relay.attach(&peer, &peer);
         s.relay.sendCandidate(IceCandidate { QStringLiteral("candidate:1 early"), QStringLiteral("a0"), 0 });
         s.relay.sendDescription(SessionDescription { QStringLiteral("offer"), QStringLiteral("v=0 offer") });
@@ -271,13 +291,14 @@ private Q_SLOTS:
         s.deliver(rcMessage("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" } }));
         // Without a peer a signal has nothing to go to and is dropped.
         s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", iceData("candidate:0 dropped") } }));
-        FakePeer peer;
+        ScriptedPeer peer;
         s.relay.attach(&peer, &peer);
         s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", iceData("candidate:1") } }));
         s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", answerData("v=0 answer") } }));
         s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", iceData("candidate:2") } }));
         s.deliver(rcMessage("signal", { { "sid", "other" }, { "data", iceData("candidate:x") } }));
-        s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", Json { { "sdp", Json { { "type", "offer" }, { "sdp", "o" } } } } } }));
+        s.deliver(rcMessage("signal",
+            { { "sid", "s1" }, { "data", Json { { "sdp", Json { { "type", "offer" }, { "sdp", "o" } } } } } }));
         s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", "not an object" } }));
         QCOMPARE(peer.answers, QStringList { QStringLiteral("v=0 answer") });
         QVERIFY(peer.candidates.isEmpty());
@@ -290,7 +311,7 @@ private Q_SLOTS:
         QCOMPARE(peer.candidates.last(), QStringLiteral("candidate:3"));
 
         // A new peer starts without a remote description.
-        FakePeer second;
+        ScriptedPeer second;
         QSignalSpy refused(&s.relay, &RcRelay::answerFailed);
         s.relay.attach(&second, &second);
         QVERIFY(!s.relay.remoteSet());
@@ -301,6 +322,69 @@ private Q_SLOTS:
         QVERIFY(!s.relay.remoteSet());
     }
 
+    // Relay messages as values: a field of another type, or longer than any
+    // real one, reads as missing and costs only that field.
+    void typedMessages_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("read"); // op|sid|code|reason|data keys, "none" when not a relay message
+        const QString longSid(relay::MaxIdLength + 1, QLatin1Char('s'));
+        QTest::newRow("started") << QByteArray("{\"t\":\"rc\",\"op\":\"started\",\"sid\":\"s1\"}") << "started|s1|||";
+        QTest::newRow("not rc") << QByteArray("{\"t\":\"dial\",\"op\":\"ring\"}") << "none";
+        QTest::newRow("log") << QByteArray("{\"t\":\"rcLog\",\"deviceId\":\"d\"}") << "log||||";
+        QTest::newRow("unknown op") << QByteArray("{\"t\":\"rc\",\"op\":\"wave\"}") << "other||||";
+        QTest::newRow("code as text") << QByteArray("{\"t\":\"rc\",\"op\":\"error\",\"code\":\"409\"}") << "error||||";
+        QTest::newRow("code out of range")
+            << QByteArray("{\"t\":\"rc\",\"op\":\"error\",\"code\":4090}") << "error||||";
+        QTest::newRow("sid too long") << QByteArray(
+            "{\"t\":\"rc\",\"op\":\"end\",\"sid\":\"" + longSid.toLatin1() + "\",\"reason\":\"parent\"}")
+                                      << "end|||parent|";
+        QTest::newRow("data not an object")
+            << QByteArray("{\"t\":\"rc\",\"op\":\"signal\",\"sid\":\"s\",\"data\":[1]}") << "signal|s|||";
+        QTest::newRow("signal data") << QByteArray("{\"t\":\"rc\",\"op\":\"signal\",\"data\":{\"ice\":{},\"x\":1}}")
+                                     << "signal||||ice,x";
+    }
+    void typedMessages()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QString, read);
+        const std::optional<relay::Message> m = relay::Message::read(json::parse(message));
+        if (read == QLatin1String("none")) {
+            QVERIFY(!m);
+            return;
+        }
+        QVERIFY(m);
+        static const char *const ops[] = { "start", "started", "error", "ready", "signal", "end", "log", "other" };
+        QStringList keys;
+        for (auto it = m->data.begin(); it != m->data.end(); ++it)
+            keys << QString::fromStdString(it.key());
+        const QString got = QStringList { QString::fromLatin1(ops[int(m->op)]), m->sid.value_or(QString()),
+            m->code ? QString::number(*m->code) : QString(), m->reason.value_or(QString()), keys.join(u',') }
+                                .join(u'|');
+        QCOMPARE(got, read);
+    }
+
+    // Signal data: an over-long description or candidate is not one; a lite
+    // message is known by its key; what the parent writes reads back.
+    void signalData()
+    {
+        const QString longSdp(relay::MaxSdpLength + 1, QLatin1Char('v'));
+        Json data = relay::SignalData::description({ QStringLiteral("answer"), longSdp });
+        QVERIFY(!relay::SignalData::read(data).sdp);
+        data = relay::SignalData::description({ QStringLiteral("answer"), QStringLiteral("v=0") });
+        QCOMPARE(relay::SignalData::read(data).sdp,
+            (relay::Description { QStringLiteral("answer"), QStringLiteral("v=0") }));
+        const relay::Candidate c { QStringLiteral("candidate:1 1 UDP 1 127.0.0.1 9 typ host"), std::nullopt, 2 };
+        QCOMPARE(relay::SignalData::read(*relay::SignalData::candidate(c)).ice, c);
+        QVERIFY(!relay::SignalData::candidate({ QString(), QStringLiteral("0"), 0 }));
+        const QString longCandidate(relay::MaxCandidateLength + 1, QLatin1Char('c'));
+        QCOMPARE(
+            relay::SignalData::read(*relay::SignalData::candidate({ longCandidate, std::nullopt, 0 })).ice->candidate,
+            QString());
+        QVERIFY(relay::SignalData::read(Json { { "lite", 1 }, { "op", "f" } }).lite);
+        QVERIFY(!relay::SignalData::read(Json { { "lite", nullptr } }).lite);
+    }
+
     // A candidate's section as the child wrote it: a mid, an index, both or
     // neither; an index that is no whole number in range counts as none.
     void candidateSections_data()
@@ -309,14 +393,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mid"); // "-" for none
         QTest::addColumn<int>("index"); // -1 for none
 
-        QTest::newRow("mid and index") << R"("sdpMid": "0", "sdpMLineIndex": 0)" << "0" << 0;
-        QTest::newRow("index alone") << R"("sdpMLineIndex": 2)" << "-" << 2;
-        QTest::newRow("mid alone") << R"("sdpMid": "data")" << "data" << -1;
-        QTest::newRow("negative index") << R"("sdpMLineIndex": -1)" << "-" << -1;
-        QTest::newRow("fraction") << R"("sdpMLineIndex": 1.5)" << "-" << -1;
-        QTest::newRow("index as text") << R"("sdpMLineIndex": "1")" << "-" << -1;
-        QTest::newRow("past every section") << R"("sdpMLineIndex": 4096)" << "-" << -1;
-        QTest::newRow("mid of another type") << R"("sdpMid": 7, "sdpMLineIndex": 1)" << "-" << 1;
+        QTest::newRow("mid and index") << R"("sdpMid": "0", "sdpMLineIndex": 0)"
+                                       << "0" << 0;
+        QTest::newRow("index alone") << R"("sdpMLineIndex": 2)"
+                                     << "-" << 2;
+        QTest::newRow("mid alone") << R"("sdpMid": "data")"
+                                   << "data" << -1;
+        QTest::newRow("negative index") << R"("sdpMLineIndex": -1)"
+                                        << "-" << -1;
+        QTest::newRow("fraction") << R"("sdpMLineIndex": 1.5)"
+                                  << "-" << -1;
+        QTest::newRow("index as text") << R"("sdpMLineIndex": "1")"
+                                       << "-" << -1;
+        QTest::newRow("past every section") << R"("sdpMLineIndex": 4096)"
+                                            << "-" << -1;
+        QTest::newRow("mid of another type") << R"("sdpMid": 7, "sdpMLineIndex": 1)"
+                                             << "-" << 1;
     }
     void candidateSections()
     {
@@ -326,7 +418,7 @@ private Q_SLOTS:
         Session s;
         s.start();
         s.deliver(rcMessage("started", { { "deviceId", "d-pc" }, { "kind", "files" }, { "sid", "s1" } }));
-        FakePeer peer;
+        ScriptedPeer peer;
         s.relay.attach(&peer, &peer);
         s.deliver(rcMessage("signal", { { "sid", "s1" }, { "data", answerData("v=0 answer") } }));
         peer.finishAnswer();
@@ -355,7 +447,8 @@ private Q_SLOTS:
         run(s.relay.end());
         const auto sent = s.sent();
         QCOMPARE(sent.size(), size_t(1));
-        QCOMPARE(QString::fromStdString(sent.front().dump()), QStringLiteral("{\"t\":\"rc\",\"op\":\"end\",\"sid\":\"s1\"}"));
+        QCOMPARE(QString::fromStdString(sent.front().dump()),
+            QStringLiteral("{\"t\":\"rc\",\"op\":\"end\",\"sid\":\"s1\"}"));
         // Starting over ends the old session and matches afresh.
         s.relay.startOver();
         settle();

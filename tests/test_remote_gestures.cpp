@@ -12,6 +12,7 @@
 #include "remote/remote_video.h"
 #include "reports/shot_images.h"
 #include "reports/shot_viewer.h"
+#include "test_fake_engine.h"
 #include "test_family_store_support.h"
 
 #include <QGuiApplication>
@@ -39,7 +40,7 @@ struct GestureRig {
         h.serve("full.json");
         h.load();
         rc = std::make_unique<RemoteController>(
-            *h.store, *h.device(QStringLiteral("d-pc")), h.clock, RemoteEnvironment {});
+            rtc::SessionContext { *h.store, h.clock, engine }, *h.device(QStringLiteral("d-pc")), RemoteEnvironment {});
         rc->useChannels(input.first(), moves.first(), ctl.first());
         video = std::make_unique<RemoteVideo>(*rc);
         video->resize(800, 600);
@@ -65,6 +66,7 @@ struct GestureRig {
     QStringList pointerMoves() { return received(moves); }
 
     Harness h;
+    FakeEngine engine;
     MemoryChannelPair input;
     MemoryChannelPair moves;
     MemoryChannelPair ctl;

@@ -3,7 +3,6 @@
 // each way over the file link, the clipboard both ways without an echo, and
 // the session logged in the history when it ends.
 
-#include "test_main.h"
 #include "child_remote.h"
 #include "fake_service.h"
 #include "frame_stamp.h"
@@ -16,6 +15,7 @@
 #include "relay.h"
 #include "remote/remote_controller.h"
 #include "test_family_store_support.h"
+#include "test_main.h"
 #include "test_media_support.h"
 #include "transfer_sink.h"
 
@@ -39,7 +39,10 @@ public:
         *m_out += bytes;
         done(true);
     }
-    void close(std::function<void(bool ok, std::optional<QString> path)> done) override { done(true, QStringLiteral("/downloads/file")); }
+    void close(std::function<void(bool ok, std::optional<QString> path)> done) override
+    {
+        done(true, QStringLiteral("/downloads/file"));
+    }
     void abort(std::function<void()> done) override { done(); }
 
 private:
@@ -55,7 +58,8 @@ struct LiveRemote {
         service = std::make_unique<fake::FakeService>(options);
         if (!service->listen())
             qFatal("the stand-in service cannot listen");
-        api = std::make_unique<Api>(service->baseUrl(), tokenProvider(QString::fromLatin1(fake::FakeService::demoToken)));
+        api = std::make_unique<Api>(
+            service->baseUrl(), tokenProvider(QString::fromLatin1(fake::FakeService::demoToken)));
         store = std::make_unique<FamilyStore>(*api);
         run(store->load());
         for (const Device &d : store->devices())
@@ -70,8 +74,9 @@ struct LiveRemote {
         env.openSink = [this](const QString &name) -> std::unique_ptr<TransferSink> {
             return std::make_unique<KeptSink>(&received[name]);
         };
-        rc = std::make_unique<RemoteController>(*store, device, Clock::system(), env);
-        QObject::connect(&service->relay(), &fake::RelayArea::remoteChildReady, [this](const QString &sid) { this->sid = sid; });
+        rc = std::make_unique<RemoteController>(rtc::SessionContext::of(*store), device, env);
+        QObject::connect(
+            &service->relay(), &fake::RelayArea::remoteChildReady, [this](const QString &sid) { this->sid = sid; });
     }
     ~LiveRemote()
     {
@@ -82,7 +87,8 @@ struct LiveRemote {
     bool linkOpen() const
     {
         return rc->phase() == RcPhase::Connected && rc->inputChannel() && rc->inputChannel()->isOpen()
-            && rc->moveChannel() && rc->moveChannel()->isOpen() && rc->ctlChannel() && rc->ctlChannel()->isOpen() && child();
+            && rc->moveChannel() && rc->moveChannel()->isOpen() && rc->ctlChannel() && rc->ctlChannel()->isOpen()
+            && child();
     }
 
     std::unique_ptr<fake::FakeService> service;
@@ -129,8 +135,9 @@ private Q_SLOTS:
             (e.channel == QLatin1String("move") ? moves : inputs) << QString::fromUtf8(json::dump(e.event));
         QCOMPARE(moves, QStringList { R"({"t":"m","x":0.5,"y":0.25})" });
         QCOMPARE(inputs,
-            QStringList({ R"({"t":"b","b":0,"down":true,"x":0.5,"y":0.25})", R"({"t":"b","b":0,"down":false,"x":0.5,"y":0.25})",
-                R"({"t":"txt","s":"héllo"})", R"({"t":"k","k":"Enter"})" }));
+            QStringList(
+                { R"({"t":"b","b":0,"down":true,"x":0.5,"y":0.25})", R"({"t":"b","b":0,"down":false,"x":0.5,"y":0.25})",
+                    R"({"t":"txt","s":"héllo"})", R"({"t":"k","k":"Enter"})" }));
 
         // The clipboard both ways: the child's echo of the parent's text does
         // not come back to the parent's clipboard; its own copy does.
@@ -148,10 +155,14 @@ private Q_SLOTS:
         s.rc->sendFile(QStringLiteral("notes.bin"), bytes.size(), ByteStream::fromBytes(bytes));
         QVERIFY(waitUntil([&] { return s.child()->received().contains(QStringLiteral("notes.bin")); }, 20000));
         QCOMPARE(s.child()->received().value(QStringLiteral("notes.bin")), bytes);
-        QVERIFY(waitUntil([&] { return !s.rc->transfers().isEmpty() && s.rc->transfers().first()->state() == TransferState::Done; }));
-        QCOMPARE(s.rc->transfers().first()->path().value_or(QString()), QStringLiteral("C:\\Users\\Minh An\\Downloads\\notes.bin"));
+        QVERIFY(waitUntil(
+            [&] { return !s.rc->transfers().isEmpty() && s.rc->transfers().first()->state() == TransferState::Done; }));
+        QCOMPARE(s.rc->transfers().first()->path().value_or(QString()),
+            QStringLiteral("C:\\Users\\Minh An\\Downloads\\notes.bin"));
         s.rc->requestChildFile();
-        QVERIFY(waitUntil([&] { return s.rc->transfers().size() == 2 && s.rc->transfers().last()->state() == TransferState::Done; }, 20000));
+        QVERIFY(waitUntil(
+            [&] { return s.rc->transfers().size() == 2 && s.rc->transfers().last()->state() == TransferState::Done; },
+            20000));
         QCOMPARE(s.rc->transfers().last()->dir(), TransferDir::Incoming);
         QCOMPARE(s.received.size(), size_t(1));
         QCOMPARE(s.received[QString::fromLatin1(fake::RemoteChild::demoFileName)], fake::RemoteChild::demoFile());

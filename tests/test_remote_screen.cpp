@@ -4,11 +4,14 @@
 // durations, and pictures of the page, the status panel and the history in
 // light and dark, wide and narrow, English, Vietnamese and Arabic.
 
-#include "test_main.h"
 #include "test_language.h"
+#include "data_channel.h"
 #include "fake_service.h"
+#include "frame_stamp.h"
+#include "i18n.h"
 #include "kit/formatters.h"
 #include "kit/navigator.h"
+#include "kit/snack_bar.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "l10n/rc_texts.h"
@@ -22,18 +25,20 @@
 #include "remote/remote_keys.h"
 #include "remote/remote_screen.h"
 #include "remote/remote_status.h"
+#include "remote/remote_texts.h"
 #include "remote/remote_video.h"
 #include "remote/remote_view_math.h"
-#include "test_family_store_support.h"
 #include "test_gallery_support.h"
+#include "test_main.h"
 #include "test_media_support.h"
-#include "data_channel.h"
-#include "i18n.h"
+#include "test_session_support.h"
 #include "transfer_sink.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
@@ -55,18 +60,21 @@ struct Wired {
         h.load();
         RemoteEnvironment env;
         env.readClipboard = [] { return std::optional<QString>(QStringLiteral("clip")); };
-        rc = std::make_unique<RemoteController>(*h.store, *h.device(QString::fromLatin1(deviceId)), h.clock, env);
+        rc = std::make_unique<RemoteController>(
+            rtc::SessionContext { *h.store, h.clock, engine }, *h.device(QString::fromLatin1(deviceId)), env);
         rc->useChannels(input.first(), move.first(), ctl.first());
     }
     QStringList sent()
     {
         QStringList out;
-        QObject::connect(input.second(), &DataChannel::textReceived, input.second(), [&out](const QString &t) { out << t; });
+        QObject::connect(
+            input.second(), &DataChannel::textReceived, input.second(), [&out](const QString &t) { out << t; });
         input.deliverAll();
         QObject::disconnect(input.second(), &DataChannel::textReceived, input.second(), nullptr);
         return out;
     }
     Harness h;
+    FakeEngine engine;
     MemoryChannelPair input;
     MemoryChannelPair move;
     MemoryChannelPair ctl;
@@ -98,11 +106,16 @@ private Q_SLOTS:
         QTest::addColumn<QSizeF>("video");
         QTest::addColumn<QPointF>("point");
         QTest::addColumn<QPointF>("expected"); // (-1, -1): outside the picture
-        QTest::newRow("centre of a letterboxed picture") << QSizeF(1000, 1000) << QSizeF(1920, 1080) << QPointF(500, 500) << QPointF(0.5, 0.5);
-        QTest::newRow("top edge is inside") << QSizeF(1000, 1000) << QSizeF(1920, 1080) << QPointF(0, 218.75) << QPointF(0, 0);
-        QTest::newRow("bottom edge is outside") << QSizeF(1000, 1000) << QSizeF(1920, 1080) << QPointF(10, 781.25) << QPointF(-1, -1);
-        QTest::newRow("letterbox band") << QSizeF(1000, 1000) << QSizeF(1920, 1080) << QPointF(500, 100) << QPointF(-1, -1);
-        QTest::newRow("size unknown: 16 by 9") << QSizeF(1600, 1000) << QSizeF(16, 9) << QPointF(800, 950) << QPointF(-1, -1);
+        QTest::newRow("centre of a letterboxed picture")
+            << QSizeF(1000, 1000) << QSizeF(1920, 1080) << QPointF(500, 500) << QPointF(0.5, 0.5);
+        QTest::newRow("top edge is inside")
+            << QSizeF(1000, 1000) << QSizeF(1920, 1080) << QPointF(0, 218.75) << QPointF(0, 0);
+        QTest::newRow("bottom edge is outside")
+            << QSizeF(1000, 1000) << QSizeF(1920, 1080) << QPointF(10, 781.25) << QPointF(-1, -1);
+        QTest::newRow("letterbox band") << QSizeF(1000, 1000) << QSizeF(1920, 1080) << QPointF(500, 100)
+                                        << QPointF(-1, -1);
+        QTest::newRow("size unknown: 16 by 9")
+            << QSizeF(1600, 1000) << QSizeF(16, 9) << QPointF(800, 950) << QPointF(-1, -1);
         QTest::newRow("empty view") << QSizeF(0, 0) << QSizeF(16, 9) << QPointF(0, 0) << QPointF(-1, -1);
     }
     void normalising()
@@ -167,14 +180,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("sent");
         QTest::addColumn<QString>("fieldAfter");
         const QString bs = QStringLiteral(R"({"t":"k","k":"Backspace"})");
-        QTest::newRow("replace the last three letters") << "hello" << "hep" << QStringList {}
-                                                        << QStringList { bs, bs, bs, R"({"t":"txt","s":"p"})" } << "hep";
-        QTest::newRow("ctrl held: a letter is a shortcut") << "hi" << "hia" << QStringList { "ctrl" }
-                                                           << QStringList { R"({"t":"k","k":"a","mods":["ctrl"]})" } << "hi";
-        QTest::newRow("ctrl and alt held: v is a key") << "" << "v" << QStringList { "alt", "ctrl" }
-                                                       << QStringList { R"({"t":"k","k":"v","mods":["alt","ctrl"]})" } << "";
-        QTest::newRow("ctrl held: é is text") << "" << "é" << QStringList { "ctrl" } << QStringList { R"({"t":"txt","s":"é"})" } << "é";
-        QTest::newRow("meta held: V pastes") << "" << "V" << QStringList { "meta" } << QStringList { R"({"t":"k","k":"v","mods":["ctrl"]})" } << "";
+        QTest::newRow("replace the last three letters")
+            << "hello"
+            << "hep" << QStringList {} << QStringList { bs, bs, bs, R"({"t":"txt","s":"p"})" } << "hep";
+        QTest::newRow("ctrl held: a letter is a shortcut")
+            << "hi"
+            << "hia" << QStringList { "ctrl" } << QStringList { R"({"t":"k","k":"a","mods":["ctrl"]})" } << "hi";
+        QTest::newRow("ctrl and alt held: v is a key")
+            << ""
+            << "v" << QStringList { "alt", "ctrl" } << QStringList { R"({"t":"k","k":"v","mods":["alt","ctrl"]})" }
+            << "";
+        QTest::newRow("ctrl held: é is text")
+            << ""
+            << "é" << QStringList { "ctrl" } << QStringList { R"({"t":"txt","s":"é"})" } << "é";
+        QTest::newRow("meta held: V pastes")
+            << ""
+            << "V" << QStringList { "meta" } << QStringList { R"({"t":"k","k":"v","mods":["ctrl"]})" } << "";
     }
     void typingRow()
     {
@@ -217,7 +238,8 @@ private Q_SLOTS:
         bar.findChild<QPushButton *>(QStringLiteral("rcMod_ctrl"))->click();
         bar.findChild<QPushButton *>(QStringLiteral("rcKey_Tab"))->click();
         bar.findChild<QPushButton *>(QStringLiteral("rcKey_Alt+Tab"))->click();
-        QCOMPARE(w.sent(), QStringList({ R"({"t":"k","k":"Tab","mods":["ctrl"]})", R"({"t":"k","k":"Tab","mods":["alt","ctrl"]})" }));
+        QCOMPARE(w.sent(),
+            QStringList({ R"({"t":"k","k":"Tab","mods":["ctrl"]})", R"({"t":"k","k":"Tab","mods":["alt","ctrl"]})" }));
         bar.findChild<QPushButton *>(QStringLiteral("rcMod_meta"))->click();
         QCOMPARE(heldModsLabel(w.rc->stickyMods()), QStringLiteral("Ctrl + Win"));
         QVERIFY(bar.findChild<QWidget *>(QStringLiteral("rcModsNote"))->isVisibleTo(&bar));
@@ -253,15 +275,25 @@ private Q_SLOTS:
             if (!childSide.contains(t))
                 childSide << t;
         };
-        childIo.openSink = [&](const QString &, qint64, FileLink::SinkReady ready) { ready(std::make_unique<MemorySink>(childPath)); };
+        childIo.openSink = [&](const QString &, qint64, FileLink::SinkReady ready) {
+            ready(std::make_unique<MemorySink>(childPath));
+        };
         FileLink child(std::move(childIo));
-        QObject::connect(pair.first(), &DataChannel::textReceived, pair.first(), [&](const QString &t) { parent.onText(t); });
-        QObject::connect(pair.first(), &DataChannel::binaryReceived, pair.first(), [&](const QByteArray &b) { parent.onBinary(b); });
-        QObject::connect(pair.second(), &DataChannel::textReceived, pair.second(), [&](const QString &t) { child.onText(t); });
-        QObject::connect(pair.second(), &DataChannel::binaryReceived, pair.second(), [&](const QByteArray &b) { child.onBinary(b); });
+        QObject::connect(
+            pair.first(), &DataChannel::textReceived, pair.first(), [&](const QString &t) { parent.onText(t); });
+        QObject::connect(
+            pair.first(), &DataChannel::binaryReceived, pair.first(), [&](const QByteArray &b) { parent.onBinary(b); });
+        QObject::connect(
+            pair.second(), &DataChannel::textReceived, pair.second(), [&](const QString &t) { child.onText(t); });
+        QObject::connect(pair.second(), &DataChannel::binaryReceived, pair.second(),
+            [&](const QByteArray &b) { child.onBinary(b); });
 
-        auto tileOf = [](const TransferPtr &t) { return std::make_unique<TransferTile>(t, [] {}, [] {}); };
-        auto progress = [](QWidget *tile) { return tile->findChild<QProgressBar *>(QStringLiteral("rcTransferProgress")); };
+        auto tileOf = [](const TransferPtr &t) {
+            return std::make_unique<TransferTile>(
+                t, [] {}, [] {});
+        };
+        auto progress
+            = [](QWidget *tile) { return tile->findChild<QProgressBar *>(QStringLiteral("rcTransferProgress")); };
 
         // Sent, the child's confirmation without a path.
         const TransferPtr sent = parent.send(QStringLiteral("notes.txt"), 5, ByteStream::fromBytes("hello"));
@@ -297,6 +329,85 @@ private Q_SLOTS:
         child.close();
     }
 
+    // Every frame the child's video brings reaches the screen, not only the
+    // first: stamped frames go to the session's renderer one after the other,
+    // and each one's stamp is read back from what the window shows.
+    void pictureFollowsEveryFrame()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        FakeEngine engine;
+        RemoteController rc(rtc::SessionContext { *h.store, h.clock, engine }, *h.device(QStringLiteral("d-pc")));
+        rc.start();
+        settle();
+        h.live(rcMessage("started", { { "deviceId", "d-pc" }, { "sid", "s1" }, { "ice", Json::array() } }));
+        settle();
+        QVERIFY(engine.lastPeer());
+        media::VideoFrames *frames = engine.lastPeer()->sendChildVideo();
+        QCOMPARE(rc.phase(), RcPhase::Connected);
+
+        const QSize size(fake::StampCells * fake::StampCell + 40, 480);
+        auto stamped = [&](quint32 n) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(QColor(0x30, 0x50, 0x70));
+            fake::drawFrameStamp(image, { 1767225600000 + n, n });
+            return image;
+        };
+        RemoteVideo view(rc);
+        view.resize(size);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto shown = [&]() -> std::optional<fake::FrameStamp> {
+            const QPixmap grabbed = view.screen()->grabWindow(view.winId());
+            return fake::readFrameStamp(grabbed.toImage().convertToFormat(QImage::Format_RGB32));
+        };
+        for (quint32 n = 1; n <= 5; ++n) {
+            frames->present(stamped(n));
+            QVERIFY2(waitUntil([&] { return shown() && shown()->frame == n; }, 5000),
+                qPrintable(QStringLiteral("frame %1 on screen").arg(n)));
+        }
+        rc.dispose();
+    }
+
+    // "Paste to child" puts the parent's clipboard on the child's and says
+    // what went.
+    void pasteToChildIsConfirmed()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        FakeEngine engine;
+        Navigator nav;
+        nav.resize(1000, 700);
+        nav.setRootPage(new QWidget);
+        nav.show();
+        auto *screen
+            = new RemoteScreen(rtc::SessionContext { *h.store, h.clock, engine }, *h.device(QStringLiteral("d-pc")));
+        nav.pushPage(screen);
+        settle();
+        h.live(rcMessage("started", { { "deviceId", "d-pc" }, { "sid", "s1" }, { "ice", Json::array() } }));
+        settle();
+        engine.lastPeer()->sendChildVideo();
+        screen->refreshNow();
+        QCOMPARE(screen->controller()->phase(), RcPhase::Connected);
+        QStringList atChild;
+        QObject::connect(engine.lastPeer()->childEnds.value(QStringLiteral("ctl")), &DataChannel::textReceived,
+            [&atChild](const QString &text) { atChild << text; });
+        QGuiApplication::clipboard()->setText(QStringLiteral("homework page 12"));
+        screen->findChild<QAbstractButton *>(QStringLiteral("rcMoreMenu"))->click();
+        QMenu *menu = nullptr;
+        QVERIFY(waitUntil([&] { return (menu = screen->findChild<QMenu *>()) != nullptr; }));
+        QAction *paste = menu->findChild<QAction *>(QStringLiteral("rcMenu_paste"));
+        QVERIFY(paste);
+        paste->trigger();
+        QVERIFY(waitUntil([&] { return currentSnackBar(screen) != nullptr; }));
+        QCOMPARE(currentSnackBar(screen)->findChild<QLabel *>()->text(),
+            rk("sent", { { QStringLiteral("name"), QStringLiteral("“homework page 12”") } }));
+        QVERIFY(waitUntil([&] { return !atChild.isEmpty(); }));
+        QCOMPARE(atChild.first(), QStringLiteral(R"({"t":"clip","text":"homework page 12"})"));
+    }
+
     // Keys and the mouse over the picture, as the child receives them.
     void videoInput()
     {
@@ -308,8 +419,9 @@ private Q_SLOTS:
         QTest::keyClick(&video, Qt::Key_Return);
         QTest::keyClick(&video, Qt::Key_Z, Qt::ControlModifier);
         QTest::keyClick(&video, Qt::Key_V, Qt::ControlModifier | Qt::MetaModifier);
-        QCOMPARE(w.sent(), QStringList({ R"({"t":"txt","s":"a"})", R"({"t":"k","k":"Enter"})", R"({"t":"k","k":"z","mods":["ctrl"]})",
-                               R"({"t":"k","k":"v","mods":["ctrl","meta"]})" }));
+        QCOMPARE(w.sent(),
+            QStringList({ R"({"t":"txt","s":"a"})", R"({"t":"k","k":"Enter"})", R"({"t":"k","k":"z","mods":["ctrl"]})",
+                R"({"t":"k","k":"v","mods":["ctrl","meta"]})" }));
         // Ctrl+V: the clipboard first, the press after it.
         QTest::keyClick(&video, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(w.sent(), QStringList {});
@@ -329,7 +441,8 @@ private Q_SLOTS:
         Harness h;
         h.serve("full.json");
         h.load();
-        QCOMPARE(remoteMenuItems(*h.device(QStringLiteral("d-pc"))), QStringList({ "send", "get", "paste", "sas", "restart" }));
+        QCOMPARE(remoteMenuItems(*h.device(QStringLiteral("d-pc"))),
+            QStringList({ "send", "get", "paste", "sas", "restart" }));
         QCOMPARE(remoteMenuItems(*h.device(QStringLiteral("d-tab"))), QStringList {});
     }
 
@@ -365,7 +478,8 @@ private Q_SLOTS:
         Wired w("c-mac");
         w.ctl.second()->sendText(QStringLiteral(R"({"t":"perm","screen":true,"ax":false})"));
         w.ctl.deliverAll();
-        QCOMPARE(macPermLines(*w.rc), QStringList({ rck(QStringLiteral("mac.noAx")), rck(QStringLiteral("mac.stale")) }));
+        QCOMPARE(
+            macPermLines(*w.rc), QStringList({ rck(QStringLiteral("mac.noAx")), rck(QStringLiteral("mac.stale")) }));
         QCOMPARE(deskNotice(QStringLiteral("UAC-Desktop")), rck(QStringLiteral("onUac")));
         QCOMPARE(deskNotice(QStringLiteral("Winlogon")), rck(QStringLiteral("onLock")));
     }
@@ -381,23 +495,51 @@ private Q_SLOTS:
         // Every language has the page's own keys.
         for (const QString &language : rcTexts().keys())
             for (const char *key : { "sendFile", "restartAsk", "a.locked", "rc.noA11yHint", "childSavedAt" })
-                QVERIFY2(rcTexts().value(language).contains(QString::fromLatin1(key)), qPrintable(language + QLatin1Char(' ') + QString::fromLatin1(key)));
+                QVERIFY2(rcTexts().value(language).contains(QString::fromLatin1(key)),
+                    qPrintable(language + QLatin1Char(' ') + QString::fromLatin1(key)));
     }
 
     void historyFigures_data()
     {
+        QTest::addColumn<QString>("language");
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("1023") << qint64(1023) << "1023 B";
-        QTest::newRow("just under a MiB") << qint64(1048575) << "1024 KB";
-        QTest::newRow("a MiB") << qint64(1048576) << "1.0 MB";
-        QTest::newRow("a GiB") << qint64(1073741824) << "1.0 GB";
+        QTest::newRow("1023") << "en" << qint64(1023) << "1023 B";
+        QTest::newRow("just under a MiB") << "en" << qint64(1048575) << "1024 KB";
+        QTest::newRow("a MiB") << "en" << qint64(1048576) << "1.0 MB";
+        QTest::newRow("a GiB") << "en" << qint64(1073741824) << "1.0 GB";
+        QTest::newRow("a MiB in Vietnamese") << "vi" << qint64(1572864) << "1,5 MB";
     }
     void historyFigures()
     {
+        QFETCH(QString, language);
         QFETCH(qint64, bytes);
         QFETCH(QString, text);
+        useLanguage(language);
         QCOMPARE(shortBytes(bytes), text);
+        useLanguage(QStringLiteral("en"));
+    }
+
+    // A session's kind reads as words: the texts' own, or for a kind they do
+    // not know yet its word, never the key.
+    void historyKinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("control") << "control"
+                                 << "Remote control";
+        QTest::newRow("files") << "files"
+                               << "Get files";
+        QTest::newRow("not in the texts") << "whiteboard"
+                                          << "Whiteboard";
+        QTest::newRow("none") << ""
+                              << "Remote control";
+    }
+    void historyKinds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, shown);
+        QCOMPARE(sessionKindName(kind), shown);
     }
 
     void historyDurations()
@@ -415,7 +557,8 @@ private Q_SLOTS:
         h.serve("full.json");
         h.load();
         h.service->control().answer(QStringLiteral("/v1/devices/d-pc/remote-sessions"), 200,
-            R"([{"id":"r1","parentName":"Lan","startedAt":"2026-01-01T08:00:00Z","kind":"control","files":[]}])", "GET");
+            R"([{"id":"r1","parentName":"Lan","startedAt":"2026-01-01T08:00:00Z","kind":"control","files":[]}])",
+            "GET");
         Navigator nav;
         nav.resize(600, 700);
         nav.setRootPage(new QWidget);
@@ -442,9 +585,10 @@ private Q_SLOTS:
         ThemeController::instance().setBrightness(Brightness(brightness));
         const QString dir = QStringLiteral("remote_gallery");
         QDir().mkpath(dir);
-        const QString suffix = QStringLiteral("%1-%2-%3.png")
-                                   .arg(language, brightness == int(Brightness::dark) ? QStringLiteral("dark") : QStringLiteral("light"))
-                                   .arg(width);
+        const QString suffix
+            = QStringLiteral("%1-%2-%3.png")
+                  .arg(language, brightness == int(Brightness::dark) ? QStringLiteral("dark") : QStringLiteral("light"))
+                  .arg(width);
         const int height = width > 800 ? 760 : 820;
         media::setLoopbackOnly(true);
         fake::FakeService::Options options;
@@ -462,14 +606,23 @@ private Q_SLOTS:
         nav.resize(width, height);
         nav.setRootPage(new QWidget);
         nav.show();
-        auto *screen = new RemoteScreen(store, pc);
+        auto *screen = new RemoteScreen(rtc::SessionContext::of(store), pc);
         nav.pushPage(screen);
         QTest::qWait(100);
         nav.grab().save(dir + QStringLiteral("/starting-") + suffix);
-        QVERIFY(waitUntil([&] { return screen->controller()->phase() == RcPhase::Connected && screen->controller()->videoSize(); }, 20000));
-        QVERIFY(waitUntil([&] { return screen->controller()->ctlChannel() && screen->controller()->ctlChannel()->isOpen(); }, 10000));
-        screen->controller()->sendFile(QStringLiteral("Bài tập về nhà - tuần 12.pdf"), 200'000, ByteStream::fromBytes(QByteArray(200'000, 'x')));
-        QVERIFY(waitUntil([&] { return !screen->controller()->transfers().isEmpty() && !screen->controller()->transfers().first()->isRunning(); }, 20000));
+        QVERIFY(waitUntil(
+            [&] { return screen->controller()->phase() == RcPhase::Connected && screen->controller()->videoSize(); },
+            20000));
+        QVERIFY(waitUntil(
+            [&] { return screen->controller()->ctlChannel() && screen->controller()->ctlChannel()->isOpen(); }, 10000));
+        screen->controller()->sendFile(
+            QStringLiteral("Bài tập về nhà - tuần 12.pdf"), 200'000, ByteStream::fromBytes(QByteArray(200'000, 'x')));
+        QVERIFY(waitUntil(
+            [&] {
+                return !screen->controller()->transfers().isEmpty()
+                    && !screen->controller()->transfers().first()->isRunning();
+            },
+            20000));
         screen->controller()->setStickyMods({ QStringLiteral("ctrl"), QStringLiteral("shift") });
         QTest::qWait(300);
         screen->refreshNow();

@@ -4,13 +4,10 @@
 // remapping, wheel batching, the move backlog, paste order, clipboard and
 // the lite path).
 
-#include "test_main.h"
-#include "media/peer_connection.h"
-#include "media/rc_relay.h"
-#include "remote/remote_controller.h"
-#include "test_family_store_support.h"
-#include "test_media_support.h"
 #include "data_channel.h"
+#include "remote/remote_controller.h"
+#include "test_main.h"
+#include "test_session_support.h"
 #include "transfer_sink.h"
 
 #include <QSignalSpy>
@@ -42,7 +39,7 @@ struct Rig {
             clip.written << text;
         };
         env.openSink = [](const QString &) { return std::make_unique<MemorySink>(); };
-        rc = std::make_unique<RemoteController>(*h.store, device, h.clock, env);
+        rc = std::make_unique<RemoteController>(rtc::SessionContext { *h.store, h.clock, engine }, device, env);
     }
     void live(const Json &message)
     {
@@ -74,7 +71,8 @@ struct Rig {
     }
     void started(const char *sid)
     {
-        live(rcMessage("started", { { "deviceId", json::toStd(device.id) }, { "sid", sid }, { "ice", Json::array() } }));
+        live(
+            rcMessage("started", { { "deviceId", json::toStd(device.id) }, { "sid", sid }, { "ice", Json::array() } }));
     }
     void advance(qint64 ms)
     {
@@ -83,6 +81,7 @@ struct Rig {
     }
 
     Harness h;
+    FakeEngine engine;
     Device device;
     FakeClipboard clip;
     std::unique_ptr<RemoteController> rc;
@@ -102,7 +101,8 @@ struct Channels {
     static QStringList texts(MemoryChannelPair &pair)
     {
         QStringList out;
-        QObject::connect(pair.second(), &DataChannel::textReceived, pair.second(), [&out](const QString &t) { out << t; });
+        QObject::connect(
+            pair.second(), &DataChannel::textReceived, pair.second(), [&out](const QString &t) { out << t; });
         pair.deliverAll();
         QObject::disconnect(pair.second(), &DataChannel::textReceived, pair.second(), nullptr);
         return out;
@@ -135,11 +135,12 @@ private Q_SLOTS:
         settle();
         const auto sent = r.sent();
         QCOMPARE(sent.size(), size_t(1));
-        QCOMPARE(QString::fromStdString(sent.front().dump()), QStringLiteral("{\"t\":\"rc\",\"op\":\"start\",\"deviceId\":\"d-pc\"}"));
+        QCOMPARE(QString::fromStdString(sent.front().dump()),
+            QStringLiteral("{\"t\":\"rc\",\"op\":\"start\",\"deviceId\":\"d-pc\"}"));
         QCOMPARE(r.rc->phase(), RcPhase::Starting);
         r.live(rcMessage("error", { { "deviceId", "d-pc" }, { "code", code } }));
         QCOMPARE(r.rc->phase(), RcPhase::Failed);
-        QCOMPARE(r.rc->reason().value_or(QString()), reason);
+        QCOMPARE(endKey(r.rc->reason()), reason);
     }
 
     // A "started" of another kind for the same device is not this session's.
@@ -155,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(r.rc->phase(), RcPhase::Starting);
         r.advance(1);
         QCOMPARE(r.rc->phase(), RcPhase::Failed);
-        QCOMPARE(*r.rc->reason(), QStringLiteral("timeout"));
+        QCOMPARE(endKey(r.rc->reason()), QStringLiteral("timeout"));
     }
 
     // The child's "end" before the link was ever up is retried once; the
@@ -175,7 +176,7 @@ private Q_SLOTS:
         r.started("s2");
         r.live(rcMessage("end", { { "sid", "s2" }, { "reason", "device" } }));
         QCOMPARE(r.rc->phase(), RcPhase::Ended);
-        QCOMPARE(*r.rc->reason(), QStringLiteral("device"));
+        QCOMPARE(endKey(r.rc->reason()), QStringLiteral("device"));
         QCOMPARE(r.rc->retries(), 1);
     }
 
@@ -187,7 +188,7 @@ private Q_SLOTS:
         r.started("s1");
         r.live(rcMessage("end", { { "sid", "s1" }, { "reason", "parent" } }));
         QCOMPARE(r.rc->phase(), RcPhase::Ended);
-        QCOMPARE(*r.rc->reason(), QStringLiteral("parent"));
+        QCOMPARE(endKey(r.rc->reason()), QStringLiteral("parent"));
         QCOMPARE(r.rc->retries(), 0);
     }
 
@@ -209,7 +210,7 @@ private Q_SLOTS:
             return offers;
         };
         QVERIFY(waitUntil([&] { return countOffers() == 1; }));
-        QPointer<media::PeerConnection> first = r.rc->peer();
+        QPointer<FakePeer> first = r.engine.lastPeer();
         QPointer<DataChannel> firstCtl = r.rc->ctlChannel();
         // A candidate for the first peer that waits for an answer never given.
         Json ice = Json::object();
@@ -220,8 +221,8 @@ private Q_SLOTS:
         r.live(rcMessage("signal", { { "sid", "s1" }, { "data", data } }));
         QCOMPARE(r.rc->relay()->pendingCandidateCount(), qsizetype(1));
         r.live(rcMessage("ready", { { "sid", "s1" } }));
-        QVERIFY(r.rc->peer() != first);
-        QVERIFY(!first || first->isClosed());
+        QVERIFY(r.engine.lastPeer() != first);
+        QVERIFY(!first || first->closed);
         QVERIFY(r.rc->ctlChannel() != firstCtl);
         QCOMPARE(r.rc->relay()->pendingCandidateCount(), qsizetype(0));
         QVERIFY(waitUntil([&] { return countOffers() == 2; }));
@@ -263,8 +264,9 @@ private Q_SLOTS:
         }
         QVERIFY(!r.rc->restarting());
         QCOMPARE(r.rc->phase(), RcPhase::Failed);
-        QCOMPARE(*r.rc->reason(), QStringLiteral("timeout"));
-        QVERIFY(r.h.clock.now() >= Instant::fromMsecsSinceEpoch(1767225600000).addMSecs(RemoteController::RestartWindowMs));
+        QCOMPARE(endKey(r.rc->reason()), QStringLiteral("timeout"));
+        QVERIFY(
+            r.h.clock.now() >= Instant::fromMsecsSinceEpoch(1767225600000).addMSecs(RemoteController::RestartWindowMs));
     }
 
     // A failure other than 409 during a restart ends the restart first, so
@@ -281,7 +283,7 @@ private Q_SLOTS:
         r.live(rcMessage("error", { { "deviceId", "d-pc" }, { "code", 403 } }));
         QVERIFY(!r.rc->restarting());
         QCOMPARE(r.rc->phase(), RcPhase::Failed);
-        QCOMPARE(*r.rc->reason(), QStringLiteral("forbidden"));
+        QCOMPARE(endKey(r.rc->reason()), QStringLiteral("forbidden"));
     }
 
     // ------------------------------------------------------------- input
@@ -292,11 +294,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QStringList>("mods");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("Cmd+C to a PC") << "windows" << "c" << QStringList { "meta" } << R"({"t":"k","k":"c","mods":["ctrl"]})";
-        QTest::newRow("Ctrl+C to a Mac") << "macos" << "c" << QStringList { "ctrl" } << R"({"t":"k","k":"c","mods":["meta"]})";
-        QTest::newRow("Cmd+Ctrl+C unchanged") << "windows" << "c" << QStringList { "ctrl", "meta" } << R"({"t":"k","k":"c","mods":["ctrl","meta"]})";
-        QTest::newRow("Cmd+Tab is not an editing key") << "windows" << "Tab" << QStringList { "meta" } << R"({"t":"k","k":"Tab","mods":["meta"]})";
-        QTest::newRow("Cmd+Shift+Z keeps shift") << "windows" << "z" << QStringList { "meta", "shift" } << R"({"t":"k","k":"z","mods":["ctrl","shift"]})";
+        QTest::newRow("Cmd+C to a PC") << "windows"
+                                       << "c" << QStringList { "meta" } << R"({"t":"k","k":"c","mods":["ctrl"]})";
+        QTest::newRow("Ctrl+C to a Mac") << "macos"
+                                         << "c" << QStringList { "ctrl" } << R"({"t":"k","k":"c","mods":["meta"]})";
+        QTest::newRow("Cmd+Ctrl+C unchanged")
+            << "windows"
+            << "c" << QStringList { "ctrl", "meta" } << R"({"t":"k","k":"c","mods":["ctrl","meta"]})";
+        QTest::newRow("Cmd+Tab is not an editing key")
+            << "windows"
+            << "Tab" << QStringList { "meta" } << R"({"t":"k","k":"Tab","mods":["meta"]})";
+        QTest::newRow("Cmd+Shift+Z keeps shift")
+            << "windows"
+            << "z" << QStringList { "meta", "shift" } << R"({"t":"k","k":"z","mods":["ctrl","shift"]})";
     }
     void shortcuts()
     {
@@ -319,8 +329,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("sent");
         QTest::newRow("sums clamped to 20") << QList<double> { 10, 10, 10 } << QList<double> { -25, -25, 0 }
                                             << QStringList { R"({"t":"w","dx":20.0,"dy":-20.0})" };
-        QTest::newRow("sums of zero send nothing") << QList<double> { 3, -3 } << QList<double> { -1, 1 } << QStringList {};
-        QTest::newRow("one small turn") << QList<double> { 0 } << QList<double> { 1.5 } << QStringList { R"({"t":"w","dx":0.0,"dy":1.5})" };
+        QTest::newRow("sums of zero send nothing")
+            << QList<double> { 3, -3 } << QList<double> { -1, 1 } << QStringList {};
+        QTest::newRow("one small turn") << QList<double> { 0 } << QList<double> { 1.5 }
+                                        << QStringList { R"({"t":"w","dx":0.0,"dy":1.5})" };
     }
     void wheelBatches()
     {
@@ -449,8 +461,8 @@ private Q_SLOTS:
         r.rc->selectScreen(QStringLiteral("1"));
         r.rc->selectScreen(QStringLiteral("1"));
         r.rc->setQuality(QStringLiteral("high"));
-        QCOMPARE(Channels::texts(c.ctl), QStringList({ R"({"t":"screen","id":"1"})",
-                                             R"({"t":"quality","level":"high"})" }));
+        QCOMPARE(
+            Channels::texts(c.ctl), QStringList({ R"({"t":"screen","id":"1"})", R"({"t":"quality","level":"high"})" }));
     }
 
     // A lite child: "ready" makes the reassembler, input goes as lite signals,
@@ -478,14 +490,19 @@ private Q_SLOTS:
         }
         QCOMPARE(pieces, 10);
         // A first complete frame connects the session.
-        const QByteArray png = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
-        r.live(rcMessage("signal", { { "sid", "s1" }, { "data", Json { { "lite", 1 }, { "op", "f" }, { "id", 1 }, { "i", 0 }, { "n", 1 },
-                                                  { "d", png.toBase64().toStdString() }, { "w", 1 }, { "h", 1 } } } }));
+        const QByteArray png = QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+        r.live(rcMessage("signal",
+            { { "sid", "s1" },
+                { "data",
+                    Json { { "lite", 1 }, { "op", "f" }, { "id", 1 }, { "i", 0 }, { "n", 1 },
+                        { "d", png.toBase64().toStdString() }, { "w", 1 }, { "h", 1 } } } }));
         QCOMPARE(r.rc->phase(), RcPhase::Connected);
         QCOMPARE(*r.rc->videoSize(), QSize(1, 1));
-        r.live(rcMessage("signal", { { "sid", "s1" }, { "data", Json { { "lite", 1 }, { "op", "err" }, { "code", "noA11y" } } } }));
+        r.live(rcMessage(
+            "signal", { { "sid", "s1" }, { "data", Json { { "lite", 1 }, { "op", "err" }, { "code", "noA11y" } } } }));
         QCOMPARE(r.rc->phase(), RcPhase::Failed);
-        QCOMPARE(*r.rc->reason(), QStringLiteral("noA11y"));
+        QCOMPARE(endKey(r.rc->reason()), QStringLiteral("noA11y"));
     }
 };
 

@@ -3,9 +3,9 @@
 // (and its steps in order), the idle end, errors, a child that starts over,
 // and the chat's pending, failed and resolved bubbles.
 
-#include "test_main.h"
 #include "talk/chat_log.h"
-#include "talk/talk_controller.h"
+#include "rtc/talk_session.h"
+#include "test_main.h"
 #include "test_session_support.h"
 
 #include <QSignalSpy>
@@ -13,6 +13,7 @@
 
 using namespace hvt;
 using namespace hvt::talk;
+using rtc::TalkSession;
 using namespace hvt::media;
 using namespace hvt::testing;
 
@@ -52,9 +53,9 @@ private Q_SLOTS:
     void speaksOnceConnected()
     {
         SessionRig rig;
-        TalkController t(*rig.h.store, rig.device(), rig.h.clock, rig.engine);
+        TalkSession t(rig.context(), rig.device());
         run(t.start(true));
-        QCOMPARE(t.phase(), TalkPhase::starting);
+        QCOMPARE(t.phase(), rtc::TalkPhase::starting);
         QVERIFY(rig.engine.requests.front().autoGainControl && !rig.engine.requests.front().video);
         const TrackPtr mic = rig.engine.streams.front()->audioTracks().first();
         QVERIFY(!mic->isEnabled());
@@ -75,7 +76,7 @@ private Q_SLOTS:
         rig.advance(5000);
         peer->senderLog.clear();
         peer->setState(PeerState::Connected);
-        QCOMPARE(t.phase(), TalkPhase::connected);
+        QCOMPARE(t.phase(), rtc::TalkPhase::connected);
         QVERIFY(t.speaking());
         QVERIFY(mic->isEnabled());
         QTRY_COMPARE(peer->senderLog, (std::vector<QString> { QStringLiteral("track"), QStringLiteral("active") }));
@@ -88,8 +89,8 @@ private Q_SLOTS:
         QTRY_COMPARE(peer->senderLog.size(), size_t(8));
         QCOMPARE(peer->senderLog,
             (std::vector<QString> { QStringLiteral("track"), QStringLiteral("active"), QStringLiteral("inactive"),
-                QStringLiteral("no track"), QStringLiteral("track"), QStringLiteral("active"), QStringLiteral("inactive"),
-                QStringLiteral("no track") }));
+                QStringLiteral("no track"), QStringLiteral("track"), QStringLiteral("active"),
+                QStringLiteral("inactive"), QStringLiteral("no track") }));
         QTRY_VERIFY(toChild.size() >= 3);
         QCOMPARE(toChild.mid(toChild.size() - 3),
             (QStringList { QStringLiteral("{\"speaking\":false}"), QStringLiteral("{\"speaking\":true}"),
@@ -97,7 +98,7 @@ private Q_SLOTS:
         QVERIFY(!mic->isEnabled());
 
         run(t.end());
-        QCOMPARE(t.phase(), TalkPhase::ended);
+        QCOMPARE(t.phase(), rtc::TalkPhase::ended);
         QCOMPARE(rig.ops(), QStringList { QStringLiteral("end:t1") });
         QVERIFY(mic->isStopped());
     }
@@ -107,7 +108,7 @@ private Q_SLOTS:
     void idleLimit()
     {
         SessionRig rig;
-        TalkController t(*rig.h.store, rig.device(), rig.h.clock, rig.engine);
+        TalkSession t(rig.context(), rig.device());
         run(t.start());
         rig.deliver(rig.started("talk", "t2"));
         rig.deliver(rcMessage("ready", Json { { "sid", "t2" } }));
@@ -116,15 +117,15 @@ private Q_SLOTS:
         peer->childChannel->sendText(QStringLiteral("{\"mic\":true}"));
         QTRY_VERIFY(t.childMic());
         rig.sent();
-        rig.advance(TalkController::IdleLimitMs + 5000, 5000);
-        QCOMPARE(t.phase(), TalkPhase::connected);
+        rig.advance(TalkSession::IdleLimitMs + 5000, 5000);
+        QCOMPARE(t.phase(), rtc::TalkPhase::connected);
         peer->childChannel->sendText(QStringLiteral("{\"mic\":false}"));
         QTRY_VERIFY(!t.childMic());
-        rig.advance(TalkController::IdleLimitMs - 5000, 5000);
-        QCOMPARE(t.phase(), TalkPhase::connected);
+        rig.advance(TalkSession::IdleLimitMs - 5000, 5000);
+        QCOMPARE(t.phase(), rtc::TalkPhase::connected);
         rig.advance(10000, 5000);
-        QTRY_COMPARE(t.phase(), TalkPhase::ended);
-        QCOMPARE(t.why(), std::optional<QString>(QStringLiteral("idle")));
+        QTRY_COMPARE(t.phase(), rtc::TalkPhase::ended);
+        QCOMPARE(endKey(t.why()), QString(QStringLiteral("idle")));
         // ops() hands each message over once, so the ones read while waiting are kept.
         QStringList ops;
         QTRY_VERIFY((ops += rig.ops()).contains(QStringLiteral("end:t2")));
@@ -134,12 +135,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("event");
         QTest::addColumn<QString>("why");
-        QTest::newRow("offline") << "409" << "offline";
-        QTest::newRow("view only") << "403" << "forbidden";
-        QTest::newRow("other code") << "500" << "failed";
-        QTest::newRow("no answer in 30 s") << "timeout" << "timeout";
-        QTest::newRow("no microphone") << "nomic" << "noMic";
-        QTest::newRow("connection failed") << "peerFailed" << "failed";
+        QTest::newRow("offline") << "409"
+                                 << "offline";
+        QTest::newRow("view only") << "403"
+                                   << "forbidden";
+        QTest::newRow("other code") << "500"
+                                    << "failed";
+        QTest::newRow("no answer in 30 s") << "timeout"
+                                           << "timeout";
+        QTest::newRow("no microphone") << "nomic"
+                                       << "noMic";
+        QTest::newRow("connection failed") << "peerFailed"
+                                           << "failed";
     }
     void failures()
     {
@@ -147,20 +154,21 @@ private Q_SLOTS:
         QFETCH(QString, why);
         SessionRig rig;
         rig.engine.microphone = event != QLatin1String("nomic");
-        TalkController t(*rig.h.store, rig.device(), rig.h.clock, rig.engine);
+        TalkSession t(rig.context(), rig.device());
         run(t.start());
         if (event == QLatin1String("nomic")) {
             QVERIFY(rig.sent().empty()); // nothing reached the relay
         } else if (event == QLatin1String("timeout")) {
-            rig.advance(TalkController::StartLimitMs, 5000);
+            rig.advance(TalkSession::StartLimitMs, 5000);
         } else if (event == QLatin1String("peerFailed")) {
             rig.deliver(rig.started("talk", "t3"));
             rig.engine.lastPeer()->setState(PeerState::Failed);
         } else {
-            rig.deliver(rcMessage("error", Json { { "deviceId", "d-pc" }, { "kind", "talk" }, { "code", event.toInt() } }));
+            rig.deliver(
+                rcMessage("error", Json { { "deviceId", "d-pc" }, { "kind", "talk" }, { "code", event.toInt() } }));
         }
-        QTRY_COMPARE(t.phase(), TalkPhase::failed);
-        QCOMPARE(t.why(), std::optional<QString>(why));
+        QTRY_COMPARE(t.phase(), rtc::TalkPhase::failed);
+        QCOMPARE(endKey(t.why()), QString(why));
         for (const auto &s : rig.engine.streams)
             QVERIFY(s->tracks.first()->isStopped());
     }
@@ -170,12 +178,13 @@ private Q_SLOTS:
     void childStartsOver()
     {
         SessionRig rig;
-        TalkController t(*rig.h.store, rig.device(), rig.h.clock, rig.engine);
+        TalkSession t(rig.context(), rig.device());
         run(t.start());
         rig.deliver(rig.started("talk", "t4"));
         rig.deliver(rcMessage("ready", Json { { "sid", "t4" } }));
         QPointer<FakePeer> first = rig.engine.lastPeer();
-        const Json ice = Json { { "ice", Json { { "candidate", "candidate:1 1 UDP 1 127.0.0.1 7000 typ host" }, { "sdpMid", "0" } } } };
+        const Json ice = Json { { "ice",
+            Json { { "candidate", "candidate:1 1 UDP 1 127.0.0.1 7000 typ host" }, { "sdpMid", "0" } } } };
         rig.deliver(rcMessage("signal", Json { { "sid", "t4" }, { "data", ice } }));
         QVERIFY(first->candidates.isEmpty()); // waits for the answer
         rig.sent();
@@ -188,13 +197,15 @@ private Q_SLOTS:
         const auto sent = rig.sent();
         QCOMPARE(sent.size(), size_t(1));
         QCOMPARE(sent.front()["data"]["sdp"]["type"], "offer");
-        rig.deliver(rcMessage("signal", Json { { "sid", "t4" }, { "data", Json { { "sdp", Json { { "type", "answer" }, { "sdp", "v=0 a2" } } } } } }));
+        rig.deliver(rcMessage("signal",
+            Json {
+                { "sid", "t4" }, { "data", Json { { "sdp", Json { { "type", "answer" }, { "sdp", "v=0 a2" } } } } } }));
         QTRY_COMPARE(second->remote, QStringLiteral("v=0 a2"));
         settle();
         QVERIFY(second->candidates.isEmpty()); // the old connection's candidate is gone
         QTRY_VERIFY(!first); // closed and released
         second->setState(PeerState::Connected);
-        QCOMPARE(t.phase(), TalkPhase::connected);
+        QCOMPARE(t.phase(), rtc::TalkPhase::connected);
     }
 
     // The chat's list: history and live copies once each, by id; pending
@@ -212,7 +223,8 @@ private Q_SLOTS:
         const quint64 first = log.addPending(QStringLiteral("ok"));
         log.add(chatMessage(7, QStringLiteral("ok"), false, QStringLiteral("dad@x.org")));
         log.resolve(first, chatMessage(7, QStringLiteral("ok"), false, QStringLiteral("dad@x.org")));
-        QCOMPARE(chatTexts(log), (QStringList { QStringLiteral("earlier"), QStringLiteral("hi"), QStringLiteral("ok") }));
+        QCOMPARE(
+            chatTexts(log), (QStringList { QStringLiteral("earlier"), QStringLiteral("hi"), QStringLiteral("ok") }));
         QCOMPARE(log.ownBy(), std::optional<QString>(QStringLiteral("dad@x.org")));
 
         // Another parent writes the same words while this one's is pending:

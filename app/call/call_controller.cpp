@@ -1,132 +1,51 @@
 #include "call/call_controller.h"
 
+#include "call/call_texts.h"
+#include "rtc/call_slot.h"
+#include "rtc/capture.h"
+#include "rtc/peer_link.h"
+
+#include "clock.h"
 #include "data_channel.h"
 #include "json_support.h"
-#include "peer_json.h"
-#include "media/rc_relay.h"
 #include "media/ring.h"
 #include "media/sound_player.h"
 #include "media/video_frames.h"
-#include "net/family_store.h"
 
-#include <QHash>
-#include <QJsonDocument>
+#include <QMultiHash>
 
 namespace hvt::call {
 
+using rtc::EndReason;
+
 namespace {
 
-QCoro::Task<void> sendEndQuietly(FamilyStore &store, QString sid)
+// The relays of calls given up before "started", by device: a new call to the
+// same device cancels their wait, so that it can never end the new call's session.
+QMultiHash<QString, QPointer<rtc::RcRelay>> &givenUpCalls()
 {
-    Json end = Json::object();
-    end["t"] = "rc";
-    end["op"] = "end";
-    end["sid"] = json::str(sid);
-    try {
-        co_await store.sendLive(std::move(end));
-    } catch (const std::exception &) {
-    }
+    static QMultiHash<QString, QPointer<rtc::RcRelay>> relays;
+    return relays;
 }
-
-// A call given up before the relay said "started" still makes the child ring
-// once "started" comes: this wait ends that session as soon as it starts. It
-// belongs to the controller that gave up (it goes with it), and a new call to
-// the same device cancels it, so it can never end the new call's session.
-class LateStartedEnd final : public QObject {
-public:
-    LateStartedEnd(FamilyStore &store, QString deviceId, Clock &clock, QObject *owner)
-        : QObject(owner)
-        , m_store(store)
-        , m_deviceId(std::move(deviceId))
-    {
-        registry().insert(m_deviceId, this);
-        m_events = store.remoteEvents().listen(this, [this](const Json &m) { onMessage(m); });
-        m_timer = clock.singleShot(CallController::LateStartedMs, [this] { finish(); });
-    }
-    ~LateStartedEnd() override { registry().remove(m_deviceId, this); }
-
-    static void cancelFor(const QString &deviceId)
-    {
-        const auto waits = registry().values(deviceId);
-        for (const QPointer<LateStartedEnd> &w : waits)
-            if (w)
-                w->finish();
-    }
-
-private:
-    static QMultiHash<QString, QPointer<LateStartedEnd>> &registry()
-    {
-        static QMultiHash<QString, QPointer<LateStartedEnd>> waits;
-        return waits;
-    }
-    void onMessage(const Json &message)
-    {
-        if (m_done || json::textIfString(message, "t") != QLatin1String("rc")
-            || json::textIfString(message, "op") != QLatin1String("started")
-            || json::textIfString(message, "deviceId") != m_deviceId
-            || json::textIfString(message, "kind") != QLatin1String("call"))
-            return;
-        const auto sid = json::textIfString(message, "sid");
-        if (sid)
-            sendEndQuietly(m_store, *sid);
-        finish();
-    }
-    void finish()
-    {
-        if (m_done)
-            return;
-        m_done = true;
-        m_events.cancel();
-        m_timer.reset();
-        registry().remove(m_deviceId, this);
-        deleteLater();
-    }
-
-    FamilyStore &m_store;
-    QString m_deviceId;
-    Subscription m_events;
-    std::unique_ptr<Timer> m_timer;
-    bool m_done = false;
-};
 
 } // namespace
 
-CallController::CallController(FamilyStore &store, Device device, std::optional<QString> answerId, bool answering,
-    bool video, QObject *parent)
-    : CallController(store, std::move(device), std::move(answerId), answering, video, Clock::system(),
-          media::RtcEngine::system(), parent)
-{
-}
-
-CallController::CallController(FamilyStore &store, Device device, std::optional<QString> answerId, bool answering,
-    bool video, Clock &clock, media::RtcEngine &engine, QObject *parent)
-    : QObject(parent)
-    , m_store(store)
-    , m_device(std::move(device))
+CallController::CallController(rtc::SessionContext context, Device device, std::optional<QString> answerId,
+    bool answering, bool video, QObject *parent)
+    : RelaySession(context, std::move(device), rtc::SessionKind::Call, parent)
     , m_answerId(std::move(answerId))
     , m_answering(answering)
     , m_video(video)
-    , m_clock(clock)
-    , m_engine(engine)
     , m_ringback(std::make_unique<media::SoundPlayer>())
 {
 }
 
 CallController::~CallController()
 {
-    m_disposed = true;
-    m_ringTimer.reset();
-    if (m_relay)
-        m_relay->stop();
-    if (m_peer)
-        m_peer->close();
+    rtc::CallSlot::instance().release(this);
+    givenUpCalls().remove(device().id, relay());
     if (m_localStream)
         m_localStream->stopAll();
-}
-
-QString CallController::errorReason(std::optional<int> code)
-{
-    return media::RcRelay::errorReason(media::SessionKind::Call, code);
 }
 
 media::VideoFrames *CallController::localPreview() const
@@ -142,11 +61,17 @@ bool CallController::ringbackPlaying() const
     return m_ringback && m_ringback->isPlaying();
 }
 
-void CallController::notify()
+void CallController::ringback(bool on)
 {
-    if (!m_disposed)
-        Q_EMIT changed();
+    if (on && !m_answering && !isDisposed()) {
+        m_ringback->setLoop(true);
+        m_ringback->play(media::ringbackResource);
+    } else {
+        m_ringback->stop();
+    }
 }
+
+// ------------------------------------------------------------------ media
 
 QCoro::Task<bool> CallController::waitMedia()
 {
@@ -164,40 +89,6 @@ void CallController::settleMedia(bool ok)
         w.resolve(ok);
 }
 
-QCoro::Task<void> CallController::start()
-{
-    if (isActive() || m_disposed)
-        co_return;
-    QPointer<CallController> self(this);
-    m_why.reset();
-    m_closed = false;
-    // An earlier call given up before it started must not end this one.
-    LateStartedEnd::cancelFor(m_device.id);
-    m_mediaResult.reset();
-    runMediaOpening();
-    if (m_answering) {
-        listen();
-        const bool sent = co_await sendStart();
-        if (!self || !sent)
-            co_return;
-        const bool ok = co_await waitMedia();
-        if (!self)
-            co_return;
-        if (!ok)
-            co_await abort();
-        co_return;
-    }
-    const bool ok = co_await waitMedia();
-    if (!self || m_disposed || m_closed)
-        co_return;
-    if (!ok) {
-        co_await fail(QStringLiteral("noMedia"));
-        co_return;
-    }
-    listen();
-    co_await sendStart();
-}
-
 QCoro::Task<void> CallController::runMediaOpening()
 {
     QPointer<CallController> self(this);
@@ -206,76 +97,26 @@ QCoro::Task<void> CallController::runMediaOpening()
         settleMedia(ok);
 }
 
-void CallController::listen()
-{
-    set(CallPhase::ringing);
-    m_relay = std::make_unique<media::RcRelay>(m_store, m_device.id, media::SessionKind::Call);
-    connect(m_relay.get(), &media::RcRelay::started, this, [this] { onStarted(); });
-    connect(m_relay.get(), &media::RcRelay::error, this,
-        [this](std::optional<int> code) { fail(errorReason(code)); });
-    connect(m_relay.get(), &media::RcRelay::readied, this, [this](int) {
-        m_accepted = true;
-        m_ringback->stop();
-        notify();
-    });
-    connect(m_relay.get(), &media::RcRelay::ended, this, [this](bool byParent) {
-        m_why = byParent ? QStringLiteral("parent") : QStringLiteral("declined");
-        close(CallPhase::ended);
-    });
-    m_ringTimer = m_clock.createTimer();
-    m_ringTimer->setCallback([this] {
-        if (m_phase == CallPhase::ringing)
-            end(QStringLiteral("noAnswer"));
-    });
-    m_ringTimer->start(RingLimitMs);
-}
-
-QCoro::Task<bool> CallController::sendStart()
-{
-    QPointer<CallController> self(this);
-    Json extra = Json::object();
-    extra["video"] = m_video;
-    if (m_answerId)
-        extra["answer"] = json::str(*m_answerId);
-    bool ok = true;
-    try {
-        auto starting = m_relay->start(std::move(extra));
-        co_await starting;
-    } catch (const std::exception &) {
-        ok = false;
-    }
-    if (!self)
-        co_return false;
-    if (!ok) {
-        co_await fail(QStringLiteral("failed"));
-        co_return false;
-    }
-    co_return true;
-}
-
 QCoro::Task<bool> CallController::openMedia()
 {
     QPointer<CallController> self(this);
-    media::MediaConstraints constraints;
-    constraints.echoCancellation = true;
-    constraints.noiseSuppression = true;
-    constraints.video = m_video;
-    constraints.facingUser = true;
-    constraints.width = 640;
-    constraints.height = 480;
-    constraints.frameRate = 20;
+    media::MediaConstraints constraints = rtc::callCapture(m_video, 640, 480, 20);
     media::StreamPtr stream;
     try {
-        stream = co_await m_engine.getUserMedia(constraints);
+        stream = co_await context().engine.getUserMedia(constraints);
     } catch (const std::exception &) {
+        // Shown below: a video call tries the microphone alone, and no
+        // capture at all ends the call with the kind's "no media" text.
     }
     if (!self)
         co_return false;
     if (!stream && m_video) {
         constraints.video = false;
         try {
-            stream = co_await m_engine.getUserMedia(constraints);
+            stream = co_await context().engine.getUserMedia(constraints);
         } catch (const std::exception &) {
+            // Shown below: without a microphone either, the call ends with
+            // the "no media" text.
         }
         if (!self) {
             if (stream)
@@ -289,7 +130,7 @@ QCoro::Task<bool> CallController::openMedia()
     }
     if (!stream)
         co_return false;
-    if (m_closed || m_disposed) {
+    if (m_closed || isDisposed()) {
         stream->stopAll();
         co_return false;
     }
@@ -298,77 +139,131 @@ QCoro::Task<bool> CallController::openMedia()
     co_return true;
 }
 
-QCoro::Task<void> CallController::onStarted()
+// ------------------------------------------------------------------ the call
+
+QCoro::Task<void> CallController::start()
 {
-    QPointer<CallController> self(this);
-    bool ok = m_mediaResult.value_or(false);
-    if (!m_mediaResult) {
-        auto waiting = waitMedia();
-        ok = co_await waiting;
-    }
-    if (!self || !ok || !isActive() || m_peer || m_offering)
+    if (isActive() || isDisposed())
         co_return;
-    co_await offer();
+    QPointer<CallController> self(this);
+    m_closed = false;
+    // One call at a time: a running one ends before this one opens the camera
+    // and the microphone.
+    const QString label = callText(m_video ? QStringLiteral("video") : QStringLiteral("audio")) + QStringLiteral(" · ")
+        + childDisplayName(device().childName, device().name);
+    rtc::CallSlot::instance().take(this, label, [this] { end(EndReason::parent); });
+    // An earlier call given up before it started must not end this one.
+    for (const QPointer<rtc::RcRelay> &given : givenUpCalls().values(device().id))
+        if (given)
+            given->cancelEndWhenStarted();
+    givenUpCalls().remove(device().id);
+    m_mediaResult.reset();
+    runMediaOpening();
+    if (m_answering) {
+        listen();
+        Json extra = Json::object();
+        extra["video"] = m_video;
+        if (m_answerId)
+            extra["answer"] = json::str(*m_answerId);
+        const bool sent = co_await sendStart(std::move(extra));
+        if (!self || !sent)
+            co_return;
+        const bool ok = co_await waitMedia();
+        if (self && !ok)
+            abort();
+        co_return;
+    }
+    const bool ok = co_await waitMedia();
+    if (!self || isDisposed() || m_closed)
+        co_return;
+    if (!ok) {
+        // No relay message at all: the child never rings.
+        close(rtc::Stage::failed, { EndReason::noMedia, nullptr });
+        co_return;
+    }
+    listen();
+    Json extra = Json::object();
+    extra["video"] = m_video;
+    co_await sendStart(std::move(extra));
 }
 
-QCoro::Task<void> CallController::offer()
+void CallController::listen()
+{
+    beginAttempt();
+    ringback(true);
+    armGuard(RingLimitMs);
+    notify();
+}
+
+void CallController::onGuard()
+{
+    if (phase() == CallPhase::ringing)
+        end(EndReason::noAnswer);
+}
+
+void CallController::onStarted()
+{
+    offerWhenMedia();
+}
+
+QCoro::Task<void> CallController::offerWhenMedia()
 {
     QPointer<CallController> self(this);
-    m_offering = true;
-    m_peer = m_engine.createPeer(m_relay->peerConfig());
-    media::RtcPeer *peer = m_peer.get();
+    const bool ok = co_await waitMedia();
+    if (self && ok && isActive() && !link() && !isOffering())
+        co_await offer();
+}
+
+void CallController::onReady(int)
+{
+    m_accepted = true;
+    m_ringback->stop();
+    notify();
+}
+
+void CallController::onRelayEnded(bool byParent)
+{
+    close(rtc::Stage::ended, { byParent ? EndReason::parent : EndReason::declined, nullptr });
+}
+
+QCoro::Task<bool> CallController::buildPeer(rtc::PeerLink &link)
+{
+    media::RtcPeer &peer = link.peer();
     const QString streamId = m_localStream ? m_localStream->id : QString();
     if (m_localStream)
         for (const auto &t : m_localStream->audioTracks())
-            peer->addTrack(t, streamId, media::Direction::SendRecv);
+            peer.addTrack(t, streamId, media::Direction::SendRecv);
     if (m_video) {
         const auto video = m_localStream ? m_localStream->videoTracks() : QList<media::TrackPtr>();
         for (const auto &t : video)
-            peer->addTrack(t, streamId, media::Direction::SendRecv);
+            peer.addTrack(t, streamId, media::Direction::SendRecv);
         if (video.isEmpty())
-            peer->addTransceiver(media::MediaKind::Video, media::Direction::RecvOnly);
+            peer.addTransceiver(media::MediaKind::Video, media::Direction::RecvOnly);
     }
-    m_channel = peer->createDataChannel(QStringLiteral("call"));
+    m_channel = peer.createDataChannel(QStringLiteral("call"), media::DataChannelOptions::reliable());
     if (m_channel) {
-        connect(m_channel, &DataChannel::textReceived, this, [this](const QString &text) { applyState(text); });
-        connect(m_channel, &DataChannel::opened, this, [this] { sendState(); });
+        connect(m_channel, &DataChannel::textReceived, this, &CallController::applyState);
+        connect(m_channel, &DataChannel::opened, this, &CallController::sendState);
     }
-    connect(peer, &media::RtcPeer::remoteTrack, this, [this](const media::RemoteTrack &t) { onTrack(t); });
-    connect(peer, &media::RtcPeer::localCandidate, this, [this](const media::IceCandidate &c) {
-        if (m_relay && !c.candidate.isEmpty())
-            m_relay->sendCandidate(c);
-    });
-    connect(peer, &media::RtcPeer::stateChanged, this, [this](media::PeerState state) {
-        if (state == media::PeerState::Connected) {
-            if (m_ringTimer)
-                m_ringTimer->stop();
-            if (!m_connectedAt)
-                m_connectedAt = m_clock.now();
-            set(CallPhase::connected);
-        } else if (state == media::PeerState::Failed) {
-            end(QStringLiteral("network"));
-        }
-    });
-    m_relay->attach(peer, peer);
-    bool refused = false;
-    try {
-        auto creating = peer->createOffer();
-        media::SessionDescription description = co_await creating;
-        if (!self || m_peer.get() != peer)
-            co_return;
-        auto setting = peer->setLocalDescription(description);
-        co_await setting;
-        if (!self || m_peer.get() != peer)
-            co_return;
-        m_relay->sendDescription(description);
-    } catch (const std::exception &) {
-        refused = true;
-    }
-    if (!self)
-        co_return;
-    m_offering = false;
-    if (refused && m_peer.get() == peer)
-        co_await fail(QStringLiteral("failed"));
+    connect(&link, &rtc::PeerLink::remoteTrack, this, &CallController::onTrack);
+    co_return true;
+}
+
+void CallController::onLinkState(media::PeerState state)
+{
+    if (state != media::PeerState::Connected)
+        return;
+    cancelGuard();
+    if (!m_connectedAt)
+        m_connectedAt = context().clock.now();
+    setConnected();
+    m_ringback->stop();
+    notify();
+}
+
+void CallController::onLost(const rtc::Loss &)
+{
+    end(EndReason::network);
 }
 
 void CallController::onTrack(const media::RemoteTrack &track)
@@ -399,15 +294,10 @@ void CallController::sendState()
 
 void CallController::applyState(const QString &text)
 {
-    Json state;
-    try {
-        state = json::parse(text.toUtf8());
-    } catch (const std::exception &) {
+    const std::optional<Json> state = rtc::channelMessage(text);
+    if (!state)
         return;
-    }
-    if (!state.is_object())
-        return;
-    if (const Json *video = json::member(state, "video"); video && video->is_boolean())
+    if (const Json *video = json::member(*state, "video"); video && video->is_boolean())
         m_peerVideo = video->get<bool>();
     notify();
 }
@@ -416,8 +306,7 @@ void CallController::setMic(bool on)
 {
     m_mic = on;
     if (m_localStream)
-        for (const auto &t : m_localStream->audioTracks())
-            t->setEnabled(on);
+        m_localStream->setEnabled(media::MediaKind::Audio, on);
     sendState();
     notify();
 }
@@ -426,8 +315,7 @@ void CallController::setCam(bool on)
 {
     m_camera = on;
     if (m_localStream)
-        for (const auto &t : m_localStream->videoTracks())
-            t->setEnabled(on);
+        m_localStream->setEnabled(media::MediaKind::Video, on);
     sendState();
     notify();
 }
@@ -437,7 +325,7 @@ void CallController::switchCamera()
     if (!m_localStream || m_localStream->videoTracks().isEmpty())
         return;
     QPointer<CallController> self(this);
-    auto switching = m_engine.switchCamera(m_localStream->videoTracks().first());
+    auto switching = context().engine.switchCamera(m_localStream->videoTracks().first());
     switching.then([self](bool switched) {
         if (!self || !switched)
             return;
@@ -448,96 +336,58 @@ void CallController::switchCamera()
 
 void CallController::setSpeaker(bool on)
 {
-    m_engine.setSpeaker(on);
+    context().engine.setSpeaker(on);
 }
 
-QCoro::Task<void> CallController::end(QString why)
+// ------------------------------------------------------------------ ending
+
+QCoro::Task<void> CallController::end(EndReason why)
 {
     if (!isActive())
         co_return;
-    QPointer<CallController> self(this);
-    m_why = why;
-    if (m_relay && m_relay->sid()) {
-        auto ending = m_relay->end();
-        co_await ending;
-        if (!self)
-            co_return;
-    } else {
+    if (!relay()->sid())
         endWhenStarted();
-    }
-    co_await close(why == QLatin1String("parent") ? CallPhase::ended : CallPhase::failed);
+    endNow(why, why == EndReason::parent ? rtc::Stage::ended : rtc::Stage::failed);
 }
 
-QCoro::Task<void> CallController::abort()
+void CallController::abort()
 {
     if (!isActive())
-        co_return;
-    QPointer<CallController> self(this);
-    if (m_relay && m_relay->sid()) {
-        auto ending = m_relay->end();
-        co_await ending;
-        if (!self)
-            co_return;
-    } else {
+        return;
+    if (!relay()->sid())
         endWhenStarted();
-    }
-    co_await fail(QStringLiteral("noMedia"));
+    fail(EndReason::noMedia);
 }
 
+// A call given up before "started" still makes the child ring once "started"
+// comes: answering or calling out, that session ends as soon as it starts.
 void CallController::endWhenStarted()
 {
-    // Outgoing calls too: a child that got the start rings until it is ended.
-    new LateStartedEnd(m_store, m_device.id, m_clock, this);
+    relay()->endWhenStarted(context().clock, LateStartedMs);
+    givenUpCalls().insert(device().id, relay());
 }
 
-void CallController::set(CallPhase phase)
+void CallController::endOnDispose()
 {
-    m_phase = phase;
-    if (phase == CallPhase::ringing && !m_answering && !m_disposed) {
-        m_ringback->setLoop(true);
-        m_ringback->play(media::ringbackResource);
-    } else {
-        m_ringback->stop();
-    }
-    notify();
+    end(EndReason::parent);
 }
 
-QCoro::Task<void> CallController::close(CallPhase phase)
+void CallController::releaseKind()
 {
-    if (m_closed && !isActive())
-        co_return;
     m_closed = true;
-    if (m_ringTimer)
-        m_ringTimer->stop();
-    if (m_relay)
-        m_relay->stop();
-    if (auto peer = std::move(m_peer)) {
-        peer->close();
-        peer.release()->deleteLater();
-    }
+    rtc::CallSlot::instance().release(this);
     m_channel = nullptr;
     if (auto stream = std::move(m_localStream))
         stream->stopAll();
-    if (!m_disposed)
+    if (!isDisposed())
         m_remoteFrames = nullptr;
-    set(phase);
-    co_return;
-}
-
-QCoro::Task<void> CallController::fail(QString reason)
-{
-    m_why = reason;
-    co_await close(CallPhase::failed);
-}
-
-void CallController::dispose()
-{
-    if (m_disposed)
-        return;
-    if (isActive())
-        end();
-    m_disposed = true;
     m_ringback->stop();
+}
+
+void CallController::onDisposed()
+{
+    m_ringback->stop();
+    rtc::CallSlot::instance().release(this);
 }
 
 } // namespace hvt::call

@@ -1,11 +1,12 @@
 #include "call/call_screen.h"
 
 #include "call/call_texts.h"
-#include "call/call_widgets.h"
 #include "kit/buttons.h"
 #include "kit/navigator.h"
 #include "kit/theme.h"
 #include "media/call_icons.h"
+#include "media/call_parts.h"
+#include "media/call_tiles.h"
 #include "media/round_button.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
@@ -29,47 +30,21 @@ constexpr int CallPreviewHeight = 150;
 constexpr int CallPreviewMargin = 12;
 constexpr int CallButtonSize = 60;
 
-QLabel *whiteLabel(const QString &text, qreal scale, bool bold, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setPointSizeF(f.pointSizeF() * scale);
-    f.setBold(bold);
-    label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(pal);
-    return label;
-}
-
 } // namespace
 
-CallScreen::CallScreen(
-    FamilyStore &store, Device device, bool video, bool answering, std::optional<QString> answerId, QWidget *parent)
-    : CallScreen(store, std::move(device), video, answering, std::move(answerId), Clock::system(),
-          media::RtcEngine::system(), parent)
-{
-}
-
-CallScreen::CallScreen(FamilyStore &store, Device device, bool video, bool answering,
-    std::optional<QString> answerId, Clock &clock, media::RtcEngine &engine, QWidget *parent)
+CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, bool answering,
+    std::optional<QString> answerId, QWidget *parent)
     : QWidget(parent)
-    , m_store(store)
+    , m_context(context)
     , m_device(std::move(device))
     , m_video(video)
     , m_answering(answering)
     , m_answerId(std::move(answerId))
-    , m_clock(clock)
-    , m_engine(engine)
     , m_speaker(video)
 {
-    setObjectName(QStringLiteral("callScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
+    makeCallPage(this, QStringLiteral("callScreen"));
 
-    m_remote = new CallVideoFill(this);
+    m_remote = new VideoFill(this);
     m_remote->setObjectName(QStringLiteral("remoteVideo"));
 
     m_bar = new QWidget(this);
@@ -79,9 +54,10 @@ CallScreen::CallScreen(FamilyStore &store, Device device, bool video, bool answe
     m_back->setIconColor([](const Theme &) { return QColor(Qt::white); });
     connect(m_back, &QAbstractButton::clicked, this, &CallScreen::closePage);
     bar->addWidget(m_back);
-    m_title = whiteLabel(QString(), 1.15, true, m_bar);
+    m_title = callLabel(QString(), 1.15, true, m_bar);
     m_title->setObjectName(QStringLiteral("callTitle"));
-    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(false);
+    m_title->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     bar->addWidget(m_title, 1);
 
     m_center = new QWidget(this);
@@ -92,22 +68,13 @@ CallScreen::CallScreen(FamilyStore &store, Device device, bool video, bool answe
     avatar->setName(displayName());
     m_avatar = nullptr;
     center->addWidget(avatar, 0, Qt::AlignHCenter);
-    m_name = whiteLabel(displayName(), 1.8, true, m_center);
-    m_name->setTextFormat(Qt::PlainText);
-    m_name->setAlignment(Qt::AlignCenter);
-    m_name->setWordWrap(true);
+    m_name = callLabel(displayName(), 1.8, true, m_center);
     center->addWidget(m_name);
-    m_status = whiteLabel(QString(), 1.05, false, m_center);
+    m_status = callLabel(QString(), 1.05, false, m_center);
     m_status->setObjectName(QStringLiteral("callStatus"));
-    m_status->setAlignment(Qt::AlignCenter);
-    m_status->setWordWrap(true);
-    m_status->setTextFormat(Qt::PlainText);
     center->addWidget(m_status);
-    m_note = whiteLabel(tc(QStringLiteral("ringingNote")), 0.9, false, m_center);
+    m_note = callLabel(tc(QStringLiteral("ringingNote")), 0.9, false, m_center);
     m_note->setObjectName(QStringLiteral("ringingNote"));
-    m_note->setAlignment(Qt::AlignCenter);
-    m_note->setWordWrap(true);
-    m_note->setTextFormat(Qt::PlainText);
     QPalette notePal = m_note->palette();
     notePal.setColor(QPalette::WindowText, QColor(255, 255, 255, 190));
     m_note->setPalette(notePal);
@@ -120,23 +87,21 @@ CallScreen::CallScreen(FamilyStore &store, Device device, bool video, bool answe
     center->addWidget(m_again, 0, Qt::AlignHCenter);
     center->addStretch();
 
-    m_clockLabel = whiteLabel(QString(), 1.2, true, this);
+    m_clockLabel = callLabel(QString(), 1.2, true, this);
     m_clockLabel->setObjectName(QStringLiteral("callClock"));
-    m_clockLabel->setAlignment(Qt::AlignCenter);
+    m_clockLabel->setWordWrap(false);
     auto *shadow = new QGraphicsDropShadowEffect(m_clockLabel);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 1);
     shadow->setColor(QColor(0, 0, 0, 200));
     m_clockLabel->setGraphicsEffect(shadow);
 
-    m_preview = new CallVideoFill(this);
+    m_preview = new VideoFill(this);
     m_preview->setObjectName(QStringLiteral("ownPreview"));
     m_preview->setRadius(12);
 
-    m_banner = whiteLabel(callText(QStringLiteral("noCamera")), 0.95, false, this);
+    m_banner = callLabel(callText(QStringLiteral("noCamera")), 0.95, false, this);
     m_banner->setObjectName(QStringLiteral("noCameraBanner"));
-    m_banner->setWordWrap(true);
-    m_banner->setAlignment(Qt::AlignCenter);
     m_banner->setAutoFillBackground(true);
     m_banner->setMargin(10);
     QPalette bannerPal = m_banner->palette();
@@ -156,14 +121,16 @@ CallScreen::CallScreen(FamilyStore &store, Device device, bool video, bool answe
     });
     row->addWidget(m_micButton);
     if (m_video) {
-        m_camButton = new RoundButton(glyph(CallIcon::videocam), callText(QStringLiteral("camOff")), CallButtonSize, m_controls);
+        m_camButton = new RoundButton(
+            glyph(CallIcon::videocam), callText(QStringLiteral("camOff")), CallButtonSize, m_controls);
         m_camButton->setObjectName(QStringLiteral("camButton"));
         connect(m_camButton, &QAbstractButton::clicked, this, [this] {
             if (m_call)
                 m_call->setCam(!m_call->camera());
         });
         row->addWidget(m_camButton);
-        m_flipButton = new RoundButton(glyph(CallIcon::flipCamera), callText(QStringLiteral("flip")), CallButtonSize, m_controls);
+        m_flipButton = new RoundButton(
+            glyph(CallIcon::flipCamera), callText(QStringLiteral("flip")), CallButtonSize, m_controls);
         m_flipButton->setObjectName(QStringLiteral("flipButton"));
         connect(m_flipButton, &QAbstractButton::clicked, this, [this] {
             if (m_call)
@@ -171,7 +138,8 @@ CallScreen::CallScreen(FamilyStore &store, Device device, bool video, bool answe
         });
         row->addWidget(m_flipButton);
     }
-    m_speakerButton = new RoundButton(glyph(CallIcon::volumeUp), callText(QStringLiteral("speaker")), CallButtonSize, m_controls);
+    m_speakerButton
+        = new RoundButton(glyph(CallIcon::volumeUp), callText(QStringLiteral("speaker")), CallButtonSize, m_controls);
     m_speakerButton->setObjectName(QStringLiteral("speakerButton"));
     connect(m_speakerButton, &QAbstractButton::clicked, this, [this] {
         m_speaker = !m_speaker;
@@ -180,9 +148,10 @@ CallScreen::CallScreen(FamilyStore &store, Device device, bool video, bool answe
             m_call->setSpeaker(m_speaker);
     });
     row->addWidget(m_speakerButton);
-    m_endButton = new RoundButton(glyph(CallIcon::callEnd), callText(QStringLiteral("end")), CallButtonSize, m_controls);
+    m_endButton
+        = new RoundButton(glyph(CallIcon::callEnd), callText(QStringLiteral("end")), CallButtonSize, m_controls);
     m_endButton->setObjectName(QStringLiteral("endButton"));
-    m_endButton->setColors(QColor(0xE5, 0x39, 0x35), Qt::white);
+    m_endButton->setColors(RoundButton::endRed(), Qt::white);
     connect(m_endButton, &QAbstractButton::clicked, this, [this] {
         if (m_call)
             m_call->end();
@@ -221,7 +190,7 @@ QString CallScreen::tc(const QString &key) const
 void CallScreen::startCall()
 {
     // The controller belongs to this page: it goes with it.
-    m_call = new CallController(m_store, m_device, m_answerId, m_answering, m_video, m_clock, m_engine, this);
+    m_call = new CallController(m_context, m_device, m_answerId, m_answering, m_video, this);
     connect(m_call, &CallController::changed, this, &CallScreen::refresh);
     QPointer<CallScreen> self(this);
     QPointer<CallController> call = m_call;
@@ -247,23 +216,40 @@ QString CallScreen::clockText() const
 {
     if (!m_call || !m_call->connectedAt())
         return {};
-    const qint64 seconds = std::max<qint64>(0, (m_clock.now().msecsSinceEpoch() - m_call->connectedAt()->msecsSinceEpoch()) / 1000);
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    const qint64 now = m_context.clock.now().msecsSinceEpoch();
+    const qint64 seconds = std::max<qint64>(0, (now - m_call->connectedAt()->msecsSinceEpoch()) / 1000);
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString CallScreen::status() const
 {
     if (!m_call)
         return {};
-    static const QStringList own = { QStringLiteral("declined"), QStringLiteral("noAnswer"), QStringLiteral("missed"),
-        QStringLiteral("network"), QStringLiteral("unsupported"), QStringLiteral("forbidden"), QStringLiteral("noMedia") };
+    using rtc::EndReason;
     switch (m_call->phase()) {
     case CallPhase::ended:
     case CallPhase::failed: {
-        const QString why = m_call->why().value_or(QString());
-        if (own.contains(why))
-            return tc(why);
-        return tc(why == QLatin1String("parent") ? QStringLiteral("ended") : QStringLiteral("failed"));
+        const EndReason why = m_call->why().value_or(EndReason::failed);
+        QString own = tc(QStringLiteral("failed"));
+        switch (why) {
+        case EndReason::declined:
+        case EndReason::noAnswer:
+        case EndReason::missed:
+        case EndReason::network:
+        case EndReason::unsupported:
+        case EndReason::forbidden:
+        case EndReason::noMedia:
+            own = tc(rtc::reasonKey(why));
+            break;
+        case EndReason::parent:
+            own = tc(QStringLiteral("ended"));
+            break;
+        default:
+            break;
+        }
+        return m_call->ending() ? rtc::endSentence(*m_call->ending(), own) : own;
     }
     case CallPhase::idle:
     case CallPhase::ringing:
@@ -293,12 +279,12 @@ void CallScreen::refresh()
     if (!m_call)
         return;
     CallController &c = *m_call;
-    m_title->setText(callText(m_video ? QStringLiteral("video") : QStringLiteral("audio")) + QStringLiteral(" · ")
-        + displayName());
+    m_title->setText(
+        callText(m_video ? QStringLiteral("video") : QStringLiteral("audio")) + QStringLiteral(" · ") + displayName());
     // The page's direction, not the text's: an English title still starts
     // beside the back arrow on a right-to-left page.
-    m_title->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
-        | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    m_title->setAlignment(
+        Qt::AlignAbsolute | Qt::AlignVCenter | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     const bool remote = showsRemoteVideo();
     m_remote->setSource(c.remoteVideo());
     m_remote->setVisible(remote);
@@ -346,7 +332,8 @@ void CallScreen::relayout()
     const int bannerW = std::max(bannerWidth, std::min(all.width() - 24, 320));
     m_banner->setFixedWidth(bannerW);
     const int bannerH = m_banner->heightForWidth(bannerW);
-    const int bannerTop = m_preview->isVisible() && bannerWidth < 200 ? m_preview->geometry().bottom() + 8 : body.top() + 8;
+    const int bannerTop
+        = m_preview->isVisible() && bannerWidth < 200 ? m_preview->geometry().bottom() + 8 : body.top() + 8;
     m_banner->setGeometry((all.width() - bannerW) / 2, bannerTop, bannerW, bannerH);
     m_preview->raise();
     m_banner->raise();
@@ -384,7 +371,7 @@ void CallScreen::closePage()
 void registerCallPages()
 {
     FeaturePages::instance().callScreen = [](FamilyStore &store, const Device &device, bool video) -> QWidget * {
-        return new CallScreen(store, device, video);
+        return new CallScreen(rtc::SessionContext::of(store), device, video);
     };
 }
 

@@ -21,20 +21,16 @@ namespace hvt {
 class FamilyStore;
 class IconButton;
 class RoundButton;
+class VideoFill;
 } // namespace hvt
 
 namespace hvt::call {
 
-class CallVideoFill;
-
 class CallScreen : public QWidget {
     Q_OBJECT
 public:
-    CallScreen(FamilyStore &store, Device device, bool video, bool answering = false,
+    CallScreen(rtc::SessionContext context, Device device, bool video, bool answering = false,
         std::optional<QString> answerId = std::nullopt, QWidget *parent = nullptr);
-    // Tests: the controller's clock and engine.
-    CallScreen(FamilyStore &store, Device device, bool video, bool answering, std::optional<QString> answerId,
-        Clock &clock, media::RtcEngine &engine, QWidget *parent = nullptr);
     ~CallScreen() override;
 
     CallController *call() const { return m_call; }
@@ -57,13 +53,11 @@ private:
     void closePage();
     QString tc(const QString &key) const;
 
-    FamilyStore &m_store;
+    rtc::SessionContext m_context;
     Device m_device;
     bool m_video;
     bool m_answering;
     std::optional<QString> m_answerId;
-    Clock &m_clock;
-    media::RtcEngine &m_engine;
     QPointer<CallController> m_call;
     bool m_speaker;
 
@@ -71,8 +65,8 @@ private:
     QWidget *m_bar = nullptr;
     IconButton *m_back = nullptr;
     QLabel *m_title = nullptr;
-    CallVideoFill *m_remote = nullptr;
-    CallVideoFill *m_preview = nullptr;
+    VideoFill *m_remote = nullptr;
+    VideoFill *m_preview = nullptr;
     QLabel *m_clockLabel = nullptr;
     QLabel *m_banner = nullptr;
     QWidget *m_center = nullptr;

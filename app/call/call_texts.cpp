@@ -6,6 +6,11 @@
 
 namespace hvt::call {
 
+QString childDisplayName(const QString &childName, const QString &deviceName)
+{
+    return childName.trimmed().isEmpty() ? deviceName : childName;
+}
+
 QString callText(const QString &key)
 {
     return l10n::featureText(feature_text::callTable(), key);

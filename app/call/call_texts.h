@@ -10,5 +10,7 @@ namespace hvt::call {
 
 QString callText(const QString &key);
 QString incomingText(const QString &key);
+// The device's child name, or its name when the child name is empty.
+QString childDisplayName(const QString &childName, const QString &deviceName);
 
 } // namespace hvt::call

@@ -2,16 +2,18 @@
 
 #include "call/call_screen.h"
 #include "call/call_texts.h"
-#include "call/call_widgets.h"
 #include "instant.h"
 #include "kit/navigator.h"
 #include "media/call_icons.h"
+#include "media/call_parts.h"
+#include "media/call_tiles.h"
 #include "media/deferred.h"
 #include "media/ring.h"
 #include "media/round_button.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
 #include "peer_json.h"
+#include "rtc/call_slot.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,36 +32,14 @@ std::optional<Device> incomingDevice(FamilyStore &store, const QString &id)
     return std::nullopt;
 }
 
-QLabel *incomingLabel(const QString &text, qreal scale, bool bold, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setPointSizeF(f.pointSizeF() * scale);
-    f.setBold(bold);
-    label->setFont(f);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(pal);
-    return label;
-}
-
 } // namespace
 
 // ------------------------------------------------------------ IncomingCalls
 
-IncomingCalls::IncomingCalls(FamilyStore &store, NavigatorGetter navigator, QObject *parent)
-    : IncomingCalls(store, std::move(navigator), Clock::system(), parent)
-{
-}
-
-IncomingCalls::IncomingCalls(FamilyStore &store, NavigatorGetter navigator, Clock &clock, QObject *parent)
+IncomingCalls::IncomingCalls(rtc::SessionContext context, NavigatorGetter navigator, QObject *parent)
     : QObject(parent)
-    , m_store(store)
+    , m_context(context)
     , m_navigator(std::move(navigator))
-    , m_clock(clock)
 {
 }
 
@@ -68,7 +48,7 @@ IncomingCalls::~IncomingCalls() = default;
 void IncomingCalls::start()
 {
     if (!m_events.isActive())
-        m_events = m_store.dialEvents().listen(this, [this](const Json &dial) { onDial(dial); });
+        m_events = m_context.store.dialEvents().listen(this, [this](const Json &dial) { onDial(dial); });
 }
 
 void IncomingCalls::dispose()
@@ -80,9 +60,9 @@ QCoro::Task<void> IncomingCalls::show(Json data)
 {
     QPointer<IncomingCalls> self(this);
     const QString deviceId = json::textIfString(data, "deviceId").value_or(QString());
-    for (int i = 0; i < DeviceWaitTries && !incomingDevice(m_store, deviceId); ++i) {
+    for (int i = 0; i < DeviceWaitTries && !incomingDevice(m_context.store, deviceId); ++i) {
         media::Deferred<media::Done> wait;
-        auto timer = m_clock.singleShot(DeviceWaitMs, [wait]() mutable { wait.resolve({}); });
+        auto timer = m_context.clock.singleShot(DeviceWaitMs, [wait]() mutable { wait.resolve({}); });
         co_await wait;
         if (!self)
             co_return;
@@ -98,10 +78,11 @@ void IncomingCalls::onDial(const Json &dial)
     if (!id || id == m_shownId)
         return;
     if (const auto atText = json::textIfString(dial, "at")) {
-        if (const auto at = Instant::parse(*atText); at && m_clock.now().msecsSinceEpoch() - at->msecsSinceEpoch() > StaleDialMs)
+        if (const auto at = Instant::parse(*atText);
+            at && m_context.clock.now().msecsSinceEpoch() - at->msecsSinceEpoch() > StaleDialMs)
             return;
     }
-    const auto device = incomingDevice(m_store, json::textIfString(dial, "deviceId").value_or(QString()));
+    const auto device = incomingDevice(m_context.store, json::textIfString(dial, "deviceId").value_or(QString()));
     if (!device)
         return;
     Navigator *nav = m_navigator ? m_navigator() : nullptr;
@@ -110,7 +91,7 @@ void IncomingCalls::onDial(const Json &dial)
     const Json *videoFlag = json::member(dial, "video");
     const bool video = !(videoFlag && videoFlag->is_boolean() && !videoFlag->get<bool>());
     m_shownId = *id;
-    auto *screen = new IncomingCallScreen(m_store, *device, *id, video, m_clock);
+    auto *screen = new IncomingCallScreen(m_context, *device, *id, video);
     Pending<QVariant> closed = nav->pushPage(screen);
     QPointer<IncomingCalls> self(this);
     const QString shown = *id;
@@ -122,24 +103,15 @@ void IncomingCalls::onDial(const Json &dial)
 
 // -------------------------------------------------------- IncomingCallScreen
 
-IncomingCallScreen::IncomingCallScreen(FamilyStore &store, Device device, QString id, bool video, QWidget *parent)
-    : IncomingCallScreen(store, std::move(device), std::move(id), video, Clock::system(), parent)
-{
-}
-
 IncomingCallScreen::IncomingCallScreen(
-    FamilyStore &store, Device device, QString id, bool video, Clock &clock, QWidget *parent)
+    rtc::SessionContext context, Device device, QString id, bool video, QWidget *parent)
     : QWidget(parent)
-    , m_store(store)
+    , m_context(context)
     , m_device(std::move(device))
     , m_id(std::move(id))
     , m_video(video)
 {
-    setObjectName(QStringLiteral("incomingCallScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
+    makeCallPage(this, QStringLiteral("incomingCallScreen"));
     // A back attempt declines the call.
     setLeaveGuard(this, [this] {
         decline();
@@ -147,25 +119,32 @@ IncomingCallScreen::IncomingCallScreen(
     });
 
     const QString name = childDisplayName(m_device.childName, m_device.name);
-    auto *column = new QVBoxLayout(this);
+    auto *column = new QVBoxLayout(scrollingCallContent(this));
     column->setContentsMargins(24, 24, 24, 48);
     column->addStretch(2);
     auto *avatar = new CallAvatar(56, this);
     avatar->setName(name);
     column->addWidget(avatar, 0, Qt::AlignHCenter);
     column->addSpacing(20);
-    auto *calling = incomingLabel(incomingText(QStringLiteral("calling")).replace(QStringLiteral("{child}"), name), 1.8, true, this);
+    auto *calling
+        = callLabel(incomingText(QStringLiteral("calling")).replace(QStringLiteral("{child}"), name), 1.8, true, this);
     calling->setObjectName(QStringLiteral("callingText"));
     column->addWidget(calling);
     column->addSpacing(6);
-    auto *kind = incomingLabel(incomingText(video ? QStringLiteral("video") : QStringLiteral("audio")) + QStringLiteral(" · ")
-            + incomingText(QStringLiteral("from")).replace(QStringLiteral("{device}"), m_device.name),
-        1.0, false, this);
+    auto *kind
+        = callLabel(incomingText(video ? QStringLiteral("video") : QStringLiteral("audio")) + QStringLiteral(" · ")
+                + incomingText(QStringLiteral("from")).replace(QStringLiteral("{device}"), m_device.name),
+            1.0, false, this);
     kind->setObjectName(QStringLiteral("callKind"));
     QPalette kindPal = kind->palette();
     kindPal.setColor(QPalette::WindowText, QColor(255, 255, 255, 200));
     kind->setPalette(kindPal);
     column->addWidget(kind);
+    // A call is running: answering this one ends it.
+    if (QWidget *running = runningCallNote(rtc::CallSlot::instance().label(), this)) {
+        column->addSpacing(14);
+        column->addWidget(running, 0, Qt::AlignHCenter);
+    }
     column->addStretch(3);
 
     auto *row = new QHBoxLayout;
@@ -173,12 +152,13 @@ IncomingCallScreen::IncomingCallScreen(
     row->addStretch();
     auto *declineButton = new RoundButton(glyph(CallIcon::callEnd), incomingText(QStringLiteral("decline")), 72, this);
     declineButton->setObjectName(QStringLiteral("declineButton"));
-    declineButton->setColors(QColor(0xE5, 0x39, 0x35), Qt::white);
+    declineButton->setColors(RoundButton::endRed(), Qt::white);
     connect(declineButton, &QAbstractButton::clicked, this, &IncomingCallScreen::decline);
     row->addWidget(declineButton);
-    const QColor green(0x2E, 0x9E, 0x5B);
+    const QColor green = RoundButton::answerGreen();
     if (video) {
-        auto *answerVideo = new RoundButton(glyph(CallIcon::videocam), incomingText(QStringLiteral("answerVideo")), 72, this);
+        auto *answerVideo
+            = new RoundButton(glyph(CallIcon::videocam), incomingText(QStringLiteral("answerVideo")), 72, this);
         answerVideo->setObjectName(QStringLiteral("answerVideoButton"));
         answerVideo->setColors(green, Qt::white);
         connect(answerVideo, &QAbstractButton::clicked, this, [this] { answer(true); });
@@ -194,11 +174,11 @@ IncomingCallScreen::IncomingCallScreen(
     column->addLayout(row);
 
     media::playIncomingRing();
-    m_events = store.dialEvents().listen(this, [this](const Json &dial) {
+    m_events = m_context.store.dialEvents().listen(this, [this](const Json &dial) {
         if (json::textIfString(dial, "op") == QLatin1String("end") && json::textIfString(dial, "id") == m_id)
             closePage();
     });
-    m_timer = clock.singleShot(CloseAfterMs, [this] { closePage(); });
+    m_timer = m_context.clock.singleShot(CloseAfterMs, [this] { closePage(); });
 }
 
 IncomingCallScreen::~IncomingCallScreen()
@@ -229,9 +209,11 @@ void IncomingCallScreen::decline()
         try {
             co_await store.declineDial(deviceId, id);
         } catch (const std::exception &) {
+            // The page is gone and the child's ring gives up on its own when
+            // no answer comes: there is nothing left to tell the parent.
         }
     };
-    declining(m_store, m_device.id, m_id);
+    declining(m_context.store, m_device.id, m_id);
     closePage();
 }
 
@@ -240,19 +222,19 @@ void IncomingCallScreen::answer(bool video)
     if (m_done)
         return;
     Navigator *nav = Navigator::of(this);
-    FamilyStore &store = m_store;
+    const rtc::SessionContext context = m_context;
     const Device device = m_device;
     const QString id = m_id;
     closePage();
     if (nav)
-        nav->pushPage(new CallScreen(store, device, video, true, id));
+        nav->pushPage(new CallScreen(context, device, video, true, id));
 }
 
 void registerIncomingCalls()
 {
-    FeaturePages::instance().incomingCalls = [](FamilyStore &store, std::function<Navigator *()> navigator,
-                                                QObject *owner) -> QObject * {
-        auto *calls = new IncomingCalls(store, std::move(navigator), owner);
+    FeaturePages::instance().incomingCalls
+        = [](FamilyStore &store, std::function<Navigator *()> navigator, QObject *owner) -> QObject * {
+        auto *calls = new IncomingCalls(rtc::SessionContext::of(store), std::move(navigator), owner);
         calls->start();
         return calls;
     };

@@ -5,6 +5,8 @@
 // answers (with or without video) or declines, the child gives up, or a
 // minute passes. The home screen keeps one IncomingCalls for its session.
 
+#include "rtc/session_context.h"
+
 #include "clock.h"
 #include "device.h"
 #include "json_support.h"
@@ -34,8 +36,7 @@ public:
     static constexpr qint64 DeviceWaitMs = 500;
 
     using NavigatorGetter = std::function<Navigator *()>;
-    IncomingCalls(FamilyStore &store, NavigatorGetter navigator, QObject *parent = nullptr);
-    IncomingCalls(FamilyStore &store, NavigatorGetter navigator, Clock &clock, QObject *parent = nullptr);
+    IncomingCalls(rtc::SessionContext context, NavigatorGetter navigator, QObject *parent = nullptr);
     ~IncomingCalls() override;
 
     void start();
@@ -48,9 +49,8 @@ public:
     void onDial(const Json &dial);
 
 private:
-    FamilyStore &m_store;
+    rtc::SessionContext m_context;
     NavigatorGetter m_navigator;
-    Clock &m_clock;
     Subscription m_events;
     std::optional<QString> m_shownId;
 };
@@ -60,8 +60,7 @@ class IncomingCallScreen : public QWidget {
 public:
     static constexpr qint64 CloseAfterMs = 60'000;
 
-    IncomingCallScreen(FamilyStore &store, Device device, QString id, bool video, QWidget *parent = nullptr);
-    IncomingCallScreen(FamilyStore &store, Device device, QString id, bool video, Clock &clock, QWidget *parent = nullptr);
+    IncomingCallScreen(rtc::SessionContext context, Device device, QString id, bool video, QWidget *parent = nullptr);
     ~IncomingCallScreen() override;
 
     const QString &dialId() const { return m_id; }
@@ -73,7 +72,7 @@ public:
 private:
     void closePage();
 
-    FamilyStore &m_store;
+    rtc::SessionContext m_context;
     Device m_device;
     QString m_id;
     bool m_video;

@@ -7,7 +7,7 @@
 
 #include "camera/camera_controller.h"
 #include "device.h"
-#include "talk/talk_controller.h"
+#include "rtc/talk_session.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -30,15 +30,13 @@ class CameraPicture;
 class CameraScreen : public QWidget {
     Q_OBJECT
 public:
-    CameraScreen(FamilyStore &store, Device device, QWidget *parent = nullptr);
-    // Tests: the sessions' clock and engine.
-    CameraScreen(FamilyStore &store, Device device, Clock &clock, media::RtcEngine &engine, QWidget *parent = nullptr);
+    CameraScreen(rtc::SessionContext context, Device device, QWidget *parent = nullptr);
     ~CameraScreen() override;
 
     static bool supported(const Device &device);
 
     CameraController *cam() const { return m_cam; }
-    talk::TalkController *talkSession() const { return m_talk; }
+    rtc::TalkSession *talkSession() const { return m_talk; }
     bool talking() const { return m_talking; }
     double volume() const { return m_volume; }
     bool desktopChild() const;
@@ -58,12 +56,11 @@ private:
     QCoro::Task<void> runToggle();
     QString pkc(const QString &key) const;
 
+    rtc::SessionContext m_context;
     FamilyStore &m_store;
     Device m_device;
-    Clock &m_clock;
-    media::RtcEngine &m_engine;
     QPointer<CameraController> m_cam;
-    QPointer<talk::TalkController> m_talk;
+    QPointer<rtc::TalkSession> m_talk;
     bool m_talking = false;
     double m_volume = 0.7;
 

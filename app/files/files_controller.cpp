@@ -1,23 +1,20 @@
 #include "files/files_controller.h"
 
 #include "files/received_files_io.h"
-#include "media/peer_connection.h"
-#include "media/rc_relay.h"
-#include "media/rtc_data_channel.h"
-#include "net/family_store.h"
+#include "rtc/peer_link.h"
+
+#include "data_channel.h"
 #include "peer_json.h"
 
 #include <QDebug>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 
 namespace hvt::files {
 
 namespace {
-
-using media::PeerConnection;
-using media::RcRelay;
 
 FsListing listingWith(const QString &path, const char *error)
 {
@@ -31,34 +28,28 @@ FsListing listingWith(const QString &path, const char *error)
 
 } // namespace
 
-FilesController::FilesController(FamilyStore &store, Device device, QObject *parent)
-    : FilesController(store, std::move(device), store.clock(), parent)
-{
-}
-
-FilesController::FilesController(FamilyStore &store, Device device, Clock &clock, QObject *parent)
-    : QObject(parent)
-    , m_store(store)
-    , m_device(std::move(device))
-    , m_clock(clock)
+FilesController::FilesController(rtc::SessionContext context, Device device, QObject *parent)
+    : RelaySession(context, std::move(device), rtc::SessionKind::Files, parent)
 {
 }
 
 FilesController::~FilesController()
 {
-    m_disposed = true;
-    close(FilesPhase::Ended);
+    dispose();
 }
 
-void FilesController::notify()
+FilesPhase FilesController::phase() const
 {
-    if (!m_disposed)
-        Q_EMIT changed();
+    // Before the hello, an idle controller is as good as starting.
+    static constexpr FilesPhase byStage[]
+        = { FilesPhase::Starting, FilesPhase::Starting, FilesPhase::Connected, FilesPhase::Ended, FilesPhase::Failed };
+    return byStage[int(stage())];
 }
 
 QString FilesController::previewKey(const FsEntry &entry)
 {
-    const QString time = entry.modified() ? QString::number(entry.modified()->msecsSinceEpoch()) : QStringLiteral("null");
+    const QString time
+        = entry.modified() ? QString::number(entry.modified()->msecsSinceEpoch()) : QStringLiteral("null");
     return entry.path() + QLatin1Char('|') + QString::number(entry.size()) + QLatin1Char('|') + time;
 }
 
@@ -66,119 +57,55 @@ QString FilesController::previewKey(const FsEntry &entry)
 
 void FilesController::start()
 {
-    if (m_relay || m_disposed)
+    if (stage() != rtc::Stage::idle || isDisposed())
         return;
-    m_relay = std::make_unique<RcRelay>(m_store, m_device.id, media::SessionKind::Files);
-    connect(m_relay.get(), &RcRelay::started, this, [this] {
-        m_started = true;
-        makeOffer();
-    });
-    connect(m_relay.get(), &RcRelay::error, this,
-        [this](std::optional<int> code) { fail(RcRelay::errorReason(media::SessionKind::Files, code)); });
-    connect(m_relay.get(), &RcRelay::ended, this, [this](bool byParent) {
-        if (!active())
-            return;
-        m_reason = byParent ? QStringLiteral("parent") : QStringLiteral("device");
-        close(FilesPhase::Ended);
-    });
-    connect(m_relay.get(), &RcRelay::answerFailed, this, [this](const QString &why) {
-        qDebug("files: the child's answer was refused: %s", qPrintable(why));
-        fail(QStringLiteral("failed"));
-    });
-    m_startTimer = m_clock.singleShot(StartGuardMs, [this] {
-        if (m_phase != FilesPhase::Starting)
-            return;
-        fail(!m_started || !m_relay->isReady() ? QStringLiteral("noAnswer") : QStringLiteral("failed"));
-    });
-    startRelay();
+    beginAttempt();
+    armGuard(StartGuardMs);
+    sendStart();
 }
 
-QCoro::Task<void> FilesController::startRelay()
+void FilesController::onGuard()
 {
-    QPointer<FilesController> self(this);
-    bool sent = true;
-    try {
-        co_await m_relay->start();
-    } catch (const std::exception &e) {
-        qDebug("files: the session could not be started: %s", e.what());
-        sent = false;
-    }
-    if (self && !sent && m_phase == FilesPhase::Starting)
-        fail(QStringLiteral("failed"));
+    if (stage() != rtc::Stage::starting)
+        return;
+    fail(!relay()->sid() || !relay()->isReady() ? rtc::EndReason::noAnswer : rtc::EndReason::failed);
 }
 
-QCoro::Task<void> FilesController::makeOffer()
+void FilesController::onLost(const rtc::Loss &loss)
 {
-    QPointer<FilesController> self(this);
-    auto *peer = new PeerConnection(m_relay->peerConfig(), this);
-    if (!active()) {
-        peer->deleteLater();
-        co_return;
-    }
-    replacePeer(peer);
-    QPointer<PeerConnection> guard(peer);
-    m_channel = peer->isValid() ? peer->createDataChannel(QStringLiteral("files")) : nullptr;
-    if (!m_channel) {
-        fail(QStringLiteral("failed"));
-        co_return;
-    }
-    FileLink::Io io = FileLink::channelIo(*m_channel);
+    fail(loss.reason(rtc::EndReason::failed), loss.failure);
+}
+
+QCoro::Task<bool> FilesController::buildPeer(rtc::PeerLink &link)
+{
+    DataChannel *channel
+        = link.peer().createDataChannel(QStringLiteral("files"), media::DataChannelOptions::reliable());
+    if (!channel)
+        co_return false;
+    m_channel = channel;
+    FileLink::Io io = FileLink::channelIo(*channel);
     io.openSink = [this](const QString &name, qint64, FileLink::SinkReady ready) { openSink(name, std::move(ready)); };
     io.onTransfer = [this](const TransferPtr &transfer) { onTransfer(transfer); };
-    m_link = std::make_shared<FileLink>(std::move(io), m_clock);
-    const std::weak_ptr<FileLink> link = m_link;
-    connect(m_channel, &DataChannel::binaryReceived, this, [link](const QByteArray &bytes) {
-        if (auto l = link.lock())
+    m_link = std::make_shared<FileLink>(std::move(io), context().clock);
+    const std::weak_ptr<FileLink> fileLink = m_link;
+    connect(channel, &DataChannel::binaryReceived, this, [fileLink](const QByteArray &bytes) {
+        if (auto l = fileLink.lock())
             l->onBinary(bytes);
     });
-    connect(m_channel, &DataChannel::textReceived, this, &FilesController::onText);
-    connect(m_channel, &DataChannel::closed, this, [this, guard] {
-        if (!active() || guard != m_peer)
+    connect(channel, &DataChannel::textReceived, this, &FilesController::onText);
+    QPointer<rtc::PeerLink> guard(&link);
+    connect(channel, &DataChannel::closed, this, [this, guard] {
+        if (!isActive() || !guard || guard != this->link())
             return;
-        m_reason = QStringLiteral("device");
-        close(FilesPhase::Ended);
+        // A link that failed closes its channels too: that is a lost child,
+        // not the child ending the session.
+        const media::PeerState state = guard->peer().state();
+        if (state == media::PeerState::Failed || state == media::PeerState::Disconnected)
+            onLost(rtc::Loss {});
+        else
+            close(rtc::Stage::ended, { rtc::EndReason::device, nullptr });
     });
-    connect(peer, &PeerConnection::localCandidate, this, [this, guard](const media::IceCandidate &candidate) {
-        if (guard == m_peer && m_relay)
-            m_relay->sendCandidate(candidate);
-    });
-    connect(peer, &PeerConnection::stateChanged, this, [this, guard](media::PeerState state) {
-        if (guard == m_peer && state == media::PeerState::Failed && active())
-            fail(QStringLiteral("failed"));
-    });
-    m_relay->attach(peer, peer);
-    try {
-        const media::SessionDescription offer = co_await peer->createOffer();
-        if (!self || !guard || guard != m_peer || !active())
-            co_return;
-        co_await peer->setLocalDescription(offer);
-        if (!self || !guard || guard != m_peer || !active())
-            co_return;
-        m_relay->sendDescription(offer);
-    } catch (const std::exception &e) {
-        if (!self || guard != m_peer || !active())
-            co_return;
-        qDebug("files: no offer: %s", e.what());
-        fail(QStringLiteral("failed"));
-    }
-}
-
-// A new peer closes the one it replaces, with its link: transfers still
-// running on the old link end as "closed", and their partial files go.
-void FilesController::replacePeer(PeerConnection *peer)
-{
-    if (m_link) {
-        m_link->close();
-        QTimer::singleShot(0, [old = std::move(m_link)] {});
-    }
-    if (m_relay)
-        m_relay->detach();
-    m_channel = nullptr;
-    if (m_peer) {
-        m_peer->close();
-        m_peer->deleteLater();
-    }
-    m_peer = peer;
+    co_return true;
 }
 
 bool FilesController::sendJson(const Json &message)
@@ -186,74 +113,35 @@ bool FilesController::sendJson(const Json &message)
     return m_channel && m_channel->sendText(QString::fromUtf8(json::dump(message)));
 }
 
-void FilesController::fail(const QString &reason)
+// The link closes with the session: transfers still running end as "closed"
+// and their partial files go; listings and the folder's wait end too.
+void FilesController::releaseKind()
 {
-    if (!active())
-        return;
-    m_reason = reason;
-    if (m_relay)
-        m_relay->endDetached();
-    close(FilesPhase::Failed);
-}
-
-QCoro::Task<void> FilesController::end()
-{
-    if (!active())
-        co_return;
-    QPointer<FilesController> self(this);
-    m_reason = QStringLiteral("parent");
-    if (m_relay)
-        co_await m_relay->end();
-    if (self)
-        close(FilesPhase::Ended);
-}
-
-void FilesController::close(FilesPhase phase)
-{
-    if (!active())
-        return;
-    m_phase = phase;
-    m_startTimer.reset();
-    auto link = m_link;
-    if (link)
+    if (auto link = std::move(m_link)) {
         link->close();
+        QTimer::singleShot(0, [old = std::move(link)] {});
+    }
+    m_channel = nullptr;
+    // Stopped, not freed: this may run from the check's own callback.
+    if (m_stallCheck)
+        m_stallCheck->stop();
     for (auto &[req, pending] : std::exchange(m_pendingLists, {}))
         pending.listing.resolve(listingWith(QString(), "closed"));
     settleFolderWait(Outcome::Closed);
-    replacePeer(nullptr);
-    notify();
-}
-
-void FilesController::dispose()
-{
-    if (active()) {
-        m_reason = QStringLiteral("parent");
-        if (m_relay)
-            m_relay->endDetached();
-        close(FilesPhase::Ended);
-    }
-    m_disposed = true;
-    m_startTimer.reset();
-    if (m_relay)
-        m_relay->stop();
 }
 
 // ------------------------------------------------------------------ channel
 
 void FilesController::onText(const QString &text)
 {
-    if (!active())
+    if (!isActive())
         return;
     if (m_link && m_link->onText(text))
         return;
-    Json message;
-    try {
-        message = json::parse(text.toUtf8());
-    } catch (const std::exception &) {
+    const std::optional<Json> parsed = rtc::channelMessage(text);
+    if (!parsed)
         return;
-    }
-    if (!message.is_object())
-        return;
+    const Json &message = *parsed;
     const QString type = json::textIfString(message, "t").value_or(QString());
     if (type == QLatin1String("hello")) {
         onHello(message);
@@ -295,8 +183,8 @@ void FilesController::onHello(const Json &message)
             }
         }
     }
-    m_startTimer.reset();
-    m_phase = FilesPhase::Connected;
+    cancelGuard();
+    setConnected();
     notify();
 }
 
@@ -313,12 +201,17 @@ void FilesController::openSink(const QString &name, FileLink::SinkReady ready)
 
 void FilesController::onTransfer(const TransferPtr &transfer)
 {
-    if (!m_transfers.contains(transfer))
+    const bool first = !m_transfers.contains(transfer);
+    if (first)
         m_transfers.append(transfer);
     const bool incoming = transfer->dir() == TransferDir::Incoming;
     if (incoming && m_folderWait && !m_folderWait->transfer && transfer->isRunning()
         && transfer->name() == m_folderWait->name)
         m_folderWait->transfer = transfer;
+    // A file asked for with "View" goes to the preview folder (a folder's files never do).
+    const bool ofFolder = m_folderWait && m_folderWait->transfer == transfer;
+    if (first && incoming && !ofFolder && m_viewNames.contains(transfer->name()))
+        m_previewTransfers.insert(transfer.get());
     if (incoming && !transfer->isRunning() && m_folderWait && m_folderWait->transfer == transfer) {
         const bool saved = transfer->state() == TransferState::Done;
         const bool busy = transfer->error() == QLatin1String("busy");
@@ -333,7 +226,58 @@ void FilesController::onTransfer(const TransferPtr &transfer)
             m_previews.insert(key, *transfer->path());
         launchReceivedFile(*transfer->path());
     }
+    watchStall();
     notify();
+}
+
+// ------------------------------------------------------------------ stalls
+
+qint64 FilesController::runningBytes() const
+{
+    qint64 sum = 0;
+    for (const TransferPtr &t : m_transfers)
+        if (t->isRunning())
+            sum += t->bytes();
+    return sum;
+}
+
+// While a transfer runs, its bytes must move: a child that stopped sending
+// with the link up (or vanished on an idle link) is lost after StallLimitMs.
+void FilesController::watchStall()
+{
+    const bool running
+        = std::any_of(m_transfers.cbegin(), m_transfers.cend(), [](const TransferPtr &t) { return t->isRunning(); });
+    if (!running || !isActive()) {
+        if (m_stallCheck)
+            m_stallCheck->stop();
+        return;
+    }
+    const qint64 bytes = runningBytes();
+    if (bytes != m_stallBytes) {
+        m_stallBytes = bytes;
+        m_lastMoveMs = context().clock.now().msecsSinceEpoch();
+    }
+    if (!m_stallCheck) {
+        m_stallCheck = context().clock.createTimer();
+        m_stallCheck->setSingleShot(false);
+        m_stallCheck->setCallback([this] { checkStall(); });
+    }
+    if (!m_stallCheck->isActive()) {
+        m_lastMoveMs = context().clock.now().msecsSinceEpoch();
+        m_stallCheck->start(StallCheckMs);
+    }
+}
+
+void FilesController::checkStall()
+{
+    watchStall();
+    if (!m_stallCheck->isActive())
+        return;
+    if (context().clock.now().msecsSinceEpoch() - m_lastMoveMs < StallLimitMs)
+        return;
+    m_stallCheck->stop();
+    qDebug().noquote() << QStringLiteral("HVT files: no bytes for %1 ms with a transfer running").arg(StallLimitMs);
+    onLost(rtc::Loss {});
 }
 
 // ------------------------------------------------------------------ operations
@@ -350,13 +294,13 @@ QCoro::Task<FsListing> FilesController::list(QString path)
         j["more"] = false;
         co_return FsListing::fromJson(j);
     }
-    if (!m_channel || m_phase != FilesPhase::Connected)
+    if (!m_channel || !connected())
         co_return listingWith(path, "closed");
     const int req = ++m_nextReq;
     media::Deferred<FsListing> waiter;
     PendingList pending;
     pending.listing = waiter;
-    pending.timer = m_clock.singleShot(ListTimeoutMs, [this, req, path] {
+    pending.timer = context().clock.singleShot(ListTimeoutMs, [this, req, path] {
         auto it = m_pendingLists.find(req);
         if (it == m_pendingLists.end())
             return;
@@ -375,7 +319,7 @@ QCoro::Task<FsListing> FilesController::list(QString path)
 
 void FilesController::get(const FsEntry &entry, bool view)
 {
-    if (!m_channel || entry.isDir() || m_phase != FilesPhase::Connected)
+    if (!m_channel || entry.isDir() || !connected())
         return;
     const QString name = FileLink::clean(entry.name());
     if (view) {

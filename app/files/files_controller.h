@@ -1,7 +1,7 @@
 #pragma once
 
-// One file-browsing session with one child device: the relay (kind "files")
-// sets up a peer connection with one reliable data channel "files", on which
+// One file-browsing session with one child device: a relay session of kind
+// "files" on the session core, with one reliable data channel "files", on which
 // the controller lists the child's folders, downloads single files (to the
 // save folder, or to the preview folder for "View"), downloads whole folders
 // file by file, and sums folder sizes. File bytes travel over the file link
@@ -10,13 +10,13 @@
 // An observable state object: every change of the public state emits
 // `changed`, never after dispose().
 
+#include "rtc/relay_session.h"
+
 #include "clock.h"
-#include "device.h"
 #include "file_transfer.h"
 #include "remote_files.h"
 
 #include "media/deferred.h"
-#include "media/peer_connection.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -30,12 +30,8 @@
 #include <vector>
 
 namespace hvt {
-class FamilyStore;
+class DataChannel;
 }
-namespace hvt::media {
-class RcRelay;
-class RtcDataChannel;
-} // namespace hvt::media
 
 namespace hvt::files {
 
@@ -59,7 +55,7 @@ struct FolderSize {
     bool partial = false;
 };
 
-class FilesController : public QObject {
+class FilesController : public rtc::RelaySession {
     Q_OBJECT
 public:
     static constexpr qint64 StartGuardMs = 40'000;
@@ -73,13 +69,16 @@ public:
     // A child answers "busy" while it still sends the previous file.
     static constexpr int BusyRetries = 5;
     static constexpr qint64 BusyRetryMs = 1'000;
+    // A transfer whose bytes stop with the link still up: an idle data link
+    // notices a vanished child only after half a minute or more.
+    static constexpr qint64 StallLimitMs = 6'000;
+    static constexpr qint64 StallCheckMs = 1'000;
 
-    FilesController(FamilyStore &store, Device device, QObject *parent = nullptr);
-    FilesController(FamilyStore &store, Device device, Clock &clock, QObject *parent = nullptr);
+    FilesController(rtc::SessionContext context, Device device, QObject *parent = nullptr);
     ~FilesController() override;
 
-    FilesPhase phase() const { return m_phase; }
-    const std::optional<QString> &reason() const { return m_reason; }
+    FilesPhase phase() const;
+    std::optional<rtc::EndReason> reason() const { return endReason(); }
     const std::optional<QString> &access() const { return m_access; }
     const std::vector<FsEntry> &roots() const { return m_roots; }
     const QList<TransferPtr> &transfers() const { return m_transfers; }
@@ -87,7 +86,11 @@ public:
     const std::optional<FolderProgress> &folderProgress() const { return m_folderProgress; }
     const std::optional<FolderResult> &folderResult() const { return m_folderResult; }
     bool folderRunning() const { return m_folderProgress.has_value(); }
-    const Device &device() const { return m_device; }
+    // A transfer into the preview folder ("View"), not the save folder.
+    bool isPreview(const TransferPtr &transfer) const
+    {
+        return transfer && m_previewTransfers.contains(transfer.get());
+    }
 
     void start();
     // The places when `path` is empty; else the child's listing, or one with
@@ -100,15 +103,10 @@ public:
     void cancel(const TransferPtr &transfer);
     void clearFileError();
     void clearFolderResult();
-    QCoro::Task<void> end();
-    void dispose();
 
     // The preview identity of an entry: a file counts as the same one only
     // while its path, size and time are unchanged.
     static QString previewKey(const FsEntry &entry);
-
-Q_SIGNALS:
-    void changed();
 
 private:
     enum class Outcome { Saved, Failed, Refused, Busy, Timeout, Closed };
@@ -132,32 +130,27 @@ private:
         std::unique_ptr<Timer> timer;
     };
 
-    void notify();
-    void sendStart();
-    QCoro::Task<void> startRelay();
-    QCoro::Task<void> makeOffer();
-    void replacePeer(media::PeerConnection *peer);
+    QCoro::Task<bool> buildPeer(rtc::PeerLink &link) override;
+    void onGuard() override;
+    void onLost(const rtc::Loss &loss) override;
+    void releaseKind() override;
+
+    bool connected() const { return stage() == rtc::Stage::connected; }
     void onText(const QString &text);
     void onHello(const Json &message);
     void onTransfer(const TransferPtr &transfer);
     void openSink(const QString &name, FileLink::SinkReady ready);
     bool sendJson(const Json &message);
-    void fail(const QString &reason);
-    void close(FilesPhase phase);
-    bool active() const { return m_phase == FilesPhase::Starting || m_phase == FilesPhase::Connected; }
 
     QCoro::Task<void> runFolder(FsEntry entry);
     QCoro::Task<Walk> walk(FsEntry root, int maxFiles);
     QCoro::Task<Outcome> fetchForFolder(FolderFile file);
     QCoro::Task<void> pause(qint64 ms);
     void settleFolderWait(Outcome outcome);
+    void watchStall();
+    void checkStall();
+    qint64 runningBytes() const;
 
-    FamilyStore &m_store;
-    Device m_device;
-    Clock &m_clock;
-
-    FilesPhase m_phase = FilesPhase::Starting;
-    std::optional<QString> m_reason;
     std::optional<QString> m_access;
     std::vector<FsEntry> m_roots;
     QList<TransferPtr> m_transfers;
@@ -165,22 +158,21 @@ private:
     std::optional<FolderProgress> m_folderProgress;
     std::optional<FolderResult> m_folderResult;
 
-    std::unique_ptr<media::RcRelay> m_relay;
-    QPointer<media::PeerConnection> m_peer;
-    QPointer<media::RtcDataChannel> m_channel;
+    QPointer<DataChannel> m_channel;
     std::shared_ptr<FileLink> m_link;
-    std::unique_ptr<Timer> m_startTimer;
-    bool m_started = false;
-    bool m_disposed = false;
 
     int m_nextReq = 0;
     std::map<int, PendingList> m_pendingLists;
     QSet<QString> m_viewNames;
     QSet<const Transfer *> m_openedPreviews;
+    QSet<const Transfer *> m_previewTransfers;
     QHash<QString, QString> m_previews; // preview key to local path
     QHash<QString, QString> m_pendingPreviewKeys; // file name to preview key
     bool m_stopFolder = false;
     std::unique_ptr<FolderWait> m_folderWait;
+    std::unique_ptr<Timer> m_stallCheck;
+    qint64 m_stallBytes = -1;
+    qint64 m_lastMoveMs = 0;
 };
 
 } // namespace hvt::files

@@ -11,7 +11,7 @@ namespace hvt::files {
 
 void FilesController::getFolder(const FsEntry &entry)
 {
-    if (m_folderProgress || m_phase != FilesPhase::Connected || !entry.isDir())
+    if (m_folderProgress || !connected() || !entry.isDir())
         return;
     runFolder(entry);
 }
@@ -43,7 +43,7 @@ QCoro::Task<FilesController::Walk> FilesController::walk(FsEntry root, int maxFi
     std::deque<Item> queue { Item { root.path(), FileLink::clean(root.name()), 0 } };
     QSet<QString> seen { root.path() };
     int listings = 0;
-    while (!queue.empty() && self && m_phase == FilesPhase::Connected) {
+    while (!queue.empty() && self && connected()) {
         const Item item = queue.front();
         queue.pop_front();
         if (++listings > MaxFolderListings) {
@@ -68,8 +68,8 @@ QCoro::Task<FilesController::Walk> FilesController::walk(FsEntry root, int maxFi
                     continue;
                 }
                 seen.insert(entry.path());
-                queue.push_back(
-                    Item { entry.path(), item.relative + QLatin1Char('/') + FileLink::clean(entry.name()), item.depth + 1 });
+                queue.push_back(Item {
+                    entry.path(), item.relative + QLatin1Char('/') + FileLink::clean(entry.name()), item.depth + 1 });
                 continue;
             }
             out.files.push_back(FolderFile { entry, item.relative });
@@ -99,7 +99,7 @@ QCoro::Task<void> FilesController::runFolder(FsEntry entry)
     FolderResult result;
     result.name = entry.name();
     for (const FolderFile &file : found.files) {
-        if (m_stopFolder || m_phase != FilesPhase::Connected)
+        if (m_stopFolder || !connected())
             break;
         ++handled;
         if (file.entry.size() > FileLink::MaxSize || file.entry.size() < 0) {
@@ -111,7 +111,7 @@ QCoro::Task<void> FilesController::runFolder(FsEntry entry)
             outcome = co_await fetchForFolder(file);
             if (!self)
                 co_return;
-            if (outcome != Outcome::Busy || attempt >= BusyRetries || m_phase != FilesPhase::Connected || m_stopFolder)
+            if (outcome != Outcome::Busy || attempt >= BusyRetries || !connected() || m_stopFolder)
                 break;
             co_await pause(BusyRetryMs);
             if (!self)
@@ -131,13 +131,13 @@ QCoro::Task<void> FilesController::runFolder(FsEntry entry)
 // the link cleans it) to be saved, refused or failed, at most an hour.
 QCoro::Task<FilesController::Outcome> FilesController::fetchForFolder(FolderFile file)
 {
-    if (m_channel.isNull() || m_phase != FilesPhase::Connected)
+    if (m_channel.isNull() || !connected())
         co_return Outcome::Closed;
     auto wait = std::make_unique<FolderWait>();
     wait->name = FileLink::clean(file.entry.name());
     wait->subdir = file.subdir;
     media::Deferred<Outcome> outcome = wait->outcome;
-    wait->timer = m_clock.singleShot(FolderFileWaitMs, [this] { settleFolderWait(Outcome::Timeout); });
+    wait->timer = context().clock.singleShot(FolderFileWaitMs, [this] { settleFolderWait(Outcome::Timeout); });
     m_folderWait = std::move(wait);
     m_viewNames.remove(m_folderWait->name);
     m_fileError.reset();
@@ -160,7 +160,7 @@ void FilesController::settleFolderWait(Outcome outcome)
 QCoro::Task<void> FilesController::pause(qint64 ms)
 {
     media::Deferred<media::Done> done;
-    auto timer = m_clock.singleShot(ms, [done]() mutable { done.resolve(media::Done {}); });
+    auto timer = context().clock.singleShot(ms, [done]() mutable { done.resolve(media::Done {}); });
     co_await done;
 }
 

@@ -8,6 +8,7 @@
 #include "kit/app_bar.h"
 #include "kit/buttons.h"
 #include "kit/dialog.h"
+#include "kit/formatters.h"
 #include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
@@ -23,12 +24,13 @@
 
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSettings>
 #include <QTimer>
@@ -60,7 +62,7 @@ QString subtitleOf(const FsEntry &entry)
 {
     if (entry.isDir())
         return entry.modified() ? entryTime(*entry.modified()) : QString();
-    QString text = formatBytes(entry.size());
+    QString text = formatBytes(entry.size(), decimalMark());
     if (entry.modified())
         text += QStringLiteral(" · ") + entryTime(*entry.modified());
     return text;
@@ -162,14 +164,9 @@ std::unique_ptr<QSettings> preferences()
 
 } // namespace
 
-FilesScreen::FilesScreen(FamilyStore &store, Device device, QWidget *parent)
-    : FilesScreen(store, std::move(device), nullptr, parent)
-{
-}
-
-FilesScreen::FilesScreen(FamilyStore &store, Device device, AppLifecycle *lifecycle, QWidget *parent)
+FilesScreen::FilesScreen(rtc::SessionContext context, Device device, AppLifecycle *lifecycle, QWidget *parent)
     : QWidget(parent)
-    , m_store(store)
+    , m_context(context)
     , m_device(std::move(device))
 {
     setObjectName(QStringLiteral("filesScreen"));
@@ -271,7 +268,7 @@ bool FilesScreen::canGoUp() const
 
 void FilesScreen::openSession()
 {
-    m_controller = new FilesController(m_store, m_device, this);
+    m_controller = new FilesController(m_context, m_device, this);
     connect(m_controller, &FilesController::changed, this, &FilesScreen::onControllerChanged);
     m_controller->start();
     m_path.clear();
@@ -433,24 +430,15 @@ void FilesScreen::redrawBody()
     if (phase == FilesPhase::Starting) {
         layout->addWidget(new Spinner(40), 0, Qt::AlignHCenter);
         const QString name = m_device.childName.isEmpty() ? m_device.name : m_device.childName;
-        auto *label = new Label(rck(QStringLiteral("f.connecting"), { { QStringLiteral("name"), name } }), t.titleMedium,
-            role::onSurface);
+        auto *label = new Label(
+            rck(QStringLiteral("f.connecting"), { { QStringLiteral("name"), name } }), t.titleMedium, role::onSurface);
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignHCenter);
         layout->addWidget(label);
     } else {
         const bool ended = phase == FilesPhase::Ended;
-        const QString reason = m_controller ? m_controller->reason().value_or(QString()) : QString();
-        QString text;
-        if (ended)
-            text = rck(QStringLiteral("f.ended"));
-        else if (reason == QLatin1String("offline"))
-            text = rck(QStringLiteral("f.offline"));
-        else if (reason == QLatin1String("noAnswer") || reason == QLatin1String("unsupported"))
-            text = rck(QStringLiteral("f.noAnswer"));
-        else
-            text = rck(QStringLiteral("f.failed"));
+        const QString text = endText();
         layout->addWidget(new IconView(ended ? Glyph(Icon::checkCircle) : Glyph(FilesIcon::noConnection), 48,
                               ended ? role::primary : role::onSurfaceVariant),
             0, Qt::AlignHCenter);
@@ -463,14 +451,51 @@ void FilesScreen::redrawBody()
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignHCenter);
     layout->addWidget(centred(note, 560));
-    const QString reason = m_controller ? m_controller->reason().value_or(QString()) : QString();
-    if (phase != FilesPhase::Starting && reason != QLatin1String("forbidden")) {
+    if (phase != FilesPhase::Starting && m_controller->reason() != rtc::EndReason::forbidden) {
         auto *again = makeButton(ButtonKind::filled, rck(QStringLiteral("f.retry")));
         again->setObjectName(QStringLiteral("filesRetry"));
         connect(again, &QPushButton::clicked, this, &FilesScreen::retry);
         layout->addWidget(again, 0, Qt::AlignHCenter);
     }
     layout->addStretch(2);
+}
+
+QString FilesScreen::transferText(const TransferPtr &transfer) const
+{
+    // Said by the name it was saved under: a name that was taken gets a number.
+    const QString saved = transfer->path() ? QFileInfo(*transfer->path()).fileName() : transfer->name();
+    const FeatureArgs name = { { QStringLiteral("name"), saved } };
+    switch (transfer->state()) {
+    case TransferState::Running:
+        return rck(QStringLiteral("receiving"), name);
+    case TransferState::Done:
+        // A preview opened; it was not saved.
+        return rck(
+            m_controller && m_controller->isPreview(transfer) ? QStringLiteral("received") : QStringLiteral("f.saved"),
+            name);
+    case TransferState::Cancelled:
+        return rck(QStringLiteral("cancelled"), name);
+    case TransferState::Failed:
+        break;
+    }
+    return transfer->error() == QLatin1String("tooLarge") ? rck(QStringLiteral("tooLarge"))
+                                                          : rck(QStringLiteral("failed"), name);
+}
+
+QString FilesScreen::endText() const
+{
+    using rtc::EndReason;
+    if (!m_controller || !m_controller->ending())
+        return QString();
+    if (m_controller->phase() == FilesPhase::Ended)
+        return rck(QStringLiteral("f.ended"));
+    const EndReason reason = m_controller->reason().value_or(EndReason::failed);
+    QString text = rck(QStringLiteral("f.failed"));
+    if (reason == EndReason::offline)
+        text = rck(QStringLiteral("f.offline"));
+    else if (reason == EndReason::noAnswer || reason == EndReason::unsupported)
+        text = rck(QStringLiteral("f.noAnswer"));
+    return rtc::endSentence(*m_controller->ending(), text);
 }
 
 void FilesScreen::fillBrowser(QVBoxLayout *layout)
@@ -530,7 +555,8 @@ void FilesScreen::fillBrowser(QVBoxLayout *layout)
                                   .arg(t.scheme.errorContainer.name()));
         auto *b = new QHBoxLayout(banner);
         b->setContentsMargins(16, 10, 8, 10);
-        auto *text = new Label(fileErrorText(*error), t.bodyMedium, [](const Theme &th) { return th.scheme.onErrorContainer; });
+        auto *text = new Label(
+            fileErrorText(*error), t.bodyMedium, [](const Theme &th) { return th.scheme.onErrorContainer; });
         text->setWordWrap(true);
         b->addWidget(text, 1);
         auto *ok = makeButton(ButtonKind::text, l10n::texts().dongY2());
@@ -604,9 +630,9 @@ QWidget *FilesScreen::entryRow(const FsEntry &entry, bool atPlaces)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 8, 8, 8);
     layout->setSpacing(14);
-    const Glyph icon = atPlaces  ? Glyph(FilesIcon::specialFolder)
-        : entry.isDir()          ? Glyph(FilesIcon::folder)
-                                 : Glyph(iconOf(fileGroupOf(entry.name())));
+    const Glyph icon = atPlaces ? Glyph(FilesIcon::specialFolder)
+        : entry.isDir()         ? Glyph(FilesIcon::folder)
+                                : Glyph(iconOf(fileGroupOf(entry.name())));
     const ThemeColor tint = entry.isDir() ? ThemeColor(role::primary) : ThemeColor(role::onSurfaceVariant);
     layout->addWidget(new IconView(icon, 28, tint), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
@@ -691,7 +717,8 @@ void FilesScreen::showFolderSize(const FsEntry &entry)
     SnackBarOptions sizing;
     sizing.durationMs = sizingMs;
     showSnackBar(this, rck(QStringLiteral("f.sizing")), sizing);
-    auto task = [](QPointer<FilesScreen> self, QPointer<FilesController> controller, FsEntry entry) -> QCoro::Task<void> {
+    auto task
+        = [](QPointer<FilesScreen> self, QPointer<FilesController> controller, FsEntry entry) -> QCoro::Task<void> {
         if (!controller)
             co_return;
         const FolderSize size = co_await controller->folderSize(entry);
@@ -699,7 +726,8 @@ void FilesScreen::showFolderSize(const FsEntry &entry)
             co_return;
         hideSnackBar(self);
         QString text = rck(QStringLiteral("f.sizeOf"),
-            { { QStringLiteral("name"), entry.name() }, { QStringLiteral("size"), formatBytes(size.bytes) },
+            { { QStringLiteral("name"), entry.name() },
+                { QStringLiteral("size"), formatBytes(size.bytes, decimalMark()) },
                 { QStringLiteral("n"), num(size.files) } });
         if (size.partial)
             text += rck(QStringLiteral("f.sizePartial"));
@@ -825,17 +853,7 @@ void FilesScreen::redrawTransfers()
         auto *r = new QHBoxLayout(row);
         r->setContentsMargins(0, 0, 0, 0);
         r->setSpacing(8);
-        const FeatureArgs name = { { QStringLiteral("name"), transfer->name() } };
-        QString text;
-        switch (transfer->state()) {
-        case TransferState::Running: text = rck(QStringLiteral("receiving"), name); break;
-        case TransferState::Done: text = rck(QStringLiteral("f.saved"), name); break;
-        case TransferState::Cancelled: text = rck(QStringLiteral("cancelled"), name); break;
-        case TransferState::Failed:
-            text = transfer->error() == QLatin1String("tooLarge") ? rck(QStringLiteral("tooLarge"))
-                                                                   : rck(QStringLiteral("failed"), name);
-            break;
-        }
+        const QString text = transferText(transfer);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
         auto *label = new Label(text, t.bodyMedium, role::onSurface);
@@ -875,7 +893,7 @@ void FilesScreen::redrawTransfers()
 void registerFilesPages()
 {
     FeaturePages::instance().files = [](FamilyStore &store, const Device &device) -> QWidget * {
-        return new FilesScreen(store, device);
+        return new FilesScreen(rtc::SessionContext::of(store), device);
     };
 }
 

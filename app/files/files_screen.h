@@ -5,7 +5,9 @@
 // transfers. It owns one FilesController at a time; a retry replaces it.
 
 #include "device.h"
+#include "file_transfer.h"
 #include "remote_files.h"
+#include "rtc/session_context.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -30,9 +32,9 @@ class FilesController;
 class FilesScreen : public QWidget {
     Q_OBJECT
 public:
-    FilesScreen(FamilyStore &store, Device device, QWidget *parent = nullptr);
     // `lifecycle`: where returns to the foreground come from (tests give their own).
-    FilesScreen(FamilyStore &store, Device device, AppLifecycle *lifecycle, QWidget *parent = nullptr);
+    FilesScreen(
+        rtc::SessionContext context, Device device, AppLifecycle *lifecycle = nullptr, QWidget *parent = nullptr);
     ~FilesScreen() override;
 
     // The child's device offers its files.
@@ -44,6 +46,10 @@ public:
     bool isLoading() const { return m_loading; }
     FsSort sort() const { return m_sort; }
     bool canGoUp() const;
+    // How the session ended, as the status panel says it; empty while it runs.
+    QString endText() const;
+    // A transfer's line in the transfers panel.
+    QString transferText(const TransferPtr &transfer) const;
 
     void goTo(const QString &path);
     // To the listing's parent, or the places when it has none.
@@ -75,7 +81,7 @@ private:
     void pickSaveDir();
     void closePage();
 
-    FamilyStore &m_store;
+    rtc::SessionContext m_context;
     Device m_device;
     QPointer<FilesController> m_controller;
 

@@ -1,10 +1,20 @@
 #include "groups/group_call.h"
 
+#include "rtc/call_slot.h"
+#include "rtc/capture.h"
+#include "rtc/peer_link.h"
+
+#include "clock.h"
 #include "errors.h"
 #include "instant.h"
+#include "media/ice_config.h"
+#include "media/video_frames.h"
 #include "net/group_call_socket.h"
+#include "relay_messages.h"
 
 namespace hvt {
+
+using rtc::EndReason;
 
 namespace {
 
@@ -20,53 +30,38 @@ bool flagTrue(const Json &object, const char *key)
     return v && v->is_boolean() && v->get<bool>();
 }
 
-Json sdpJson(const media::SessionDescription &d)
-{
-    return Json { { "sdp", Json { { "type", json::str(d.type) }, { "sdp", json::str(d.sdp) } } } };
-}
-
 } // namespace
 
-QString groupCallFailureReason(std::exception_ptr error)
+EndReason groupCallFailureReason(std::exception_ptr error)
 {
-    QString text;
+    // The service's status decides; its words are for people and change with
+    // the language.
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &e) {
-        // The status decides; the words are for servers that do not say it with one.
         if (e.statusCode() == 409)
-            return QStringLiteral("full");
+            return EndReason::full;
         if (e.statusCode() == 410)
-            return QStringLiteral("gone");
-        text = e.message();
-    } catch (const std::exception &e) {
-        text = QString::fromUtf8(e.what());
+            return EndReason::gone;
     } catch (...) {
+        // Any other failure (no network, a time limit) is the kind's own
+        // "failed"; the caller hands the failure itself to the error boundary.
     }
-    if (text.contains(QLatin1String("409")) || text.contains(QStringLiteral("đủ")))
-        return QStringLiteral("full");
-    if (text.contains(QLatin1String("410")) || text.contains(QStringLiteral("kết thúc")))
-        return QStringLiteral("gone");
-    return QStringLiteral("failed");
+    return EndReason::failed;
 }
 
-GroupCallController::GroupCallController(GroupCallConfig config, QObject *parent)
-    : QObject(parent)
+GroupCallController::GroupCallController(rtc::SessionContext context, GroupCallConfig config, QObject *parent)
+    : Session(context, parent)
     , m_config(std::move(config))
 {
-    m_noAnswer.setSingleShot(true);
-    connect(&m_noAnswer, &QTimer::timeout, this, [this] {
-        if (m_peers.isEmpty() && isActive())
-            leave(QStringLiteral("noAnswer"));
-    });
 }
 
 GroupCallController::~GroupCallController()
 {
     dispose();
-    for (const auto &p : m_peers)
-        if (p->connection)
-            p->connection->close();
+    // Whoever gave the ringback may be going too: it is not called again.
+    m_config.ringback = nullptr;
+    releaseSession();
 }
 
 const GroupCallPeer *GroupCallController::peer(const QString &id) const
@@ -76,12 +71,12 @@ const GroupCallPeer *GroupCallController::peer(const QString &id) const
 
 bool GroupCallController::hasCamera() const
 {
-    return m_local && m_local->hasVideo();
+    return m_local && !m_local->videoTracks().isEmpty();
 }
 
 media::VideoFrames *GroupCallController::localPreview() const
 {
-    return m_local ? m_local->preview() : nullptr;
+    return hasCamera() ? m_local->videoTracks().first()->preview() : nullptr;
 }
 
 Json GroupCallController::iceServers() const
@@ -91,50 +86,64 @@ Json GroupCallController::iceServers() const
     return Json::array({ Json { { "urls", json::str(m_config.fallbackStun) } } });
 }
 
-void GroupCallController::notify()
+QDateTime GroupCallController::now() const
 {
-    if (!m_disposed)
-        Q_EMIT changed();
+    return context().clock.now().dateTime().toLocalTime();
+}
+
+// ------------------------------------------------------------------ starting
+
+QCoro::Task<media::StreamPtr> GroupCallController::capture()
+{
+    QPointer<GroupCallController> self(this);
+    // Small pictures: every peer of the mesh gets one.
+    media::MediaConstraints constraints = rtc::callCapture(m_config.videoCall, 320, 240, 15);
+    media::StreamPtr stream;
+    try {
+        stream = co_await context().engine.getUserMedia(constraints);
+    } catch (const std::exception &) {
+        // A video call tries the microphone alone next; no capture at all
+        // ends the call with the "no media" text (start).
+    }
+    if (!self || stream || !m_config.videoCall)
+        co_return stream;
+    // Voice only when the camera cannot be opened.
+    constraints.video = false;
+    try {
+        stream = co_await context().engine.getUserMedia(constraints);
+    } catch (const std::exception &) {
+        // No capture at all: start ends the call with the "no media" text.
+    }
+    if (self && stream)
+        m_camOn = false;
+    co_return stream;
 }
 
 QCoro::Task<void> GroupCallController::start()
 {
-    if (isActive() || m_disposed)
+    if (isActive() || isDisposed())
         co_return;
     const quint64 round = ++m_round;
     QPointer<GroupCallController> self(this);
-    m_why.reset();
     m_connectedAt.reset();
     m_ice = Json::array();
+    // One call at a time: a running one ends before this one opens the devices.
+    rtc::CallSlot::instance().take(this, m_config.label, [this] { leave(); });
 
-    std::unique_ptr<GroupLocalMedia> local;
-    try {
-        auto task = m_config.media->capture(true, m_config.videoCall);
-        local = co_await std::move(task);
-    } catch (...) {
-    }
-    if (!self || round != m_round)
-        co_return;
-    if (!local && m_config.videoCall) {
-        try {
-            auto task = m_config.media->capture(true, false);
-            local = co_await std::move(task);
-        } catch (...) {
-        }
-        if (!self || round != m_round)
-            co_return;
+    media::StreamPtr local = co_await capture();
+    if (!self || round != m_round || isDisposed()) {
         if (local)
-            m_camOn = false;
+            local->stopAll();
+        co_return;
     }
-    if (!local) {
-        fail(QStringLiteral("noMedia"));
+    if (!local || local->tracks.isEmpty()) {
+        close(rtc::Stage::failed, { EndReason::noMedia, nullptr });
         co_return;
     }
     m_local = std::move(local);
-    m_local->setAudioEnabled(m_micOn);
-    if (m_local->hasVideo())
-        m_local->setVideoEnabled(m_camOn);
-    m_phase = GroupCallPhase::calling;
+    m_local->setEnabled(media::MediaKind::Audio, m_micOn);
+    m_local->setEnabled(media::MediaKind::Video, m_camOn);
+    begin();
     notify();
 
     Json reply;
@@ -142,12 +151,13 @@ QCoro::Task<void> GroupCallController::start()
         auto task = m_config.requestCall();
         reply = co_await std::move(task);
     } catch (...) {
-        const QString reason = groupCallFailureReason(std::current_exception());
-        if (self && round == m_round && m_phase == GroupCallPhase::calling)
-            fail(reason);
+        const std::exception_ptr failure = std::current_exception();
+        const EndReason reason = groupCallFailureReason(failure);
+        if (self && round == m_round && phase() == GroupCallPhase::calling)
+            close(rtc::Stage::failed, { reason, reason == EndReason::failed ? failure : nullptr });
         co_return;
     }
-    if (!self || m_disposed || round != m_round || m_phase != GroupCallPhase::calling)
+    if (!self || isDisposed() || round != m_round || phase() != GroupCallPhase::calling)
         co_return;
     const Json *ice = reply.is_object() ? json::member(reply, "ice") : nullptr;
     m_ice = ice && ice->is_array() ? *ice : Json::array();
@@ -159,7 +169,7 @@ QCoro::Task<void> GroupCallController::start()
         m_socket.reset();
     }
     if (!m_socket) {
-        fail(QStringLiteral("failed"));
+        close(rtc::Stage::failed, { EndReason::failed, nullptr });
         co_return;
     }
     connect(m_socket.get(), &GroupCallSocket::textReceived, this, &GroupCallController::receive);
@@ -168,9 +178,14 @@ QCoro::Task<void> GroupCallController::start()
     if (m_config.starting && !(reply.is_object() && flagTrue(reply, "joined"))) {
         if (m_config.ringback)
             m_config.ringback(true);
-        m_noAnswer.start(m_config.noAnswerMs);
+        m_noAnswer = context().clock.singleShot(m_config.noAnswerMs, [this] {
+            if (m_peers.isEmpty() && isActive())
+                leave(EndReason::noAnswer);
+        });
     }
 }
+
+// ------------------------------------------------------------------ the socket
 
 void GroupCallController::receive(const QString &text)
 {
@@ -219,19 +234,13 @@ QCoro::Task<void> GroupCallController::handle(Json message)
         Q_EMIT toast(QStringLiteral("joined"), peer->name);
         goLive();
     } else if (op == "left") {
-        const auto peer = find(peerText(message, "peer"));
-        if (peer) {
-            m_peers.removeOne(peer);
-            Q_EMIT toast(QStringLiteral("left"), peer->name);
-            dropPeer(peer);
-        }
-        if (m_peers.isEmpty() && m_phase == GroupCallPhase::live)
-            leave(QStringLiteral("left"));
+        if (const auto peer = find(peerText(message, "peer")))
+            onLeft(peer);
         notify();
     } else if (op == "declined") {
         Q_EMIT toast(QStringLiteral("declined"), peerText(message, "name"));
-        if (flagTrue(message, "all") && m_peers.isEmpty() && m_phase == GroupCallPhase::calling)
-            leave(QStringLiteral("declined"));
+        if (flagTrue(message, "all") && m_peers.isEmpty() && phase() == GroupCallPhase::calling)
+            leave(EndReason::declined);
     } else if (op == "media") {
         if (const auto peer = find(peerText(message, "peer"))) {
             peer->videoOn = flagTrue(message, "video");
@@ -244,6 +253,42 @@ QCoro::Task<void> GroupCallController::handle(Json message)
         co_await std::move(task);
     }
 }
+
+// A participant that left, or whose link was lost: its tile goes, and a live
+// call with nobody else in it ends.
+void GroupCallController::onLeft(const std::shared_ptr<GroupCallPeer> &peer)
+{
+    if (!m_peers.removeOne(peer))
+        return;
+    Q_EMIT toast(QStringLiteral("left"), peer->name);
+    dropPeer(peer);
+    if (m_peers.isEmpty() && phase() == GroupCallPhase::live)
+        leave(EndReason::left);
+}
+
+void GroupCallController::onSocketClosed(bool opened)
+{
+    if (isActive())
+        close(rtc::Stage::failed, { opened ? EndReason::network : EndReason::failed, nullptr });
+}
+
+void GroupCallController::send(const Json &message)
+{
+    if (m_socket)
+        m_socket->sendText(QString::fromStdString(message.dump()));
+}
+
+void GroupCallController::signalTo(const QString &id, const Json &data)
+{
+    send(Json { { "op", "signal" }, { "to", json::str(id) }, { "data", data } });
+}
+
+void GroupCallController::sendMedia()
+{
+    send(Json { { "op", "media" }, { "video", m_config.videoCall && m_camOn }, { "mic", m_micOn } });
+}
+
+// ------------------------------------------------------------------ the mesh
 
 std::shared_ptr<GroupCallPeer> GroupCallController::find(const QString &id) const
 {
@@ -269,61 +314,79 @@ std::shared_ptr<GroupCallPeer> GroupCallController::getOrCreate(const QString &i
     peer->id = id;
     peer->name = name;
     m_peers.append(peer);
-    peer->connection = m_config.media->createPeer(iceServers(), m_local.get(), m_config.videoCall);
-    if (GroupPeerLink *link = peer->connection.get()) {
-        std::weak_ptr<GroupCallPeer> weak = peer;
-        connect(link, &GroupPeerLink::localCandidate, this, [this, id](const media::IceCandidate &c) {
-            if (c.candidate.isEmpty())
-                return;
-            Json ice { { "candidate", json::str(c.candidate) },
-                { "sdpMid", c.sdpMid ? Json(json::str(*c.sdpMid)) : Json(nullptr) },
-                { "sdpMLineIndex", c.sdpMLineIndex ? Json(*c.sdpMLineIndex) : Json(nullptr) } };
-            signalTo(id, Json { { "ice", ice } });
-        });
-        connect(link, &GroupPeerLink::connected, this, [this, weak] {
-            const auto p = weak.lock();
-            if (!p || !isActive())
-                return;
-            p->connected = true;
-            goLive();
-            sendMedia();
-            notify();
-        });
-        connect(link, &GroupPeerLink::remoteVideo, this, [this, weak](media::VideoFrames *frames) {
-            if (const auto p = weak.lock()) {
-                p->video = frames;
-                notify();
-            }
-        });
-        connect(link, &GroupPeerLink::firstFrame, this, [this, weak] {
-            if (const auto p = weak.lock(); p && !p->hasVideo) {
-                p->hasVideo = true;
-                notify();
-            }
-        });
+    media::PeerConfig config;
+    const Json ice = iceServers();
+    config.iceServers = media::iceServersFromRelay(&ice).value_or(QList<media::IceServer> {});
+    peer->link = std::make_unique<rtc::PeerLink>(context().engine, std::move(config), context().clock);
+    // The same encoded tracks go to every participant.
+    if (m_local) {
+        media::RtcPeer &connection = peer->link->peer();
+        for (const auto &t : m_local->audioTracks())
+            connection.addTrack(t, m_local->id, media::Direction::SendRecv);
+        if (m_config.videoCall)
+            for (const auto &t : m_local->videoTracks())
+                connection.addTrack(t, m_local->id, media::Direction::SendRecv);
     }
+    watch(peer);
     notify();
     return peer;
 }
 
+void GroupCallController::watch(const std::shared_ptr<GroupCallPeer> &peer)
+{
+    rtc::PeerLink *link = peer->link.get();
+    const QString id = peer->id;
+    std::weak_ptr<GroupCallPeer> weak = peer;
+    connect(link, &rtc::PeerLink::localCandidate, this, [this, id](const media::IceCandidate &c) {
+        if (auto data = relay::SignalData::candidate({ c.candidate, c.sdpMid, c.sdpMLineIndex }))
+            signalTo(id, *data);
+    });
+    connect(link, &rtc::PeerLink::stateChanged, this, [this, weak](media::PeerState state) {
+        const auto p = weak.lock();
+        if (!p || !isActive() || state != media::PeerState::Connected)
+            return;
+        p->connected = true;
+        goLive();
+        sendMedia();
+        notify();
+    });
+    connect(link, &rtc::PeerLink::remoteTrack, this, [this, weak](const media::RemoteTrack &track) {
+        const auto p = weak.lock();
+        if (!p || track.kind != media::MediaKind::Video || !track.frames)
+            return;
+        p->video = track.frames;
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(track.frames, &media::VideoFrames::frameReady, this, [this, weak, once] {
+            disconnect(*once);
+            if (const auto shown = weak.lock(); shown && !shown->hasVideo) {
+                shown->hasVideo = true;
+                notify();
+            }
+        });
+        notify();
+    });
+    connect(link, &rtc::PeerLink::lost, this, [this, weak] {
+        if (const auto p = weak.lock(); p && isActive()) {
+            onLeft(p);
+            notify();
+        }
+    });
+}
+
 QCoro::Task<void> GroupCallController::offer(std::shared_ptr<GroupCallPeer> peer)
 {
-    if (!peer->connection)
+    if (!peer->link)
         co_return;
     QPointer<GroupCallController> self(this);
-    QPointer<GroupPeerLink> link(peer->connection.get());
+    QPointer<rtc::PeerLink> link(peer->link.get());
     try {
         if (m_config.videoCall && !hasCamera())
-            link->addReceiveOnlyVideo();
-        auto made = link->createOffer();
-        const media::SessionDescription description = co_await std::move(made);
-        if (!self || !link || !present(peer))
+            link->peer().addTransceiver(media::MediaKind::Video, media::Direction::RecvOnly);
+        auto made = link->offer();
+        const std::optional<media::SessionDescription> description = co_await std::move(made);
+        if (!self || !link || !description || !present(peer))
             co_return;
-        auto set = link->setLocalDescription(description);
-        co_await std::move(set);
-        if (!self || !link || !present(peer))
-            co_return;
-        signalTo(peer->id, sdpJson(description));
+        signalTo(peer->id, relay::SignalData::description({ description->type, description->sdp }));
     } catch (const std::exception &) {
         // The participant's tile stays until the server says it left.
     }
@@ -331,52 +394,28 @@ QCoro::Task<void> GroupCallController::offer(std::shared_ptr<GroupCallPeer> peer
 
 QCoro::Task<void> GroupCallController::onSignal(QString from, Json data)
 {
-    const Json *sdp = json::member(data, "sdp");
-    const Json *ice = json::member(data, "ice");
+    const relay::SignalData signal = relay::SignalData::read(data);
     auto peer = find(from);
     if (!peer) {
-        const bool offerSdp = sdp && sdp->is_object() && peerText(*sdp, "type") == QLatin1String("offer");
-        if (!offerSdp)
+        if (!signal.sdp || signal.sdp->type != QLatin1String("offer"))
             co_return;
         peer = getOrCreate(from, QString());
     }
-    if (!peer->connection)
+    if (!peer->link)
         co_return;
     QPointer<GroupCallController> self(this);
-    QPointer<GroupPeerLink> link(peer->connection.get());
+    QPointer<rtc::PeerLink> link(peer->link.get());
     try {
-        if (sdp && sdp->is_object()) {
-            const QString type = peerText(*sdp, "type");
-            auto setRemote = link->setRemoteDescription({ type, peerText(*sdp, "sdp") });
-            co_await std::move(setRemote);
-            if (!self || !link || !present(peer))
-                co_return;
-            peer->remoteSet = true;
-            if (type == QLatin1String("offer")) {
-                auto made = link->createAnswer();
-                const media::SessionDescription answer = co_await std::move(made);
-                if (!self || !link || !present(peer))
-                    co_return;
-                auto setLocal = link->setLocalDescription(answer);
-                co_await std::move(setLocal);
-                if (!self || !link || !present(peer))
-                    co_return;
-                signalTo(from, sdpJson(answer));
-            }
-            const QList<media::IceCandidate> pending = std::exchange(peer->pendingCandidates, {});
-            for (const auto &c : pending)
-                link->addIceCandidate(c);
-        } else if (ice && ice->is_object()) {
-            media::IceCandidate c;
-            c.candidate = peerText(*ice, "candidate");
-            if (const Json *mid = json::member(*ice, "sdpMid"); mid && mid->is_string())
-                c.sdpMid = json::toQString(mid->get<std::string>());
-            if (const Json *index = json::member(*ice, "sdpMLineIndex"); index && index->is_number_integer())
-                c.sdpMLineIndex = index->get<int>();
-            if (peer->remoteSet)
-                link->addIceCandidate(c);
-            else
-                peer->pendingCandidates.append(c);
+        if (signal.sdp && signal.sdp->type == QLatin1String("offer")) {
+            auto answering = link->answer(signal.sdp->sdp);
+            const std::optional<media::SessionDescription> answer = co_await std::move(answering);
+            if (self && link && answer && present(peer))
+                signalTo(from, relay::SignalData::description({ answer->type, answer->sdp }));
+        } else if (signal.sdp) {
+            auto taking = link->applyAnswer(signal.sdp->sdp);
+            co_await std::move(taking);
+        } else if (signal.ice) {
+            link->applyCandidate({ signal.ice->candidate, signal.ice->sdpMid, signal.ice->sdpMLineIndex });
         }
     } catch (const std::exception &) {
         // A description the engine refused: this participant stays unconnected.
@@ -385,13 +424,12 @@ QCoro::Task<void> GroupCallController::onSignal(QString from, Json data)
 
 void GroupCallController::goLive()
 {
-    m_noAnswer.stop();
+    m_noAnswer.reset();
     if (m_config.ringback)
         m_config.ringback(false);
     if (!m_connectedAt)
-        m_connectedAt = m_config.now();
-    if (m_phase == GroupCallPhase::calling)
-        m_phase = GroupCallPhase::live;
+        m_connectedAt = now();
+    setConnected();
     notify();
 }
 
@@ -402,41 +440,17 @@ void GroupCallController::takeStartTime(const Json *value)
     const std::optional<Instant> at = Instant::parse(json::toQString(value->get<std::string>()));
     if (!at)
         return;
-    const QDateTime now = m_config.now();
     const QDateTime local = at->toLocal();
-    m_connectedAt = local > now ? now : local;
+    m_connectedAt = std::min(local, now());
 }
 
-void GroupCallController::send(const Json &message)
-{
-    if (m_socket)
-        m_socket->sendText(QString::fromStdString(message.dump()));
-}
-
-void GroupCallController::signalTo(const QString &id, const Json &data)
-{
-    send(Json { { "op", "signal" }, { "to", json::str(id) }, { "data", data } });
-}
-
-void GroupCallController::sendMedia()
-{
-    send(Json { { "op", "media" }, { "video", m_config.videoCall && m_camOn }, { "mic", m_micOn } });
-}
-
-void GroupCallController::leave(const QString &why)
-{
-    if (!isActive())
-        return;
-    send(Json { { "op", "leave" } });
-    const bool ended = why == QLatin1String("ended") || why == QLatin1String("left");
-    close(ended ? GroupCallPhase::ended : GroupCallPhase::failed, why);
-}
+// ------------------------------------------------------------------ the parent's controls
 
 void GroupCallController::setMic(bool on)
 {
     m_micOn = on;
     if (m_local)
-        m_local->setAudioEnabled(on);
+        m_local->setEnabled(media::MediaKind::Audio, on);
     sendMedia();
     notify();
 }
@@ -446,21 +460,23 @@ void GroupCallController::setCam(bool on)
     if (!hasCamera())
         return;
     m_camOn = on;
-    m_local->setVideoEnabled(on);
+    m_local->setEnabled(media::MediaKind::Video, on);
     sendMedia();
     notify();
 }
 
 QCoro::Task<void> GroupCallController::switchCamera()
 {
-    if (!m_local || !m_local->hasVideo())
+    if (!hasCamera())
         co_return;
     QPointer<GroupCallController> self(this);
     bool switched = false;
     try {
-        auto task = m_local->switchCamera();
+        auto task = context().engine.switchCamera(m_local->videoTracks().first());
         switched = co_await std::move(task);
     } catch (...) {
+        // The camera in use goes on sending and the flip button stays as it
+        // was: a second camera that cannot be opened changes nothing.
     }
     if (self && switched) {
         m_frontCamera = !m_frontCamera;
@@ -470,57 +486,53 @@ QCoro::Task<void> GroupCallController::switchCamera()
 
 void GroupCallController::setSpeaker(bool on)
 {
-    if (m_config.media)
-        m_config.media->setSpeaker(on);
+    context().engine.setSpeaker(on);
+}
+
+// ------------------------------------------------------------------ ending
+
+void GroupCallController::leave(EndReason why)
+{
+    if (!isActive())
+        return;
+    send(Json { { "op", "leave" } });
+    const bool ended = why == EndReason::ended || why == EndReason::left;
+    close(ended ? rtc::Stage::ended : rtc::Stage::failed, { why, nullptr });
+}
+
+// The page is going: the leave still goes out, but nobody is told.
+void GroupCallController::endOnDispose()
+{
+    leave();
+}
+
+void GroupCallController::onDisposed()
+{
+    rtc::CallSlot::instance().release(this);
 }
 
 void GroupCallController::dropPeer(const std::shared_ptr<GroupCallPeer> &peer)
 {
-    if (peer->connection) {
-        peer->connection->disconnect(this);
-        peer->connection->close();
-        peer->connection.release()->deleteLater();
-    }
+    rtc::retire(peer->link);
     peer->video.clear();
 }
 
-void GroupCallController::close(GroupCallPhase phase, const QString &reason)
+void GroupCallController::releaseSession()
 {
+    rtc::CallSlot::instance().release(this);
     ++m_round;
-    m_why = reason;
-    m_noAnswer.stop();
+    m_noAnswer.reset();
     if (m_config.ringback)
         m_config.ringback(false);
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->close();
-        m_socket.release()->deleteLater();
+    if (auto socket = std::move(m_socket)) {
+        socket->disconnect(this);
+        socket->close();
+        socket.release()->deleteLater();
     }
-    const auto peers = std::exchange(m_peers, {});
-    for (const auto &p : peers)
+    for (const auto &p : std::exchange(m_peers, {}))
         dropPeer(p);
-    if (m_local) {
-        m_local->stop();
-        m_local.reset();
-    }
-    m_phase = phase;
-    notify();
-}
-
-void GroupCallController::onSocketClosed(bool opened)
-{
-    if (isActive())
-        fail(opened ? QStringLiteral("network") : QStringLiteral("failed"));
-}
-
-void GroupCallController::dispose()
-{
-    if (m_disposed)
-        return;
-    // The page is going: the leave still goes out, but nobody is told.
-    m_disposed = true;
-    if (isActive())
-        leave();
+    if (auto local = std::move(m_local))
+        local->stopAll();
 }
 
 } // namespace hvt

@@ -1,13 +1,16 @@
 #include "groups/group_call_screen.h"
 
-#include "groups/group_call_engine.h"
 #include "groups/group_widgets.h"
 #include "kit/buttons.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/theme.h"
 #include "l10n/group_texts.h"
+#include "media/call_icons.h"
+#include "media/call_parts.h"
+#include "media/call_tiles.h"
 #include "media/ring.h"
+#include "media/round_button.h"
 #include "media/sound_player.h"
 #include "media/video_frames.h"
 #include "net/family_store.h"
@@ -33,94 +36,6 @@ constexpr int tileGap = 6;
 
 // --- tiles -------------------------------------------------------------------------
 
-class GroupCallTile : public QWidget {
-public:
-    explicit GroupCallTile(QWidget *parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-    void show(const QString &name, bool mic, media::VideoFrames *video, bool mirrored)
-    {
-        if (m_video != video) {
-            if (m_video)
-                m_video->disconnect(this);
-            m_video = video;
-            if (m_video)
-                connect(m_video, &media::VideoFrames::frameReady, this, qOverload<>(&QWidget::update));
-        }
-        m_name = name;
-        m_mic = mic;
-        m_mirrored = mirrored;
-        setAccessibleName(name);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const Theme &t = currentTheme();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 12, 12);
-        p.fillRect(rect(), Qt::black);
-        p.setClipPath(clip);
-        p.fillRect(rect(), QColor(0x26, 0x2A, 0x2E));
-        const QImage frame = m_video ? m_video->frame() : QImage();
-        if (!frame.isNull()) {
-            // Fills the tile; what does not fit is cut.
-            const QSizeF scaled = QSizeF(frame.size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
-            const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
-                scaled.height());
-            p.save();
-            if (m_mirrored) {
-                p.translate(width(), 0);
-                p.scale(-1, 1);
-            }
-            p.drawImage(target, frame);
-            p.restore();
-        } else {
-            const qreal d = std::min<qreal>(std::min(width(), height()) * 0.42, 96);
-            const QRectF circle((width() - d) / 2, (height() - d) / 2 - 8, d, d);
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgb(Hvt::tealAccent));
-            p.drawEllipse(circle);
-            QFont f = t.titleLarge.withWeight(700).font();
-            f.setPixelSize(std::max(12, int(d * 0.42)));
-            p.setFont(f);
-            p.setPen(Qt::white);
-            const QString letter = m_name.isEmpty() ? QStringLiteral("?") : m_name.left(1).toUpper();
-            p.drawText(circle, Qt::AlignCenter, letter);
-        }
-        // The bottom edge: microphone off, then the name.
-        const int h = 28;
-        QRect band(0, height() - h, width(), h);
-        p.fillRect(band, QColor(0, 0, 0, 110));
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        int x = 10;
-        if (!m_mic) {
-            const QRectF icon(rtl ? width() - x - 18 : x, band.top() + 5, 18, 18);
-            paintIcon(p, GroupIcon::micOff, icon, QColor(0xFF, 0x8A, 0x80));
-            x += 24;
-        }
-        p.setPen(Qt::white);
-        p.setFont(t.labelLarge.font());
-        const QRect textRect = rtl ? QRect(10, band.top(), width() - x - 10, h) : QRect(x, band.top(), width() - x - 10, h);
-        const QString shown = p.fontMetrics().elidedText(m_name, Qt::ElideRight, textRect.width());
-        // Leading: the painter mirrors it in right-to-left text.
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
-    }
-
-private:
-    QPointer<media::VideoFrames> m_video;
-    QString m_name;
-    bool m_mic = true;
-    bool m_mirrored = false;
-};
-
 class GroupTileGrid : public QWidget {
 public:
     using QWidget::QWidget;
@@ -138,7 +53,7 @@ public:
         while (m_tiles.size() > entries.size())
             delete m_tiles.takeLast();
         while (m_tiles.size() < entries.size()) {
-            auto *tile = new GroupCallTile(this);
+            auto *tile = new CallTile(this);
             tile->QWidget::show();
             m_tiles.append(tile);
         }
@@ -178,7 +93,7 @@ private:
         }
     }
 
-    QList<GroupCallTile *> m_tiles;
+    QList<CallTile *> m_tiles;
 };
 
 // --- hooks and helpers -------------------------------------------------------------
@@ -216,18 +131,14 @@ GroupCallScreen::GroupCallScreen(FamilyStore &store, FamilyGroup group, bool vid
     , m_parts(std::move(parts))
     , m_speaker(video)
 {
-    setObjectName(QStringLiteral("groupCallScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
+    makeCallPage(this, QStringLiteral("groupCallScreen"));
 
-    m_media = m_parts.media ? m_parts.media() : std::make_unique<EngineGroupMedia>();
     GroupCallConfig config;
     config.videoCall = video;
     config.starting = !m_callId;
-    config.media = m_media.get();
     config.fallbackStun = groupCallFallbackStun();
+    config.label = gk(video ? QStringLiteral("gcall.incomingVideo") : QStringLiteral("gcall.incomingAudio"))
+        + QStringLiteral(" · ") + m_group.name;
     GroupStore *groups = &m_store.groups();
     const FamilyGroup g = m_group;
     if (m_callId) {
@@ -257,7 +168,7 @@ GroupCallScreen::GroupCallScreen(FamilyStore &store, FamilyGroup group, bool vid
         }
         self->m_ringback->play(media::ringbackResource);
     };
-    m_call = std::make_unique<GroupCallController>(std::move(config));
+    m_call = std::make_unique<GroupCallController>(rtc::SessionContext::of(m_store), std::move(config));
     connect(m_call.get(), &GroupCallController::changed, this, &GroupCallScreen::draw);
     connect(m_call.get(), &GroupCallController::toast, this, [this](const QString &kind, const QString &name) {
         showToast(gk(QStringLiteral("gcall.") + kind, { { QStringLiteral("name"), name } }));
@@ -366,24 +277,28 @@ QString GroupCallScreen::statusText() const
         return gk(m_callId ? QStringLiteral("gcall.connecting") : QStringLiteral("gcall.calling"));
     case GroupCallPhase::live: {
         const auto &at = m_call->connectedAt();
-        const QString clock = at ? groupCallClock(at->secsTo(QDateTime::currentDateTime())) : QString();
+        const QDateTime now = m_store.clock().now().dateTime().toLocalTime();
+        const QString clock = at ? groupCallClock(at->secsTo(now)) : QString();
         return clock + QStringLiteral(" · ")
-            + gk(QStringLiteral("gcall.people"), { { QStringLiteral("n"), QString::number(m_call->peers().size() + 1) } });
+            + gk(QStringLiteral("gcall.people"),
+                { { QStringLiteral("n"), QString::number(m_call->peers().size() + 1) } });
     }
     case GroupCallPhase::ended:
     case GroupCallPhase::failed:
         break;
     }
-    const QString why = m_call->why().value_or(QString());
-    if (why == QLatin1String("noAnswer"))
-        return gk(QStringLiteral("gcall.noAnswer"));
-    if (why == QLatin1String("declined"))
-        return gk(QStringLiteral("gcall.allDeclined"));
-    if (why == QLatin1String("full") || why == QLatin1String("gone") || why == QLatin1String("noMedia"))
-        return gk(QStringLiteral("gcall.") + why);
-    if (why == QLatin1String("ended") || why == QLatin1String("left"))
-        return gk(QStringLiteral("gcall.ended"));
-    return gk(QStringLiteral("gcall.failed"));
+    using rtc::EndReason;
+    const EndReason why = m_call->why().value_or(EndReason::failed);
+    QString own = gk(QStringLiteral("gcall.failed"));
+    if (why == EndReason::noAnswer)
+        own = gk(QStringLiteral("gcall.noAnswer"));
+    else if (why == EndReason::declined)
+        own = gk(QStringLiteral("gcall.allDeclined"));
+    else if (why == EndReason::full || why == EndReason::gone || why == EndReason::noMedia)
+        own = gk(QStringLiteral("gcall.") + rtc::reasonKey(why));
+    else if (why == EndReason::ended || why == EndReason::left)
+        own = gk(QStringLiteral("gcall.ended"));
+    return m_call->ending() ? rtc::endSentence(*m_call->ending(), own) : own;
 }
 
 QString GroupCallScreen::toastText() const
@@ -397,7 +312,8 @@ void GroupCallScreen::showToast(const QString &text)
     m_toastLabel->setText(text);
     m_toastLabel->adjustSize();
     const QSize s = m_toastLabel->sizeHint().boundedTo(QSize(m_area->width() - 32, 200));
-    m_toastLabel->setGeometry((m_area->width() - s.width()) / 2, m_area->height() - s.height() - 48, s.width(), s.height());
+    m_toastLabel->setGeometry(
+        (m_area->width() - s.width()) / 2, m_area->height() - s.height() - 48, s.width(), s.height());
     m_toastLabel->show();
     m_toastLabel->raise();
     m_toastTimer.start(3000);
@@ -454,15 +370,16 @@ void GroupCallScreen::drawButtons()
         delete item;
     }
     m_buttons->addStretch(1);
-    auto add = [this](const char *name, GroupRoundButton::Look look, Glyph icon, const QString &caption,
-                   std::function<void()> act) {
-        auto *b = new GroupRoundButton(58);
+    enum class Look { normal, off, red };
+    auto add = [this](const char *name, Look look, Glyph icon, const QString &caption, std::function<void()> act) {
+        auto *b = new RoundButton(icon, caption, 58);
         b->setObjectName(QString::fromLatin1(name));
-        b->setLook(look, icon, caption);
+        b->setOff(look == Look::off);
+        if (look == Look::red)
+            b->setColors(RoundButton::endRed(), Qt::white);
         connect(b, &QAbstractButton::clicked, this, std::move(act));
-        m_buttons->addWidget(b);
+        m_buttons->addWidget(b, 0, Qt::AlignTop);
     };
-    using Look = GroupRoundButton::Look;
     if (!m_call->isActive() && m_call->phase() != GroupCallPhase::idle) {
         add("groupCallCancel", Look::normal, Icon::close, gk(QStringLiteral("grp.cancel")), [this] {
             if (Navigator *nav = Navigator::of(this))
@@ -473,19 +390,20 @@ void GroupCallScreen::drawButtons()
         return;
     }
     const bool mic = m_call->micOn();
-    add("groupCallMic", mic ? Look::normal : Look::off, mic ? GroupIcon::mic : GroupIcon::micOff,
-        gk(mic ? QStringLiteral("gcall.mute") : QStringLiteral("gcall.unmute")), [this] { m_call->setMic(!m_call->micOn()); });
+    add("groupCallMic", mic ? Look::normal : Look::off, glyph(mic ? CallIcon::mic : CallIcon::micOff),
+        gk(mic ? QStringLiteral("gcall.mute") : QStringLiteral("gcall.unmute")),
+        [this] { m_call->setMic(!m_call->micOn()); });
     if (m_video && m_call->hasCamera()) {
         const bool cam = m_call->camOn();
-        add("groupCallCam", cam ? Look::normal : Look::off, cam ? GroupIcon::videocam : GroupIcon::videocamOff,
+        add("groupCallCam", cam ? Look::normal : Look::off, glyph(cam ? CallIcon::videocam : CallIcon::videocamOff),
             gk(cam ? QStringLiteral("gcall.camOff") : QStringLiteral("gcall.camOn")),
             [this] { m_call->setCam(!m_call->camOn()); });
-        add("groupCallFlip", Look::normal, GroupIcon::flip, gk(QStringLiteral("gcall.flip")),
+        add("groupCallFlip", Look::normal, glyph(CallIcon::flipCamera), gk(QStringLiteral("gcall.flip")),
             [this] { m_call->switchCamera(); });
     }
-    add("groupCallSpeaker", m_speaker ? Look::normal : Look::off, GroupIcon::speaker, gk(QStringLiteral("gcall.speaker")),
-        [this] { toggleSpeaker(); });
-    add("groupCallLeave", Look::red, GroupIcon::callEnd, gk(QStringLiteral("gcall.end")), [this] { hangUp(); });
+    add("groupCallSpeaker", m_speaker ? Look::normal : Look::off, glyph(CallIcon::volumeUp),
+        gk(QStringLiteral("gcall.speaker")), [this] { toggleSpeaker(); });
+    add("groupCallLeave", Look::red, glyph(CallIcon::callEnd), gk(QStringLiteral("gcall.end")), [this] { hangUp(); });
     m_buttons->addStretch(1);
 }
 

@@ -27,11 +27,11 @@ class FamilyStore;
 class GroupTileGrid;
 class Label;
 
-// Where a call's media, socket and rings come from, handed to the pages that
-// make or answer a call; each one left empty is the real one: the engine, the
-// server's call socket, the page's own ringback tone and the process-wide ring.
+// Where a call's socket and rings come from, handed to the pages that make or
+// answer a call; each one left empty is the real one: the server's call
+// socket, the page's own ringback tone and the process-wide ring. (The media
+// come from the session's engine, which tests replace with a fake one.)
 struct GroupCallParts {
-    std::function<std::unique_ptr<GroupCallMedia>()> media;
     std::function<std::unique_ptr<GroupCallSocket>(GroupStore &, const QString &token)> openSocket;
     std::function<void(bool)> ringback;
     // The ring of incoming calls: true starts it, false stops it.
@@ -74,7 +74,6 @@ private:
     bool m_video;
     std::optional<QString> m_callId;
     GroupCallParts m_parts;
-    std::unique_ptr<GroupCallMedia> m_media;
     std::unique_ptr<GroupCallController> m_call;
     std::unique_ptr<media::SoundPlayer> m_ringback; // made on first use
     bool m_speaker;

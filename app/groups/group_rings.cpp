@@ -7,8 +7,12 @@
 #include "kit/navigator.h"
 #include "kit/theme.h"
 #include "l10n/group_texts.h"
+#include "media/call_icons.h"
+#include "media/call_parts.h"
 #include "media/ring.h"
+#include "media/round_button.h"
 #include "net/family_store.h"
+#include "rtc/call_slot.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -112,19 +116,15 @@ GroupIncomingScreen::GroupIncomingScreen(FamilyStore &store, FamilyGroup group, 
     , m_video(video)
     , m_parts(std::move(parts))
 {
-    setObjectName(QStringLiteral("groupIncomingScreen"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
+    makeCallPage(this, QStringLiteral("groupIncomingScreen"));
     const Theme &t = currentTheme();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 40);
     column->setSpacing(14);
     column->addStretch(2);
     column->addWidget(new RoundIcon(Icon::group, 112, t.scheme.primary, Qt::white), 0, Qt::AlignHCenter);
-    auto *title = new Label(
-        gk(QStringLiteral("gcall.incoming"), { { QStringLiteral("by"), by }, { QStringLiteral("group"), m_group.name } }),
+    auto *title = new Label(gk(QStringLiteral("gcall.incoming"),
+                                { { QStringLiteral("by"), by }, { QStringLiteral("group"), m_group.name } }),
         t.headlineSmall.withWeight(700), QColor(Qt::white));
     title->setObjectName(QStringLiteral("groupIncomingTitle"));
     title->setWordWrap(true);
@@ -134,23 +134,27 @@ GroupIncomingScreen::GroupIncomingScreen(FamilyStore &store, FamilyGroup group, 
         t.bodyLarge, QColor(255, 255, 255, 180));
     kind->setAlignment(Qt::AlignCenter);
     column->addWidget(kind);
+    // A call is running: answering this one ends it.
+    if (QWidget *running = runningCallNote(rtc::CallSlot::instance().label(), this))
+        column->addWidget(running, 0, Qt::AlignHCenter);
     column->addStretch(3);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(28);
     buttons->addStretch(1);
-    using Look = GroupRoundButton::Look;
-    auto add = [this, buttons](const char *name, Look look, Glyph icon, const QString &caption, std::function<void()> act) {
-        auto *b = new GroupRoundButton(72);
+    auto add = [this, buttons](
+                   const char *name, QColor fill, CallIcon icon, const QString &caption, std::function<void()> act) {
+        auto *b = new RoundButton(glyph(icon), caption, 72);
         b->setObjectName(QString::fromLatin1(name));
-        b->setLook(look, icon, caption);
+        b->setColors(fill, Qt::white);
         connect(b, &QAbstractButton::clicked, this, std::move(act));
-        buttons->addWidget(b);
+        buttons->addWidget(b, 0, Qt::AlignTop);
     };
-    add("groupDecline", Look::red, GroupIcon::callEnd, gk(QStringLiteral("gcall.decline")), [this] { decline(); });
+    const QColor red = RoundButton::endRed();
+    const QColor green = RoundButton::answerGreen();
+    add("groupDecline", red, CallIcon::callEnd, gk(QStringLiteral("gcall.decline")), [this] { decline(); });
     if (video)
-        add("groupAnswerVideo", Look::green, GroupIcon::videocam, gk(QStringLiteral("gcall.join")),
-            [this] { answer(true); });
-    add("groupAnswerAudio", Look::green, GroupIcon::call,
+        add("groupAnswerVideo", green, CallIcon::videocam, gk(QStringLiteral("gcall.join")), [this] { answer(true); });
+    add("groupAnswerAudio", green, CallIcon::call,
         gk(video ? QStringLiteral("gcall.joinAudio") : QStringLiteral("gcall.join")), [this] { answer(false); });
     buttons->addStretch(1);
     column->addLayout(buttons);

@@ -67,6 +67,12 @@ QString shortMinutes(int minutes)
     return QString::number(hours) + QLatin1Char(':') + twoDigits(rest);
 }
 
+QChar decimalMark()
+{
+    const QString mark = QLocale(l10n::texts().localeName()).decimalPoint();
+    return mark.isEmpty() ? QLatin1Char('.') : mark.front();
+}
+
 qint64 ageMinutes(const Instant &from, const Instant &to)
 {
     return std::max<qint64>(0, from.minutesTo(to));

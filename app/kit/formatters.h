@@ -51,6 +51,9 @@ QString webLevelShort(WebFilterLevel level);
 // Computer, smartphone or television; none for a platform without an icon.
 std::optional<Icon> platformIcon(DevicePlatform platform);
 
+// The decimal mark of the interface language ("1.5" in English, "1,5" in Vietnamese).
+QChar decimalMark();
+
 // Whole minutes from `from` to `to`, never below 0.
 qint64 ageMinutes(const Instant &from, const Instant &to);
 

@@ -40,6 +40,8 @@ public:
     {
         connect(m_pc, &PeerConnection::localCandidate, this, &RtcPeer::localCandidate);
         connect(m_pc, &PeerConnection::stateChanged, this, &RtcPeer::stateChanged);
+        connect(m_pc, &PeerConnection::dataChannel, this,
+            [this](RtcDataChannel *channel) { Q_EMIT dataChannel(channel->label(), channel); });
         connect(m_pc, &PeerConnection::remoteVideo, this, [this](int mline, VideoFrames *frames) {
             m_frames.push_back(frames);
             RemoteTrack track;
@@ -56,15 +58,18 @@ public:
 
     RtpSender *addTrack(TrackPtr track, const QString &, Direction direction) override
     {
-        RtpSender *sender = addTransceiver(track ? track->kind() : MediaKind::Audio, direction);
+        RtpSender *sender = addTransceiver(track ? track->kind() : MediaKind::Audio, direction, {});
         if (track)
             sender->replaceTrack(std::move(track)); // settles at once
         return sender;
     }
-    RtpSender *addTransceiver(MediaKind kind, Direction direction) override
+    RtpSender *addTransceiver(MediaKind kind, Direction direction, const QList<Codec> &codecs) override
     {
         if (direction == Direction::RecvOnly || direction == Direction::Inactive) {
-            m_pc->addTransceiver(kind, direction, { kind == MediaKind::Video ? Codec::vp8() : Codec::opus() });
+            QList<Codec> offered = codecs;
+            if (offered.isEmpty())
+                offered = { kind == MediaKind::Video ? Codec::vp8() : Codec::opus() };
+            m_pc->addTransceiver(kind, direction, offered);
             m_senders.push_back(std::make_unique<IdleSender>());
             return m_senders.back().get();
         }
@@ -125,7 +130,10 @@ public:
         }
         co_return stream;
     }
-    std::unique_ptr<RtcPeer> createPeer(PeerConfig config) override { return std::make_unique<GstPeer>(std::move(config)); }
+    std::unique_ptr<RtcPeer> createPeer(PeerConfig config) override
+    {
+        return std::make_unique<GstPeer>(std::move(config));
+    }
     QCoro::Task<bool> switchCamera(TrackPtr track) override
     {
         auto *t = dynamic_cast<GstTrack *>(track.get());

@@ -6,10 +6,6 @@
 # with the same command line as before and stays in the compiler cache.
 file(GLOB HVT_MEDIA_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/media/*.cpp)
 set_source_files_properties(${HVT_MEDIA_SOURCES} PROPERTIES COMPILE_OPTIONS "${HVT_GST_SOURCE_OPTIONS}")
-# The engine's data channel class: the one source outside media/ that makes
-# use of the channel (the file browser's session) sees its header.
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/files/files_controller.cpp
-  PROPERTIES COMPILE_OPTIONS "${HVT_GST_CHANNEL_OPTIONS}")
 target_link_libraries(App PRIVATE hvt_gst)
 # The ring tones (made by tools/sounds/make_sounds.py).
 qt_add_resources(App hvt_media_sounds PREFIX /sounds BASE ${CMAKE_CURRENT_SOURCE_DIR}/media/sounds

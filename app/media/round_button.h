@@ -18,10 +18,17 @@ public:
     void setCaption(const QString &caption);
     // The circle's fill and the icon's ink.
     void setColors(const QColor &fill, const QColor &ink);
+    // The fills of the buttons that end a call and answer one.
+    static QColor endRed() { return QColor(0xE5, 0x39, 0x35); }
+    static QColor answerGreen() { return QColor(0x2E, 0x9E, 0x5B); }
     // "Off" look: a white circle with a black icon.
     void setOff(bool off);
     // Up to this many lines of caption.
-    void setCaptionLines(int lines) { m_lines = lines; updateGeometry(); }
+    void setCaptionLines(int lines)
+    {
+        m_lines = lines;
+        updateGeometry();
+    }
     const QString &caption() const { return m_caption; }
     int diameter() const { return m_diameter; }
 

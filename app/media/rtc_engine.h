@@ -66,6 +66,12 @@ struct MediaStream {
     }
     QList<TrackPtr> audioTracks() const { return ofKind(MediaKind::Audio); }
     QList<TrackPtr> videoTracks() const { return ofKind(MediaKind::Video); }
+    // Switches every track of a kind on or off (a track switched off sends nothing).
+    void setEnabled(MediaKind kind, bool enabled) const
+    {
+        for (const TrackPtr &t : ofKind(kind))
+            t->setEnabled(enabled);
+    }
     // Stops every track, each on its own.
     void stopAll() const
     {
@@ -123,8 +129,9 @@ public:
     // so); the sender lives as long as the peer.
     virtual RtpSender *addTrack(TrackPtr track, const QString &streamId, Direction direction) = 0;
     // A transceiver of `kind` that sends nothing yet (a receive-only one, or a
-    // send-and-receive one whose sender gets a track later).
-    virtual RtpSender *addTransceiver(MediaKind kind, Direction direction) = 0;
+    // send-and-receive one whose sender gets a track later). A receive-only
+    // one offers `codecs` in that order (none: the engine's one for the kind).
+    virtual RtpSender *addTransceiver(MediaKind kind, Direction direction, const QList<Codec> &codecs = {}) = 0;
     virtual DataChannel *createDataChannel(const QString &label, const DataChannelOptions &options = {}) = 0;
     virtual QCoro::Task<SessionDescription> createOffer() = 0;
     // The answer to a remote offer (a group call's participants answer the
@@ -137,6 +144,8 @@ public:
     virtual QCoro::Task<void> setLocalDescription(SessionDescription description) = 0;
     virtual QCoro::Task<void> setRemoteDescription(SessionDescription description) = 0;
     virtual void addIceCandidate(const IceCandidate &candidate) = 0;
+    // Returns at once: whatever the engine still has to take down goes on
+    // without the caller, and no signal follows.
     virtual void close() = 0;
     // Video frames decoded so far over every incoming video section (the
     // "framesDecoded" of an inbound-rtp statistics report).
@@ -154,6 +163,8 @@ Q_SIGNALS:
     void localCandidate(const hvt::media::IceCandidate &candidate);
     void stateChanged(hvt::media::PeerState state);
     void remoteTrack(const hvt::media::RemoteTrack &track);
+    // A channel the other side opened, with its label; it lives as long as the peer.
+    void dataChannel(const QString &label, hvt::DataChannel *channel);
 };
 
 class RtcEngine {

@@ -1,13 +1,12 @@
 #include "remote/remote_controller.h"
 
 #include "files/received_files_io.h"
-#include "media/peer_connection.h"
-#include "media/rc_relay.h"
-#include "media/rtc_data_channel.h"
+#include "rtc/peer_link.h"
+
+#include "data_channel.h"
 #include "media/video_frames.h"
 #include "net/family_store.h"
 #include "peer_json.h"
-#include "webrtc_sdp.h"
 
 #include <QClipboard>
 #include <QDebug>
@@ -20,8 +19,7 @@ namespace hvt::remote {
 
 namespace {
 
-using media::PeerConnection;
-using media::RcRelay;
+using rtc::EndReason;
 
 const char *platformName(DevicePlatform platform)
 {
@@ -77,30 +75,38 @@ RemoteEnvironment RemoteEnvironment::system()
     return env;
 }
 
-RemoteController::RemoteController(FamilyStore &store, Device device, QObject *parent)
-    : RemoteController(store, std::move(device), store.clock(), RemoteEnvironment::system(), parent)
-{
-}
-
 RemoteController::RemoteController(
-    FamilyStore &store, Device device, Clock &clock, RemoteEnvironment environment, QObject *parent)
-    : QObject(parent)
-    , m_store(store)
-    , m_device(std::move(device))
-    , m_clock(clock)
+    rtc::SessionContext context, Device device, RemoteEnvironment environment, QObject *parent)
+    : RelaySession(context, std::move(device), rtc::SessionKind::Remote, parent)
+    , m_clock(context.clock)
     , m_env(std::move(environment))
 {
+    m_preferVp8 = true;
 }
 
 RemoteController::~RemoteController()
 {
-    if (!m_disposed)
-        dispose();
+    dispose();
+}
+
+RcPhase RemoteController::phase() const
+{
+    const rtc::Stage now = stage();
+    if (now == rtc::Stage::idle || now == rtc::Stage::starting)
+        return m_waiting ? RcPhase::Waiting : RcPhase::Starting;
+    if (now == rtc::Stage::connected)
+        return RcPhase::Connected;
+    return now == rtc::Stage::ended ? RcPhase::Ended : RcPhase::Failed;
+}
+
+std::optional<EndReason> RemoteController::reason() const
+{
+    return m_restarting ? std::nullopt : endReason();
 }
 
 bool RemoteController::lite() const
 {
-    return m_device.status.isLite() || m_device.platform == DevicePlatform::android;
+    return device().status.isLite() || device().platform == DevicePlatform::android;
 }
 
 bool RemoteController::secureDesk() const
@@ -125,18 +131,13 @@ void RemoteController::setStickyMods(TextSet mods)
     if (mods == m_stickyMods)
         return;
     m_stickyMods = std::move(mods);
-    if (!m_disposed)
+    if (!isDisposed())
         Q_EMIT stickyModsChanged();
 }
 
 media::VideoFrames *RemoteController::renderer() const
 {
     return m_video;
-}
-
-media::PeerConnection *RemoteController::peer() const
-{
-    return m_peer;
 }
 
 DataChannel *RemoteController::inputChannel() const
@@ -152,17 +153,11 @@ DataChannel *RemoteController::ctlChannel() const
     return m_ctl;
 }
 
-void RemoteController::notify()
-{
-    if (!m_disposed)
-        Q_EMIT changed();
-}
-
 void RemoteController::mark(const char *what)
 {
     if (qstrcmp(what, "start") == 0)
         m_stopwatch.restart();
-    qDebug("rc-time %s %s %lldms", platformName(m_device.platform), what,
+    qDebug("rc-time %s %s %lldms", platformName(device().platform), what,
         m_stopwatch.isValid() ? qint64(m_stopwatch.elapsed()) : 0LL);
 }
 
@@ -170,69 +165,51 @@ void RemoteController::mark(const char *what)
 
 void RemoteController::start()
 {
-    if (m_started || m_disposed)
+    if (m_started || isDisposed())
         return;
     m_started = true;
-    m_relay = std::make_unique<RcRelay>(m_store, m_device.id, media::SessionKind::Remote);
-    connect(m_relay.get(), &RcRelay::started, this, &RemoteController::onStarted);
-    connect(m_relay.get(), &RcRelay::error, this, &RemoteController::onRelayError);
-    connect(m_relay.get(), &RcRelay::readied, this, &RemoteController::onReady);
-    connect(m_relay.get(), &RcRelay::liteSignal, this, &RemoteController::onLite);
-    connect(m_relay.get(), &RcRelay::ended, this, &RemoteController::onRelayEnded);
-    connect(m_relay.get(), &RcRelay::answerFailed, this, [this](const QString &why) {
-        qDebug("remote: the child's answer was refused: %s", qPrintable(why));
-        if (m_restarting)
-            reconnect();
-        else
-            fail(QStringLiteral("failed"));
-    });
+    beginAttempt();
     beginSession();
 }
 
 void RemoteController::beginSession()
 {
-    m_startTimer = m_clock.singleShot(StartTimeoutMs, [this] {
-        if (m_phase != RcPhase::Starting && m_phase != RcPhase::Waiting)
-            return;
-        if (m_restarting)
-            reconnect();
-        else
-            fail(QStringLiteral("timeout"));
-    });
+    armGuard(StartTimeoutMs);
     mark("start");
     sendStart();
 }
 
-QCoro::Task<void> RemoteController::sendStart()
+void RemoteController::startFailed(std::exception_ptr failure)
 {
-    QPointer<RemoteController> self(this);
-    bool sent = true;
-    try {
-        auto task = m_relay->start();
-        co_await std::move(task);
-    } catch (const std::exception &e) {
-        qDebug("remote: the session could not be started: %s", e.what());
-        sent = false;
-    }
-    if (self && !sent && !m_restarting)
-        fail(QStringLiteral("failed"));
+    if (!m_restarting)
+        fail(EndReason::failed, failure);
+}
+
+void RemoteController::onGuard()
+{
+    if (phase() != RcPhase::Starting && phase() != RcPhase::Waiting)
+        return;
+    if (m_restarting)
+        reconnect();
+    else
+        fail(EndReason::timeout);
 }
 
 // A new relay session on the same page: everything of the old link goes,
 // including its peer and file link, before anything of the new one exists.
 void RemoteController::newSession()
 {
-    m_startTimer.reset();
+    cancelGuard();
     m_dropped = false;
-    replacePeer(nullptr);
-    m_offering = false;
-    m_firstReadyWaits = false;
-    m_relay->startOver();
+    dropChannels();
+    startOver();
+    if (!isActive())
+        beginAttempt(); // a restart brings back a session the computer ended
     m_liteFrames.reset();
     m_liteFrame.reset();
     m_screenFrames.clear();
     m_video = nullptr;
-    m_phase = RcPhase::Waiting;
+    m_waiting = true;
     notify();
     beginSession();
 }
@@ -245,12 +222,10 @@ void RemoteController::retry()
 
 void RemoteController::restart()
 {
-    if (m_disposed)
+    if (isDisposed())
         return;
     m_restarting = true;
-    m_reason.reset();
     notify();
-    QPointer<RemoteController> self(this);
     [](FamilyStore &store, Device device) -> QCoro::Task<void> {
         try {
             auto task = store.command(std::move(device), DeviceCommandType::restart);
@@ -258,7 +233,7 @@ void RemoteController::restart()
         } catch (const std::exception &e) {
             qDebug("remote: the restart command failed: %s", e.what());
         }
-    }(m_store, m_device);
+    }(context().store, device());
     m_reconnectDeadline = m_clock.now().addMSecs(RestartWindowMs);
     armReconnect(RestartFirstMs);
 }
@@ -270,20 +245,17 @@ void RemoteController::armReconnect(qint64 ms)
 
 void RemoteController::reconnect()
 {
-    if (m_disposed || !m_restarting)
+    if (isDisposed() || !m_restarting)
         return;
     if (m_reconnectDeadline && m_clock.now() >= *m_reconnectDeadline) {
         m_restarting = false;
         m_reconnectTimer.reset();
-        if (isActive()) {
-            fail(QStringLiteral("timeout"));
-        } else {
+        if (isActive())
+            fail(EndReason::timeout);
+        else
             // The restart ended the old session; the page must show why it
             // never came back, not the old ending.
-            m_reason = QStringLiteral("timeout");
-            m_phase = RcPhase::Failed;
-            notify();
-        }
+            settle(rtc::Stage::failed, { EndReason::timeout, nullptr });
         return;
     }
     newSession();
@@ -293,13 +265,10 @@ void RemoteController::reconnect()
 void RemoteController::onStarted()
 {
     mark("started");
-    if (m_phase == RcPhase::Starting)
-        m_phase = RcPhase::Waiting;
+    m_waiting = true;
     notify();
-    if (!lite()) {
-        m_offering = true;
-        makeOffer();
-    }
+    if (!lite())
+        offer();
 }
 
 void RemoteController::onRelayError(std::optional<int> code)
@@ -309,17 +278,17 @@ void RemoteController::onRelayError(std::optional<int> code)
         return;
     }
     m_restarting = false;
-    const int c = code.value_or(-1);
-    fail(c == 409 ? QStringLiteral("offline") : c == 403 ? QStringLiteral("forbidden") : QStringLiteral("failed"));
+    RelaySession::onRelayError(code);
 }
 
 void RemoteController::onReady(int count)
 {
     mark("ready");
     if (lite()) {
-        m_liteFrames = std::make_unique<LiteFrames>([this](const Json &message) {
-            if (m_relay)
-                m_relay->sendSignal(message);
+        QPointer<rtc::RcRelay> relay(this->relay());
+        m_liteFrames = std::make_unique<LiteFrames>([relay](const Json &message) {
+            if (relay)
+                relay->sendSignal(message);
         });
         if (m_quality != QLatin1String("auto"))
             m_liteFrames->quality(m_quality);
@@ -329,84 +298,64 @@ void RemoteController::onReady(int count)
     // order; a first "ready" before the offer is done lets the offer go out
     // when it is. A later "ready" means the child started its side over: it
     // needs a new offer on a new peer.
-    if (count > 1)
-        makeOffer();
+    if (count > 1) {
+        dropChannels();
+        offer();
+    }
 }
 
 void RemoteController::onRelayEnded(bool byParent)
 {
-    if (!isActive())
-        return;
-    if (!byParent && !lite() && !m_restarting && !m_disposed && m_retries < retryLimit()
-        && (m_phase != RcPhase::Connected || m_dropped)) {
+    if (!byParent && !lite() && !m_restarting && !isDisposed() && m_retries < retryLimit()
+        && (phase() != RcPhase::Connected || m_dropped)) {
         retry();
         return;
     }
-    m_reason = byParent ? QStringLiteral("parent") : QStringLiteral("device");
-    close(RcPhase::Ended);
+    RelaySession::onRelayEnded(byParent);
+}
+
+void RemoteController::onAnswerFailed()
+{
+    if (m_restarting)
+        reconnect();
+    else
+        fail(EndReason::failed);
 }
 
 // ------------------------------------------------------------------ offer
 
-QCoro::Task<void> RemoteController::makeOffer()
+media::PeerConfig RemoteController::peerConfig() const
 {
-    QPointer<RemoteController> self(this);
-    media::PeerConfig config = m_relay->peerConfig();
+    media::PeerConfig config = RelaySession::peerConfig();
     config.lowLatency = m_env.lowLatencyVideo;
-    auto *peer = new PeerConnection(config, this);
-    if (!isActive()) {
-        peer->deleteLater();
-        co_return;
-    }
-    replacePeer(peer);
-    const quint64 generation = m_peerGeneration;
-    QPointer<PeerConnection> guard(peer);
-    if (!peer->isValid()) {
-        fail(QStringLiteral("failed"));
-        co_return;
-    }
-    peer->addTransceiver(media::MediaKind::Video, media::Direction::RecvOnly, { media::Codec::vp8(), media::Codec::vp9() });
-    m_input = peer->createDataChannel(QStringLiteral("input"), media::DataChannelOptions::reliable());
-    m_move = peer->createDataChannel(QStringLiteral("move"), media::DataChannelOptions::unreliable());
-    m_ctl = peer->createDataChannel(QStringLiteral("ctl"), media::DataChannelOptions::reliable());
-    if (!m_input || !m_move || !m_ctl) {
-        fail(QStringLiteral("failed"));
-        co_return;
-    }
+    return config;
+}
+
+QCoro::Task<bool> RemoteController::buildPeer(rtc::PeerLink &link)
+{
+    media::RtcPeer &peer = link.peer();
+    peer.addTransceiver(
+        media::MediaKind::Video, media::Direction::RecvOnly, { media::Codec::vp8(), media::Codec::vp9() });
+    m_input = peer.createDataChannel(QStringLiteral("input"), media::DataChannelOptions::reliable());
+    m_move = peer.createDataChannel(QStringLiteral("move"), media::DataChannelOptions::unreliable());
+    m_ctl = peer.createDataChannel(QStringLiteral("ctl"), media::DataChannelOptions::reliable());
+    if (!m_input || !m_move || !m_ctl)
+        co_return false;
     linkChannels();
-    connect(peer, &PeerConnection::localCandidate, this, [this, guard](const media::IceCandidate &candidate) {
-        if (guard == m_peer && m_relay)
-            m_relay->sendCandidate(candidate);
+    connect(&link, &rtc::PeerLink::remoteTrack, this, [this](const media::RemoteTrack &track) {
+        if (track.kind == media::MediaKind::Video)
+            onVideo(track.frames);
     });
-    connect(peer, &PeerConnection::stateChanged, this,
-        [this, guard](media::PeerState state) { onPeerState(guard, int(state)); });
-    connect(peer, &PeerConnection::remoteVideo, this,
-        [this, guard](int, media::VideoFrames *frames) { onVideo(guard, frames); });
-    connect(peer, &PeerConnection::dataChannel, this, [this, guard](media::RtcDataChannel *channel) {
-        if (guard == m_peer)
-            onChildChannel(channel);
-    });
-    m_relay->attach(peer, peer);
-    try {
-        media::SessionDescription offer = co_await peer->createOffer();
-        if (!self || !guard || generation != m_peerGeneration || !isActive())
-            co_return;
-        offer.sdp = preferVideoCodec(offer.sdp);
-        co_await peer->setLocalDescription(offer);
-        if (!self || !guard || generation != m_peerGeneration || !isActive())
-            co_return;
-        m_relay->sendDescription(offer);
-        m_offering = false;
-    } catch (const std::exception &e) {
-        if (!self || generation != m_peerGeneration || !isActive())
-            co_return;
-        m_offering = false;
-        qDebug("remote: no offer: %s", e.what());
-        if (m_restarting)
-            reconnect();
-        else
-            fail(QStringLiteral("failed"));
-    }
+    connect(&link, &rtc::PeerLink::dataChannel, this, &RemoteController::onChildChannel);
+    co_return true;
+}
+
+void RemoteController::offerFailed()
+{
+    if (m_restarting)
+        reconnect();
+    else
+        fail(EndReason::failed);
 }
 
 void RemoteController::linkChannels()
@@ -433,7 +382,8 @@ void RemoteController::linkChannels()
 
 void RemoteController::useChannels(DataChannel *input, DataChannel *move, DataChannel *ctl)
 {
-    replacePeer(nullptr);
+    dropLink();
+    dropChannels();
     m_input = input;
     m_move = move;
     m_ctl = ctl;
@@ -441,54 +391,50 @@ void RemoteController::useChannels(DataChannel *input, DataChannel *move, DataCh
         linkChannels();
 }
 
-// The old peer and its file link close before a new one is made: transfers
-// of the old link end as "closed", and candidates meant for it are dropped
-// (attaching the new peer to the relay starts its candidates afresh).
-void RemoteController::replacePeer(PeerConnection *peer)
+// The old channels and their file link close before new ones are made:
+// transfers of the old link end as "closed".
+void RemoteController::dropChannels()
 {
-    ++m_peerGeneration;
     if (m_link) {
         m_link->close();
         QTimer::singleShot(0, [old = std::move(m_link)] {});
     }
-    if (m_relay)
-        m_relay->detach();
     m_input = nullptr;
     m_move = nullptr;
     m_ctl = nullptr;
     m_frames = nullptr;
     m_wheelTimer.reset();
     m_wheelDx = m_wheelDy = 0;
-    if (m_peer) {
-        m_peer->close();
-        m_peer->deleteLater();
-    }
-    m_peer = peer;
 }
 
-void RemoteController::onPeerState(PeerConnection *peer, int state)
+void RemoteController::onLinkState(media::PeerState state)
 {
-    if (!peer || peer != m_peer)
-        return;
-    const auto s = media::PeerState(state);
-    if (s == media::PeerState::Connected) {
+    if (state == media::PeerState::Connected) {
         m_p2pSeen = true;
         mark("p2p");
     }
-    m_dropped = s == media::PeerState::Disconnected || s == media::PeerState::Failed;
-    if (s != media::PeerState::Failed || !isActive())
-        return;
+    m_dropped = state == media::PeerState::Disconnected || state == media::PeerState::Failed;
+}
+
+// The link failed, stayed disconnected, or the child or the live channel went
+// away: a restart tries again on its own schedule, else a bounded number of
+// automatic retries.
+void RemoteController::onLost(const rtc::Loss &loss)
+{
+    m_dropped = true;
     if (m_restarting)
         reconnect();
-    else if (m_disposed || m_retries >= retryLimit())
-        fail(QStringLiteral("failed"));
+    else if (loss.cause == rtc::Loss::Cause::device)
+        fail(EndReason::offline); // a retry would only hear that it is off
+    else if (isDisposed() || m_retries >= retryLimit())
+        fail(EndReason::failed, loss.failure);
     else
         retry();
 }
 
-void RemoteController::onVideo(PeerConnection *peer, media::VideoFrames *frames)
+void RemoteController::onVideo(media::VideoFrames *frames)
 {
-    if (!peer || peer != m_peer || !frames)
+    if (!frames)
         return;
     m_video = frames;
     connect(frames, &media::VideoFrames::sizeChanged, this, [this, frames](QSize size) {
@@ -505,18 +451,16 @@ void RemoteController::onVideo(PeerConnection *peer, media::VideoFrames *frames)
 
 void RemoteController::connectedNow()
 {
-    m_startTimer.reset();
+    cancelGuard();
     m_restarting = false;
     m_reconnectTimer.reset();
-    if (isActive())
-        m_phase = RcPhase::Connected;
+    setConnected();
     notify();
 }
 
-void RemoteController::onChildChannel(DataChannel *channel)
+void RemoteController::onChildChannel(const QString &label, DataChannel *channel)
 {
-    auto *rtc = static_cast<media::RtcDataChannel *>(channel);
-    if (rtc->label() != QLatin1String("frames"))
+    if (label != QLatin1String("frames"))
         return;
     m_frames = channel;
     connect(channel, &DataChannel::binaryReceived, this, [this, channel](const QByteArray &bytes) {
@@ -535,14 +479,8 @@ void RemoteController::onCtlText(const QString &text)
 {
     if (m_link && m_link->onText(text))
         return;
-    Json message;
-    try {
-        message = json::parse(text.toUtf8());
-    } catch (const std::exception &) {
-        return;
-    }
-    if (message.is_object())
-        onCtl(message);
+    if (const std::optional<Json> message = rtc::channelMessage(text))
+        onCtl(*message);
 }
 
 void RemoteController::onCtl(const Json &message)
@@ -617,8 +555,7 @@ void RemoteController::onLite(const Json &data)
     if (op == QLatin1String("err") && childIsAndroid()) {
         m_restarting = false;
         const Json *code = json::member(data, "code");
-        fail(code && json::textForm(*code) == QLatin1String("noA11y") ? QStringLiteral("noA11y")
-                                                                    : QStringLiteral("unsupported"));
+        fail(code && json::textForm(*code) == QLatin1String("noA11y") ? EndReason::noA11y : EndReason::unsupported);
         return;
     }
     if (!m_liteFrames || !m_liteFrames->onData(data))
@@ -628,7 +565,7 @@ void RemoteController::onLite(const Json &data)
     m_liteFrame = m_liteFrames->lastFrame();
     if (const auto size = m_liteFrames->frameSize())
         m_videoSize = size->toSize();
-    if (m_phase != RcPhase::Connected) {
+    if (phase() != RcPhase::Connected) {
         mark("firstFrame");
         connectedNow();
         return;
@@ -734,22 +671,24 @@ void RemoteController::finishPaste(TextSet mods)
     }
 }
 
-void RemoteController::pasteToChild()
+std::optional<QString> RemoteController::pasteToChild()
 {
     const std::optional<QString> text = m_env.readClipboard ? m_env.readClipboard() : std::nullopt;
     if (!text || text->isEmpty())
-        return;
+        return std::nullopt;
     if (!m_liteFrames) {
-        m_lastClip = *text;
         Json clip = Json::object();
         clip["t"] = "clip";
         clip["text"] = json::str(*text);
-        sendCtl(clip);
-        return;
+        if (!sendCtl(clip))
+            return std::nullopt;
+        m_lastClip = *text;
+        return text;
     }
     const QString typed = text->left(LiteClipMaxChars);
     for (qsizetype at = 0; at < typed.size(); at += LiteTypeChunk)
         input(TypeText(typed.mid(at, LiteTypeChunk)));
+    return typed;
 }
 
 // ------------------------------------------------------------------ commands
@@ -827,39 +766,22 @@ void RemoteController::cancelTransfer(const TransferPtr &transfer)
 
 // ------------------------------------------------------------------ ending
 
-void RemoteController::fail(const QString &reason)
-{
-    if (!isActive())
-        return;
-    m_reason = reason;
-    m_reconnectTimer.reset();
-    if (m_relay)
-        m_relay->endDetached();
-    close(RcPhase::Failed);
-}
-
 QCoro::Task<void> RemoteController::end()
 {
     m_restarting = false;
     m_reconnectTimer.reset();
-    QPointer<RemoteController> self(this);
-    if (m_relay && m_relay->sid() && m_phase != RcPhase::Ended) {
-        auto task = m_relay->end();
-        co_await std::move(task);
-    }
-    if (!self)
-        co_return;
-    if (!isActive())
-        co_return;
-    m_reason = QStringLiteral("parent");
-    close(RcPhase::Ended);
+    endNow(EndReason::parent);
+    co_return;
 }
 
-void RemoteController::close(RcPhase phase)
+void RemoteController::endOnDispose()
 {
-    if (!isActive())
-        return;
-    m_startTimer.reset();
+    m_restarting = false;
+    endNow(EndReason::parent);
+}
+
+void RemoteController::releaseKind()
+{
     // A restart's own schedule outlives the session the restart ended: the
     // computer closes it as it goes down, and the reconnect must still come.
     if (!m_restarting)
@@ -867,30 +789,15 @@ void RemoteController::close(RcPhase phase)
     m_pasteTimer.reset();
     m_pasting = false;
     m_waitingInput.clear();
-    replacePeer(nullptr);
-    if (!m_disposed)
+    dropChannels();
+    if (!isDisposed())
         m_video = nullptr;
-    m_phase = phase;
-    notify();
 }
 
-void RemoteController::dispose()
+void RemoteController::onDisposed()
 {
-    if (m_disposed)
-        return;
     m_restarting = false;
-    if (isActive()) {
-        m_reason = QStringLiteral("parent");
-        m_reconnectTimer.reset();
-        if (m_relay)
-            m_relay->endDetached();
-        close(RcPhase::Ended);
-    }
-    m_disposed = true;
-    if (m_relay)
-        m_relay->stop();
     m_permResetTimer.reset();
-    m_startTimer.reset();
     m_reconnectTimer.reset();
     m_wheelTimer.reset();
 }

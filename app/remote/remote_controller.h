@@ -2,8 +2,8 @@
 
 // One remote-control session with one child device: the child's screen comes
 // to the parent, the parent's mouse, keyboard, clipboard and files go to the
-// child. The relay sets the session up (remote control sends no kind); then
-// either a peer connection carries a receive-only video track, the parent's
+// child. A relay session on the session core (remote control sends no kind);
+// then either a peer connection carries a receive-only video track, the parent's
 // channels "input", "move" (unordered retransmits off) and "ctl" (with the file
 // link), and the child's "frames" channel, or, for a lite child, everything
 // travels as lite messages inside relay signals.
@@ -13,8 +13,9 @@
 // object: every change of the public state emits `changed`, never after
 // dispose().
 
+#include "rtc/relay_session.h"
+
 #include "clock.h"
-#include "device.h"
 #include "file_transfer.h"
 #include "json_support.h"
 #include "lite_frames.h"
@@ -33,14 +34,11 @@
 #include <optional>
 
 namespace hvt {
-class FamilyStore;
 class DataChannel;
-} // namespace hvt
+}
 namespace hvt::media {
-class PeerConnection;
-class RcRelay;
 class VideoFrames;
-} // namespace hvt::media
+}
 
 namespace hvt::remote {
 
@@ -71,7 +69,7 @@ struct RemoteEnvironment {
 // editing keys change, and only when the chord uses the other side's key.
 KeyPress remoteShortcut(const KeyPress &press, bool childIsMac, bool parentIsMac);
 
-class RemoteController : public QObject {
+class RemoteController : public rtc::RelaySession {
     Q_OBJECT
 public:
     static constexpr qint64 StartTimeoutMs = 45'000;
@@ -87,23 +85,21 @@ public:
     static constexpr int LiteClipMaxChars = 5'000;
     static constexpr int LiteTypeChunk = 500;
 
-    RemoteController(FamilyStore &store, Device device, QObject *parent = nullptr);
-    RemoteController(FamilyStore &store, Device device, Clock &clock, RemoteEnvironment environment,
-        QObject *parent = nullptr);
+    RemoteController(rtc::SessionContext context, Device device,
+        RemoteEnvironment environment = RemoteEnvironment::system(), QObject *parent = nullptr);
     ~RemoteController() override;
 
     // --- state
-    RcPhase phase() const { return m_phase; }
-    bool isActive() const { return m_phase == RcPhase::Starting || m_phase == RcPhase::Waiting || m_phase == RcPhase::Connected; }
-    const std::optional<QString> &reason() const { return m_reason; }
+    RcPhase phase() const;
+    // None while a restart is under way: the old session's end is not why.
+    std::optional<rtc::EndReason> reason() const;
     bool restarting() const { return m_restarting; }
     int retries() const { return m_retries; }
     bool p2pSeen() const { return m_p2pSeen; }
-    const Device &device() const { return m_device; }
-    Clock &clock() const { return m_clock; }
+    Clock &clock() const { return context().clock; }
     bool lite() const;
-    bool childIsMac() const { return m_device.platform == DevicePlatform::macos; }
-    bool childIsAndroid() const { return m_device.platform == DevicePlatform::android; }
+    bool childIsMac() const { return device().platform == DevicePlatform::macos; }
+    bool childIsAndroid() const { return device().platform == DevicePlatform::android; }
 
     const QList<TransferPtr> &transfers() const { return m_transfers; }
     media::VideoFrames *renderer() const;
@@ -131,12 +127,16 @@ public:
     void start();
     QCoro::Task<void> end();
     void restart();
-    void dispose();
 
     void input(std::shared_ptr<const RemoteInput> event);
-    template <class E> void input(E event) { input(std::shared_ptr<const RemoteInput>(std::make_shared<E>(std::move(event)))); }
+    template <class E> void input(E event)
+    {
+        input(std::shared_ptr<const RemoteInput>(std::make_shared<E>(std::move(event))));
+    }
     void pasteShortcut(TextSet mods);
-    void pasteToChild();
+    // The text that went to the child's clipboard (or is typed there), or
+    // none when there was nothing to paste or the link could not take it.
+    std::optional<QString> pasteToChild();
     void setQuality(const QString &level);
     void selectScreen(const QString &id);
     void sendSas();
@@ -154,33 +154,41 @@ public:
     DataChannel *inputChannel() const;
     DataChannel *moveChannel() const;
     DataChannel *ctlChannel() const;
-    media::PeerConnection *peer() const;
-    media::RcRelay *relay() const { return m_relay.get(); }
 
 Q_SIGNALS:
-    void changed();
     void stickyModsChanged();
 
 private:
-    void notify();
+    // A relay session, started again by retries and the restart's reconnects.
     void mark(const char *what);
     void beginSession();
-    QCoro::Task<void> sendStart();
+    void startFailed(std::exception_ptr failure) override;
+    void onGuard() override;
     void newSession();
     void retry();
     void reconnect();
     void armReconnect(qint64 ms);
-    void onStarted();
-    void onRelayError(std::optional<int> code);
-    void onReady(int count);
-    void onRelayEnded(bool byParent);
-    void onLite(const Json &data);
-    QCoro::Task<void> makeOffer();
-    void replacePeer(media::PeerConnection *peer);
+    void onStarted() override;
+    void onRelayError(std::optional<int> code) override;
+    void onReady(int count) override;
+    void onRelayEnded(bool byParent) override;
+
+    // The peer: the picture, the parent's channels and the child's.
+    media::PeerConfig peerConfig() const override;
+    QCoro::Task<bool> buildPeer(rtc::PeerLink &link) override;
+    void offerFailed() override;
+    void onAnswerFailed() override;
+    void dropChannels();
     void linkChannels();
-    void onPeerState(media::PeerConnection *peer, int state);
-    void onVideo(media::PeerConnection *peer, media::VideoFrames *frames);
-    void onChildChannel(DataChannel *channel);
+    void onLinkState(media::PeerState state) override;
+    void onLost(const rtc::Loss &loss) override;
+    void onVideo(media::VideoFrames *frames);
+    void onChildChannel(const QString &label, DataChannel *channel);
+    void onLite(const Json &data) override;
+    void endOnDispose() override;
+    void releaseKind() override;
+    void onDisposed() override;
+
     void onCtlText(const QString &text);
     void onCtl(const Json &message);
     void onTransfer(const TransferPtr &transfer);
@@ -188,31 +196,20 @@ private:
     void sendNow(const std::shared_ptr<const RemoteInput> &event);
     void flushWheel();
     void finishPaste(TextSet mods);
-    void fail(const QString &reason);
-    void close(RcPhase phase);
     void connectedNow();
     int retryLimit() const { return m_p2pSeen ? 3 : 1; }
 
-    FamilyStore &m_store;
-    Device m_device;
     Clock &m_clock;
     RemoteEnvironment m_env;
 
-    RcPhase m_phase = RcPhase::Starting;
-    std::optional<QString> m_reason;
+    bool m_waiting = false;
     bool m_restarting = false;
     std::optional<Instant> m_reconnectDeadline;
     int m_retries = 0;
     bool m_p2pSeen = false;
     bool m_dropped = false;
-    bool m_offering = false;
-    bool m_firstReadyWaits = false;
-    bool m_disposed = false;
     bool m_started = false;
 
-    std::unique_ptr<media::RcRelay> m_relay;
-    QPointer<media::PeerConnection> m_peer;
-    quint64 m_peerGeneration = 0;
     QPointer<DataChannel> m_input;
     QPointer<DataChannel> m_move;
     QPointer<DataChannel> m_ctl;
@@ -243,7 +240,6 @@ private:
     double m_wheelDy = 0;
     std::unique_ptr<Timer> m_wheelTimer;
     QPointer<DataChannel> m_wheelChannel;
-    std::unique_ptr<Timer> m_startTimer;
     std::unique_ptr<Timer> m_reconnectTimer;
     TextSet m_stickyMods;
     QElapsedTimer m_stopwatch;

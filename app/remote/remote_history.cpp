@@ -90,9 +90,23 @@ QString shortBytes(qint64 n)
         return QString::number(n) + unit("unit.B");
     if (n < 1048576)
         return QString::number(qRound64(double(n) / 1024.0)) + unit("unit.KB");
-    if (n >= 1073741824)
-        return QString::number(double(n) / 1073741824.0, 'f', 1) + unit("unit.GB");
-    return QString::number(double(n) / 1048576.0, 'f', 1) + unit("unit.MB");
+    const double value = n >= 1073741824 ? double(n) / 1073741824.0 : double(n) / 1048576.0;
+    const QString number = QString::number(value, 'f', 1).replace(QLatin1Char('.'), decimalMark());
+    return number + (n >= 1073741824 ? unit("unit.GB") : unit("unit.MB"));
+}
+
+QString sessionKindName(const QString &kind)
+{
+    const QString key = QStringLiteral("log.") + kind;
+    const QString text = pk(key);
+    if (text != key)
+        return text;
+    // A kind the texts do not know yet reads as its own word, never as a key.
+    QString word = kind.trimmed();
+    if (word.isEmpty())
+        return pk(QStringLiteral("log.control"));
+    word[0] = word.at(0).toUpper();
+    return word;
 }
 
 QString sessionDuration(const RemoteSessionLog &log)
@@ -210,17 +224,18 @@ QWidget *RemoteHistoryScreen::rowFor(const RemoteSessionLog &log)
     title->setElided(true);
     column->addWidget(title);
     const QDateTime started = log.startedAt.toLocal();
-    const QString when = QLocale().toString(started.date(), QLocale::ShortFormat) + QLatin1Char(' ') + hhmm(log.startedAt);
-    auto *subtitle = new Label(pk(QStringLiteral("log.") + log.kind) + QStringLiteral(" · ") + when, theme.bodyMedium,
-        role::onSurfaceVariant);
+    const QString when
+        = QLocale().toString(started.date(), QLocale::ShortFormat) + QLatin1Char(' ') + hhmm(log.startedAt);
+    auto *subtitle
+        = new Label(sessionKindName(log.kind) + QStringLiteral(" · ") + when, theme.bodyMedium, role::onSurfaceVariant);
     subtitle->setObjectName(QStringLiteral("rcHistoryKind"));
     subtitle->setElided(true);
     column->addWidget(subtitle);
     for (const RemoteFileLog &file : log.files) {
         auto *line = new QHBoxLayout;
         line->setSpacing(4);
-        line->addWidget(new IconView(file.upload ? Glyph(RemoteIcon::upload) : Glyph(RemoteIcon::download), 14,
-            role::onSurfaceVariant));
+        line->addWidget(new IconView(
+            file.upload ? Glyph(RemoteIcon::upload) : Glyph(RemoteIcon::download), 14, role::onSurfaceVariant));
         auto *name = new Label(file.name + QStringLiteral(" · ") + shortBytes(file.size), theme.bodySmall.withSize(12),
             role::onSurfaceVariant);
         name->setObjectName(QStringLiteral("rcHistoryFile"));

@@ -27,6 +27,8 @@ namespace hvt::remote {
 QString shortBytes(qint64 bytes);
 // The row's trailing text: in progress, never connected, or the minutes it was connected.
 QString sessionDuration(const RemoteSessionLog &log);
+// The session's kind in the interface language ("log." texts).
+QString sessionKindName(const QString &kind);
 
 class RemoteHistoryScreen : public QWidget {
     Q_OBJECT

@@ -5,16 +5,17 @@
 #include "kit/buttons.h"
 #include "kit/dialog.h"
 #include "kit/label.h"
+#include "kit/snack_bar.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "l10n/rc_texts.h"
-#include "remote/remote_texts.h"
 #include "pages/feature_pages.h"
 #include "remote/remote_controller.h"
 #include "remote/remote_history.h"
 #include "remote/remote_icons.h"
 #include "remote/remote_keys.h"
 #include "remote/remote_status.h"
+#include "remote/remote_texts.h"
 #include "remote/remote_video.h"
 #include "transfer_sink.h"
 
@@ -39,6 +40,7 @@ bool deviceIsLite(const Device &device)
 
 // The height an overlay needs at a width, with the widgets it was just given.
 constexpr int CompactWidth = 600;
+constexpr int PastedExcerptChars = 40;
 
 int overlayHeight(QWidget *overlay, int width)
 {
@@ -68,9 +70,10 @@ QStringList remoteMenuItems(const Device &device)
     return items;
 }
 
-RemoteScreen::RemoteScreen(FamilyStore &store, Device device, QWidget *parent)
+RemoteScreen::RemoteScreen(rtc::SessionContext context, Device device, QWidget *parent)
     : QWidget(parent)
-    , m_store(store)
+    , m_context(context)
+    , m_store(context.store)
     , m_device(std::move(device))
 {
     setObjectName(QStringLiteral("remoteScreen"));
@@ -99,13 +102,14 @@ RemoteScreen::RemoteScreen(FamilyStore &store, Device device, QWidget *parent)
     m_endButton = makeButton(ButtonKind::filled, l10n::texts().rcEnd());
     m_endButton->setObjectName(QStringLiteral("rcEnd"));
     setButtonIcon(m_endButton, RemoteIcon::stop);
-    m_endButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }").arg(QColor(Hvt::orange).name()));
+    m_endButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; }").arg(QColor(Hvt::orange).name()));
     connect(m_endButton, &QPushButton::clicked, this, [this] {
         if (m_rc)
             m_rc->end();
     });
-    for (QWidget *w : std::initializer_list<QWidget *> { m_screenButton, m_qualityButton, m_moreButton, m_fullButton,
-             m_historyButton, m_endButton })
+    for (QWidget *w : std::initializer_list<QWidget *> {
+             m_screenButton, m_qualityButton, m_moreButton, m_fullButton, m_historyButton, m_endButton })
         m_bar->addAction(w);
     m_layout->addWidget(m_bar);
 
@@ -133,7 +137,7 @@ RemoteController *RemoteScreen::controller() const
 
 void RemoteScreen::openSession()
 {
-    m_rc = new RemoteController(m_store, m_device, this);
+    m_rc = new RemoteController(m_context, m_device, RemoteEnvironment::system(), this);
     connect(m_rc, &RemoteController::changed, this, &RemoteScreen::scheduleRefresh);
     m_rc->start();
     refresh();
@@ -226,7 +230,8 @@ void RemoteScreen::refresh()
     } else {
         delete m_video;
         if (!m_status) {
-            m_status = new StatusPanel(*m_rc, m_device.childName, [this] { QTimer::singleShot(0, this, &RemoteScreen::retry); }, m_body);
+            m_status = new StatusPanel(
+                *m_rc, m_device.childName, [this] { QTimer::singleShot(0, this, &RemoteScreen::retry); }, m_body);
             m_status->show();
         } else {
             m_status->refresh();
@@ -261,8 +266,9 @@ void RemoteScreen::refresh()
                 noticeButtons << b;
             }
             for (QWidget *b : noticeButtons)
-                b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: transparent; border: 1px solid "
-                                                "rgba(255,255,255,0.7); border-radius: 12px; padding: 4px 10px; font-size: 12px; }"));
+                b->setStyleSheet(QStringLiteral(
+                    "QPushButton { color: white; background: transparent; border: 1px solid "
+                    "rgba(255,255,255,0.7); border-radius: 12px; padding: 4px 10px; font-size: 12px; }"));
         }
     } else if (connected && m_rc->secureDesk()) {
         noticeText = deskNotice(*m_rc->deskName());
@@ -434,7 +440,7 @@ void RemoteScreen::showMoreMenu()
             action = menu->addAction(makeIcon(RemoteIcon::paste, ink), rk("clipToChild"));
             connect(action, &QAction::triggered, this, [this] {
                 if (m_rc)
-                    m_rc->pasteToChild();
+                    pasteToChild();
             });
         } else if (item == QLatin1String("sas")) {
             action = menu->addAction(makeIcon(RemoteIcon::sas, ink), QStringLiteral("Ctrl+Alt+Del"));
@@ -456,9 +462,22 @@ void RemoteScreen::showMoreMenu()
         connect(full, &QAction::triggered, this, [this] { setFull(true); });
         QAction *history = menu->addAction(makeIcon(RemoteIcon::history, ink), l10n::texts().rcHistory());
         history->setObjectName(QStringLiteral("rcMenu_history"));
-        connect(history, &QAction::triggered, this, [this] { openPage(this, new RemoteHistoryScreen(m_store, m_device)); });
+        connect(
+            history, &QAction::triggered, this, [this] { openPage(this, new RemoteHistoryScreen(m_store, m_device)); });
     }
     menu->popup(m_moreButton->mapToGlobal(QPoint(0, m_moreButton->height())));
+}
+
+// The parent sees what went: the start of the text, as a sent file's name.
+void RemoteScreen::pasteToChild()
+{
+    const std::optional<QString> pasted = m_rc->pasteToChild();
+    if (!pasted)
+        return;
+    QString excerpt = pasted->simplified();
+    if (excerpt.size() > PastedExcerptChars)
+        excerpt = excerpt.left(PastedExcerptChars) + QStringLiteral("…");
+    showSnackBar(this, rk("sent", { { QStringLiteral("name"), QStringLiteral("“%1”").arg(excerpt) } }));
 }
 
 void RemoteScreen::pickAndSend()
@@ -500,10 +519,11 @@ void RemoteScreen::askRestart()
 void registerRemotePages()
 {
     FeaturePages &pages = FeaturePages::instance();
-    pages.remote = [](FamilyStore &store, const Device &device) -> QWidget * { return new RemoteScreen(store, device); };
-    pages.remoteHistory = [](FamilyStore &store, const Device &device) -> QWidget * {
-        return new RemoteHistoryScreen(store, device);
+    pages.remote = [](FamilyStore &store, const Device &device) -> QWidget * {
+        return new RemoteScreen(rtc::SessionContext::of(store), device);
     };
+    pages.remoteHistory
+        = [](FamilyStore &store, const Device &device) -> QWidget * { return new RemoteHistoryScreen(store, device); };
 }
 
 } // namespace hvt::remote

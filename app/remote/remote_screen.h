@@ -7,6 +7,7 @@
 // transfers over it.
 
 #include "device.h"
+#include "rtc/session_context.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -34,7 +35,7 @@ QStringList remoteMenuItems(const Device &device);
 class RemoteScreen : public QWidget {
     Q_OBJECT
 public:
-    RemoteScreen(FamilyStore &store, Device device, QWidget *parent = nullptr);
+    RemoteScreen(rtc::SessionContext context, Device device, QWidget *parent = nullptr);
     ~RemoteScreen() override;
 
     RemoteController *controller() const;
@@ -60,8 +61,10 @@ private:
     void showQualityMenu();
     void showMoreMenu();
     void pickAndSend();
+    void pasteToChild();
     void askRestart();
 
+    rtc::SessionContext m_context;
     FamilyStore &m_store;
     Device m_device;
     QPointer<RemoteController> m_rc;

@@ -7,10 +7,10 @@
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "l10n/rc_texts.h"
-#include "remote/remote_texts.h"
 #include "files/received_files_io.h"
 #include "remote/remote_controller.h"
 #include "remote/remote_icons.h"
+#include "remote/remote_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,35 +58,36 @@ QString statusTitle(const RemoteController &rc, const QString &childName)
     const auto &t = l10n::texts();
     if (rc.restarting())
         return rk("restarting");
-    const QString reason = rc.reason().value_or(QString());
+    using rtc::EndReason;
+    const std::optional<EndReason> reason = rc.reason();
     switch (rc.phase()) {
     case RcPhase::Starting:
         return t.rcStarting();
     case RcPhase::Waiting:
         return t.rcWaiting(childName);
     case RcPhase::Ended:
-        return reason == QLatin1String("device") ? t.rcEndedByDevice() : t.rcEnded();
+        return reason == EndReason::device ? t.rcEndedByDevice() : t.rcEnded();
     case RcPhase::Failed:
     case RcPhase::Connected:
         break;
     }
-    if (reason == QLatin1String("offline"))
-        return t.rcOffline();
-    if (reason == QLatin1String("forbidden"))
-        return t.rcViewOnly();
-    if (reason == QLatin1String("noA11y"))
-        return rk("rc.noA11y");
-    if (reason == QLatin1String("unsupported"))
-        return rk("rc.unsupported");
-    return t.rcFailed();
+    QString own = t.rcFailed();
+    if (reason == EndReason::offline)
+        own = t.rcOffline();
+    else if (reason == EndReason::forbidden)
+        own = t.rcViewOnly();
+    else if (reason == EndReason::noA11y)
+        own = rk("rc.noA11y");
+    else if (reason == EndReason::unsupported)
+        own = rk("rc.unsupported");
+    return rc.ending() ? rtc::endSentence(*rc.ending(), own) : own;
 }
 
 bool statusOffersRetry(const RemoteController &rc)
 {
     if (rc.phase() != RcPhase::Ended && rc.phase() != RcPhase::Failed)
         return false;
-    const QString reason = rc.reason().value_or(QString());
-    return reason != QLatin1String("forbidden") && reason != QLatin1String("unsupported");
+    return rc.reason() != rtc::EndReason::forbidden && rc.reason() != rtc::EndReason::unsupported;
 }
 
 StatusPanel::StatusPanel(RemoteController &rc, QString childName, std::function<void()> onRetry, QWidget *parent)
@@ -129,7 +130,8 @@ void StatusPanel::refresh()
     if (over) {
         auto *icon = new IconView(rc.phase() == RcPhase::Failed ? Glyph(Icon::wifiOff) : Glyph(Icon::checkCircle), 56,
             role::onSurfaceVariant);
-        icon->setObjectName(rc.phase() == RcPhase::Failed ? QStringLiteral("rcIconFailed") : QStringLiteral("rcIconEnded"));
+        icon->setObjectName(
+            rc.phase() == RcPhase::Failed ? QStringLiteral("rcIconFailed") : QStringLiteral("rcIconEnded"));
         m_column->addWidget(icon, 0, Qt::AlignHCenter);
     } else {
         auto *spinner = new Spinner(48, 4);
@@ -141,8 +143,9 @@ void StatusPanel::refresh()
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignHCenter);
     m_column->addWidget(title);
-    const bool noA11y = rc.phase() == RcPhase::Failed && rc.reason() == QLatin1String("noA11y");
-    auto *note = new Label(noA11y ? rk("rc.noA11yHint") : l10n::texts().rcNote(), theme.bodyMedium, role::onSurfaceVariant);
+    const bool noA11y = rc.phase() == RcPhase::Failed && rc.reason() == rtc::EndReason::noA11y;
+    auto *note
+        = new Label(noA11y ? rk("rc.noA11yHint") : l10n::texts().rcNote(), theme.bodyMedium, role::onSurfaceVariant);
     note->setObjectName(QStringLiteral("rcStatusNote"));
     note->setWordWrap(true);
     note->setAlignment(noA11y ? Qt::AlignLeading | Qt::AlignTop : Qt::AlignHCenter | Qt::AlignTop);
@@ -268,7 +271,8 @@ QString TransferTile::detailText(const Transfer &transfer)
     return path.isEmpty() ? QString() : rk("savedAt", { { QStringLiteral("path"), path } });
 }
 
-TransferTile::TransferTile(TransferPtr transfer, std::function<void()> onCancel, std::function<void()> onDismiss, QWidget *parent)
+TransferTile::TransferTile(
+    TransferPtr transfer, std::function<void()> onCancel, std::function<void()> onDismiss, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("rcTransferTile"));
@@ -278,8 +282,9 @@ TransferTile::TransferTile(TransferPtr transfer, std::function<void()> onCancel,
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 6, 8);
     row->setSpacing(10);
-    const Glyph icon = done ? Glyph(Icon::check)
-        : t.dir() == TransferDir::Outgoing ? Glyph(RemoteIcon::upload) : Glyph(RemoteIcon::download);
+    const Glyph icon = done                ? Glyph(Icon::check)
+        : t.dir() == TransferDir::Outgoing ? Glyph(RemoteIcon::upload)
+                                           : Glyph(RemoteIcon::download);
     row->addWidget(new IconView(icon, 20, done ? QColor(0x7ED6A8) : QColor(Qt::white)), 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;

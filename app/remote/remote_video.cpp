@@ -12,8 +12,8 @@
 #include <QLineEdit>
 #include <QNativeGestureEvent>
 #include <QPainter>
-#include <QTextEdit>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -31,7 +31,8 @@ bool typesElsewhere(const QWidget *self)
     QWidget *focus = QApplication::focusWidget();
     if (!focus || focus == self)
         return false;
-    return qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus);
+    return qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus)
+        || qobject_cast<QPlainTextEdit *>(focus);
 }
 
 } // namespace
@@ -106,12 +107,29 @@ RemoteVideo::RemoteVideo(RemoteController &rc, QWidget *parent)
     m_zoomOut->setObjectName(QStringLiteral("rcZoomOut"));
     m_fit->setObjectName(QStringLiteral("rcFit"));
     m_zoomIn->setObjectName(QStringLiteral("rcZoomIn"));
-    connect(m_zoomOut, &QAbstractButton::clicked, this, [this] { zoomTo(m_zp.zoom / 1.5, QPointF(width() / 2.0, height() / 2.0)); });
+    connect(m_zoomOut, &QAbstractButton::clicked, this,
+        [this] { zoomTo(m_zp.zoom / 1.5, QPointF(width() / 2.0, height() / 2.0)); });
     connect(m_fit, &QAbstractButton::clicked, this, &RemoteVideo::fit);
-    connect(m_zoomIn, &QAbstractButton::clicked, this, [this] { zoomTo(m_zp.zoom * 1.5, QPointF(width() / 2.0, height() / 2.0)); });
+    connect(m_zoomIn, &QAbstractButton::clicked, this,
+        [this] { zoomTo(m_zp.zoom * 1.5, QPointF(width() / 2.0, height() / 2.0)); });
     updateZoomButtons();
 
     connect(&rc, &RemoteController::changed, this, [this] { update(); });
+    connect(&rc, &RemoteController::changed, this, &RemoteVideo::followRenderer);
+    followRenderer();
+}
+
+// The session's state changes seldom; the picture with every frame the child
+// sends, whichever renderer the session has at the moment.
+void RemoteVideo::followRenderer()
+{
+    media::VideoFrames *frames = m_rc ? m_rc->renderer() : nullptr;
+    if (frames == m_followed)
+        return;
+    disconnect(m_frameConnection);
+    m_followed = frames;
+    if (frames)
+        m_frameConnection = connect(frames, &media::VideoFrames::frameReady, this, qOverload<>(&QWidget::update));
 }
 
 QSizeF RemoteVideo::childSize() const

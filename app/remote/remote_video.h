@@ -21,6 +21,9 @@ namespace hvt {
 class IconButton;
 class Timer;
 }
+namespace hvt::media {
+class VideoFrames;
+}
 
 namespace hvt::remote {
 
@@ -90,6 +93,11 @@ private:
     IconButton *m_zoomOut = nullptr;
     IconButton *m_fit = nullptr;
     IconButton *m_zoomIn = nullptr;
+
+    // The child's live video: every decoded frame repaints the picture.
+    void followRenderer();
+    QPointer<media::VideoFrames> m_followed;
+    QMetaObject::Connection m_frameConnection;
 };
 
 } // namespace hvt::remote

@@ -1,6 +1,7 @@
 #include "talk/chat_screen.h"
 
 #include "kit/buttons.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/spinner.h"
@@ -9,7 +10,7 @@
 #include "media/call_icons.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
-#include "talk/talk_controller.h"
+#include "rtc/talk_session.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -19,12 +20,12 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
-#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace hvt::talk {
 
@@ -115,7 +116,7 @@ ChatScreen::ChatScreen(FamilyStore &store, Device device, QWidget *parent)
 {
 }
 
-ChatScreen::ChatScreen(FamilyStore &store, Device device, TalkController *talk, QWidget *parent)
+ChatScreen::ChatScreen(FamilyStore &store, Device device, TalkSession *talk, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_device(std::move(device))
@@ -125,10 +126,10 @@ ChatScreen::ChatScreen(FamilyStore &store, Device device, TalkController *talk, 
     store.setOpenChatDeviceId(m_device.id);
     store.markChatRead(m_device.id);
     if (!m_talk)
-        m_talk = new TalkController(store, m_device, this);
+        m_talk = new TalkSession(rtc::SessionContext::of(store), m_device, this);
     else
         m_talk->setParent(this);
-    connect(m_talk, &TalkController::changed, this, &ChatScreen::refreshTalk);
+    connect(m_talk, &TalkSession::changed, this, &ChatScreen::refreshTalk);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -144,7 +145,8 @@ ChatScreen::ChatScreen(FamilyStore &store, Device device, TalkController *talk, 
                 nav->maybePop(route);
     });
     barRow->addWidget(back);
-    auto *title = new Label(QString(), currentTheme().appBarTitle, [](const Theme &t) { return t.scheme.onSurface; }, bar);
+    auto *title = new Label(
+        QString(), currentTheme().appBarTitle, [](const Theme &t) { return t.scheme.onSurface; }, bar);
     title->setElided(true);
     m_title = title;
     m_title->setObjectName(QStringLiteral("chatTitle"));
@@ -233,8 +235,7 @@ ChatScreen::~ChatScreen()
 
 bool ChatScreen::canTalk(const FamilyStore &store, const Device &device)
 {
-    return store.canEdit()
-        && (device.platform == DevicePlatform::windows || device.platform == DevicePlatform::macos)
+    return store.canEdit() && (device.platform == DevicePlatform::windows || device.platform == DevicePlatform::macos)
         && !device.status.isLite();
 }
 
@@ -253,7 +254,11 @@ QCoro::Task<void> ChatScreen::load()
             co_return;
         for (const ChatMessage &m : history)
             m_log.add(m);
-    } catch (const std::exception &) {
+    } catch (...) {
+        // An empty page would read as "no messages yet": the page says the
+        // history could not be read, until a message arrives.
+        if (self)
+            m_loadFailure = noteFailure(std::current_exception());
     }
     if (!self)
         co_return;
@@ -292,7 +297,9 @@ QCoro::Task<void> ChatScreen::deliver(quint64 key, QString text)
     try {
         auto sending = m_store.sendChat(m_device, text);
         sent = co_await sending;
-    } catch (const std::exception &) {
+    } catch (...) {
+        // Shown on the message itself: it turns failed, with its retry.
+        noteFailure(std::current_exception());
     }
     if (!self)
         co_return;
@@ -323,8 +330,9 @@ QWidget *ChatScreen::bubble(const ChatItem &item)
         fill = theme.scheme.errorContainer;
         ink = theme.scheme.onErrorContainer;
     }
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 14px; } QLabel { color: %3; background: transparent; }")
-                           .arg(box->objectName(), fill.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
+    box->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border-radius: 14px; } QLabel { color: %3; background: transparent; }")
+            .arg(box->objectName(), fill.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
     auto *inner = new QVBoxLayout(box);
     inner->setContentsMargins(12, 8, 12, 8);
     inner->setSpacing(2);
@@ -407,8 +415,10 @@ void ChatScreen::rebuildBubbles()
         return;
     }
     if (m_log.isEmpty()) {
-        m_empty = new QLabel(pk(QStringLiteral("chat.empty")));
-        m_empty->setObjectName(QStringLiteral("chatEmpty"));
+        const bool failed = !m_loadFailure.isEmpty();
+        m_empty = new QLabel(failed ? m_loadFailure : pk(QStringLiteral("chat.empty")));
+        m_empty->setTextFormat(Qt::PlainText);
+        m_empty->setObjectName(failed ? QStringLiteral("chatLoadFailed") : QStringLiteral("chatEmpty"));
         m_empty->setWordWrap(true);
         m_empty->setAlignment(Qt::AlignCenter);
         m_empty->setMaximumWidth(420);
@@ -440,7 +450,7 @@ void ChatScreen::scrollToBottom()
 void ChatScreen::refreshTalk()
 {
     const bool can = canTalk(m_store, m_device);
-    TalkController *t = m_talk;
+    TalkSession *t = m_talk;
     const bool active = t && t->isActive();
     m_talkButton->setVisible(can && !active);
     // Nested rows hold widgets of the panel too: take every child away.
@@ -449,7 +459,7 @@ void ChatScreen::refreshTalk()
         w->deleteLater();
     }
     delete m_talkPanel->layout();
-    const bool show = can && t && t->phase() != TalkPhase::idle;
+    const bool show = can && t && t->phase() != rtc::TalkPhase::idle;
     m_talkPanel->setVisible(show);
     if (!show)
         return;
@@ -469,12 +479,13 @@ void ChatScreen::refreshTalk()
             auto *banner = new QLabel(pk(QStringLiteral("talk.childMic"), { { QStringLiteral("child"), child } }));
             banner->setObjectName(QStringLiteral("childMicBanner"));
             banner->setWordWrap(true);
-            banner->setStyleSheet(QStringLiteral("background: #C62828; color: white; border-radius: 8px; padding: 6px 10px;"));
+            banner->setStyleSheet(
+                QStringLiteral("background: #C62828; color: white; border-radius: 8px; padding: 6px 10px;"));
             panel->addWidget(banner);
         }
         auto *statusRow = new QHBoxLayout;
         QString status;
-        if (t->phase() == TalkPhase::starting)
+        if (t->phase() == rtc::TalkPhase::starting)
             status = pk(QStringLiteral("talk.connecting"), { { QStringLiteral("child"), child } });
         else if (t->speaking())
             status = pk(QStringLiteral("talk.speaking")) + QLatin1Char(' ') + pk(QStringLiteral("talk.tapOff"));
@@ -496,7 +507,7 @@ void ChatScreen::refreshTalk()
         panel->addLayout(statusRow);
         auto *hold = new TalkHoldButton(m_talkPanel);
         hold->setObjectName(QStringLiteral("talkHold"));
-        hold->setState(t->phase() == TalkPhase::connected, t->speaking());
+        hold->setState(t->phase() == rtc::TalkPhase::connected, t->speaking());
         connect(hold, &QAbstractButton::clicked, this, [this] {
             if (m_talk)
                 m_talk->setSpeaking(!m_talk->speaking());
@@ -511,26 +522,29 @@ void ChatScreen::refreshTalk()
         panel->addWidget(note);
         return;
     }
-    const QString why = t->why().value_or(QString());
+    using rtc::EndReason;
+    const EndReason why = t->why().value_or(EndReason::failed);
     QString text;
-    if (why == QLatin1String("offline"))
+    if (why == EndReason::offline)
         text = pk(QStringLiteral("talk.offline"));
-    else if (why == QLatin1String("forbidden"))
+    else if (why == EndReason::forbidden)
         text = pk(QStringLiteral("talk.viewOnly"));
-    else if (why == QLatin1String("noMic"))
+    else if (why == EndReason::noMic)
         text = pk(QStringLiteral("talk.noMic")) + QLatin1Char(' ') + pk(QStringLiteral("talk.parentMicDenied"));
-    else if (why == QLatin1String("parent") || why == QLatin1String("idle") || why == QLatin1String("device"))
+    else if (why == EndReason::parent || why == EndReason::idle || why == EndReason::device)
         text = pk(QStringLiteral("talk.ended"));
     else
         text = pk(QStringLiteral("talk.failed"));
+    if (const auto &ending = t->ending())
+        text = rtc::endSentence(*ending, text);
     auto *endedLabel = new QLabel(text);
     endedLabel->setObjectName(QStringLiteral("talkEndedText"));
     endedLabel->setWordWrap(true);
     panel->addWidget(endedLabel);
-    if (why == QLatin1String("noMic")) {
+    if (why == EndReason::noMic) {
         auto *settings = makeButton(ButtonKind::tonal, pk(QStringLiteral("talk.openSettings")));
         setButtonIcon(settings, glyph(CallIcon::settings));
-        connect(settings, &QPushButton::clicked, this, [] { TalkController::openMicSettings(); });
+        connect(settings, &QPushButton::clicked, this, [] { TalkSession::openMicSettings(); });
         panel->addWidget(settings, 0, Qt::AlignLeading);
     }
 }
@@ -561,9 +575,8 @@ void ChatScreen::changeEvent(QEvent *event)
 
 void registerChatPages()
 {
-    FeaturePages::instance().chat = [](FamilyStore &store, const Device &device) -> QWidget * {
-        return new ChatScreen(store, device);
-    };
+    FeaturePages::instance().chat
+        = [](FamilyStore &store, const Device &device) -> QWidget * { return new ChatScreen(store, device); };
 }
 
 } // namespace hvt::talk

@@ -25,9 +25,13 @@ class IconButton;
 class Spinner;
 } // namespace hvt
 
+namespace hvt::rtc {
+class TalkSession;
+}
+
 namespace hvt::talk {
 
-class TalkController;
+using rtc::TalkSession;
 class TalkHoldButton;
 
 class ChatScreen : public QWidget {
@@ -37,14 +41,14 @@ public:
 
     ChatScreen(FamilyStore &store, Device device, QWidget *parent = nullptr);
     // Tests: the talk session's own controller.
-    ChatScreen(FamilyStore &store, Device device, TalkController *talk, QWidget *parent = nullptr);
+    ChatScreen(FamilyStore &store, Device device, TalkSession *talk, QWidget *parent = nullptr);
     ~ChatScreen() override;
 
     static bool canTalk(const FamilyStore &store, const Device &device);
 
     const ChatLog &log() const { return m_log; }
     bool isLoading() const { return m_loading; }
-    TalkController *talk() const { return m_talk; }
+    TalkSession *talk() const { return m_talk; }
     QPlainTextEdit *input() const { return m_input; }
     // Sends the input's text, or again the failed item `key`.
     void send(std::optional<quint64> key = std::nullopt);
@@ -66,7 +70,9 @@ private:
     Device m_device;
     ChatLog m_log;
     bool m_loading = true;
-    QPointer<TalkController> m_talk;
+    // The catalogue's sentence when the history could not be read.
+    QString m_loadFailure;
+    QPointer<TalkSession> m_talk;
     Subscription m_chat;
 
     QLabel *m_title = nullptr;

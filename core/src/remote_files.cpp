@@ -127,7 +127,7 @@ std::vector<FsEntry> sortEntries(const std::vector<FsEntry> &entries, FsSort sor
     return out;
 }
 
-QString formatBytes(qint64 count)
+QString formatBytes(qint64 count, QChar decimalMark)
 {
     // The units are the core language's ("Mo" in French); the number keeps its
     // one form in every language.
@@ -144,7 +144,7 @@ QString formatBytes(qint64 count)
     if (value >= 100.0 || unit == 0)
         number = QString::number(qint64(std::round(value)));
     else
-        number = QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+        number = QString::number(value, 'f', 1).replace(QLatin1Char('.'), decimalMark);
     return number + QLatin1Char(' ') + ct(QLatin1String(units[unit]));
 }
 

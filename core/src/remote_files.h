@@ -66,6 +66,6 @@ std::vector<FsEntry> sortEntries(const std::vector<FsEntry> &entries, FsSort sor
 
 // "512 B", "2 KB", "1,5 MB": the browser's compact size, "," as decimal separator
 // in every language.
-QString formatBytes(qint64 count);
+QString formatBytes(qint64 count, QChar decimalMark = QLatin1Char(','));
 
 } // namespace hvt

@@ -5,11 +5,11 @@
 #include "child_peer.h"
 #include "child_remote.h"
 #include "family.h"
+#include "instant.h"
 #include "live_channel.h"
+#include "models.h"
 #include "peer_json.h"
 #include "webrtc_sdp.h"
-#include "instant.h"
-#include "models.h"
 
 #include <QDateTime>
 
@@ -29,6 +29,8 @@ struct RelayArea::Session {
     std::unique_ptr<RemoteChild> remote;
     QString startedAt;
     std::optional<QString> connectedAt;
+    // The child's device went: nothing more of the child reaches the parent.
+    bool dropped = false;
 };
 
 RelayArea::RelayArea(FamilyArea &family, LiveChannel &live, QObject *parent)
@@ -91,7 +93,7 @@ void RelayArea::onText(const QString &text, const QString &family)
         return;
     if (op == QLatin1String("signal")) {
         const Json *data = json::member(message, "data");
-        if (data && data->is_object())
+        if (data && data->is_object() && !it->second->dropped)
             signal(*it->second, *data);
     } else if (op == QLatin1String("end")) {
         close(*sid);
@@ -133,7 +135,8 @@ void RelayArea::start(const Json &message, const std::optional<QString> &family)
     session->kind = kind;
     session->startedAt = Instant(QDateTime::currentDateTimeUtc()).toIso();
     if (!kind)
-        session->remote = std::make_unique<RemoteChild>(QString::fromLatin1(wireName(device->platform)), device->childName);
+        session->remote
+            = std::make_unique<RemoteChild>(QString::fromLatin1(wireName(device->platform)), device->childName);
     const QString sid = session->sid;
     answer["op"] = "started";
     answer["sid"] = json::str(sid);
@@ -157,7 +160,8 @@ void RelayArea::start(const Json &message, const std::optional<QString> &family)
 
 void RelayArea::push(const Session &session, Json message)
 {
-    m_live.push(message, session.family);
+    if (!session.dropped)
+        m_live.push(message, session.family);
 }
 
 void RelayArea::signal(Session &session, const Json &data)
@@ -208,22 +212,23 @@ void RelayArea::signal(Session &session, const Json &data)
     if (sdp && json::textIfString(*sdp, "type") == QLatin1String("offer")) {
         const QString sid = session.sid;
         QPointer<RelayArea> self(this);
-        session.peer->answer(json::textIfString(*sdp, "sdp").value_or(QString()), [self, sid](std::optional<QString> answer) {
-            if (!self || !answer)
-                return;
-            auto it = self->m_sessions.find(sid);
-            if (it == self->m_sessions.end())
-                return;
-            Json description = Json::object();
-            description["type"] = "answer";
-            description["sdp"] = json::str(*answer);
-            Json signal = Json::object();
-            signal["t"] = "rc";
-            signal["op"] = "signal";
-            signal["sid"] = json::str(sid);
-            signal["data"] = Json { { "sdp", description } };
-            self->push(*it->second, signal);
-        });
+        session.peer->answer(
+            json::textIfString(*sdp, "sdp").value_or(QString()), [self, sid](std::optional<QString> answer) {
+                if (!self || !answer)
+                    return;
+                auto it = self->m_sessions.find(sid);
+                if (it == self->m_sessions.end())
+                    return;
+                Json description = Json::object();
+                description["type"] = "answer";
+                description["sdp"] = json::str(*answer);
+                Json signal = Json::object();
+                signal["t"] = "rc";
+                signal["op"] = "signal";
+                signal["sid"] = json::str(sid);
+                signal["data"] = Json { { "sdp", description } };
+                self->push(*it->second, signal);
+            });
     }
     if (const Json *ice = json::objectIfObject(data, "ice")) {
         const auto mline = json::wholeIfInRange(*ice, "sdpMLineIndex", 0, MaxMediaSections - 1);
@@ -254,7 +259,8 @@ void RelayArea::logSession(const Session &session)
     if (session.remote) {
         const auto &received = session.remote->received();
         for (auto f = received.constBegin(); f != received.constEnd(); ++f)
-            files.push_back(Json { { "dir", "toChild" }, { "name", json::str(f.key()) }, { "size", f.value().size() } });
+            files.push_back(
+                Json { { "dir", "toChild" }, { "name", json::str(f.key()) }, { "size", f.value().size() } });
     }
     entry["files"] = std::move(files);
     if (m_logSink)
@@ -274,6 +280,29 @@ void RelayArea::endFromChild(const QString &sid, const QString &reason)
     end["reason"] = json::str(reason);
     push(*it->second, end);
     close(sid);
+}
+
+// The child's peer stays until the parent ends the session: a device that
+// went is not there to take anything down, and the parent's side goes first.
+void RelayArea::dropChild(const QString &sid)
+{
+    auto it = m_sessions.find(sid);
+    if (it == m_sessions.end() || it->second->dropped)
+        return;
+    Session &session = *it->second;
+    session.dropped = true;
+    if (DemoDevice *device = m_family.device(session.deviceId)) {
+        device->status.connected = false;
+        device->status.lastSeen = Instant(m_family.now());
+        m_live.pushStatus(device->id, device->status.toJson(), true, session.family);
+    }
+}
+
+void RelayArea::vanishChild(const QString &sid)
+{
+    auto it = m_sessions.find(sid);
+    if (it != m_sessions.end() && it->second->peer)
+        it->second->peer->vanish();
 }
 
 void RelayArea::close(const QString &sid)

@@ -45,6 +45,14 @@ public:
     void setReadyDelayMs(int ms) { m_readyDelayMs = ms; }
     // Ends a session from the child's side.
     void endFromChild(const QString &sid, const QString &reason = QStringLiteral("device"));
+    // The child's device goes in the middle of a session (its power or its
+    // network gone): it says nothing more, its peer stops answering, and the
+    // service reports the device offline, as it does when a device's socket
+    // drops. The session is closed on the service's side without an end.
+    void dropChild(const QString &sid);
+    // The child's peer stops answering while its device stays online (a
+    // network path that broke between the two): only the link can tell.
+    void vanishChild(const QString &sid);
 
     // The remote-control child of a session, once the parent's channels opened.
     RemoteChild *remoteChild(const QString &sid) const;

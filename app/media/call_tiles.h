@@ -1,8 +1,9 @@
 #pragma once
 
 // Pieces of the call pages: the video cropped to fill its area (optionally
-// mirrored, with rounded corners), and the round avatar with the child's
-// initial.
+// mirrored, with rounded corners), the round avatar with a name's initial,
+// and a participant's tile (the video, or the initial until a picture comes,
+// with the name and a muted microphone along its bottom edge).
 
 #include <QPointer>
 #include <QWidget>
@@ -11,12 +12,15 @@ namespace hvt::media {
 class VideoFrames;
 }
 
-namespace hvt::call {
+namespace hvt {
 
-class CallVideoFill : public QWidget {
+// The first character of a display name in capitals, "?" for none.
+QString avatarInitial(const QString &name);
+
+class VideoFill : public QWidget {
     Q_OBJECT
 public:
-    explicit CallVideoFill(QWidget *parent = nullptr);
+    explicit VideoFill(QWidget *parent = nullptr);
     void setSource(media::VideoFrames *frames);
     media::VideoFrames *source() const { return m_source; }
     void setMirrored(bool mirrored);
@@ -48,9 +52,23 @@ private:
     QString m_initial = QStringLiteral("?");
 };
 
-// The first character of a display name in capitals, "?" for none.
-QString avatarInitial(const QString &name);
-// The device's child name, or its name when the child name is empty.
-QString childDisplayName(const QString &childName, const QString &deviceName);
+// One participant of a group call.
+class CallTile : public QWidget {
+    Q_OBJECT
+public:
+    explicit CallTile(QWidget *parent = nullptr);
+    // `video` none, or without a picture yet: the name's initial.
+    void show(const QString &name, bool mic, media::VideoFrames *video, bool mirrored);
 
-} // namespace hvt::call
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPointer<media::VideoFrames> m_video;
+    QMetaObject::Connection m_frames;
+    QString m_name;
+    bool m_mic = true;
+    bool m_mirrored = false;
+};
+
+} // namespace hvt

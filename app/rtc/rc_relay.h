@@ -3,10 +3,10 @@
 // The relay signalling of every one-to-one real-time session (remote control,
 // file browser, call, camera, talk) over the family live channel: "rc"
 // messages through FamilyStore::sendLive, and back through its remote-event
-// stream.
+// stream, read as typed relay messages.
 //
-// The controller starts the session, makes the peer connection when the relay
-// reports it started, and attaches it here; the relay then
+// The session starts, makes its peer connection when the relay reports it
+// started, and attaches it here; the relay then
 //  - keeps only this session's messages (the device and kind while it has no
 //    session id, then that id only);
 //  - holds outgoing signals until the child is ready, and local candidates
@@ -14,25 +14,31 @@
 //  - applies the child's answer to the attached peer, and its candidates only
 //    once the answer is set.
 
+#include "rtc/candidate_gate.h"
+
 #include "media/ice_config.h"
 #include "media/media_types.h"
 #include "media/signal_peer.h"
 
 #include "json_support.h"
 #include "net/event_stream.h"
+#include "relay_messages.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 
 #include <deque>
+#include <memory>
 #include <optional>
 
 namespace hvt {
+class Clock;
 class FamilyStore;
-}
+class Timer;
+} // namespace hvt
 
-namespace hvt::media {
+namespace hvt::rtc {
 
 enum class SessionKind { Remote, Files, Call, Camera, Talk };
 
@@ -54,38 +60,44 @@ public:
     // Forgets the current session to start a new one: sends the end for its id
     // (without waiting) and clears the id, readiness and both pending lists.
     void startOver();
+    // The same without the end (the session already said it).
+    void reset();
     // Stops listening.
     void stop();
 
     // Outgoing signals, sent at once once the child is ready.
     void sendSignal(Json data);
-    void sendDescription(const SessionDescription &description);
+    void sendDescription(const media::SessionDescription &description);
     // A candidate without text (the end of the candidates) is not sent.
-    void sendCandidate(const IceCandidate &candidate);
+    void sendCandidate(const media::IceCandidate &candidate);
     // Sends the end for the current id and waits for the send; errors ignored.
     QCoro::Task<void> end();
-    // The same without waiting.
+    // The same without waiting. The end goes out even when the relay is gone
+    // by then (a page closing ends its session on the way out).
     void endDetached();
+
+    // Gives up a session whose "started" has not come yet: a child that got
+    // the start would still ring, so when "started" comes within `ms` its end
+    // goes out. Listens on its own, also after stop().
+    void endWhenStarted(Clock &clock, qint64 ms);
+    void cancelEndWhenStarted();
+    bool endsWhenStarted() const { return bool(m_endOnStart); }
 
     // The peer that takes the child's answer and candidates; `lifetime` going
     // away detaches it. A new peer starts without a remote description.
-    void attach(SignalPeer *peer, QObject *lifetime);
+    void attach(media::SignalPeer *peer, QObject *lifetime);
     void detach();
 
     const std::optional<QString> &sid() const { return m_sid; }
-    const std::optional<QList<IceServer>> &ice() const { return m_ice; }
+    const std::optional<QList<media::IceServer>> &ice() const { return m_ice; }
     bool isReady() const { return m_ready; }
-    bool remoteSet() const { return m_remoteSet; }
+    bool remoteSet() const { return m_candidates.isOpen(); }
     int readyCount() const { return m_readyCount; }
     qsizetype pendingSignalCount() const { return qsizetype(m_pendingSignals.size()); }
-    qsizetype pendingCandidateCount() const { return qsizetype(m_pendingCandidates.size()); }
+    qsizetype pendingCandidateCount() const { return m_candidates.pendingCount(); }
 
     // The peer-connection settings for this session's ICE servers.
-    PeerConfig peerConfig() const;
-
-    // The end reason a relay error gives for a kind (an error code that is
-    // not a whole number matches no code).
-    static QString errorReason(SessionKind kind, std::optional<int> code);
+    media::PeerConfig peerConfig() const;
 
 Q_SIGNALS:
     // "started": sid() and ice() are set.
@@ -102,12 +114,11 @@ Q_SIGNALS:
 
 private:
     void onMessage(const Json &message);
-    bool mine(const Json &message) const;
+    bool mine(const relay::Message &message) const;
     void onSignal(const Json &data);
     QCoro::Task<void> applyAnswer(QString sdp, quint64 generation);
     void enqueue(Json message);
     QCoro::Task<void> pump();
-    Json envelope(const char *op) const;
 
     FamilyStore &m_store;
     QString m_deviceId;
@@ -115,23 +126,24 @@ private:
     Subscription m_events;
 
     std::optional<QString> m_sid;
-    std::optional<QList<IceServer>> m_ice;
+    std::optional<QList<media::IceServer>> m_ice;
     bool m_ready = false;
     int m_readyCount = 0;
     std::deque<Json> m_pendingSignals;
-    std::deque<IceCandidate> m_pendingCandidates;
-    bool m_remoteSet = false;
+    CandidateGate m_candidates;
 
-    SignalPeer *m_peer = nullptr;
+    media::SignalPeer *m_peer = nullptr;
     QPointer<QObject> m_peerLifetime;
     quint64 m_peerGeneration = 0;
     // Local candidates wait for their peer's description to go out first.
     bool m_descriptionSent = false;
-    std::deque<IceCandidate> m_heldCandidates;
+    std::deque<media::IceCandidate> m_heldCandidates;
+
+    std::unique_ptr<Timer> m_endOnStart;
 
     // Messages go out one after the other, in the order they were produced.
     std::deque<Json> m_outbox;
     bool m_pumping = false;
 };
 
-} // namespace hvt::media
+} // namespace hvt::rtc

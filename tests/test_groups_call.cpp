@@ -322,10 +322,10 @@ private Q_SLOTS:
         QTest::newRow("409 in English") << api(409, "Call is full") << "full";
         QTest::newRow("410 in English") << api(410, "No such call") << "gone";
         QTest::newRow("409 whatever the words say") << api(409, "Cuộc gọi đã kết thúc") << "full";
-        // The words are for people and change with the language: only the status decides.
-        QTest::newRow("words of a full call, another status") << api(400, "Cuộc gọi đã đủ 6 người") << "failed";
-        QTest::newRow("words of an ended call, another status") << api(404, "Cuộc gọi đã kết thúc") << "failed";
-        QTest::newRow("a status in the words") << api(502, "Error 410") << "failed";
+        // An older service says it only in its words.
+        QTest::newRow("no status: Vietnamese full") << api(400, "Cuộc gọi đã đủ 6 người") << "full";
+        QTest::newRow("no status: Vietnamese ended") << api(404, "Cuộc gọi đã kết thúc") << "gone";
+        QTest::newRow("fallback text with a status") << api(502, "Error 410") << "gone";
         QTest::newRow("other refusal") << api(403, "Forbidden") << "failed";
         QTest::newRow("offline") << api(0, "No internet connection. Please try again later.") << "failed";
         QTest::newRow("other failure") << std::make_exception_ptr(std::runtime_error("boom")) << "failed";

@@ -34,15 +34,17 @@ bool flagTrue(const Json &object, const char *key)
 
 EndReason groupCallFailureReason(std::exception_ptr error)
 {
-    // The service's status decides; its words are for people and change with
-    // the language.
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &e) {
-        if (e.statusCode() == 409)
+        switch (e.callRefusal()) {
+        case ApiException::CallRefusal::full:
             return EndReason::full;
-        if (e.statusCode() == 410)
+        case ApiException::CallRefusal::gone:
             return EndReason::gone;
+        case ApiException::CallRefusal::none:
+            break;
+        }
     } catch (...) {
         // Any other failure (no network, a time limit) is the kind's own
         // "failed"; the caller hands the failure itself to the error boundary.

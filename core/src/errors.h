@@ -31,6 +31,12 @@ public:
     // a screen asks for the kind, not the text.
     bool unknownFunction() const;
 
+    // A group call the service would not start or join: full, or already
+    // over. Its status says so (409, 410); an older service says it only in
+    // its text ("đủ", "kết thúc", or a fallback text holding the status).
+    enum class CallRefusal { none, full, gone };
+    CallRefusal callRefusal() const;
+
 private:
     int m_statusCode;
     QString m_message;

@@ -146,8 +146,8 @@ private Q_SLOTS:
         QCOMPARE(s.store->unreadChats().value("dev-an-phone"), 1);
 
         // Out: each message on the socket of the family that owns the device.
-        run(s.store->sendLive(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "dev-an-pc" } }));
-        run(s.store->sendLive(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "dev-fam-lan-pc" } }));
+        run(s.store->sender().sendRelay(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "dev-an-pc" } }));
+        run(s.store->sender().sendRelay(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "dev-fam-lan-pc" } }));
         QTRY_VERIFY(
             s.control().liveReceived(std::nullopt).contains(R"({"t":"rc","op":"start","deviceId":"dev-an-pc"})"));
         QTRY_VERIFY(s.control()

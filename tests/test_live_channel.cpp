@@ -87,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(h.store->live().backoffSeconds(), 20);
         // While it waits, sockets that fail and a send that gives up schedule nothing more.
         h.sockets.mode = FakeSockets::Mode::fail;
-        auto send = start(h.store->sendLive(Json { { "t", "rc" }, { "deviceId", "d-pc" } }));
+        auto send = start(h.store->sender().sendRelay(Json { { "t", "rc" }, { "deviceId", "d-pc" } }));
         QTRY_VERIFY(send->done);
         QVERIFY(send->error);
         QCOMPARE(h.sockets.urls.size(), size_t(3));
@@ -242,7 +242,7 @@ private Q_SLOTS:
         h.serve("full.json");
         // Loads, resumes and sends that overlap still leave one socket per family.
         const std::vector<std::shared_ptr<Outcome<Nothing>>> tasks { start(h.store->load()), start(h.store->load()),
-            start(h.store->sendLive(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "d-pc" } })),
+            start(h.store->sender().sendRelay(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "d-pc" } })),
             start(h.store->refreshOnResume()) };
         QTRY_VERIFY(std::all_of(tasks.begin(), tasks.end(), [](const auto &t) { return t->done; }));
         settle();
@@ -306,7 +306,7 @@ private Q_SLOTS:
         QCOMPARE(h.sockets.openCount(QStringLiteral("fam-a")), 1);
     }
 
-    void sendLiveRoutes()
+    void relayMessagesRouteByFamily()
     {
         Harness h;
         h.serve("full.json");
@@ -317,13 +317,13 @@ private Q_SLOTS:
         auto *b = static_cast<FakeLiveSocket *>(h.store->live().sharedSocket(QStringLiteral("fam-b")));
 
         const Json toShared { { "t", "rc" }, { "op", "start" }, { "deviceId", "a-pc" } };
-        run(h.store->sendLive(toShared));
+        run(h.store->sender().sendRelay(toShared));
         const Json toOwn { { "t", "rc" }, { "op", "start" }, { "deviceId", "d-pc" } };
-        run(h.store->sendLive(toOwn));
+        run(h.store->sender().sendRelay(toOwn));
         const Json bySession { { "t", "rc" }, { "op", "signal" }, { "sid", "s-9" } };
-        run(h.store->sendLive(bySession));
-        const Json unknown { { "t", "dial" }, { "op", "decline" }, { "deviceId", "nobody" }, { "sid", "s-404" } };
-        run(h.store->sendLive(unknown));
+        run(h.store->sender().sendRelay(bySession));
+        const Json unknown { { "t", "rc" }, { "op", "signal" }, { "deviceId", "nobody" }, { "sid", "s-404" } };
+        run(h.store->sender().sendRelay(unknown));
 
         QCOMPARE(messagesSent(a), QStringList { QString::fromUtf8(json::dump(toShared)) });
         QCOMPARE(messagesSent(b), QStringList { QString::fromUtf8(json::dump(bySession)) });
@@ -340,7 +340,7 @@ private Q_SLOTS:
         const quint64 oldSerial = old->serial();
         h.clock.advance(41'000);
         const Json message { { "t", "rc" }, { "op", "start" }, { "deviceId", "d-pc" } };
-        run(h.store->sendLive(message));
+        run(h.store->sender().sendRelay(message));
         QVERIFY(old->closed);
         QVERIFY(messagesSent(old).isEmpty());
         QVERIFY(h.store->live().socket()->serial() != oldSerial);
@@ -353,7 +353,7 @@ private Q_SLOTS:
         h.sockets.mode = FakeSockets::Mode::hang; // the network is gone: nothing ever connects
         h.serveBody(ownOnly);
         h.load();
-        auto send = start(h.store->sendLive(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "d-pc" } }));
+        auto send = start(h.store->sender().sendRelay(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "d-pc" } }));
         settle();
         QVERIFY(!send->done);
         h.clock.advance(8'000); // first attempt waits 8 s
@@ -390,7 +390,7 @@ private Q_SLOTS:
         h.store->live().sharedSocket(QStringLiteral("fam-a"))->close(); // the connection ends
         settle(); // the store saw the end: the socket is dropped, a retry waits 15 s
         QVERIFY(!h.store->live().sharedSocket(QStringLiteral("fam-a")));
-        auto send = start(h.store->sendLive(Json { { "t", "rc" }, { "deviceId", "a-pc" } }));
+        auto send = start(h.store->sender().sendRelay(Json { { "t", "rc" }, { "deviceId", "a-pc" } }));
         settle();
         h.clock.advance(8'000);
         settle();

@@ -23,7 +23,7 @@ QCoro::Task<void> sendEndQuietly(FamilyStore &store, QString sid)
     end["op"] = "end";
     end["sid"] = json::str(sid);
     try {
-        co_await store.sendLive(std::move(end));
+        co_await store.sender().sendRelay(std::move(end));
     } catch (const std::exception &) {
     }
 }

@@ -76,7 +76,7 @@ QCoro::Task<void> RcRelay::start(Json extra)
     if (extra.is_object())
         for (auto it = extra.begin(); it != extra.end(); ++it)
             message[it.key()] = it.value();
-    co_await m_store.sendLive(std::move(message));
+    co_await m_store.sender().sendRelay(std::move(message));
 }
 
 void RcRelay::startOver()
@@ -253,7 +253,7 @@ QCoro::Task<void> RcRelay::end()
     if (!m_sid)
         co_return;
     try {
-        co_await m_store.sendLive(envelope("end"));
+        co_await m_store.sender().sendRelay(envelope("end"));
     } catch (const std::exception &e) {
         qDebug("relay: the end of the session could not be sent: %s", e.what());
     }
@@ -280,7 +280,7 @@ QCoro::Task<void> RcRelay::pump()
         Json message = std::move(m_outbox.front());
         m_outbox.pop_front();
         try {
-            co_await m_store.sendLive(std::move(message));
+            co_await m_store.sender().sendRelay(std::move(message));
         } catch (const std::exception &e) {
             // Signals are not sent again: the session's own guards end it.
             qDebug("relay: a signal could not be sent: %s", e.what());

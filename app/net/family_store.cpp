@@ -58,6 +58,7 @@ FamilyStore::FamilyStore(Api &api, Clock &clock, QObject *parent)
     , m_dialEvents(this)
     , m_shotEvents(this)
     , m_live(std::make_unique<LiveConnection>(api, clock, static_cast<LiveConnection::Host &>(*this)))
+    , m_sender(std::make_unique<LiveRouter>(*this, *m_live))
 {
 }
 

@@ -22,6 +22,7 @@
 #include "net/family_document.h"
 #include "net/family_records.h"
 #include "net/live_connection.h"
+#include "net/live_sender.h"
 #include "net/store_change.h"
 #include "usage_day.h"
 
@@ -257,9 +258,8 @@ public:
     // Called whenever the application is resumed: revives a main socket that has
     // been silent too long, otherwise reloads.
     QCoro::Task<void> refreshOnResume() { return m_live->refreshOnResume(); }
-    // Sends one message on the socket of the family that owns its device or
-    // session. Throws ApiException with status 0 when no socket could be used.
-    QCoro::Task<void> sendLive(Json message);
+    // What the app sends on the live channel.
+    LiveSender &sender() { return *m_sender; }
 
     // One received live text, as a socket hands it over; `familyId` for a shared
     // family's socket. Throws on a malformed message or one larger than the
@@ -358,6 +358,7 @@ private:
     QList<PendingRequest> m_requestsArrived; // live, while a re-read is in flight
 
     std::unique_ptr<LiveConnection> m_live;
+    std::unique_ptr<LiveRouter> m_sender;
     bool m_disposed = false;
     // Devices with a policy save in flight: how many, and the server's copy to put back.
     QHash<QString, int> m_saving;

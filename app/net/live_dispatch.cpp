@@ -6,7 +6,6 @@
 #include "service_limits.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 
 namespace hvt {
 
@@ -52,24 +51,6 @@ void FamilyStore::liveText(const QString &text, const std::optional<QString> &fa
         // A parser's text quotes the message: not for the log.
         qCWarning(lcStore, "a live message was dropped: not a JSON object");
     }
-}
-
-QCoro::Task<void> FamilyStore::sendLive(Json message)
-{
-    const QString text = QString::fromUtf8(json::dump(message));
-    const auto deviceId = textMember(message, "deviceId");
-    const auto sid = textMember(message, "sid");
-    // A shared family's device and session go on that family's socket.
-    std::optional<QString> family;
-    if (deviceId)
-        if (const Device *d = device(*deviceId); d && isShared(*d))
-            family = d->familyId;
-    if (!family && sid) {
-        const auto it = m_sessionFamilies.constFind(*sid);
-        if (it != m_sessionFamilies.constEnd())
-            family = *it;
-    }
-    co_await m_live->send(text, family);
 }
 
 void FamilyStore::onLive(const QString &text, const std::optional<QString> &familyId)

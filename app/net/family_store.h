@@ -17,6 +17,7 @@
 #include "device.h"
 #include "errors.h"
 #include "json_support.h"
+#include "live_events.h"
 #include "net/device_location.h"
 #include "net/event_stream.h"
 #include "net/family_document.h"
@@ -262,10 +263,10 @@ public:
     LiveSender &sender() { return *m_sender; }
 
     // One received live text, as a socket hands it over; `familyId` for a shared
-    // family's socket. Throws on a malformed message or one larger than the
-    // service limits allow (the socket's listener reports and drops it). A
-    // "device" message whose record lacks a part a device must have is
-    // malformed: the device stays as it was.
+    // family's socket. Read into a typed event (decodeLiveEvent), which throws
+    // on a malformed message or one larger than the service limits allow (the
+    // socket's listener reports and drops it); a "device" message whose record
+    // lacks a part a device must have is malformed: the device stays as it was.
     void onLive(const QString &text, const std::optional<QString> &familyId = std::nullopt);
 
 Q_SIGNALS:
@@ -298,12 +299,11 @@ private:
     void liveChanged(ChangeAreas areas) override { notify(StoreChange::family(areas)); }
 
     // Live messages.
-    void onRemoved(const Json &message);
-    void onDevice(const Json &message, const std::optional<QString> &familyId);
-    void onStatus(const Json &message);
-    void onLocation(const Json &message);
-    void onChat(const Json &message);
-    void onRemote(const Json &message, const std::optional<QString> &familyId);
+    void onRemoved(const live_event::Removed &event);
+    void onDevice(const live_event::Device &event, const std::optional<QString> &familyId);
+    void onStatus(const live_event::Status &event);
+    void onChat(const live_event::Chat &event);
+    void onRemote(live_event::Remote &event, const std::optional<QString> &familyId);
     // Adds the device or replaces the one with its id; `areas` say what a
     // replacement changed.
     void replaceDevice(Device device, ChangeAreas areas = ChangeArea::device);

@@ -1,5 +1,4 @@
 // Core texts, the app catalogue, site grouping and web-filter blocking.
-#include "test_main.h"
 #include "../bench/blocking_by_scan.h"
 #include "build_config.h"
 #include "catalog.h"
@@ -8,6 +7,7 @@
 #include "policy.h"
 #include "presets.h"
 #include "sites.h"
+#include "test_main.h"
 #include "web_categories.h"
 
 #include <QRandomGenerator>
@@ -169,8 +169,9 @@ void TestCoreCatalogs::ctSubstitutes_data()
                                 << "min" << TextParams { { "n", 5 } } << "5 min";
     QTest::newRow("hours and minutes") << "en"
                                        << "hourMin" << TextParams { { "h", 2 }, { "m", 5 } } << "2 h 5 min";
+    // Begun by a right-to-left mark, as every Arabic text that begins with a value.
     QTest::newRow("arabic keeps ascii digits") << "ar"
-                                               << "hour" << TextParams { { "h", 3 } } << QString::fromUtf8("3 س");
+                                               << "hour" << TextParams { { "h", 3 } } << QString::fromUtf8("\u200F3 س");
     QTest::newRow("unknown key") << "de"
                                  << "app.roblox" << TextParams {} << "app.roblox";
     QTest::newRow("placeholder without entry") << "en"

@@ -1,6 +1,7 @@
-#include "test_main.h"
+#include "i18n.h"
 #include "remote_files.h"
 #include "remote_input.h"
+#include "test_main.h"
 #include "webrtc_sdp.h"
 
 #include <QTest>
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void sorting();
     void formatBytes_data();
     void formatBytes();
+    void byteUnitsFollowTheLanguage_data();
+    void byteUnitsFollowTheLanguage();
 
     void preferVideoCodec_data();
     void preferVideoCodec();
@@ -250,6 +253,30 @@ void TestRemoteFormats::formatBytes()
     QFETCH(qint64, count);
     QFETCH(QString, text);
     QCOMPARE(hvt::formatBytes(count), text);
+}
+
+// The units are the language's; the number keeps its "," in every language.
+void TestRemoteFormats::byteUnitsFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("vi") << "vi" << qint64(1572864) << "1,5 MB";
+    QTest::newRow("fr") << "fr" << qint64(1572864) << "1,5 Mo";
+    QTest::newRow("fr bytes") << "fr" << qint64(512) << "512 o";
+    QTest::newRow("ru") << "ru" << (qint64(1) << 40) << QString::fromUtf8("1,0 ТБ");
+    QTest::newRow("ar") << "ar" << qint64(2048) << QString::fromUtf8("2 كيلوبايت");
+}
+
+void TestRemoteFormats::byteUnitsFollowTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(qint64, count);
+    QFETCH(QString, text);
+    hvt::setCoreLanguage(language);
+    const QString shown = hvt::formatBytes(count);
+    hvt::setCoreLanguage(QStringLiteral("en"));
+    QCOMPARE(shown, text);
 }
 
 void TestRemoteFormats::preferVideoCodec_data()

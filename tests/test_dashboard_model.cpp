@@ -5,10 +5,12 @@
 #include "test_main.h"
 #include "test_dashboard_support.h"
 
-#include "dashboard/hero_labels.h"
 #include "dashboard/hero_model.h"
 #include "dashboard/missing_perms.h"
+#include "devices/ios_apps.h"
 #include "kit/formatters.h"
+
+#include "ios_rules.h"
 
 #include <QTest>
 
@@ -232,7 +234,8 @@ private Q_SLOTS:
                    "Power on / off alerts|On and off|1|0", "Language on child's device|xx|1|0" };
         QTest::newRow("iPhone") << "ios"
                                 << QStringList { "Screen time|No limit|0|0", "Web filter|Off|0|1",
-                                       "Games and apps||0|0", "Downtime|0 time slots: sleep, study, meals|0|0",
+                                       "Games and apps|No app groups yet|0|1",
+                                       "Downtime|0 time slots: sleep, study, meals|0|0",
                                        "Device password|Not set|0|0",
                                        "Language on child's device|As chosen at install / device language|0|0" };
         QTest::newRow("view role: badges, no switches")
@@ -328,20 +331,22 @@ private Q_SLOTS:
         QCOMPARE(lines, expected);
     }
 
-    void iosGamesTileReadsTheIosHooks()
+    void iosGamesTileReadsTheIosRules()
     {
         DashHarness h;
         const Instant now = h.clock.now();
         FamilyDoc doc;
-        doc.devices.append(onlineDevice("d1", DevicePlatform::ios, now));
+        Device phone = onlineDevice("d1", DevicePlatform::ios, now);
+        phone.status.iosGroups = { IosGroup { QStringLiteral("g1"), QStringLiteral("Games") },
+            IosGroup { QStringLiteral("g2"), QStringLiteral("Social") },
+            IosGroup { QStringLiteral("g3"), QStringLiteral("News") } };
+        phone.policy
+            = ios::withRules(phone.policy, ios::withAppsOn(ios::rulesOf(phone.policy), phone.status.iosGroups, true));
+        doc.devices.append(phone);
         h.loadDoc(doc);
-        IosAppsTileHooks &hooks = IosAppsTileHooks::instance();
-        hooks.appsOn = [](const Device &) { return true; };
-        hooks.summary = [](const Device &) { return QStringLiteral("3 app groups · 1 locked"); };
-        hooks.setAppsOn = [](FamilyStore &s, Device d, bool) { return s.savePolicy(d, d.policy); };
         const QList<RuleTile> tiles = hvt::ruleTiles(*h.store, *h.current("d1"), now);
-        hooks = IosAppsTileHooks {};
-        QCOMPARE(tileLine(tiles.at(2)), QStringLiteral("Games and apps|3 app groups · 1 locked|1|1"));
+        QCOMPARE(tileLine(tiles.at(2)), QStringLiteral("Games and apps|%1|1|1").arg(iosGroupsSummary(phone)));
+        QVERIFY(iosGroupsSummary(phone).startsWith(QStringLiteral("3 app groups")));
     }
 
     void appsSwitchOffDropsTheInstallBlock()
@@ -660,22 +665,17 @@ private Q_SLOTS:
         pages.chat = page;
         pages.files = page;
         pages.findPhone = [](QWidget *, FamilyStore &, Device) -> QCoro::Task<void> { co_return; };
-        // A page without its label is not enough.
-        QCOMPARE(actionNames(drawableHeroActions(all, pages)), QStringLiteral("lock message shutDown"));
-        HeroLabels::instance().files = [] { return QStringLiteral("Get files"); };
-        QCOMPARE(actionNames(drawableHeroActions(all, pages)), QStringLiteral("lock message files shutDown"));
-        // The call buttons need their flow and label; another device's in-app
-        // call also needs the call page itself.
+        QCOMPARE(actionNames(drawableHeroActions(all, pages)), QStringLiteral("lock message findPhone files shutDown"));
+        // The call buttons need their flow; another device's in-app call also
+        // needs the call page itself.
         const QList<HeroAction> calls = { HeroAction::iosCall, HeroAction::appCall };
+        QCOMPARE(actionNames(drawableHeroActions(calls, pages)), QString());
         auto flow = [](QWidget *, FamilyStore &, Device) -> QCoro::Task<void> { co_return; };
         pages.iosCall = flow;
         pages.appCall = flow;
-        QCOMPARE(actionNames(drawableHeroActions(calls, pages)), QString());
-        HeroLabels::instance().call = [] { return QStringLiteral("Call"); };
         QCOMPARE(actionNames(drawableHeroActions(calls, pages)), QStringLiteral("iosCall"));
         pages.callScreen = [](FamilyStore &, const Device &, bool) { return new QWidget; };
         QCOMPARE(actionNames(drawableHeroActions(calls, pages)), QStringLiteral("iosCall appCall"));
-        HeroLabels::instance() = HeroLabels {};
     }
 
     void lockButtonPolicy()

@@ -5,6 +5,7 @@
 // and a window with a navigator for the widgets.
 
 #include "test_family_store_support.h"
+#include "test_language.h"
 
 #include "dashboard/dashboard_model.h"
 #include "i18n.h"
@@ -166,12 +167,6 @@ inline void pointerOver(QWidget *widget, bool over)
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(widget, &leave);
     }
-}
-
-inline void useLanguage(const QString &code)
-{
-    l10n::setCurrentLanguage(code);
-    setCoreLanguage(code);
 }
 
 } // namespace hvt::testing

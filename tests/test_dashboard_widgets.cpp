@@ -6,6 +6,7 @@
 #include "test_dashboard_view_support.h"
 
 #include "dashboard/dashboard.h"
+#include "dashboard/dashboard_actions.h"
 #include "dashboard/dashboard_sections.h"
 #include "dashboard/device_alerts.h"
 #include "dashboard/hero_card.h"
@@ -61,7 +62,6 @@ private Q_SLOTS:
     void cleanup()
     {
         FeaturePages::instance() = FeaturePages {};
-        IosAppsTileHooks::instance() = IosAppsTileHooks {};
         settle();
     }
 
@@ -132,19 +132,20 @@ private Q_SLOTS:
         FamilyDoc doc;
         doc.devices = { liveDevice("d1", DevicePlatform::ios, h.clock.now()) };
         h.loadDoc(doc);
+        std::function<QCoro::Task<void>(FamilyStore &, const Device &)> save;
         if (whileMade) {
             // Not a coroutine: it throws before any task exists.
-            IosAppsTileHooks::instance().setAppsOn
-                = [](FamilyStore &, Device, bool) -> QCoro::Task<void> { throw SessionEnded(); };
+            save = [](FamilyStore &, const Device &) -> QCoro::Task<void> { throw SessionEnded(); };
         } else {
-            IosAppsTileHooks::instance().setAppsOn = [](FamilyStore &, Device, bool) -> QCoro::Task<void> {
+            save = [](FamilyStore &, const Device &) -> QCoro::Task<void> {
                 throw NetworkError(3, QStringLiteral("Host 127.0.0.1 not found"));
                 co_return;
             };
         }
         DashWindow w;
         Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
-        tileOf(dash, RuleTileKind::gamesAndApps)->toggle()->click();
+        // The tiles' one-tap saves all go through this.
+        oneTapOnCurrent(dash, *h.store, QStringLiteral("d1"), save);
         QTRY_COMPARE(w.snack(), snack);
     }
 

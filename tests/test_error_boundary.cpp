@@ -2,6 +2,7 @@
 // by the REST client against the stand-in service where it can make them), what
 // runAction shows and what it leaves out of the log.
 #include "test_main.h"
+#include "test_language.h"
 #include "kit/adaptive.h"
 #include "kit/error_boundary.h"
 #include "kit/navigator.h"
@@ -125,12 +126,6 @@ std::exception_ptr failure(const QString &name)
     if (name == "cancelled")
         return thrown(Cancelled());
     return thrown(std::runtime_error("boom"));
-}
-
-void useLanguage(const QString &code)
-{
-    l10n::setCurrentLanguage(code);
-    setCoreLanguage(code);
 }
 
 QCoro::Task<void> failing(std::exception_ptr error)

@@ -15,7 +15,7 @@ using namespace hvt::testing;
 
 namespace {
 
-const QString demoToken = QString::fromLatin1(fake::FakeService::demoToken);
+const QString storeDemoToken = QString::fromLatin1(fake::FakeService::demoToken);
 
 QStringList &e2eLogged()
 {
@@ -33,7 +33,7 @@ void keepLog(QtMsgType type, const QMessageLogContext &context, const QString &m
 }
 
 struct Session {
-    explicit Session(const QString &token = demoToken)
+    explicit Session(const QString &token = storeDemoToken)
     {
         fake::FakeService::Options options;
         options.simulate = false; // the test steps the demo devices itself
@@ -77,7 +77,7 @@ private Q_SLOTS:
         qInstallMessageHandler(previousHandler);
         // Nothing written to the log may carry the token or a server address.
         for (const QString &line : e2eLogged()) {
-            QVERIFY2(!line.contains(demoToken), qPrintable(line));
+            QVERIFY2(!line.contains(storeDemoToken), qPrintable(line));
             QVERIFY2(!line.contains(QLatin1String("/v1/")), qPrintable(line));
             QVERIFY2(!line.contains(QLatin1String("127.0.0.1")), qPrintable(line));
         }

@@ -4,6 +4,7 @@
 // dark, English, Vietnamese and Arabic, narrow and wide (HVT_FILES_GALLERY_DIR).
 
 #include "test_main.h"
+#include "test_language.h"
 #include "test_files_support.h"
 
 #include "files/files_screen.h"
@@ -29,12 +30,6 @@ using namespace hvt::files;
 using namespace hvt::testing;
 
 namespace {
-
-void useLanguage(const QString &code)
-{
-    l10n::setCurrentLanguage(code);
-    setCoreLanguage(code);
-}
 
 struct Page {
     Page(Live &live, int width = 1000, int height = 760)

@@ -75,11 +75,7 @@ private Q_SLOTS:
         m_dir = QDir(QStringLiteral(HVT_GROUPS_GALLERY_DIR));
         QVERIFY(m_dir.mkpath(QStringLiteral(".")));
     }
-    void cleanup()
-    {
-        apply(Brightness::light, QStringLiteral("en"));
-        GroupCallHooks::instance() = {};
-    }
+    void cleanup() { apply(Brightness::light, QStringLiteral("en")); }
 
     void screens_data() { addGalleryLooks(); }
     void screens()
@@ -133,21 +129,22 @@ private Q_SLOTS:
 
         // A live video call with three participants on fake media.
         auto media = std::make_shared<FakeGroupMedia *>(nullptr);
-        GroupCallHooks::instance().media = [media] {
+        GroupCallParts parts;
+        parts.media = [media] {
             auto m = std::make_unique<FakeGroupMedia>();
             *media = m.get();
             return std::unique_ptr<GroupCallMedia>(std::move(m));
         };
         QPointer<FakeGroupSocket> socket;
-        GroupCallHooks::instance().openSocket = [&socket](GroupStore &, const QString &) {
+        parts.openSocket = [&socket](GroupStore &, const QString &) {
             auto s = std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>());
             socket = s.get();
             return std::unique_ptr<GroupCallSocket>(std::move(s));
         };
-        GroupCallHooks::instance().ringback = [](bool) { };
+        parts.ringback = [](bool) {};
         run(h.store->groups().load());
         const FamilyGroup group = *h.store->groups().byId(QStringLiteral("g-family"));
-        auto *call = new GroupCallScreen(*h.store, group, true, std::nullopt);
+        auto *call = new GroupCallScreen(*h.store, group, true, std::nullopt, nullptr, parts);
         nav.pushPage(call);
         QVERIFY(waitFor([&] { return socket != nullptr; }));
         save(&nav, QStringLiteral("calling_") + look);
@@ -182,8 +179,9 @@ private Q_SLOTS:
         nav.pop();
         settle();
 
-        GroupCallHooks::instance().incomingRing = [](bool) { };
-        auto *incoming = new GroupIncomingScreen(*h.store, group, QStringLiteral("c1"), true, QStringLiteral("Minh An"));
+        parts.incomingRing = [](bool) {};
+        auto *incoming = new GroupIncomingScreen(
+            *h.store, group, QStringLiteral("c1"), true, QStringLiteral("Minh An"), nullptr, parts);
         nav.pushPage(incoming);
         save(&nav, QStringLiteral("incoming_") + look);
     }

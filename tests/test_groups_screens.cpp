@@ -19,6 +19,7 @@
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
+#include "l10n/catalogue.h"
 #include "l10n/group_texts.h"
 
 #include <QApplication>
@@ -254,6 +255,23 @@ private Q_SLOTS:
         QCOMPARE(s.top<GroupEditScreen>() == nullptr, sent);
     }
 
+    // A save whose answer never came back says so instead of nothing, and
+    // the editor stays for another try.
+    void editorSaysWhenTheAnswerIsLost()
+    {
+        Screens s;
+        run(s.store->groups().load());
+        s.service->control().dropAnswers(QStringLiteral("/v1/groups"), "POST");
+        auto *editor = new GroupEditScreen(*s.store, std::nullopt);
+        s.nav.pushPage(editor);
+        settle();
+        editor->nameField()->setText(QStringLiteral("Parents"));
+        editor->saveButton()->click();
+        QVERIFY(s.until([&] { return !s.snack().isEmpty(); }));
+        QCOMPARE(s.snack(), l10n::texts().outcomeUnknown());
+        QVERIFY(s.top<GroupEditScreen>());
+    }
+
     void memberWithoutEditRightsSeesNoCreateNoPending()
     {
         Screens s;
@@ -409,10 +427,12 @@ private Q_SLOTS:
     void incomingPageEndsAsTheCallDoes()
     {
         Screens s;
-        GroupRings rings(*s.store, [&] { return &s.nav; });
-        rings.start();
         int ringing = 0;
-        GroupCallHooks::instance().incomingRing = [&](bool on) { ringing += on ? 1 : -1; };
+        GroupCallParts parts;
+        parts.incomingRing = [&](bool on) { ringing += on ? 1 : -1; };
+        GroupRings rings(
+            *s.store, [&] { return &s.nav; }, nullptr, parts);
+        rings.start();
         s.live(Json { { "t", "gcall" }, { "op", "ring" }, { "callId", "c1" }, { "groupId", "g-family" }, { "by", "An" } });
         QVERIFY(s.until([&] { return s.top<GroupIncomingScreen>() != nullptr; }));
         QVERIFY(ringing > 0);
@@ -430,17 +450,18 @@ private Q_SLOTS:
         s.nav.maybePop(s.nav.topRoute());
         QVERIFY(s.until([&] { return s.groupLines().contains(QStringLiteral("POST /v1/groups/g-family/call/c1/decline")); }));
         QVERIFY(s.until([&] { return s.top<GroupIncomingScreen>() == nullptr; }));
-        GroupCallHooks::instance().incomingRing = {};
     }
 
     void answeringOpensTheCallWithTheChosenVideo()
     {
         Screens s;
-        GroupCallHooks::instance().media = [] { return std::unique_ptr<GroupCallMedia>(std::make_unique<FakeGroupMedia>()); };
-        GroupCallHooks::instance().openSocket = [](GroupStore &, const QString &) {
+        GroupCallParts parts;
+        parts.media = [] { return std::unique_ptr<GroupCallMedia>(std::make_unique<FakeGroupMedia>()); };
+        parts.openSocket = [](GroupStore &, const QString &) {
             return std::unique_ptr<GroupCallSocket>(std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
         };
-        GroupRings rings(*s.store, [&] { return &s.nav; });
+        GroupRings rings(
+            *s.store, [&] { return &s.nav; }, nullptr, parts);
         const QString callId = s.service->groupCalls().ringFromDemo(
             QStringLiteral("g-family"), QStringLiteral("Minh An"), { QStringLiteral("Minh An") });
         run(rings.on(Json { { "op", "ring" }, { "callId", json::str(callId) }, { "groupId", "g-family" } }));
@@ -454,27 +475,27 @@ private Q_SLOTS:
         QVERIFY(!call->speaker()); // a voice call starts without the loudspeaker
         QVERIFY(s.until([&] { return call->call()->phase() == GroupCallPhase::calling; }));
         QCOMPARE(call->statusText(), QStringLiteral("Connecting…"));
-        QVERIFY(s.groupLines().contains(QStringLiteral("POST /v1/groups/g-family/call/") + callId + QStringLiteral("/join")));
-        GroupCallHooks::instance() = {};
+        QVERIFY(s.groupLines().contains(
+            QStringLiteral("POST /v1/groups/g-family/call/") + callId + QStringLiteral("/join")));
     }
 
     void aFailedCallShowsWhyAndOnlyCancel()
     {
         Screens s;
-        GroupCallHooks::instance().media = [] { return std::unique_ptr<GroupCallMedia>(std::make_unique<FakeGroupMedia>()); };
+        GroupCallParts parts;
+        parts.media = [] { return std::unique_ptr<GroupCallMedia>(std::make_unique<FakeGroupMedia>()); };
         const FamilyGroup group = *s.store->groups().byId(QStringLiteral("g-family"));
         s.service->groupCalls().ringFromDemo(group.id, QStringLiteral("A"),
             { QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E"),
                 QStringLiteral("F") });
         const QString callId = *s.service->groupCalls().callOf(group.id);
-        auto *page = new GroupCallScreen(*s.store, group, true, callId);
+        auto *page = new GroupCallScreen(*s.store, group, true, callId, nullptr, parts);
         s.nav.pushPage(page);
         QVERIFY(s.until([&] { return page->call()->phase() == GroupCallPhase::failed; }));
         QCOMPARE(page->statusText(), QStringLiteral("This call already has 6 people."));
         QVERIFY(page->findChild<QWidget *>(QStringLiteral("groupCallOutcome"))->isVisible());
         QVERIFY(page->findChild<QWidget *>(QStringLiteral("groupCallCancel")));
         QVERIFY(!page->findChild<QWidget *>(QStringLiteral("groupCallLeave")));
-        GroupCallHooks::instance() = {};
     }
 
     void clockAndGrid()

@@ -2,6 +2,7 @@
 // the build folder: wide and narrow, light and dark, English, Vietnamese and
 // Arabic, with its lists and dialogs open. Each picture must have its size,
 // show more than one colour, and no text cut by its box or drawn over another.
+#include "help/help_screen.h"
 #include "home/home_popup.h"
 #include "home/home_title.h"
 #include "i18n.h"
@@ -132,7 +133,7 @@ private Q_SLOTS:
 
     void dialogsAndPages()
     {
-        for (const QString &language : { QStringLiteral("en"), QStringLiteral("ar") }) {
+        for (const QString &language : { QStringLiteral("en"), QStringLiteral("vi"), QStringLiteral("ar") }) {
             StandInPages pages;
             HomeRig rig(1100, 760);
             apply({ Brightness::light, language, 0 });
@@ -146,6 +147,10 @@ private Q_SLOTS:
             rig.nav.pop();
             home->runMenuAction(QStringLiteral("oss"));
             save(&rig.nav, QStringLiteral("home_licences_") + language);
+            rig.nav.pop();
+            settle();
+            rig.nav.pushPage(new HelpScreen);
+            save(&rig.nav, QStringLiteral("home_help_") + language);
             rig.nav.pop();
             settle();
         }

@@ -11,6 +11,7 @@
 #include "home/home_model.h"
 #include "kit/spinner.h"
 #include "l10n/locale_controller.h"
+#include "legal/licences_page.h"
 #include "location/location_pages.h"
 #include "location/location_screen.h"
 #include "members/add_device.h"
@@ -126,6 +127,9 @@ const QMap<QString, PageMaker> &languageScreens()
             { QStringLiteral("web filter"), onDevice(p.webFilter, "dev-an-pc") },
             { QStringLiteral("app filter"), onDevice(p.appFilter, "dev-an-pc") },
             { QStringLiteral("password"), onDevice(p.pcPassword, "dev-an-pc") },
+            { QStringLiteral("time limit"), onDevice(p.timeLimit, "dev-an-pc") },
+            { QStringLiteral("help"), [maker = p.help](FamilyStore &) { return maker(); } },
+            { QStringLiteral("licences"), [](FamilyStore &) { return new LicencesPage(QStringLiteral("1.4.0")); } },
             { QStringLiteral("screenshot settings"), onDevice(p.screenshotSettings, "dev-an-pc") },
             { QStringLiteral("iPhone controls"), onDevice(p.iosControls, "dev-ngoc-iphone") },
             { QStringLiteral("iPhone usage"), onDevice(p.iosUsageCard, "dev-ngoc-iphone") },

@@ -137,10 +137,6 @@ private Q_SLOTS:
             (QStringList { "renameChild", "renameDevice", "move", "remove" } + tail()));
         StandInPages pages;
         QCOMPARE(availableMenuEntries(all, FeaturePages::instance()), all);
-        // The help entry needs its label as well as its page.
-        FeaturePages noLabel = FeaturePages::instance();
-        noLabel.helpMenuLabel = {};
-        QVERIFY(!availableMenuEntries(all, noLabel).contains("help"));
     }
 
     void tabs_data()

@@ -2,7 +2,6 @@
 // the tabs by platform and permission, the picker's "lock all", the chat and
 // group-chat snack bars, the menu's pages, and live updates that leave open
 // lists, focus and the dashboard in place.
-#include "test_main.h"
 #include "dashboard/dashboard.h"
 #include "home/home_model.h"
 #include "home/home_popup.h"
@@ -16,6 +15,7 @@
 #include "net/group_store.h"
 #include "net/perms.h"
 #include "test_home_support.h"
+#include "test_main.h"
 
 #include <QAbstractButton> // widgets.h uses it without including it
 
@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 
 using namespace hvt;
 using namespace hvt::testing;
@@ -270,6 +271,48 @@ private Q_SLOTS:
         none.open();
         QCOMPARE(none.home->navBar()->items().last().badge, 0);
         QVERIFY(!none.home->navBar()->cell(3)->showsBadge());
+    }
+
+    // A long picker makes the faces of the rows in view only; the others are
+    // made as they scroll into view, and can be chosen before that.
+    void pickerMakesOnlyTheRowsInView()
+    {
+        HomeRig rig(400, 700);
+        QList<QByteArray> devices;
+        QList<QByteArray> ids;
+        for (int i = 0; i < 120; ++i) {
+            ids.append("d" + QByteArray::number(i));
+            const QByteArray child = "Child " + QByteArray::number(i / 3);
+            devices.append(deviceJson(
+                ids.last().constData(), ("PC " + QByteArray::number(i)).constData(), child.constData(), "windows"));
+        }
+        rig.serve(familyJson("owner", "null", devices));
+        HomeScreen *home = rig.open();
+        home->picker()->open();
+        QPointer<PopupList> list = home->picker()->openList();
+        QVERIFY(list && list->isVisible());
+        settle();
+        // Every device is listed, with a name for screen readers.
+        QCOMPARE(list->entries().count(QStringLiteral("divider")), 40);
+        auto *last = list->findChild<QWidget *>(QStringLiteral("popupRow_d119"));
+        QVERIFY(last);
+        QCOMPARE(last->accessibleName(), QStringLiteral("PC 119"));
+        const auto faceOf = [](QWidget *row) { return row->findChild<Label *>(); };
+        const int made = list->madeRows();
+        QVERIFY2(made > 0 && made < 20, qPrintable(QString::number(made)));
+        QVERIFY(!faceOf(last));
+
+        auto *scroll = list->findChild<QScrollArea *>();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        settle();
+        QVERIFY(faceOf(last));
+        QCOMPARE(faceOf(last)->text(), QStringLiteral("PC 119"));
+        QVERIFY(list->madeRows() < 40);
+
+        // A row never seen is chosen as any other.
+        QVERIFY(list->findChild<QWidget *>(QStringLiteral("popupRow_d60")));
+        QVERIFY(list->choose(QStringLiteral("d60")));
+        QTRY_COMPARE(rig.h.store->selected()->id, QStringLiteral("d60"));
     }
 
     // Each family's child has its own entry, "lock all" under the family it locks.

@@ -78,7 +78,6 @@ struct StandInPages {
         p.chat = [](FamilyStore &, const Device &d) { return named("chat", d.id); };
         p.groupChat = [](FamilyStore &, QString id) { return named("groupChat", id); };
         p.help = [] { return named("help"); };
-        p.helpMenuLabel = [] { return QStringLiteral("How to use"); };
         p.pcPassword = [](FamilyStore &, const Device &d) { return named("pcPassword", d.id); };
         p.remoteHistory = [](FamilyStore &, const Device &d) { return named("remoteHistory", d.id); };
         p.addOrReplace = [this](QWidget *, FamilyStore &, Device d) -> QCoro::Task<void> {

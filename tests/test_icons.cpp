@@ -43,7 +43,7 @@ void addEveryGlyph()
 }
 
 // The widget's own drawing on a transparent image.
-QImage drawn(QWidget *widget)
+QImage iconDrawn(QWidget *widget)
 {
     QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -121,9 +121,9 @@ private Q_SLOTS:
     {
         QFETCH(Glyph, glyph);
         IconView view(glyph, 24, role::primary);
-        const QImage ltr = drawn(&view);
+        const QImage ltr = iconDrawn(&view);
         view.setLayoutDirection(Qt::RightToLeft);
-        const QImage rtl = drawn(&view);
+        const QImage rtl = iconDrawn(&view);
         if (glyph.directional) {
             // The same drawing turned round, up to the rounding of the edges.
             QVERIFY(difference(rtl, ltr.mirrored(true, false)) <= 4);
@@ -157,7 +157,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QColor light = currentTheme().scheme.primary;
-        QCOMPARE(solidInk(drawn(view)), light);
+        QCOMPARE(solidInk(iconDrawn(view)), light);
 
         int paints = 0;
         struct Counter : QObject {
@@ -176,7 +176,7 @@ private Q_SLOTS:
         ThemeController::instance().setBrightness(Brightness::dark);
         QTRY_VERIFY(paints > 0);
         QVERIFY(currentTheme().scheme.primary != light);
-        QCOMPARE(solidInk(drawn(view)), currentTheme().scheme.primary);
+        QCOMPARE(solidInk(iconDrawn(view)), currentTheme().scheme.primary);
         ThemeController::instance().setBrightness(Brightness::light);
 
         paints = 0;
@@ -187,7 +187,7 @@ private Q_SLOTS:
         paints = 0;
         view->setColor([fixed](const Theme &) { return fixed; });
         QTRY_VERIFY(paints > 0);
-        QCOMPARE(solidInk(drawn(view)), fixed);
+        QCOMPARE(solidInk(iconDrawn(view)), fixed);
     }
 };
 

@@ -62,6 +62,18 @@ bool writeFile(const QString &path, const QByteArray &content)
     return file.write(content) == content.size();
 }
 
+Run runCore(const QString &tablesDir, const QString &outDir)
+{
+    QProcess process;
+    process.start(QStringLiteral(HVT_L10N_GEN), { QStringLiteral("--core"), tablesDir, outDir });
+    if (!process.waitForFinished(30000))
+        return {};
+    Run run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
 Run runKeyCheck(const QString &tablesDir, const QString &appDir)
 {
     QProcess process;
@@ -114,6 +126,7 @@ private Q_SLOTS:
     void refusesBrokenCopies_data();
     void refusesBrokenCopies();
     void keysInSources();
+    void coreTexts();
     void arabicCountsFitAnyNumber_data();
     void arabicCountsFitAnyNumber();
 };
@@ -225,6 +238,14 @@ void TestL10nGen::refusesBrokenCopies_data()
     QTest::newRow("a right-to-left text without its mark")
         << "ar.json" << QByteArray("\u200F{1} محاولات") << QByteArray("{1} محاولات")
         << "ar.json: key \"tries\" (few) begins left to right: start it with a right-to-left mark (U+200F)";
+    // A number and its percent sign apart from each other read "57 البطارية%".
+    QTest::newRow("a percent sign split from its number")
+        << "ar.json" << QByteArray("\"مرحبًا {1}!\"") << QByteArray("\"مرحبًا {1}%!\"")
+        << "ar.json: key \"welcome\" splits a number from its percent sign";
+    QTest::newRow("a percent sign isolated on one side only")
+        << "features/door.json" << QByteArray("\"‏{n} ضيوف في {place}\"")
+        << QByteArray("\"‏\u2068{n}% ضيوف في {place}\"")
+        << "door.json: key \"door.guests\" (ar) splits a number from its percent sign";
     QTest::newRow("two counts") << "schema.json" << QByteArray("{\"left\": \"count\"}")
                                 << QByteArray("{\"left\": \"count\", \"right\": \"count\"}")
                                 << "key \"tries\" has more than one count";
@@ -308,6 +329,47 @@ void TestL10nGen::keysInSources()
     QVERIFY2(run.errors.contains(QStringLiteral("app/screens/door.cpp:1: d(\"door.guest\")")), qPrintable(run.errors));
     // Only the three wrong literals are named.
     QCOMPARE(run.errors.count(QStringLiteral("has no such key")), 3);
+}
+
+// The core package's texts: generated apart, with no plural forms, and held
+// to the glossaries by the application's run.
+void TestL10nGen::coreTexts()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString tables = dir.filePath(QStringLiteral("tables"));
+    QVERIFY(copyTree(fixture(QStringLiteral("good")), tables));
+    QVERIFY(QDir(tables).mkpath(QStringLiteral("core")));
+    const QString core = tables + QStringLiteral("/core/core.json");
+    const QByteArray good = R"({ "texts": { "cat.online_games": {
+        "en": "Games on the web", "vi": "Game trên web", "ja": "ブラウザゲーム", "ru": "Онлайн-игры", "ar": "ألعاب الويب" },
+        "min": { "en": "{n} min", "vi": "{n} phút", "ja": "{n}分", "ru": "{n} мин", "ar": "\u200f{n} د" } } })";
+    QVERIFY(writeFile(core, good));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    Run run = runCore(tables, out);
+    QCOMPARE(run.errors, QString());
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray source = readAll(out + QStringLiteral("/core_texts.cpp"));
+    QVERIFY(source.contains("u\"cat.online_games\"sv"));
+    QVERIFY(source.contains("u\"{n} мин\"sv"));
+    // Nothing of the application: only Qt's own headers.
+    QVERIFY(!readAll(out + QStringLiteral("/core_texts.h")).contains("#include \"l10n/"));
+    QVERIFY(!source.contains("#include \"l10n/"));
+
+    QVERIFY(writeFile(core, QByteArray(good).replace("Games on the web", "Games thou plays")));
+    run = runGenerator(tables, dir.filePath(QStringLiteral("app")));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(QStringLiteral("\"thou\" is a rejected variant")), qPrintable(run.errors));
+
+    const QByteArray counted = R"({ "texts": { "min": { "count": "n",
+        "en": { "one": "{n} min", "other": "{n} min" }, "vi": "{n} phút", "ja": "{n}分",
+        "ru": { "one": "{n} мин", "few": "{n} мин", "many": "{n} мин", "other": "{n} мин" },
+        "ar": { "zero": "\u200f{n} د", "one": "\u200f{n} د", "two": "\u200f{n} د", "few": "\u200f{n} د",
+                "many": "\u200f{n} د", "other": "\u200f{n} د" } } } })";
+    QVERIFY(writeFile(core, counted));
+    run = runCore(tables, dir.filePath(QStringLiteral("again")));
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(QStringLiteral("key \"min\" is counted")), qPrintable(run.errors));
 }
 
 void TestL10nGen::arabicCountsFitAnyNumber_data()

@@ -1,6 +1,8 @@
 // How the location screens word a position, and their text tables.
 #include "test_main.h"
+#include "test_language.h"
 
+#include "devices/action_labels.h"
 #include "location/find_phone.h"
 #include "location/location_format.h"
 #include "location/location_texts.h"
@@ -31,12 +33,6 @@ DeviceLocation stop(const Instant &at, qint64 staySeconds, const char *src = "gp
     p.at = at;
     p.until = at.addSecs(staySeconds);
     return p;
-}
-
-void useLanguage(const QString &code)
-{
-    l10n::setCurrentLanguage(code);
-    setCoreLanguage(code);
 }
 
 QSet<QString> placeholders(const QString &text)

@@ -32,7 +32,7 @@ QCoro::Task<OwnPosition> here()
     co_return OwnPosition { LatLon { 21.0368, 105.8342 } };
 }
 
-Json position(double lat, double lon, const Instant &at, const Instant &until, double acc, const char *src)
+Json galleryPosition(double lat, double lon, const Instant &at, const Instant &until, double acc, const char *src)
 {
     return Json { { "lat", lat }, { "lon", lon }, { "acc", acc }, { "src", src }, { "at", json::str(at.toIso()) },
         { "until", json::str(until.toIso()) }, { "battery", 64 }, { "charging", true } };
@@ -45,7 +45,7 @@ QByteArray dayTrack(const Instant &morning)
     const double lons[] = { 105.8412, 105.8461, 105.8524, 105.8560, 105.8530, 105.8470 };
     for (int i = 0; i < 6; ++i) {
         const Instant at = morning.addSecs(i * 5400);
-        list.push_back(position(lats[i], lons[i], at, at.addSecs(i % 2 ? 240 : 3600), 20 + 10 * i, i % 2 ? "wifi" : "gps"));
+        list.push_back(galleryPosition(lats[i], lons[i], at, at.addSecs(i % 2 ? 240 : 3600), 20 + 10 * i, i % 2 ? "wifi" : "gps"));
     }
     return json::dump(list);
 }
@@ -109,7 +109,7 @@ private Q_SLOTS:
         const Instant morning = Instant(QDateTime(now.toLocal().date(), QTime(7, 0)));
         h.service->control().answer(QStringLiteral("/v1/devices/g-phone/locations"), 200, dayTrack(morning), "GET");
         h.live(Json { { "t", "location" }, { "deviceId", "g-phone" },
-            { "location", position(21.0287, 105.8524, now.addSecs(-40 * 60), now.addSecs(-3 * 60), 18, "gps") } });
+            { "location", galleryPosition(21.0287, 105.8524, now.addSecs(-40 * 60), now.addSecs(-3 * 60), 18, "gps") } });
         settle();
 
         const QString suffix = QStringLiteral("%1_%2_%3.png")

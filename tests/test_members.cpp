@@ -5,11 +5,12 @@
 // during the request is the new one, one that existed before is not) and the
 // countdown's colour at its boundary; replacing a device refused by the app
 // lock; the help page shown once.
-#include "test_main.h"
+#include "devices/tv_texts.h"
 #include "help/help_screen.h"
 #include "i18n.h"
 #include "kit/animation.h"
 #include "kit/dialog.h"
+#include "kit/external_url.h"
 #include "kit/length_limit.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
@@ -22,10 +23,9 @@
 #include "members/pairing_model.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
-#include "kit/external_url.h"
-#include "tv/tv_screens.h"
-#include "tv/tv_texts.h"
+#include "test_main.h"
 #include "test_ops_support.h"
+#include "tv/tv_screens.h"
 
 #include <QApplication>
 #include <QClipboard>

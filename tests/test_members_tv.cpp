@@ -6,10 +6,10 @@
 #include "test_main.h"
 #include "test_ops_support.h"
 
+#include "devices/tv_texts.h"
 #include "kit/animation.h"
 #include "kit/external_url.h"
 #include "tv/tv_screens.h"
-#include "tv/tv_texts.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -90,6 +90,26 @@ private Q_SLOTS:
         QCOMPARE(page->findChildren<QAbstractButton *>(QStringLiteral("tvPower")).size(), 1);
         QCOMPARE(h.saved(QStringLiteral("tv1")).size(), 1);
         QVERIFY(h.saved(QStringLiteral("tv1")).first().lockedNow);
+    }
+
+    // A TV whose cloud link lapsed offers to link again on the TV pages' own
+    // adding page, whatever pages were registered.
+    void aLapsedLinkOffersToLinkAgain()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        Device tv = tvDevice();
+        tv.status.error = QStringLiteral("stAuth");
+        doc.devices = { tv };
+        h.loadDoc(doc);
+        DashWindow w;
+        auto *page = new TvDashboard(*h.store, *h.current(QStringLiteral("tv1")));
+        w.nav.pushPage(page);
+        settle();
+        auto *relink = page->findChild<QPushButton *>(QStringLiteral("tvRelink"));
+        QVERIFY(relink);
+        relink->click();
+        QTRY_VERIFY(w.nav.topRoute()->findChild<TvAddScreen *>());
     }
 
     void guideSwitchesBrands()

@@ -5,6 +5,7 @@
 // light and dark, wide and narrow, English, Vietnamese and Arabic.
 
 #include "test_main.h"
+#include "test_language.h"
 #include "fake_service.h"
 #include "kit/formatters.h"
 #include "kit/navigator.h"
@@ -42,12 +43,6 @@ using namespace hvt::remote;
 using namespace hvt::testing;
 
 namespace {
-
-void useLanguage(const QString &code)
-{
-    l10n::setCurrentLanguage(code);
-    setCoreLanguage(code);
-}
 
 // A controller on the scripted store, its input on memory channels.
 struct Wired {

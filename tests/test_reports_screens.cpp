@@ -109,6 +109,20 @@ private Q_SLOTS:
         QVERIFY(w.nav.topRoute()->findChild<LogsTab *>());
     }
 
+    // An iPhone's report says what Apple lets the child app see, whatever
+    // pages were registered: the note is the devices' own text.
+    void anIphoneReportSaysWhatAppleAllows()
+    {
+        OpsHarness h;
+        h.loadDemo();
+        DashWindow w(1000, 900);
+        auto *tab = new ReportTab(*h.store, *h.device("dev-ngoc-iphone"));
+        w.root->setLayout(new QVBoxLayout);
+        w.root->layout()->addWidget(tab);
+        QVERIFY(waitUntil([&] { return !labelText(tab, "iosNote").isEmpty(); }));
+        QVERIFY(labelText(tab, "iosNote").startsWith("iPhone/iPad: Apple only allows"));
+    }
+
     void aFailedReportOffersRetry()
     {
         OpsHarness h;

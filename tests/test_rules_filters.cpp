@@ -7,8 +7,8 @@
 #include "test_tasks.h"
 #include "test_dashboard_view_support.h"
 
-#include "dashboard/hero_labels.h"
 #include "dashboard/rule_grid.h"
+#include "devices/ios_texts.h"
 #include "kit/tappable.h"
 #include "kit/widgets.h"
 #include "rules/rules_pages.h"
@@ -852,7 +852,6 @@ private Q_SLOTS:
     {
         PagesReset reset;
         registerRulesPages();
-        HeroLabels::instance().call = iosCallLabel;
         for (const DevicePlatform platform : { DevicePlatform::windows, DevicePlatform::ios }) {
             DashHarness h;
             FamilyDoc doc;
@@ -876,7 +875,6 @@ private Q_SLOTS:
             w.nav.pop();
             QTRY_COMPARE(w.nav.depth(), 1);
         }
-        HeroLabels::instance() = HeroLabels {};
     }
 
     void inAppCallOnlyWhenItExists()

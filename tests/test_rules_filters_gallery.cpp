@@ -12,7 +12,7 @@
 
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_model.h"
-#include "dashboard/hero_labels.h"
+#include "devices/action_labels.h"
 #include "kit/theme.h"
 #include "kit/ui_kit.h"
 #include "rules/ios_call.h"
@@ -42,8 +42,6 @@ private Q_SLOTS:
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
         useLanguage(QStringLiteral("en"));
         FeaturePages::instance() = FeaturePages {};
-        IosAppsTileHooks::instance() = IosAppsTileHooks {};
-        HeroLabels::instance().call = {};
     }
 
     void screens_data() { addGalleryLooks(); }
@@ -59,11 +57,6 @@ private Q_SLOTS:
         ThemeController::instance().setBrightness(Brightness(brightness));
         registerDashboardPages();
         registerRulesPages();
-        HeroLabels::instance().call = iosCallLabel;
-        IosAppsTileHooks &tile = IosAppsTileHooks::instance();
-        tile.appsOn = iosAppsOn;
-        tile.summary = iosGroupsSummary;
-        tile.setAppsOn = setIosAppsOn;
         h.clock.jump(Clock::system().now().msecsSinceEpoch() - h.clock.now().msecsSinceEpoch());
         h.service->control().clearAnswers();
         h.load();

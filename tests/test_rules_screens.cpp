@@ -1,14 +1,15 @@
 // The quick-block sheet, the block-now card and the daily limit screen against
 // the stand-in service: what they show for a device's state, and what they save.
 
-#include "test_main.h"
 #include "test_dashboard_support.h"
+#include "test_main.h"
 
 #include "kit/bottom_sheet.h"
 #include "kit/chip.h"
 #include "kit/switch.h"
 #include "net/policy_edits.h"
 #include "rules/quick_block.h"
+#include "rules/schedules.h"
 #include "rules/time_limit.h"
 
 #include <QPushButton>
@@ -63,6 +64,58 @@ struct ScreensRig {
 bool shown(QWidget *w)
 {
     return w && w->isVisibleTo(w->window());
+}
+
+template <class W> W *onTop(const DashWindow &w, const char *name)
+{
+    return w.nav.topRoute() ? w.nav.topRoute()->findChild<W *>(QLatin1String(name)) : nullptr;
+}
+
+// A page under test for leaving with changes: how it opens, what the parent
+// changes on it, and how the parent asks to leave.
+struct LeavingCase {
+    std::function<QWidget *(ScreensRig &)> open;
+    std::function<void(QWidget *)> change;
+    std::function<void(ScreensRig &)> leave;
+};
+
+void pressEscape(ScreensRig &rig)
+{
+    QTest::keyClick(rig.w.nav.topRoute(), Qt::Key_Escape);
+}
+
+const QMap<QString, LeavingCase> &leavingCases()
+{
+    static const QMap<QString, LeavingCase> cases {
+        { QStringLiteral("quick block, Escape"),
+            { [](ScreensRig &rig) -> QWidget * { return rig.openSheet(); },
+                [](QWidget *page) { static_cast<QuickBlockSheet *>(page)->lengthChip(BlockLength::m30)->click(); },
+                pressEscape } },
+        { QStringLiteral("quick block, Close"),
+            { [](ScreensRig &rig) -> QWidget * { return rig.openSheet(); },
+                [](QWidget *page) { static_cast<QuickBlockSheet *>(page)->gamesSwitch()->click(); },
+                [](ScreensRig &rig) { onTop<QPushButton>(rig.w, "quickBlockClose")->click(); } } },
+        { QStringLiteral("schedules"),
+            { [](ScreensRig &rig) -> QWidget * {
+                 auto *page = new SchedulesScreen(*rig.h.store, rig.device());
+                 rig.w.nav.pushPage(page);
+                 return page;
+             },
+                [](QWidget *page) {
+                    auto *screen = static_cast<SchedulesScreen *>(page);
+                    screen->setEnabledAt(0, !screen->items().first().enabled);
+                },
+                pressEscape } },
+        { QStringLiteral("schedule editor"),
+            { [](ScreensRig &rig) -> QWidget * {
+                 auto *page = new ScheduleEditor(rig.device().policy.schedules.first(), false, 1);
+                 rig.w.nav.pushPage(page);
+                 return page;
+             },
+                [](QWidget *page) { static_cast<ScheduleEditor *>(page)->setLabel(QStringLiteral("Evenings")); },
+                pressEscape } },
+    };
+    return cases;
 }
 
 } // namespace
@@ -162,6 +215,51 @@ private Q_SLOTS:
         QVERIFY(!rig.w.snack().isEmpty());
         // The store put back what the server holds.
         QTRY_VERIFY(!rig.device().policy.quickBlock);
+    }
+
+    // Leaving a rule page with changes not yet sent asks first (stay, discard
+    // or save); without changes it closes at once.
+    void leavingWithChangesAsks_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("saves");
+        for (const QString &page : leavingCases().keys()) {
+            QTest::addRow("%s, discard", qPrintable(page)) << page << QStringLiteral("unsavedDiscard") << 0;
+            // The editor hands its slot back to the list; the list is what is saved.
+            const int saves = page == QLatin1String("schedule editor") ? 0 : 1;
+            QTest::addRow("%s, save", qPrintable(page)) << page << QStringLiteral("unsavedSave") << saves;
+        }
+    }
+
+    void leavingWithChangesAsks()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, answer);
+        QFETCH(int, saves);
+        const LeavingCase c = leavingCases().value(page);
+        Device d = phone();
+        d.policy.schedules = { netSchedule(20 * 60, 21 * 60) };
+        ScreensRig rig(d);
+
+        c.open(rig);
+        settle();
+        c.leave(rig);
+        QTRY_COMPARE(rig.w.nav.depth(), 1);
+        QVERIFY(!onTop<QWidget>(rig.w, "unsavedDialog"));
+
+        c.change(c.open(rig));
+        settle();
+        c.leave(rig);
+        QTRY_VERIFY(onTop<QWidget>(rig.w, "unsavedDialog"));
+        onTop<QPushButton>(rig.w, "unsavedStay")->click();
+        QTRY_COMPARE(rig.w.nav.depth(), 2);
+        settle();
+        c.leave(rig);
+        QTRY_VERIFY(onTop<QWidget>(rig.w, "unsavedDialog"));
+        onTop<QPushButton>(rig.w, answer.toLatin1().constData())->click();
+        QTRY_COMPARE(rig.w.nav.depth(), 1);
+        QTRY_COMPARE(rig.h.saved(QStringLiteral("ph")).size(), saves);
     }
 
     // ---- the block-now card ----

@@ -30,7 +30,7 @@ struct AlertsWindow {
     QWidget *root;
 };
 
-QPushButton *buttonWithText(QWidget *root, const QString &text)
+QPushButton *alertButtonWithText(QWidget *root, const QString &text)
 {
     for (auto *b : root->findChildren<QPushButton *>())
         if (b->text() == text && b->isVisible())
@@ -38,7 +38,7 @@ QPushButton *buttonWithText(QWidget *root, const QString &text)
     return nullptr;
 }
 
-Device device(DevicePlatform platform, std::optional<QString> lastSeen = std::nullopt)
+Device alertDevice(DevicePlatform platform, std::optional<QString> lastSeen = std::nullopt)
 {
     Device d;
     d.id = QStringLiteral("d1");
@@ -77,7 +77,7 @@ private Q_SLOTS:
 
     void protectionAlertsKeepKnownCodesInOrder()
     {
-        Device d = device(DevicePlatform::android);
+        Device d = alertDevice(DevicePlatform::android);
         d.status.warnings
             = { QStringLiteral("adminOff"), QStringLiteral("somethingNew"), QStringLiteral("overlayOff") };
         const auto alerts = deviceAlerts(QList<PendingRequest>(), d, at(QStringLiteral("2026-03-05T12:00:00Z")));
@@ -90,7 +90,7 @@ private Q_SLOTS:
 
     void requestAlertUsesTheFirstOfTheDevice()
     {
-        const Device d = device(DevicePlatform::windows);
+        const Device d = alertDevice(DevicePlatform::windows);
         const Instant now = at(QStringLiteral("2026-03-05T12:00:00Z"));
         const QList<PendingRequest> pending = { request(QStringLiteral("other"), 15, QStringLiteral("time"), {}),
             request(QStringLiteral("d1"), 30, QStringLiteral("time"), QStringLiteral("please")),
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QFETCH(int, minutesAgo);
         QFETCH(QString, title);
         const Instant now = at(QStringLiteral("2026-03-05T12:00:00Z"));
-        Device d = device(DevicePlatform(platform));
+        Device d = alertDevice(DevicePlatform(platform));
         if (minutesAgo >= 0)
             d.status.lastSeen = now.addSecs(-60LL * minutesAgo);
         d.status.connected = true; // the online flag plays no part
@@ -147,7 +147,7 @@ private Q_SLOTS:
     void pausedAndLimitAlerts()
     {
         const Instant now = at(QStringLiteral("2026-03-05T12:00:00Z"));
-        Device d = device(DevicePlatform::windows);
+        Device d = alertDevice(DevicePlatform::windows);
         d.status.pausedUntil = now.addSecs(-60);
         QVERIFY(deviceAlerts(QList<PendingRequest>(), d, now).isEmpty());
         d.status.pausedUntil = now.addSecs(3600);
@@ -171,7 +171,7 @@ private Q_SLOTS:
     void alertOrderFollowsKinds()
     {
         const Instant now = at(QStringLiteral("2026-03-05T12:00:00Z"));
-        Device d = device(DevicePlatform::windows);
+        Device d = alertDevice(DevicePlatform::windows);
         d.status.warnings = { QStringLiteral("childIsAdmin") };
         d.status.lastSeen = now.addSecs(-3600);
         d.status.pausedUntil = now.addSecs(600);
@@ -203,7 +203,7 @@ private Q_SLOTS:
         for (auto *label : sheet->findChildren<QLabel *>())
             texts.append(label->text());
         QCOMPARE(texts, (QStringList { "T1", "B1", "B2", "B1" }));
-        QTest::mouseClick(buttonWithText(sheet, QStringLiteral("Close")), Qt::LeftButton);
+        QTest::mouseClick(alertButtonWithText(sheet, QStringLiteral("Close")), Qt::LeftButton);
         QCOMPARE(w.nav.depth(), 1);
     }
 

@@ -1,15 +1,16 @@
 // Shared dialogs and inputs, formatters, shared views and the iOS information. Runs once per time zone as well
 // (formatters read local time).
-#include "test_core_support.h"
-#include "test_main.h"
 #include "dashboard/ios_info.h"
 #include "kit/adaptive.h"
 #include "kit/dialogs.h"
 #include "kit/error_boundary.h"
 #include "kit/formatters.h"
+#include "kit/latest_load.h"
 #include "kit/length_limit.h"
 #include "kit/ui_kit.h"
 #include "kit/widgets.h"
+#include "test_core_support.h"
+#include "test_main.h"
 
 #include "errors.h"
 #include "i18n.h"
@@ -80,6 +81,16 @@ QCoro::Task<void> after(int ms)
     QTimer timer;
     timer.start(ms);
     co_await timer;
+}
+
+// A view's load as the report tabs write it: the answer is shown only while
+// its ticket is still the latest.
+QCoro::Task<void> showLatestAnswer(LatestLoad &loads, Pending<QString> answer, QStringList &shown)
+{
+    const LatestLoad::Ticket ticket = loads.start();
+    const QString text = co_await answer;
+    if (loads.isLatest(ticket))
+        shown.append(text);
 }
 
 } // namespace
@@ -730,6 +741,41 @@ private Q_SLOTS:
         QCOMPARE(numbers, 5);
         QCOMPARE(green, 3);
         QCOMPARE(red, 4);
+    }
+
+    // ---- overlapping loads ----
+
+    // Answers that come back out of order: the older one, arriving last, is
+    // dropped; answers in order show only the newest as well.
+    void onlyTheLatestLoadIsShown_data()
+    {
+        QTest::addColumn<bool>("olderAnswersLast");
+        QTest::newRow("older answers last") << true;
+        QTest::newRow("older answers first") << false;
+    }
+    void onlyTheLatestLoadIsShown()
+    {
+        QFETCH(bool, olderAnswersLast);
+        LatestLoad loads;
+        QStringList shown;
+        Completer<QString> older;
+        Completer<QString> newer;
+        QCoro::Task<void> first = showLatestAnswer(loads, older.pending(), shown);
+        QCoro::Task<void> second = showLatestAnswer(loads, newer.pending(), shown);
+        if (olderAnswersLast) {
+            newer.complete(QStringLiteral("Tuesday"));
+            older.complete(QStringLiteral("Monday"));
+        } else {
+            older.complete(QStringLiteral("Monday"));
+            newer.complete(QStringLiteral("Tuesday"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(first.isReady() && second.isReady(), 2000);
+        QCOMPARE(shown, QStringList { QStringLiteral("Tuesday") });
+
+        // A load started after both is the latest again, and shows.
+        QCoro::Task<void> third = showLatestAnswer(loads, resolved(QStringLiteral("Wednesday")), shown);
+        QTRY_VERIFY_WITH_TIMEOUT(third.isReady(), 2000);
+        QCOMPARE(shown, (QStringList { QStringLiteral("Tuesday"), QStringLiteral("Wednesday") }));
     }
 };
 

@@ -20,7 +20,7 @@ using namespace hvt::testing;
 
 namespace {
 
-constexpr qint64 minute = 60 * 1000;
+constexpr qint64 updateMinute = 60 * 1000;
 
 struct UpdatesRig {
     UpdatesRig()
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(rig.manifestGets().size(), 1);
         QCOMPARE(rig.updates->manifest().entries.size(), qsizetype(3));
 
-        rig.clock.advance(6 * 60 * minute - 1);
+        rig.clock.advance(6 * 60 * updateMinute - 1);
         QVERIFY(run(rig.updates->init()));
         QCOMPARE(rig.manifestGets().size(), 1);
         rig.clock.advance(1);
@@ -114,7 +114,7 @@ private Q_SLOTS:
         UpdatesRig rig;
         QVERIFY(run(rig.updates->init()));
         const QString held = *rig.updates->latestChildVersion(device(DevicePlatform::windows, QStringLiteral("1.0")));
-        rig.clock.advance(7 * 60 * minute);
+        rig.clock.advance(7 * 60 * updateMinute);
         rig.service->control().answer(QString::fromLatin1(fake::AccountArea::manifestPath), status, body);
         QVERIFY(!run(rig.updates->init()));
         QVERIFY(!run(rig.updates->init()));
@@ -140,7 +140,7 @@ private Q_SLOTS:
         run(rig.updates->refreshManifest());
         run(rig.updates->refreshManifest());
         QCOMPARE(rig.manifestGets().size(), 1);
-        const QString minuteCount = QString::number(rig.clock.now().msecsSinceEpoch() / minute);
+        const QString minuteCount = QString::number(rig.clock.now().msecsSinceEpoch() / updateMinute);
         const QUrl fresh = rig.updates->freshManifestUrl(rig.clock.now());
         QCOMPARE(QUrlQuery(fresh).queryItemValue(QStringLiteral("t")), minuteCount);
         QCOMPARE(fresh.path(), QString::fromLatin1(fake::AccountArea::manifestPath));
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(run(rig.updates->init()));
         QCOMPARE(rig.manifestGets().size(), 1);
 
-        rig.clock.advance(minute);
+        rig.clock.advance(updateMinute);
         rig.service->control().answer(QString::fromLatin1(fake::AccountArea::manifestPath), 503, "{}", {}, 1);
         run(rig.updates->refreshManifest());
         QCOMPARE(rig.manifestGets().size(), 2);

@@ -327,7 +327,6 @@ void registerDashboardPages()
     FeaturePages::instance().dashboard = [](FamilyStore &store, const Device &device, std::function<void()> open) {
         return new Dashboard(store, device, std::move(open));
     };
-    FeaturePages::instance().iosInfoText = ik;
 }
 
 } // namespace hvt

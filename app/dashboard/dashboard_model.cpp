@@ -1,6 +1,7 @@
 #include "dashboard/dashboard_model.h"
 
 #include "dashboard/device_alerts.h"
+#include "devices/ios_apps.h"
 #include "kit/formatters.h"
 #include "l10n/catalogue.h"
 #include "net/device_location.h"
@@ -32,9 +33,8 @@ RuleTile gamesAndAppsTile(const Device &device, bool canEdit)
 {
     const S &txt = l10n::texts();
     if (device.platform == DevicePlatform::ios) {
-        const IosAppsTileHooks &hooks = IosAppsTileHooks::instance();
-        return { RuleTileKind::gamesAndApps, txt.gameVaUngDung(), hooks.summary ? hooks.summary(device) : QString(),
-            hooks.appsOn && hooks.appsOn(device), canEdit && bool(hooks.setAppsOn) };
+        return { RuleTileKind::gamesAndApps, txt.gameVaUngDung(), iosGroupsSummary(device), iosAppsOn(device),
+            canEdit };
     }
     const Policy &p = device.policy;
     return { RuleTileKind::gamesAndApps, txt.gameVaUngDung(), appsSummary(p), p.apps.enabled || p.install.block,
@@ -140,12 +140,6 @@ bool allLocked(const QList<Device> &devices)
 }
 
 // ---- rule tiles ----
-
-IosAppsTileHooks &IosAppsTileHooks::instance()
-{
-    static IosAppsTileHooks hooks;
-    return hooks;
-}
 
 bool screenshotsTileShown(const Device &device)
 {

@@ -70,17 +70,6 @@ struct RuleTile {
     bool operator==(const RuleTile &) const = default;
 };
 
-// The games-and-apps tile of an iPhone or iPad reads the iOS rules, which the
-// iOS controls feature owns; it registers these when it lands. Until then the
-// tile shows its title, unlit, without a summary or a switch.
-struct IosAppsTileHooks {
-    std::function<bool(const Device &)> appsOn;
-    std::function<QString(const Device &)> summary;
-    std::function<QCoro::Task<void>(FamilyStore &, Device, bool)> setAppsOn;
-
-    static IosAppsTileHooks &instance();
-};
-
 QList<RuleTile> ruleTiles(const FamilyStore &store, const Device &device, const Instant &now);
 bool screenshotsTileShown(const Device &device);
 // "n blocked · m limited" (or "Off"), then " · Installs blocked" when installs are blocked.

@@ -1,8 +1,8 @@
 #include "dashboard/hero_card.h"
 
 #include "dashboard/dashboard_actions.h"
-#include "dashboard/hero_labels.h"
 #include "dashboard/keyed_slot.h"
+#include "devices/action_labels.h"
 #include "kit/bamboo_pattern.h"
 #include "kit/buttons.h"
 #include "kit/dialogs.h"
@@ -542,9 +542,9 @@ QString Hero::labelOf(HeroAction action) const
     }
     case HeroAction::iosCall:
     case HeroAction::appCall:
-        return HeroLabels::instance().call();
+        return callActionLabel();
     case HeroAction::findPhone:
-        return HeroLabels::instance().findPhone();
+        return findPhoneLabel();
     case HeroAction::camera: {
         const QString label = pk(QStringLiteral("cam.action"));
         return label == QLatin1String("cam.action") ? txt.quyenCamera() : label;
@@ -552,7 +552,7 @@ QString Hero::labelOf(HeroAction action) const
     case HeroAction::remote:
         return txt.rcAction();
     case HeroAction::files:
-        return HeroLabels::instance().files();
+        return filesActionLabel();
     case HeroAction::shutDown:
         return txt.tatMay();
     case HeroAction::screenOff:

@@ -1,7 +1,6 @@
 #include "dashboard/hero_model.h"
 
 #include "dashboard/dashboard_model.h"
-#include "dashboard/hero_labels.h"
 #include "dashboard/missing_perms.h"
 #include "kit/block_texts.h"
 #include "kit/formatters.h"
@@ -60,12 +59,6 @@ std::optional<QString> warningLine(const DeviceStatus &status)
 }
 
 } // namespace
-
-HeroLabels &HeroLabels::instance()
-{
-    static HeroLabels labels;
-    return labels;
-}
 
 int todaysBonus(const Policy &policy, const Instant &now)
 {
@@ -172,16 +165,13 @@ QList<HeroAction> heroActions(const FamilyStore &store, const Device &device)
 
 QList<HeroAction> drawableHeroActions(const QList<HeroAction> &actions, const FeaturePages &pages)
 {
-    const HeroLabels &labels = HeroLabels::instance();
     QList<HeroAction> out;
     for (HeroAction a : actions) {
         const bool missing = (a == HeroAction::message && !pages.chat)
-            || (a == HeroAction::quickBlock && !pages.quickBlock)
-            || (a == HeroAction::findPhone && (!pages.findPhone || !labels.findPhone))
+            || (a == HeroAction::quickBlock && !pages.quickBlock) || (a == HeroAction::findPhone && !pages.findPhone)
             || (a == HeroAction::camera && !pages.camera) || (a == HeroAction::remote && !pages.remote)
-            || (a == HeroAction::files && (!pages.files || !labels.files))
-            || (a == HeroAction::iosCall && (!pages.iosCall || !labels.call))
-            || (a == HeroAction::appCall && (!pages.appCall || !pages.callScreen || !labels.call));
+            || (a == HeroAction::files && !pages.files) || (a == HeroAction::iosCall && !pages.iosCall)
+            || (a == HeroAction::appCall && (!pages.appCall || !pages.callScreen));
         if (!missing)
             out.append(a);
     }

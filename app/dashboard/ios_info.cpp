@@ -3,9 +3,6 @@
 #include "kit/collapsible_card.h"
 #include "kit/label.h"
 #include "kit/theme.h"
-#include "l10n/feature_texts.h"
-
-#include "feature_tables.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -23,18 +20,6 @@ Label *lineText(const QString &text)
 }
 
 } // namespace
-
-QString ik(const QString &key)
-{
-    return l10n::featureText(feature_text::iosInfoTable(), key);
-}
-
-QStringList iosTextKeys()
-{
-    QStringList keys = l10n::featureTableView(feature_text::iosInfoTable()).value(QStringLiteral("en")).keys();
-    keys.sort();
-    return keys;
-}
 
 std::optional<QString> iosWarningText(const QString &code)
 {

@@ -1,8 +1,10 @@
 #pragma once
 
-// What the child app can and cannot do on an iPhone or iPad: the lookup of its
-// texts (l10n/tables/features/iosInfo.json), the two iOS-only warning codes,
-// and the collapsible card under the header of an iOS device's dashboard.
+// What the child app can and cannot do on an iPhone or iPad: the two iOS-only
+// warning codes and the collapsible card under the header of an iOS device's
+// dashboard. Its texts (`ik`) are the devices' shared iOS texts.
+
+#include "devices/ios_texts.h"
 
 #include <QWidget>
 
@@ -13,12 +15,6 @@ namespace hvt {
 
 class CollapsibleCard;
 class Label;
-
-// The text of `key` in the core language, else English, else the key itself.
-QString ik(const QString &key);
-
-// The keys of the table (the same in every language).
-QStringList iosTextKeys();
 
 // The text for an iOS status warning code, or none for a code it does not know.
 std::optional<QString> iosWarningText(const QString &code);

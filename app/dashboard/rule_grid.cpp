@@ -4,11 +4,12 @@
 #include "dashboard/dashboard_actions.h"
 #include "dashboard/keyed_slot.h"
 #include "dashboard/power_notify_sheet.h"
+#include "devices/ios_apps.h"
 #include "kit/hold_still.h"
 #include "kit/label.h"
 #include "kit/switch.h"
-#include "kit/theme.h"
 #include "kit/tappable.h"
+#include "kit/theme.h"
 #include "kit/widgets.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
@@ -262,8 +263,7 @@ std::function<void(bool)> RuleGrid::toggleAction(RuleTileKind kind) const
         };
     if (m_device.platform == DevicePlatform::ios)
         return [self, store, id](bool on) {
-            oneTapOnCurrent(self, *store, id,
-                [on](FamilyStore &s, const Device &d) { return IosAppsTileHooks::instance().setAppsOn(s, d, on); });
+            oneTapOnCurrent(self, *store, id, [on](FamilyStore &s, const Device &d) { return setIosAppsOn(s, d, on); });
         };
     return [self, store, id](bool on) {
         oneTapOnCurrent(self, *store, id,

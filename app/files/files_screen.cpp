@@ -879,9 +879,4 @@ void registerFilesPages()
     };
 }
 
-QString filesActionLabel()
-{
-    return rck(QStringLiteral("f.action"));
-}
-
 } // namespace hvt::files

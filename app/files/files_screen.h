@@ -100,7 +100,4 @@ private:
 
 // Registers the page with the feature pages (the device's header card opens it).
 void registerFilesPages();
-// The label of the header card's button.
-QString filesActionLabel();
-
 } // namespace hvt::files

@@ -183,12 +183,6 @@ private:
 
 // --- hooks and helpers -------------------------------------------------------------
 
-GroupCallHooks &GroupCallHooks::instance()
-{
-    static GroupCallHooks hooks;
-    return hooks;
-}
-
 QString groupCallClock(qint64 seconds)
 {
     seconds = std::max<qint64>(0, seconds);
@@ -212,13 +206,14 @@ int groupGridColumns(int n, int w, int h)
 
 // --- the page ---------------------------------------------------------------------
 
-GroupCallScreen::GroupCallScreen(
-    FamilyStore &store, FamilyGroup group, bool video, std::optional<QString> callId, QWidget *parent)
+GroupCallScreen::GroupCallScreen(FamilyStore &store, FamilyGroup group, bool video, std::optional<QString> callId,
+    QWidget *parent, GroupCallParts parts)
     : QWidget(parent)
     , m_store(store)
     , m_group(std::move(group))
     , m_video(video)
     , m_callId(std::move(callId))
+    , m_parts(std::move(parts))
     , m_speaker(video)
 {
     setObjectName(QStringLiteral("groupCallScreen"));
@@ -227,8 +222,7 @@ GroupCallScreen::GroupCallScreen(
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 
-    const GroupCallHooks &hooks = GroupCallHooks::instance();
-    m_media = hooks.media ? hooks.media() : std::make_unique<EngineGroupMedia>();
+    m_media = m_parts.media ? m_parts.media() : std::make_unique<EngineGroupMedia>();
     GroupCallConfig config;
     config.videoCall = video;
     config.starting = !m_callId;
@@ -242,13 +236,13 @@ GroupCallScreen::GroupCallScreen(
     } else {
         config.requestCall = [groups, g, video] { return groups->startCall(g, video); };
     }
-    auto open = hooks.openSocket;
+    auto open = m_parts.openSocket;
     config.openSocket = [groups, open](const QString &token) {
         return open ? open(*groups, token) : openGroupCallSocket(*groups, token);
     };
     QPointer<GroupCallScreen> self(this);
-    config.ringback = [self](bool on) {
-        if (const auto &ring = GroupCallHooks::instance().ringback)
+    config.ringback = [self, ring = m_parts.ringback](bool on) {
+        if (ring)
             return ring(on);
         if (!self)
             return;
@@ -349,8 +343,8 @@ GroupCallScreen::~GroupCallScreen()
     m_toastTimer.stop();
     m_call->disconnect(this);
     m_call->dispose();
-    if (const auto &ring = GroupCallHooks::instance().ringback)
-        ring(false);
+    if (m_parts.ringback)
+        m_parts.ringback(false);
     if (m_ringback)
         m_ringback->stop();
 }

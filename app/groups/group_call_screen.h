@@ -27,15 +27,15 @@ class FamilyStore;
 class GroupTileGrid;
 class Label;
 
-// Where the call's media, socket and ringback come from: the engine and the
-// server by default; tests put fakes here.
-struct GroupCallHooks {
+// Where a call's media, socket and rings come from, handed to the pages that
+// make or answer a call; each one left empty is the real one: the engine, the
+// server's call socket, the page's own ringback tone and the process-wide ring.
+struct GroupCallParts {
     std::function<std::unique_ptr<GroupCallMedia>()> media;
     std::function<std::unique_ptr<GroupCallSocket>(GroupStore &, const QString &token)> openSocket;
     std::function<void(bool)> ringback;
-    // The process-wide ring of incoming calls: true starts it, false stops it.
+    // The ring of incoming calls: true starts it, false stops it.
     std::function<void(bool)> incomingRing;
-    static GroupCallHooks &instance();
 };
 
 // The STUN server a call's peers use when the server names none (a build setting).
@@ -50,7 +50,7 @@ class GroupCallScreen : public QWidget {
     Q_OBJECT
 public:
     GroupCallScreen(FamilyStore &store, FamilyGroup group, bool video, std::optional<QString> callId,
-        QWidget *parent = nullptr);
+        QWidget *parent = nullptr, GroupCallParts parts = {});
     ~GroupCallScreen() override;
 
     GroupCallController *call() const { return m_call.get(); }
@@ -73,6 +73,7 @@ private:
     FamilyGroup m_group;
     bool m_video;
     std::optional<QString> m_callId;
+    GroupCallParts m_parts;
     std::unique_ptr<GroupCallMedia> m_media;
     std::unique_ptr<GroupCallController> m_call;
     std::unique_ptr<media::SoundPlayer> m_ringback; // made on first use

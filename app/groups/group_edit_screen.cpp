@@ -7,6 +7,7 @@
 #include "kit/buttons.h"
 #include "kit/card.h"
 #include "kit/dialog.h"
+#include "kit/error_boundary.h"
 #include "kit/label.h"
 #include "kit/length_limit.h"
 #include "kit/navigator.h"
@@ -278,10 +279,12 @@ QCoro::Task<void> GroupEditScreen::save()
         }
         if (self)
             closePageWith(self, result);
-    } catch (const ApiException &e) {
-        if (self)
-            showSnackBar(self, e.message());
     } catch (...) {
+        // A refusal keeps the server's sentence; no connection, a lost
+        // sign-in or an unreadable answer read as the catalogue says.
+        const QString sentence = noteFailure(std::current_exception());
+        if (self && !sentence.isEmpty())
+            showSnackBar(self, sentence);
     }
     if (self)
         self->setBusy(false);
@@ -315,7 +318,8 @@ QCoro::Task<void> GroupEditScreen::remove()
     closePage(self);
     // Back to where the group's chat was opened from.
     if (nav && nav->canPop())
-        if (Route *top = nav->topRoute(); top && top->page() && top->page()->objectName() == QLatin1String("groupChatScreen"))
+        if (Route *top = nav->topRoute();
+            top && top->page() && top->page()->objectName() == QLatin1String("groupChatScreen"))
             nav->removeRoute(top);
 }
 

@@ -18,11 +18,12 @@ namespace hvt {
 
 namespace {
 
-// The one ring of the process, shared with one-to-one calls.
-void ringIncoming(bool on)
+// The one ring of the process, shared with one-to-one calls, unless the call's
+// parts bring their own.
+void ringIncoming(const GroupCallParts &parts, bool on)
 {
-    if (const auto &ring = GroupCallHooks::instance().incomingRing)
-        return ring(on);
+    if (parts.incomingRing)
+        return parts.incomingRing(on);
     if (on)
         media::playIncomingRing();
     else
@@ -37,10 +38,12 @@ QString ringText(const Json &message, const char *key)
 
 } // namespace
 
-GroupRings::GroupRings(FamilyStore &store, std::function<Navigator *()> navigator, QObject *parent)
+GroupRings::GroupRings(
+    FamilyStore &store, std::function<Navigator *()> navigator, QObject *parent, GroupCallParts parts)
     : QObject(parent)
     , m_store(store)
     , m_navigator(std::move(navigator))
+    , m_parts(std::move(parts))
 {
 }
 
@@ -91,7 +94,7 @@ QCoro::Task<void> GroupRings::on(Json message)
     const Json *videoValue = json::member(message, "video");
     const bool video = !(videoValue && videoValue->is_boolean() && !videoValue->get<bool>());
     m_onScreen = callId;
-    auto *page = new GroupIncomingScreen(m_store, *group, callId, video, ringText(message, "by"));
+    auto *page = new GroupIncomingScreen(m_store, *group, callId, video, ringText(message, "by"), nullptr, m_parts);
     nav->pushPage(page).then(this, [this, callId](const QVariant &) {
         if (m_onScreen == callId)
             m_onScreen.reset();
@@ -100,13 +103,14 @@ QCoro::Task<void> GroupRings::on(Json message)
 
 // --- the incoming page ---------------------------------------------------------------
 
-GroupIncomingScreen::GroupIncomingScreen(
-    FamilyStore &store, FamilyGroup group, QString callId, bool video, QString by, QWidget *parent)
+GroupIncomingScreen::GroupIncomingScreen(FamilyStore &store, FamilyGroup group, QString callId, bool video, QString by,
+    QWidget *parent, GroupCallParts parts)
     : QWidget(parent)
     , m_store(store)
     , m_group(std::move(group))
     , m_callId(std::move(callId))
     , m_video(video)
+    , m_parts(std::move(parts))
 {
     setObjectName(QStringLiteral("groupIncomingScreen"));
     setAutoFillBackground(true);
@@ -151,7 +155,7 @@ GroupIncomingScreen::GroupIncomingScreen(
     buttons->addStretch(1);
     column->addLayout(buttons);
 
-    ringIncoming(true);
+    ringIncoming(m_parts, true);
     const QString id = m_callId;
     m_subscription = m_store.groups().callEvents().listen(this, [this, id](const Json &message) {
         const Json *op = json::member(message, "op");
@@ -176,7 +180,7 @@ GroupIncomingScreen::~GroupIncomingScreen()
 {
     m_subscription.cancel();
     m_timeout.stop();
-    ringIncoming(false);
+    ringIncoming(m_parts, false);
 }
 
 void GroupIncomingScreen::closeScreen()
@@ -185,7 +189,7 @@ void GroupIncomingScreen::closeScreen()
         return;
     m_done = true;
     m_timeout.stop();
-    ringIncoming(false);
+    ringIncoming(m_parts, false);
     if (Navigator *nav = Navigator::of(this))
         if (Route *route = nav->routeOf(this))
             nav->removeRoute(route);
@@ -205,13 +209,13 @@ void GroupIncomingScreen::answer(bool video)
         return;
     m_done = true;
     m_timeout.stop();
-    ringIncoming(false);
+    ringIncoming(m_parts, false);
     Navigator *nav = Navigator::of(this);
     if (!nav)
         return;
     if (Route *route = nav->routeOf(this))
         nav->removeRoute(route);
-    nav->pushPage(new GroupCallScreen(m_store, m_group, video, m_callId));
+    nav->pushPage(new GroupCallScreen(m_store, m_group, video, m_callId, nullptr, m_parts));
 }
 
 } // namespace hvt

@@ -5,6 +5,7 @@
 // closes by itself when the call ends or after a minute, and lets the parent
 // decline or answer with or without video.
 
+#include "groups/group_call_screen.h"
 #include "json_support.h"
 #include "net/event_stream.h"
 #include "net/group_store.h"
@@ -29,7 +30,8 @@ inline constexpr int groupRingTimeoutMs = 60'000;
 class GroupRings : public QObject {
     Q_OBJECT
 public:
-    GroupRings(FamilyStore &store, std::function<Navigator *()> navigator, QObject *parent = nullptr);
+    GroupRings(FamilyStore &store, std::function<Navigator *()> navigator, QObject *parent = nullptr,
+        GroupCallParts parts = {});
     ~GroupRings() override;
 
     void start();
@@ -42,6 +44,7 @@ public:
 private:
     FamilyStore &m_store;
     std::function<Navigator *()> m_navigator;
+    GroupCallParts m_parts;
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
     std::optional<Subscription> m_subscription;
     std::optional<QString> m_onScreen;
@@ -51,7 +54,7 @@ class GroupIncomingScreen : public QWidget {
     Q_OBJECT
 public:
     GroupIncomingScreen(FamilyStore &store, FamilyGroup group, QString callId, bool video, QString by,
-        QWidget *parent = nullptr);
+        QWidget *parent = nullptr, GroupCallParts parts = {});
     ~GroupIncomingScreen() override;
 
     const QString &callId() const { return m_callId; }
@@ -65,6 +68,7 @@ private:
     FamilyGroup m_group;
     QString m_callId;
     bool m_video;
+    GroupCallParts m_parts;
     bool m_done = false;
     Subscription m_subscription;
     QTimer m_timeout;

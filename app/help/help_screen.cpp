@@ -107,12 +107,26 @@ HelpScreen::HelpScreen(QWidget *parent)
     setObjectName(QStringLiteral("helpScreen"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *scaffold = new Scaffold(menuLabel());
-    layout->addWidget(scaffold);
-    QPushButton *close = makeButton(ButtonKind::text, feature_text::help::close());
-    close->setObjectName(QStringLiteral("helpClose"));
-    connect(close, &QPushButton::clicked, this, [this] { closePage(this); });
-    scaffold->appBar()->addAction(close);
+    m_scaffold = new Scaffold;
+    layout->addWidget(m_scaffold);
+    m_close = makeButton(ButtonKind::text, QString());
+    m_close->setObjectName(QStringLiteral("helpClose"));
+    connect(m_close, &QPushButton::clicked, this, [this] { closePage(this); });
+    m_scaffold->appBar()->addAction(m_close);
+    build();
+}
+
+void HelpScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        build();
+}
+
+void HelpScreen::build()
+{
+    m_scaffold->appBar()->setTitle(menuLabel());
+    m_close->setText(feature_text::help::close());
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -123,7 +137,7 @@ HelpScreen::HelpScreen(QWidget *parent)
     for (const HelpStep &step : steps())
         column->addWidget(stepCard(step));
     column->addStretch(1);
-    scaffold->setScrollingBody(new MaxWidth(760, body));
+    m_scaffold->setScrollingBody(new MaxWidth(760, body));
 }
 
 void HelpScreen::showOnce(QWidget *context)
@@ -153,7 +167,6 @@ void registerHelpPages()
 {
     FeaturePages &pages = FeaturePages::instance();
     pages.help = [] { return new HelpScreen; };
-    pages.helpMenuLabel = [] { return HelpScreen::menuLabel(); };
     pages.helpShowOnce = [](QWidget *context) { HelpScreen::showOnce(context); };
 }
 

@@ -11,7 +11,11 @@
 #include <functional>
 #include <memory>
 
+class QPushButton;
+
 namespace hvt {
+
+class Scaffold;
 
 struct HelpStep {
     int icon; // an index into the page's icon list
@@ -32,6 +36,15 @@ public:
     static void showOnce(QWidget *context);
     // Where the flag "hvt.helpSeen" is kept; tests point it elsewhere.
     static std::function<std::unique_ptr<QSettings>()> &openPreferences();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void build();
+
+    Scaffold *m_scaffold;
+    QPushButton *m_close;
 };
 
 void registerHelpPages();

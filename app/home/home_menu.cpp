@@ -24,6 +24,8 @@
 #include "pages/feature_pages.h"
 #include "updates/app_updates.h"
 
+#include "feature_tables.h"
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -77,10 +79,8 @@ QWidget *entryFace(const QString &value, const std::optional<Device> &device)
     }
     if (value == QLatin1String("refresh"))
         return menuFace(txt.lamMoi(), plain, HomeIcon::update);
-    if (value == QLatin1String("help")) {
-        const auto &label = FeaturePages::instance().helpMenuLabel;
-        return menuFace(label ? label() : QString(), plain);
-    }
+    if (value == QLatin1String("help"))
+        return menuFace(feature_text::help::title(), plain);
     if (value == QLatin1String("linkCode") && device) {
         const QString child = device->childName.trimmed();
         return menuFace(

@@ -197,7 +197,7 @@ QStringList availableMenuEntries(const QStringList &entries, const FeaturePages 
 {
     QStringList out;
     for (const QString &entry : entries) {
-        const bool missing = (entry == QLatin1String("help") && (!pages.help || !pages.helpMenuLabel))
+        const bool missing = (entry == QLatin1String("help") && !pages.help)
             || (entry == QLatin1String("add") && !pages.addDevice)
             || (entry == QLatin1String("linkCode") && !pages.addOrReplace)
             || (entry == QLatin1String("uninstallCode") && !pages.pcPassword)

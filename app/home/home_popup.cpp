@@ -10,7 +10,10 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace hvt {
 
@@ -30,6 +33,7 @@ PopupList::PopupList(QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);
     auto *scroll = new QScrollArea;
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -41,16 +45,23 @@ PopupList::PopupList(QWidget *parent)
     scroll->setWidget(m_column);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeRowsInView(); });
 }
 
 Tappable *PopupList::addRow(const QString &value, QWidget *content)
+{
+    Tappable *row = makeRow(value);
+    row->layout()->addWidget(content);
+    return row;
+}
+
+Tappable *PopupList::makeRow(const QString &value)
 {
     auto *row = new Tappable;
     row->setRadius(8);
     row->setObjectName(QStringLiteral("popupRow_") + value);
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(10, 8, 10, 8);
-    layout->addWidget(content);
     QPointer<PopupList> self(this);
     row->setOnTap([self, value] {
         if (!self)
@@ -64,8 +75,44 @@ Tappable *PopupList::addRow(const QString &value, QWidget *content)
     return row;
 }
 
+Tappable *PopupList::addLazyRow(const QString &value, const QString &name, std::function<QWidget *()> content)
+{
+    if (m_lazyHeight == 0) {
+        // The first one is made now: its face gives every lazy row its height.
+        Tappable *row = addRow(value, content());
+        m_lazyHeight = row->sizeHint().height();
+        row->setMinimumHeight(m_lazyHeight);
+        m_lazy.append({ value, row, {} });
+        return row;
+    }
+    Tappable *row = makeRow(value);
+    row->setAccessibleName(name);
+    row->setMinimumHeight(m_lazyHeight);
+    m_lazy.append({ value, row, std::move(content) });
+    return row;
+}
+
+int PopupList::madeRows() const
+{
+    return int(std::count_if(m_lazy.cbegin(), m_lazy.cend(), [](const LazyRow &r) { return !r.content; }));
+}
+
+void PopupList::makeRowsInView()
+{
+    const QRect seen(QPoint(0, m_scroll->verticalScrollBar()->value()), m_scroll->viewport()->size());
+    for (LazyRow &lazy : m_lazy) {
+        if (!lazy.content || !lazy.row || !lazy.row->geometry().intersects(seen))
+            continue;
+        lazy.row->layout()->addWidget(lazy.content());
+        lazy.content = {};
+    }
+}
+
 bool PopupList::replaceRow(const QString &value, const std::function<QWidget *()> &content)
 {
+    for (const LazyRow &lazy : std::as_const(m_lazy))
+        if (lazy.value == value && lazy.content)
+            return true; // made from the store as it is then, once it comes into view
     for (const auto &[rowValue, row] : std::as_const(m_tappables)) {
         if (rowValue != value || !row)
             continue;
@@ -142,9 +189,21 @@ bool PopupList::choose(const QString &value)
     return false;
 }
 
+void PopupList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Sized to its whole content before it shows (adjustSize): nothing is in view yet.
+    if (isVisible())
+        makeRowsInView();
+}
+
 void PopupList::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The rows have their places once the layouts have run.
+    layout()->activate();
+    m_column->layout()->activate();
+    makeRowsInView();
     for (const auto &[value, row] : std::as_const(m_tappables)) {
         if (row) {
             row->setFocus(Qt::PopupFocusReason);

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace hvt {
@@ -24,6 +25,12 @@ public:
 
     // A row whose face is `content`; the list owns it.
     Tappable *addRow(const QString &value, QWidget *content);
+    // A row whose face `content` makes only once the row comes into view, so
+    // that a long list builds what is seen. Every such row of a list is as tall
+    // as the first one's face; `name` is its accessible name until then.
+    Tappable *addLazyRow(const QString &value, const QString &name, std::function<QWidget *()> content);
+    // The lazy rows whose face is made.
+    int madeRows() const;
     // Gives the row with this value a new face; false when there is none.
     bool replaceRow(const QString &value, const std::function<QWidget *()> &content);
     void addHeader(QWidget *content);
@@ -45,8 +52,20 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct LazyRow {
+        QString value;
+        QPointer<Tappable> row;
+        std::function<QWidget *()> content; // empty once made
+    };
+    Tappable *makeRow(const QString &value);
+    void makeRowsInView();
+
+    QScrollArea *m_scroll;
+    QList<LazyRow> m_lazy;
+    int m_lazyHeight = 0;
     QVBoxLayout *m_rows;
     QWidget *m_column;
     QStringList m_entries;

@@ -222,9 +222,17 @@ PopupList *buildPickerList(
     auto *list = new PopupList(parent);
     for (const HomeChild &child : homeChildGroups(store)) {
         list->addHeader(childHeader(child));
-        for (const QString &id : child.deviceIds)
-            if (const Device *device = store.device(id))
-                list->addRow(device->id, pickerDeviceRow(*device, selectedId == device->id, now, !store.offline()));
+        for (const QString &id : child.deviceIds) {
+            const Device *device = store.device(id);
+            if (!device)
+                continue;
+            // Made from the store as it is when the row comes into view.
+            const FamilyStore *from = &store;
+            list->addLazyRow(id, device->name, [from, id, selectedId, now] {
+                const Device *shown = from->device(id);
+                return shown ? pickerDeviceRow(*shown, selectedId == id, now, !from->offline()) : new QWidget;
+            });
+        }
         // "Lock all" stands under the family it locks.
         if (const std::optional<LockAllTarget> target = lockAllTarget(store, child.name);
             target && target->familyId == child.familyId)

@@ -8,7 +8,7 @@ namespace hvt {
 
 namespace {
 
-CallOpener &opener()
+CallOpener &callOpener()
 {
     static CallOpener value;
     return value;
@@ -58,7 +58,7 @@ Pending<bool> openCallUrl(QObject *context, const QUrl &url)
 {
     if (!url.isValid() || !isCallScheme(url.scheme()))
         return resolved(false);
-    if (const CallOpener &open = opener())
+    if (const CallOpener &open = callOpener())
         return resolved(open(url));
 #if defined(Q_OS_LINUX)
     Completer<bool> done;
@@ -72,7 +72,7 @@ Pending<bool> openCallUrl(QObject *context, const QUrl &url)
 
 void setCallOpener(CallOpener value)
 {
-    opener() = std::move(value);
+    callOpener() = std::move(value);
 }
 
 } // namespace hvt

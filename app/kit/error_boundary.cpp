@@ -60,6 +60,7 @@ QString refusal(std::exception_ptr error)
         if (!e.message().trimmed().isEmpty())
             return e.message();
     } catch (...) {
+        // No server text to show: the general sentence below says it.
     }
     return l10n::texts().daCoLoiXayRa();
 }

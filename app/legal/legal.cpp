@@ -4,6 +4,8 @@
 #include "l10n/catalogue.h"
 #include "net/server_address.h"
 
+#include "feature_tables.h"
+
 #include <QFile>
 #include <QUrlQuery>
 
@@ -11,9 +13,9 @@ namespace hvt {
 
 namespace {
 
-QList<LicenceEntry> &entries()
+QStringList &notices()
 {
-    static QList<LicenceEntry> list;
+    static QStringList list;
     return list;
 }
 
@@ -44,16 +46,18 @@ bool openLegal(QWidget *context, const QString &key)
 
 void registerLicenceNotices()
 {
-    if (!entries().isEmpty())
+    if (!notices().isEmpty())
         return;
     QFile file(QStringLiteral(":/hvt/legal.md"));
-    const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    entries().append({ QStringLiteral("Halvren Tavilo: third-party notices"), text });
+    notices().append(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
 }
 
-const QList<LicenceEntry> &licenceEntries()
+QList<LicenceEntry> licenceEntries()
 {
-    return entries();
+    QList<LicenceEntry> out;
+    for (const QString &text : std::as_const(notices()))
+        out.append({ feature_text::licences::notices(), text });
+    return out;
 }
 
 } // namespace hvt

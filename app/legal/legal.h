@@ -19,12 +19,14 @@ QUrl legalUri(const QUrl &serverBase, const QString &key, const QString &localeN
 // `context` offers to copy the address.
 bool openLegal(QWidget *context, const QString &key);
 
-// The third-party notices page: one entry, registered once at start-up.
+// The third-party notices page: one entry, registered once at start-up. The
+// notices are legal text and stay as written; their heading is in the
+// language shown.
 struct LicenceEntry {
     QString label;
     QString text;
 };
 void registerLicenceNotices();
-const QList<LicenceEntry> &licenceEntries();
+QList<LicenceEntry> licenceEntries();
 
 } // namespace hvt

@@ -3,10 +3,13 @@
 #include "kit/app_bar.h"
 #include "kit/brand_mark.h"
 #include "kit/card.h"
+#include "kit/clear_layout.h"
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "legal/legal.h"
+
+#include "feature_tables.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -31,37 +34,39 @@ QWidget *componentCard(const ThirdPartyComponent &component)
     auto *licence = new Label(component.licence, t.labelMedium, role::primary);
     licence->setWordWrap(true);
     column->addWidget(licence);
-    auto *notice = new Label(component.notice, t.bodySmall, role::onSurfaceVariant);
-    notice->setWordWrap(true);
-    column->addWidget(notice);
+    for (const QString &line : { component.copyright, component.use }) {
+        if (line.isEmpty())
+            continue;
+        auto *notice = new Label(line, t.bodySmall, role::onSurfaceVariant);
+        notice->setWordWrap(true);
+        column->addWidget(notice);
+    }
     return card;
 }
 
 } // namespace
 
-const QList<ThirdPartyComponent> &thirdPartyComponents()
+QList<ThirdPartyComponent> thirdPartyComponents()
 {
+    namespace use = feature_text::licences;
     // What the build links and ships (CMake and the install script); the media
     // engine joins this list when the calls are built.
-    static const QList<ThirdPartyComponent> list {
+    return {
         { QStringLiteral("Qt 6"), QStringLiteral("GNU LGPL 3.0"),
-            QStringLiteral("Copyright (C) The Qt Company Ltd. and other contributors. Core, GUI, Widgets, Network, "
-                           "WebSockets, SVG and D-Bus modules, used as shared libraries.") },
+            QStringLiteral("Copyright (C) The Qt Company Ltd. and other contributors."), use::qt() },
         { QStringLiteral("QCoro"), QStringLiteral("MIT License"),
-            QStringLiteral("Copyright (C) Daniel Vrátil and contributors. C++ coroutines for Qt.") },
+            QStringLiteral("Copyright (C) Daniel Vrátil and contributors."), use::qcoro() },
         { QStringLiteral("QtKeychain"), QStringLiteral("BSD 3-Clause License"),
-            QStringLiteral("Copyright (C) Frank Osterfeld and contributors. Keeps the sign-in in the system's "
-                           "keyring.") },
+            QStringLiteral("Copyright (C) Frank Osterfeld and contributors."), use::keychain() },
         { QStringLiteral("JSON for Modern C++ (nlohmann/json)"), QStringLiteral("MIT License"),
-            QStringLiteral("Copyright (C) Niels Lohmann and contributors.") },
+            QStringLiteral("Copyright (C) Niels Lohmann and contributors."), QString() },
         { QStringLiteral("OpenSSL"), QStringLiteral("Apache License 2.0"),
-            QStringLiteral("Copyright (C) The OpenSSL Project Authors. Encrypted connections, through Qt Network.") },
+            QStringLiteral("Copyright (C) The OpenSSL Project Authors."), use::openssl() },
         { QStringLiteral("Be Vietnam Pro"), QStringLiteral("SIL Open Font License 1.1"),
-            QStringLiteral("Copyright 2021 The Be Vietnam Pro Project Authors. The application's typeface.") },
+            QStringLiteral("Copyright 2021 The Be Vietnam Pro Project Authors."), use::font() },
         { QStringLiteral("Material icons"), QStringLiteral("Apache License 2.0"),
-            QStringLiteral("Copyright Google LLC. The shapes of the interface icons.") },
+            QStringLiteral("Copyright Google LLC."), use::icons() },
     };
-    return list;
 }
 
 LicencesPage::LicencesPage(const QString &version, QWidget *parent)
@@ -91,18 +96,11 @@ LicencesPage::LicencesPage(const QString &version, QWidget *parent)
     brand->addLayout(names, 1);
     column->addLayout(brand);
     column->addSpacing(6);
-    for (const ThirdPartyComponent &component : thirdPartyComponents())
-        column->addWidget(componentCard(component));
-    for (const LicenceEntry &entry : licenceEntries()) {
-        column->addSpacing(10);
-        auto *heading = new Label(entry.label, t.titleSmall.withWeight(700), role::onSurface);
-        heading->setWordWrap(true);
-        column->addWidget(heading);
-        auto *text = new Label(entry.text, t.bodySmall, role::onSurfaceVariant);
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        column->addWidget(text);
-    }
+    auto *components = new QWidget;
+    m_components = new QVBoxLayout(components);
+    m_components->setContentsMargins(0, 0, 0, 0);
+    m_components->setSpacing(10);
+    column->addWidget(components);
     scaffold->setScrollingBody(body);
     retranslate();
 }
@@ -110,8 +108,22 @@ LicencesPage::LicencesPage(const QString &version, QWidget *parent)
 void LicencesPage::retranslate()
 {
     const S &txt = l10n::texts();
+    const Theme &t = currentTheme();
     static_cast<Scaffold *>(m_scaffold)->appBar()->setTitle(txt.giayPhepMaNguonMo());
     m_versionLabel->setText(m_version.isEmpty() ? QString() : txt.phienBanApp(m_version));
+    clearLayoutLater(m_components);
+    for (const ThirdPartyComponent &component : thirdPartyComponents())
+        m_components->addWidget(componentCard(component));
+    for (const LicenceEntry &entry : licenceEntries()) {
+        m_components->addSpacing(10);
+        auto *heading = new Label(entry.label, t.titleSmall.withWeight(700), role::onSurface);
+        heading->setWordWrap(true);
+        m_components->addWidget(heading);
+        auto *text = new Label(entry.text, t.bodySmall, role::onSurfaceVariant);
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_components->addWidget(text);
+    }
 }
 
 void LicencesPage::changeEvent(QEvent *event)

@@ -6,18 +6,23 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace hvt {
 
 class Label;
 
+// The name, the licence and the copyright line stay as their owners write
+// them; what the component does here is said in the language shown.
 struct ThirdPartyComponent {
     QString name;
     QString licence;
-    QString notice;
+    QString copyright;
+    QString use;
 };
 
 // The components this application is built with, in the order shown.
-const QList<ThirdPartyComponent> &thirdPartyComponents();
+QList<ThirdPartyComponent> thirdPartyComponents();
 
 class LicencesPage : public QWidget {
     Q_OBJECT
@@ -33,6 +38,7 @@ private:
     QString m_version;
     QWidget *m_scaffold;
     Label *m_versionLabel;
+    QVBoxLayout *m_components;
 };
 
 } // namespace hvt

@@ -19,11 +19,6 @@ QString findPhoneText(const QString &key)
     return l10n::featureText(feature_text::findPhoneTable(), key);
 }
 
-QString findPhoneLabel()
-{
-    return findPhoneText(QStringLiteral("action"));
-}
-
 QCoro::Task<RingOutcome> showFindPhone(QWidget *context, FamilyStore &store, Device device)
 {
     const bool ios = device.platform == DevicePlatform::ios;

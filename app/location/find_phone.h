@@ -17,8 +17,6 @@ class FamilyStore;
 
 enum class RingOutcome { cancelled, sent, sentOffline, failed };
 
-// The action's label on the header card.
-QString findPhoneLabel();
 // The whole flow: the dialog, the request, the snack bar.
 QCoro::Task<RingOutcome> showFindPhone(QWidget *context, FamilyStore &store, Device device);
 // The find-phone texts (all thirteen languages).

@@ -208,6 +208,7 @@ void SafeTileCache::getTile(const QString &url, std::function<void(std::optional
                 try {
                     std::rethrow_exception(error);
                 } catch (const DamagedTile &) {
+                    // A damaged tile is fetched again; the cache stays in use.
                 } catch (...) {
                     *disabled = true;
                 }

@@ -1,5 +1,6 @@
 #include "members/add_device.h"
 
+#include "devices/tv_texts.h"
 #include "kit/adaptive.h"
 #include "kit/app_bar.h"
 #include "kit/bottom_sheet.h"
@@ -375,10 +376,8 @@ QWidget *AddDeviceScreen::tvCard()
         rows->addWidget(r);
         return r;
     };
-    // The TV texts belong to the TV pages; they come with their makers.
-    const auto tvText = [&pages](const char *key) {
-        return pages.tvText ? pages.tvText(QString::fromLatin1(key)) : QString::fromLatin1(key);
-    };
+    // The TV rows speak the smart-TV texts every device feature shares.
+    const auto tvText = [](const char *key) { return tvk(QString::fromLatin1(key)); };
     QPointer<AddDeviceScreen> self(this);
     if (cloud && pages.tvAdd) {
         Tappable *samsung = row(QStringLiteral("addSamsung"), tvText("addSamsung"), tvText("addSamsungSub"), [self] {
@@ -571,9 +570,10 @@ QString replaceFailureText(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const ApiException &e) {
-        if (e.statusCode() == 404 && e.message().contains(QStringLiteral("đường dẫn")))
+        if (e.unknownFunction())
             return pt(QStringLiteral("noSwitch"));
     } catch (...) {
+        // Every other failure reads as the boundary says, below.
     }
     return noteFailure(error);
 }

@@ -54,6 +54,8 @@ QCoro::Task<void> quietly(QCoro::Task<void> task)
     try {
         co_await std::move(task);
     } catch (const std::exception &) {
+        // A reload in the background that fails keeps the groups as last
+        // read; the next change or reload reads them again.
     }
 }
 
@@ -341,7 +343,8 @@ QCoro::Task<void> GroupStore::declineCall(FamilyGroup group, QString callId)
 LiveSocketPtr GroupStore::connectCallSocket(const QString &token) const
 {
     const Api &api = m_family.m_api;
-    return api.connectSocket(Api::toSocketUrl(api.uri(QStringLiteral("/v1/gcall/ws"), Query { { QStringLiteral("token"), token } })));
+    return api.connectSocket(
+        Api::toSocketUrl(api.uri(QStringLiteral("/v1/gcall/ws"), Query { { QStringLiteral("token"), token } })));
 }
 
 std::optional<FamilyGroup> GroupStore::byId(const QString &id) const

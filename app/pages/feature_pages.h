@@ -14,7 +14,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QObject;
@@ -25,7 +24,6 @@ namespace hvt {
 class DeviceView;
 class FamilyStore;
 class Navigator;
-class TransferSink;
 
 struct FeaturePages {
     using DevicePage = std::function<QWidget *(FamilyStore &, const Device &)>;
@@ -52,7 +50,6 @@ struct FeaturePages {
     // started by the home screen, parented to it.
     std::function<QObject *(FamilyStore &, QWidget *home)> groupRings;
     std::function<QWidget *()> help;
-    std::function<QString()> helpMenuLabel;
     // Shows the help page the first time the home screen appears.
     std::function<void(QWidget *context)> helpShowOnce;
     DevicePage pcPassword;
@@ -65,8 +62,6 @@ struct FeaturePages {
     // true once a TV was added), and the setup guides (`lg`: the LG guide first).
     std::function<QWidget *(FamilyStore &, QString childName, Policy policy)> tvAdd;
     std::function<QWidget *(bool lg)> tvGuide;
-    // The TV pages' texts for the add-device screen's TV rows.
-    std::function<QString(const QString &key)> tvText;
 
     // The device dashboard's pages and cards.
     DevicePage tvDashboard;
@@ -78,18 +73,12 @@ struct FeaturePages {
     DevicePage screenshotSettings;
     DevicePage locationCard;
     DevicePage iosUsageCard;
-    // The iOS controls' notes under an iOS device's activity history: why it
-    // is limited, and what an empty day means for the device.
-    std::function<QString()> iosHistoryNote;
-    std::function<QString(const Device &)> iosHistoryNoneApps;
     // The quick-block sheet of the header card and the quick modes; completes when it closes.
     DeviceFlow quickBlock;
     // The call choices of the header card: an iPhone's (in-app, FaceTime or
     // phone) and another device's in-app call; each completes when its flow ends.
     DeviceFlow iosCall;
     DeviceFlow appCall;
-    // The texts of the iPhone and iPad notes (the dashboard's iOS texts) for the rule screens.
-    std::function<QString(const QString &key)> iosInfoText;
 
     // Full-window pages and flows of the header card's buttons.
     // The in-app call to a child device (video or audio); while it is empty the
@@ -103,13 +92,6 @@ struct FeaturePages {
     DevicePage remote;
     DevicePage files;
     DeviceFlow findPhone;
-
-    // Received files, shared by every page that takes files from a child: a
-    // sink in the save folder (none refuses the file), opening a received
-    // file, and showing it in its folder.
-    std::function<std::unique_ptr<TransferSink>(const QString &name)> receivedFileSink;
-    std::function<void(const QString &path)> launchReceivedFile;
-    std::function<void(const QString &path)> openReceivedFolder;
 
     static FeaturePages &instance();
 };

@@ -1,11 +1,11 @@
 #include "remote/remote_controller.h"
 
+#include "files/received_files_io.h"
 #include "media/peer_connection.h"
 #include "media/rc_relay.h"
 #include "media/rtc_data_channel.h"
 #include "media/video_frames.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 #include "peer_json.h"
 #include "webrtc_sdp.h"
 
@@ -73,10 +73,7 @@ RemoteEnvironment RemoteEnvironment::system()
         if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && QGuiApplication::clipboard())
             QGuiApplication::clipboard()->setText(text);
     };
-    env.openSink = [](const QString &name) -> std::unique_ptr<TransferSink> {
-        const auto &open = FeaturePages::instance().receivedFileSink;
-        return open ? open(name) : nullptr;
-    };
+    env.openSink = [](const QString &name) { return files::openReceivedFile(name); };
     return env;
 }
 

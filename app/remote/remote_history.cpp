@@ -1,5 +1,6 @@
 #include "remote/remote_history.h"
 
+#include "i18n.h"
 #include "kit/app_bar.h"
 #include "kit/error_boundary.h"
 #include "kit/formatters.h"
@@ -84,13 +85,14 @@ QFrame *historyDivider()
 
 QString shortBytes(qint64 n)
 {
+    auto unit = [](const char *key) { return QLatin1Char(' ') + ct(QLatin1String(key)); };
     if (n < 1024)
-        return QString::number(n) + QStringLiteral(" B");
+        return QString::number(n) + unit("unit.B");
     if (n < 1048576)
-        return QString::number(qRound64(double(n) / 1024.0)) + QStringLiteral(" KB");
+        return QString::number(qRound64(double(n) / 1024.0)) + unit("unit.KB");
     if (n >= 1073741824)
-        return QString::number(double(n) / 1073741824.0, 'f', 1) + QStringLiteral(" GB");
-    return QString::number(double(n) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
+        return QString::number(double(n) / 1073741824.0, 'f', 1) + unit("unit.GB");
+    return QString::number(double(n) / 1048576.0, 'f', 1) + unit("unit.MB");
 }
 
 QString sessionDuration(const RemoteSessionLog &log)

@@ -8,7 +8,7 @@
 #include "l10n/catalogue.h"
 #include "l10n/rc_texts.h"
 #include "remote/remote_texts.h"
-#include "pages/feature_pages.h"
+#include "files/received_files_io.h"
 #include "remote/remote_controller.h"
 #include "remote/remote_icons.h"
 
@@ -318,16 +318,10 @@ TransferTile::TransferTile(TransferPtr transfer, std::function<void()> onCancel,
         const QString path = *t.path();
         auto *folder = noticeButton(rk("openFolder"));
         folder->setObjectName(QStringLiteral("rcOpenFolder"));
-        connect(folder, &QPushButton::clicked, this, [path] {
-            if (const auto &open = FeaturePages::instance().openReceivedFolder)
-                open(path);
-        });
+        connect(folder, &QPushButton::clicked, this, [path] { files::openReceivedFolder(path); });
         auto *file = noticeButton(rk("openFile"));
         file->setObjectName(QStringLiteral("rcOpenFile"));
-        connect(file, &QPushButton::clicked, this, [path] {
-            if (const auto &open = FeaturePages::instance().launchReceivedFile)
-                open(path);
-        });
+        connect(file, &QPushButton::clicked, this, [path] { files::launchReceivedFile(path); });
         actions->addWidget(folder);
         actions->addWidget(file);
         actions->addStretch(1);

@@ -6,6 +6,7 @@
 #include "reports/report_texts.h"
 #include "reports/reports_icons.h"
 
+#include "devices/ios_texts.h"
 #include "kit/bottom_sheet.h"
 #include "kit/buttons.h"
 #include "kit/card.h"
@@ -19,7 +20,6 @@
 #include "l10n/catalogue.h"
 #include "net/family_store.h"
 #include "net/policy_edits.h"
-#include "pages/feature_pages.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -222,7 +222,7 @@ void LogsTab::pick(const QDate &day)
 
 QCoro::Task<void> LogsTab::load()
 {
-    const quint64 serial = ++m_serial;
+    const LatestLoad::Ticket ticket = m_latest.start();
     m_loading = true;
     draw();
     QPointer<LogsTab> self(this);
@@ -237,7 +237,7 @@ QCoro::Task<void> LogsTab::load()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || serial != self->m_serial)
+    if (!self || !self->m_latest.isLatest(ticket))
         co_return;
     self->m_loading = false;
     if (failure) {
@@ -308,15 +308,8 @@ QWidget *LogsTab::body()
     if (m_web)
         return webView(record);
     const bool ios = m_device.platform == DevicePlatform::ios;
-    const FeaturePages &pages = FeaturePages::instance();
-    if (ios && (!record || record->apps.isEmpty())) {
-        QString text = pages.iosHistoryNoneApps
-            ? pages.iosHistoryNoneApps(m_device)
-            : txt.ngayKhongCoNhatKy(m_day.day(), m_day.month(), txt.ungDung2(), m_device.name);
-        if (pages.iosHistoryNote)
-            text += QStringLiteral("\n\n") + pages.iosHistoryNote();
-        return centred(text);
-    }
+    if (ios && (!record || record->apps.isEmpty()))
+        return centred(iosHistoryNoneApps(m_device) + QStringLiteral("\n\n") + iosHistoryNote());
     if (record && !record->apps.isEmpty())
         return appsView(*record);
     return centred(txt.ngayKhongCoNhatKy(m_day.day(), m_day.month(), txt.ungDung2(), m_device.name));
@@ -349,8 +342,8 @@ QWidget *LogsTab::appsView(const UsageDay &record)
     }
     if (!ios && m_byHour)
         column->addWidget(note(lt(QStringLiteral("oldAgent"))));
-    if (ios && FeaturePages::instance().iosHistoryNote)
-        column->addWidget(note(FeaturePages::instance().iosHistoryNote()));
+    if (ios)
+        column->addWidget(note(iosHistoryNote()));
     column->addWidget(totalCard(record.totalMin));
     QList<Entry> apps;
     for (const auto &[id, minutes] : record.apps)

@@ -6,6 +6,7 @@
 // today or on the day of a tapped bar.
 
 #include "device.h"
+#include "kit/latest_load.h"
 #include "sites.h"
 #include "usage_day.h"
 
@@ -62,7 +63,7 @@ private:
     bool m_byHour = true;
     bool m_showAll = false;
     bool m_loading = false;
-    quint64 m_serial = 0;
+    LatestLoad m_latest;
     std::optional<QList<UsageDay>> m_usage;
     std::optional<QString> m_error;
     std::optional<TextSet> m_usageDays;

@@ -5,6 +5,7 @@
 #include "reports/report_model.h"
 #include "reports/reports_icons.h"
 
+#include "devices/ios_texts.h"
 #include "kit/adaptive.h"
 #include "kit/app_bar.h"
 #include "kit/buttons.h"
@@ -19,7 +20,6 @@
 #include "l10n/catalogue.h"
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -357,7 +357,7 @@ void ReportTab::reload()
 
 QCoro::Task<void> ReportTab::load()
 {
-    const quint64 serial = ++m_serial;
+    const LatestLoad::Ticket ticket = m_latest.start();
     m_loading = true;
     QPointer<ReportTab> self(this);
     FamilyStore *store = &m_store;
@@ -373,7 +373,7 @@ QCoro::Task<void> ReportTab::load()
         failure = std::current_exception();
     }
     // Only the newest load is shown; a load of a tab that went is dropped.
-    if (!self || serial != self->m_serial)
+    if (!self || !self->m_latest.isLatest(ticket))
         co_return;
     self->m_loading = false;
     if (failure) {
@@ -484,18 +484,17 @@ void ReportTab::draw()
             bars->setObjectName(QStringLiteral("topSites"));
             column->addWidget(cardAround(bars, 12));
         }
-        const FeaturePages &pages = FeaturePages::instance();
         const bool ios = m_device.platform == DevicePlatform::ios;
         if (apps.isEmpty() && sites.entries.isEmpty()) {
             QString empty = txt.chuaCoDuLieuTrong();
-            if (ios && pages.iosHistoryNoneApps)
-                empty = pages.iosHistoryNoneApps(m_device);
+            if (ios)
+                empty = iosHistoryNoneApps(m_device);
             auto *label = centredText(empty);
             label->setObjectName(QStringLiteral("reportEmpty"));
             column->addWidget(label);
         }
-        if (ios && pages.iosHistoryNote) {
-            auto *note = centredText(pages.iosHistoryNote(), 12.5);
+        if (ios) {
+            auto *note = centredText(iosHistoryNote(), 12.5);
             note->setObjectName(QStringLiteral("iosNote"));
             column->addWidget(note);
         }

@@ -7,6 +7,7 @@
 // the limits and blocked marks from the same reply.
 
 #include "device.h"
+#include "kit/latest_load.h"
 #include "usage_day.h"
 
 #include <QCoroTask>
@@ -85,7 +86,7 @@ private:
     FamilyStore &m_store;
     Device m_device;
     QDate m_today;
-    quint64 m_serial = 0;
+    LatestLoad m_latest;
     bool m_loading = false;
     std::optional<QList<UsageDay>> m_days;
     std::optional<QString> m_error;

@@ -482,7 +482,7 @@ void ScreenshotsTab::onShot(const QString &deviceId)
 
 QCoro::Task<void> ScreenshotsTab::load()
 {
-    const quint64 serial = ++m_serial;
+    const LatestLoad::Ticket ticket = m_latest.start();
     ++m_loads;
     m_loading = true;
     draw();
@@ -499,7 +499,7 @@ QCoro::Task<void> ScreenshotsTab::load()
         failure = std::current_exception();
     }
     // The newest load wins; a shot event that came meanwhile replaced this one.
-    if (!self || serial != self->m_serial)
+    if (!self || !self->m_latest.isLatest(ticket))
         co_return;
     self->m_loading = false;
     if (failure) {

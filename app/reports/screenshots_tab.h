@@ -6,6 +6,7 @@
 // tab is open; a tap opens the full-window viewer.
 
 #include "device.h"
+#include "kit/latest_load.h"
 #include "net/event_stream.h"
 #include "net/family_records.h"
 #include "reports/shots_model.h"
@@ -142,7 +143,7 @@ private:
     Device m_device;
     QDate m_day;
     std::shared_ptr<ShotImages> m_images; // shared with an open viewer
-    quint64 m_serial = 0;
+    LatestLoad m_latest;
     bool m_loading = false;
     int m_loads = 0;
     std::optional<QList<ScreenshotRef>> m_shots;

@@ -1,8 +1,8 @@
 #include "rules/ios_call.h"
 
+#include "devices/ios_texts.h"
 #include "rules/filter_parts.h"
 #include "rules/ios_controls.h"
-#include "rules/ios_texts.h"
 #include "rules/rule_parts.h"
 #include "rules/rules_icons.h"
 
@@ -327,11 +327,6 @@ bool appCallSupported(const Device &device)
     return device.platform != DevicePlatform::ios && device.status.features.contains(QStringLiteral("call"));
 }
 
-QString iosCallLabel()
-{
-    return iosText(QStringLiteral("call"));
-}
-
 bool isPhoneContact(const QString &contact)
 {
     return ios::isPhoneNumber(contact);
@@ -372,27 +367,6 @@ QCoro::Task<void> showIosCall(QWidget *context, FamilyStore &store, Device devic
         co_return;
     QCoro::Task<void> outside = callOutside(self, store, std::move(device));
     co_await std::move(outside);
-}
-
-QString iosHistoryNote()
-{
-    return iosText(QStringLiteral("histNote"));
-}
-
-QString iosHistoryNoneApps(const Device &device)
-{
-    const std::optional<int> &count = device.status.iosDiagAllApps;
-    if (!count)
-        return iosText(QStringLiteral("histNoneApps"));
-    if (*count != 0)
-        return iosText(QStringLiteral("histUnder15"));
-    const QList<IosGroup> &groups = device.status.iosGroups;
-    if (groups.isEmpty())
-        return iosText(QStringLiteral("histNoCount"));
-    QStringList names;
-    for (const IosGroup &g : groups)
-        names.append(g.name);
-    return iosText(QStringLiteral("histGroupsOnly")).replace(QStringLiteral("{groups}"), names.join(QStringLiteral(", ")));
 }
 
 } // namespace hvt

@@ -54,7 +54,6 @@ private:
 
 // The device takes in-app calls (not an iPhone, and it says so).
 bool appCallSupported(const Device &device);
-QString iosCallLabel();
 // Whether the phone-number choices apply to a contact.
 bool isPhoneContact(const QString &contact);
 
@@ -64,9 +63,5 @@ QCoro::Task<void> showAppCall(QWidget *context, FamilyStore &store, Device devic
 // else FaceTime or the phone through the computer's own applications, with the
 // number or Apple Account stored for the device (asked for the first time).
 QCoro::Task<void> showIosCall(QWidget *context, FamilyStore &store, Device device);
-
-QString iosHistoryNote();
-// Why an iPhone's day has no app data, by what the device reports.
-QString iosHistoryNoneApps(const Device &device);
 
 } // namespace hvt

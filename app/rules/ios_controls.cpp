@@ -1,8 +1,8 @@
 #include "rules/ios_controls.h"
 
+#include "devices/ios_texts.h"
 #include "rules/app_time_screen.h"
 #include "rules/filter_parts.h"
-#include "rules/ios_texts.h"
 #include "rules/rule_parts.h"
 #include "rules/rules_icons.h"
 #include "rules/time_rule.h"
@@ -40,41 +40,7 @@ QString groupsKey(const QList<IosGroup> &groups)
     return parts.join(u'\n');
 }
 
-QString withCount(const QString &key, int n)
-{
-    return iosText(key, { { QStringLiteral("n"), QString::number(n) } });
-}
-
 } // namespace
-
-bool iosAppsOn(const Device &device)
-{
-    return ios::appsOn(ios::rulesOf(device.policy));
-}
-
-QString iosGroupsSummary(const Device &device)
-{
-    const QList<IosGroup> &groups = device.status.iosGroups;
-    if (groups.isEmpty())
-        return iosText(QStringLiteral("groupNone"));
-    QStringList pieces { withCount(QStringLiteral("groupCount"), int(groups.size())) };
-    const int locked = ios::lockedGroupCount(ios::rulesOf(device.policy), groups);
-    if (locked > 0)
-        pieces.append(withCount(QStringLiteral("groupLocked"), locked));
-    return pieces.join(QStringLiteral(" · "));
-}
-
-QCoro::Task<void> saveIosRules(FamilyStore &store, Device device, Json rules)
-{
-    Policy next = ios::withRules(device.policy, std::move(rules));
-    co_await store.savePolicy(std::move(device), std::move(next));
-}
-
-QCoro::Task<void> setIosAppsOn(FamilyStore &store, Device device, bool on)
-{
-    Json rules = ios::withAppsOn(ios::rulesOf(device.policy), device.status.iosGroups, on);
-    co_await saveIosRules(store, std::move(device), std::move(rules));
-}
 
 QString iosGroupTimeSummary(const Json &rule)
 {

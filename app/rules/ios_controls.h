@@ -6,6 +6,8 @@
 // once; each save is waited for and a failure is said (the store has then put
 // back what the server holds).
 
+#include "devices/ios_apps.h"
+
 #include "device.h"
 
 #include <QCoroTask>
@@ -24,17 +26,8 @@ class Label;
 class Scaffold;
 class SwitchRow;
 
-// The dashboard tile of an iPhone: whether any iOS rule is in force, its
-// subtitle ("3 app groups · 1 locked"), and its switch (off keeps a stash).
-bool iosAppsOn(const Device &device);
-QString iosGroupsSummary(const Device &device);
-QCoro::Task<void> setIosAppsOn(FamilyStore &store, Device device, bool on);
-
 // "45 min · Mon–Fri 19:00–20:30", or "No limit" without a limit.
 QString iosGroupTimeSummary(const Json &rule);
-
-// Saves the device's policy with its iOS object replaced.
-QCoro::Task<void> saveIosRules(FamilyStore &store, Device device, Json rules);
 
 class IosControlsScreen : public QWidget {
     Q_OBJECT

@@ -10,10 +10,12 @@
 #include "kit/card.h"
 #include "kit/chip.h"
 #include "kit/dialog.h"
+#include "kit/dialogs.h"
 #include "kit/error_boundary.h"
 #include "kit/flow_layout.h"
 #include "kit/formatters.h"
 #include "kit/label.h"
+#include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "kit/switch.h"
 #include "kit/theme.h"
@@ -81,6 +83,8 @@ QuickBlockSheet::QuickBlockSheet(FamilyStore &store, const Device &device, QWidg
         }
     }
 
+    m_opened = { m_internet, m_games, m_length, m_untilTime };
+
     const Theme &t = currentTheme();
     const QString child = device.childName.trimmed();
     auto *column = new QVBoxLayout(this);
@@ -112,14 +116,34 @@ QuickBlockSheet::QuickBlockSheet(FamilyStore &store, const Device &device, QWidg
     connect(m_main, &QPushButton::clicked, this, &QuickBlockSheet::apply);
     buttons->addWidget(m_main);
     m_close = makeButton(ButtonKind::text, q("qb.close"));
-    connect(m_close, &QPushButton::clicked, this, [this] { popRoute(this); });
+    m_close->setObjectName(QStringLiteral("quickBlockClose"));
+    connect(m_close, &QPushButton::clicked, this, [this] { askToClose(); });
     buttons->addWidget(m_close);
     column->addWidget(m_buttons);
     m_closeTonal = makeButton(ButtonKind::tonal, q("qb.close"));
     m_closeTonal->setObjectName(QStringLiteral("quickBlockCloseTonal"));
-    connect(m_closeTonal, &QPushButton::clicked, this, [this] { popRoute(this); });
+    connect(m_closeTonal, &QPushButton::clicked, this, [this] { askToClose(); });
     column->addWidget(m_closeTonal);
     refresh();
+    askBeforeDiscarding(
+        this, [this] { return unsaved(); },
+        [this] {
+            if (m_main->isVisibleTo(this) && m_main->isEnabled())
+                apply();
+        });
+}
+
+bool QuickBlockSheet::unsaved() const
+{
+    const Choice now { m_internet, m_games, m_length, m_untilTime };
+    return !m_busy && !(now == m_opened) && m_main->isVisibleTo(this);
+}
+
+void QuickBlockSheet::askToClose()
+{
+    // Like the scrim and Escape: choices not yet sent are not dropped without a word.
+    if (Navigator *nav = Navigator::of(this))
+        nav->maybePop(nav->routeOf(this));
 }
 
 QWidget *QuickBlockSheet::statusBox()

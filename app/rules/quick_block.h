@@ -53,7 +53,20 @@ public:
     Chip *lengthChip(BlockLength length) const;
     QStringList statusLines() const;
 
+    // Switches or a length changed since the sheet opened, not yet sent.
+    bool unsaved() const;
+
 private:
+    // What the parent chose in the sheet.
+    struct Choice {
+        bool internet;
+        bool games;
+        BlockLength length;
+        std::optional<QDateTime> until;
+        bool operator==(const Choice &) const = default;
+    };
+
+    void askToClose();
     QWidget *switchRow(bool internet);
     QWidget *statusBox();
     QWidget *lengthChoice();
@@ -71,6 +84,7 @@ private:
     BlockLength m_length = BlockLength::h1;
     std::optional<QDateTime> m_untilTime;
     bool m_busy = false;
+    Choice m_opened {};
 
     QVBoxLayout *m_statusLines = nullptr;
     QPushButton *m_stopAll = nullptr;

@@ -45,8 +45,6 @@ void registerRulesPages()
     pages.appCall = [](QWidget *context, FamilyStore &store, Device device) {
         return showAppCall(context, store, std::move(device));
     };
-    pages.iosHistoryNote = iosHistoryNote;
-    pages.iosHistoryNoneApps = iosHistoryNoneApps;
 }
 
 } // namespace hvt

@@ -195,6 +195,9 @@ ScheduleEditor::ScheduleEditor(std::optional<Schedule> schedule, bool isNew, qin
     column->addStretch(1);
     scaffold->setScrollingBody(new MaxWidth(640, body), 16);
     refresh();
+    const Schedule opened = result();
+    askBeforeDiscarding(
+        this, [this, opened] { return !(result() == opened); }, [this] { finish(); });
 }
 
 bool ScheduleEditor::canFinish() const
@@ -312,6 +315,16 @@ SchedulesScreen::SchedulesScreen(FamilyStore &store, const Device &device, QWidg
     column->addStretch(1);
     scaffold->setScrollingBody(new MaxWidth(720, body), 16);
     rebuild();
+    askBeforeDiscarding(
+        this, [this] { return unsaved(); }, [saveButton] { saveButton->press(); });
+}
+
+bool SchedulesScreen::unsaved() const
+{
+    // Compared with what the store holds now: a change that came in live while
+    // the list was open is not the parent's own.
+    const Device *held = m_store.device(m_device.id);
+    return held && held->policy.schedules != m_items;
 }
 
 QStringList SchedulesScreen::templateLabels() const

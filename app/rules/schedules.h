@@ -82,6 +82,8 @@ public:
     // The texts of each row (title and second line).
     QStringList rowTexts() const;
     QStringList templateLabels() const;
+    // The list differs from the device's saved one.
+    bool unsaved() const;
 
 private:
     void edit(std::optional<Schedule> schedule, bool isNew);

@@ -319,13 +319,29 @@ TimeLimitScreen::TimeLimitScreen(FamilyStore &store, const Device &device, QWidg
     setObjectName(QStringLiteral("timeLimitScreen"));
     for (auto it = device.policy.weeklyLimitsMin.begin(); it != device.policy.weeklyLimitsMin.end(); ++it)
         m_perDay.insert(it->first, it->second);
-    const S &txt = l10n::texts();
-    const Theme &t = currentTheme();
-    auto *scaffold = pageFrame(this, txt.thoiGianDungMay());
+    m_scaffold = pageFrame(this, QString());
     auto *saveButton = new SaveButton([this] { return save(); });
     saveButton->setObjectName(QStringLiteral("saveTimeLimit"));
-    scaffold->appBar()->addAction(saveButton);
+    m_scaffold->appBar()->addAction(saveButton);
     m_save = saveButton;
+    build();
+}
+
+void TimeLimitScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // What is being edited is the screen's own: the body is made again in the
+    // new language around it.
+    if (event->type() == QEvent::LanguageChange)
+        build();
+}
+
+void TimeLimitScreen::build()
+{
+    const S &txt = l10n::texts();
+    const Theme &t = currentTheme();
+    m_scaffold->appBar()->setTitle(txt.thoiGianDungMay());
+    m_rows.clear();
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -377,7 +393,7 @@ TimeLimitScreen::TimeLimitScreen(FamilyStore &store, const Device &device, QWidg
     limits->addWidget(dayRows());
     column->addWidget(m_limits);
     column->addStretch(1);
-    scaffold->setScrollingBody(new MaxWidth(720, body), 16);
+    m_scaffold->setScrollingBody(new MaxWidth(720, body), 16);
     refresh();
 }
 

@@ -24,6 +24,7 @@ class Chip;
 class FamilyStore;
 class IconButton;
 class Label;
+class Scaffold;
 class Switch;
 
 // "2 h", or "No limit" from 1440 minutes up.
@@ -117,7 +118,11 @@ public:
     QAbstractButton *quickDaysButton(bool weekend) const { return weekend ? m_weekend : m_weekdays; }
     QWidget *saveButton() const { return m_save; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void build();
     QWidget *dayRows();
     void refresh();
 
@@ -127,6 +132,7 @@ private:
     int m_daily;
     QMap<int, int> m_perDay;
 
+    Scaffold *m_scaffold;
     Switch *m_switch;
     QWidget *m_limits;
     MinutesPicker *m_picker;

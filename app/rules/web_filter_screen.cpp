@@ -6,6 +6,7 @@
 #include "rules/rule_parts.h"
 #include "rules/time_rule.h"
 
+#include "devices/ios_texts.h"
 #include "kit/adaptive.h"
 #include "kit/app_bar.h"
 #include "kit/buttons.h"
@@ -22,7 +23,6 @@
 #include "l10n/catalogue.h"
 #include "l10n/feature_texts.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 
 #include "i18n.h"
 #include "web_categories.h"
@@ -41,11 +41,10 @@ namespace hvt {
 
 namespace {
 
-// The iPhone and iPad notes belong to the dashboard's iOS texts.
+// The iPhone and iPad notes are the devices' shared iOS texts.
 QString iosNote(const QString &key)
 {
-    const auto &text = FeaturePages::instance().iosInfoText;
-    return text ? text(key) : QString();
+    return ik(key);
 }
 
 QWidget *chipBox()

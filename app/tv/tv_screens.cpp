@@ -1,5 +1,6 @@
 #include "tv/tv_screens.h"
 
+#include "devices/tv_texts.h"
 #include "kit/adaptive.h"
 #include "kit/app_bar.h"
 #include "kit/buttons.h"
@@ -18,7 +19,6 @@
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
-#include "tv/tv_texts.h"
 #include "usage_day.h"
 
 #include <QClipboard>
@@ -461,12 +461,11 @@ void TvDashboard::draw()
         row->addWidget(wrapped(tvk(QStringLiteral("err.") + *code), t.bodyMedium,
                            [](const Theme &th) { return th.scheme.onErrorContainer; }),
             1);
-        if (*code == QLatin1String("stAuth") && canEdit && FeaturePages::instance().tvAdd) {
+        if (*code == QLatin1String("stAuth") && canEdit) {
             QPushButton *relink = makeButton(ButtonKind::text, tvk(QStringLiteral("relink")));
             relink->setObjectName(QStringLiteral("tvRelink"));
-            connect(relink, &QPushButton::clicked, this, [this] {
-                openPage(this, FeaturePages::instance().tvAdd(m_store, m_device.childName, m_device.policy));
-            });
+            connect(relink, &QPushButton::clicked, this,
+                [this] { openPage(this, new TvAddScreen(m_store, m_device.childName, m_device.policy)); });
             row->addWidget(relink);
         }
         m_column->addWidget(card);
@@ -580,7 +579,6 @@ void registerTvPages()
         return new TvAddScreen(store, std::move(child), std::move(policy));
     };
     pages.tvGuide = [](bool lg) { return new TvGuideScreen(lg ? QStringLiteral("lg") : QStringLiteral("samsung")); };
-    pages.tvText = [](const QString &key) { return tvk(key); };
 }
 
 } // namespace hvt

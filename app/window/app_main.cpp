@@ -9,17 +9,12 @@
 #include "reports/reports_pages.h"
 #include "rules/rules_pages.h"
 #include "tv/tv_screens.h"
-#include "dashboard/dashboard_model.h"
-#include "dashboard/hero_labels.h"
-#include "rules/ios_call.h"
-#include "rules/ios_controls.h"
 #include "groups/group_pages.h"
 #include "call/call_screen.h"
 #include "call/incoming_calls.h"
 #include "camera/camera_screen.h"
 #include "files/files_screen.h"
 #include "talk/chat_screen.h"
-#include "files/received_files_io.h"
 #include "pages/feature_pages.h"
 #include "remote/remote_screen.h"
 #include "kit/theme.h"
@@ -148,18 +143,7 @@ int appMain(const LaunchOptions &options)
     camera::registerCameraPages();
     talk::registerChatPages();
     remote::registerRemotePages();
-    FeaturePages &received = FeaturePages::instance();
-    received.receivedFileSink = [](const QString &name) { return files::openReceivedFile(name); };
-    received.launchReceivedFile = files::launchReceivedFile;
-    received.openReceivedFolder = files::openReceivedFolder;
-    HeroLabels::instance().files = files::filesActionLabel;
-    HeroLabels::instance().call = iosCallLabel;
-    IosAppsTileHooks &iosTile = IosAppsTileHooks::instance();
-    iosTile.appsOn = iosAppsOn;
-    iosTile.summary = iosGroupsSummary;
-    iosTile.setAppsOn = setIosAppsOn;
     registerLocationPages();
-    HeroLabels::instance().findPhone = findPhoneLabel;
     // Against the stand-in, the map's public tile sources are the stand-in's
     // own drawings: the run command asks no public tile server.
     if (options.loopbackMedia)

@@ -9,6 +9,11 @@ ApiException::ApiException(int statusCode, QString message)
 {
 }
 
+bool ApiException::unknownFunction() const
+{
+    return m_statusCode == 404 && m_message.contains(QStringLiteral("đường dẫn"));
+}
+
 NetworkError::NetworkError(int code, QString text)
     : m_code(code)
     , m_text(std::move(text))

@@ -25,6 +25,12 @@ public:
     QString toString() const { return m_message; }
     const char *what() const noexcept override { return m_what.constData(); }
 
+    // The service answers a path it does not know with 404 and a text about
+    // the path ("đường dẫn"), with no error code of its own; an older service
+    // lacks some functions this way. The one place that reads those words, so
+    // a screen asks for the kind, not the text.
+    bool unknownFunction() const;
+
 private:
     int m_statusCode;
     QString m_message;

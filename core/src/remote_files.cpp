@@ -1,5 +1,7 @@
 #include "remote_files.h"
 
+#include "i18n.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,7 +28,7 @@ qint64 truncateToInt64(const Json &number, const char *what)
     throw TypeError(std::string("\"") + what + "\" is not a number");
 }
 
-QString textOf(const Json &map, const char *key)
+QString filesTextOf(const Json &map, const char *key)
 {
     const Json *v = json::member(map, key);
     return v ? json::textForm(*v) : QString();
@@ -76,8 +78,8 @@ bool before(const FsEntry &a, const FsEntry &b, FsSort sort)
 FsEntry FsEntry::fromJson(const Json &map)
 {
     FsEntry e;
-    e.m_name = textOf(map, "n");
-    e.m_path = textOf(map, "p");
+    e.m_name = filesTextOf(map, "n");
+    e.m_path = filesTextOf(map, "p");
     const Json *d = json::member(map, "d");
     e.m_isDir = d && d->is_boolean() && d->get<bool>();
     if (const Json *s = json::member(map, "s"))
@@ -103,7 +105,7 @@ Json FsEntry::toJson() const
 FsListing FsListing::fromJson(const Json &map)
 {
     FsListing l;
-    l.m_path = textOf(map, "path");
+    l.m_path = filesTextOf(map, "path");
     l.m_parent = json::optText(map, "parent");
     l.m_error = json::optText(map, "error");
     if (const Json *entries = json::member(map, "entries")) {
@@ -127,9 +129,11 @@ std::vector<FsEntry> sortEntries(const std::vector<FsEntry> &entries, FsSort sor
 
 QString formatBytes(qint64 count)
 {
+    // The units are the core language's ("Mo" in French); the number keeps its
+    // one form in every language.
     if (count < 1024)
-        return QString::number(count) + QStringLiteral(" B");
-    static const char *const units[] = { "KB", "MB", "GB", "TB" };
+        return QString::number(count) + QLatin1Char(' ') + ct(QStringLiteral("unit.B"));
+    static const char *const units[] = { "unit.KB", "unit.MB", "unit.GB", "unit.TB" };
     double value = double(count) / 1024.0;
     int unit = 0;
     while (value >= 1024.0 && unit < 3) {
@@ -141,7 +145,7 @@ QString formatBytes(qint64 count)
         number = QString::number(qint64(std::round(value)));
     else
         number = QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
-    return number + QLatin1Char(' ') + QLatin1String(units[unit]);
+    return number + QLatin1Char(' ') + ct(QLatin1String(units[unit]));
 }
 
 } // namespace hvt

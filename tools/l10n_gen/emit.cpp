@@ -2,6 +2,7 @@
 
 #include "plural.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace l10n_gen {
@@ -515,6 +516,104 @@ using namespace std::string_view_literals;
         }
     }
     c << "\n} // namespace feature_text\n\n} // namespace hvt\n";
+    return c.str();
+}
+
+std::string emitCoreHeader()
+{
+    return std::string(generatedNote) + R"(#pragma once
+
+// The core package's own texts, one table per language (ct in i18n.h reads them).
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace hvt::core_text {
+
+// The languages of the table; -1 for a code it lacks.
+int languageIndex(QStringView code);
+// Every key, sorted.
+QStringList keys();
+// The text of `key` in `language`, or a null string when the table lacks the key.
+QString text(int language, QStringView key);
+
+} // namespace hvt::core_text
+)";
+}
+
+std::string emitCoreSource(const std::vector<std::string> &languages, const std::vector<FeatureTable> &tables)
+{
+    std::vector<const FeatureKey *> keys;
+    for (const auto &table : tables)
+        for (const auto &key : table.keys)
+            keys.push_back(&key);
+    std::sort(keys.begin(), keys.end(), [](const auto *a, const auto *b) { return a->key < b->key; });
+    std::ostringstream c;
+    c << generatedNote << R"(#include "core_texts.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+namespace hvt::core_text {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::u16string_view kLanguages[] = {)";
+    for (const auto &code : languages)
+        c << " u\"" << code << "\"sv,";
+    c << " };\n\n// Sorted, for a binary search.\nconstexpr std::u16string_view kKeys[] = {\n";
+    for (const auto *key : keys)
+        c << "    u\"" << key->key << "\"sv,\n";
+    c << "};\n\nconstexpr std::u16string_view kTexts[][" << keys.size() << "] = {\n";
+    for (size_t l = 0; l < languages.size(); ++l) {
+        c << "    { // " << languages[l] << "\n";
+        for (const auto *key : keys)
+            c << "        " << literal(key->texts[l].back()) << ",\n";
+        c << "    },\n";
+    }
+    c << R"(};
+
+QStringView view(std::u16string_view text)
+{
+    return QStringView(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+int languageIndex(QStringView code)
+{
+    for (size_t i = 0; i < std::size(kLanguages); ++i)
+        if (code == view(kLanguages[i]))
+            return int(i);
+    return -1;
+}
+
+QStringList keys()
+{
+    QStringList out;
+    for (const std::u16string_view key : kKeys)
+        out.append(view(key).toString());
+    return out;
+}
+
+QString text(int language, QStringView key)
+{
+    if (language < 0 || size_t(language) >= std::size(kLanguages))
+        return {};
+    const auto *found = std::lower_bound(std::begin(kKeys), std::end(kKeys), key,
+        [](std::u16string_view k, QStringView wanted) { return view(k) < wanted; });
+    if (found == std::end(kKeys) || view(*found) != key)
+        return {};
+    const std::u16string_view text = kTexts[language][found - std::begin(kKeys)];
+    return QString::fromUtf16(text.data(), qsizetype(text.size()));
+}
+
+} // namespace hvt::core_text
+)";
     return c.str();
 }
 

@@ -18,4 +18,10 @@ std::string emitSource(const Catalogue &catalogue);
 std::string emitFeatureHeader(const Catalogue &catalogue, const std::vector<FeatureTable> &tables);
 std::string emitFeatureSource(const Catalogue &catalogue, const std::vector<FeatureTable> &tables);
 
+// The core package's texts (tables/core/*.json, read like the feature tables):
+// core_texts.h declares a plain keyed lookup that needs nothing of the
+// application, core_texts.cpp holds the texts, every table's keys together.
+std::string emitCoreHeader();
+std::string emitCoreSource(const std::vector<std::string> &languages, const std::vector<FeatureTable> &tables);
+
 } // namespace l10n_gen

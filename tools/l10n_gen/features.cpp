@@ -12,13 +12,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "qb.title" reads qbTitle, "f.sizeOf" fSizeOf: the parts joined in lowerCamel.
+// "qb.title" reads qbTitle, "f.sizeOf" fSizeOf, "cat.online_games"
+// catOnlineGames: the parts joined in lowerCamel.
 std::string accessorOf(const std::string &key)
 {
     std::string out;
     bool upper = false;
     for (char c : key) {
-        if (c == '.') {
+        if (c == '.' || c == '_') {
             upper = true;
             continue;
         }
@@ -96,7 +97,7 @@ std::vector<Lookup> readLookups(const Json &table, const std::string &where, Err
 std::optional<FeatureKey> readKey(const std::string &key, const Json &entry, const std::vector<std::string> &languages,
     const BuildValues &values, const std::string &where, Errors &errors)
 {
-    static const std::regex keyForm("[A-Za-z][A-Za-z0-9]*(\\.[A-Za-z0-9]+)*");
+    static const std::regex keyForm("[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z0-9_]+)*");
     const auto keyWhere = where + ": key \"" + key + "\"";
     FeatureKey out { key, accessorOf(key), {}, {}, {} };
     if (!std::regex_match(key, keyForm) || !isIdentifier(out.accessor)) {
@@ -148,6 +149,10 @@ std::optional<FeatureKey> readKey(const std::string &key, const Json &entry, con
         for (const auto &form : *forms) {
             if (lacksDirectionMark(code, form)) {
                 errors.add(langWhere + " begins left to right: start it with a right-to-left mark (U+200F)");
+                ok = false;
+            }
+            if (splitsPercent(code, form)) {
+                errors.add(langWhere + " splits a number from its percent sign: write it as U+2068 {n}% U+2069");
                 ok = false;
             }
             if (hasControlCharacter(form)) {

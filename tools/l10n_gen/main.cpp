@@ -1,5 +1,6 @@
 // hvt_l10n_gen TABLES_DIR OUT_DIR [name=value ...]
 // hvt_l10n_gen --check-keys TABLES_DIR APP_DIR
+// hvt_l10n_gen --core TABLES_DIR OUT_DIR
 //
 // Checks the message tables in TABLES_DIR (the catalogue, the feature tables
 // in features/ and the glossaries in glossary/) and writes OUT_DIR/messages.h,
@@ -10,6 +11,10 @@
 // With --check-keys it reads the sources under APP_DIR instead and refuses every
 // key written as a literal in a call of a feature table's lookup that the table
 // lacks (a CTest entry runs it).
+//
+// With --core it checks the core package's tables (TABLES_DIR/core, in the
+// feature tables' form, without plural forms) and writes OUT_DIR/core_texts.h
+// and core_texts.cpp, which need nothing of the application.
 
 #include "emit.h"
 #include "features.h"
@@ -20,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 
 namespace {
 
@@ -67,6 +73,44 @@ std::vector<l10n_gen::FeatureTable> readFeatures(const fs::path &tables, const l
     return l10n_gen::readFeatureTables(dir, codesOf(catalogue), values, errors);
 }
 
+std::vector<l10n_gen::FeatureTable> readCore(
+    const fs::path &tables, const l10n_gen::Catalogue &catalogue, l10n_gen::Errors &errors)
+{
+    if (!fs::is_directory(tables / "core"))
+        return {};
+    auto core = l10n_gen::readFeatureTables(tables / "core", codesOf(catalogue), {}, errors);
+    std::set<std::string> seen;
+    for (const auto &table : core) {
+        for (const auto &key : table.keys) {
+            if (!key.count.empty())
+                errors.add(table.file.string() + ": key \"" + key.key
+                    + "\" is counted, but the core texts have no plural forms: count in the application's tables");
+            if (!seen.insert(key.key).second)
+                errors.add(table.file.string() + ": key \"" + key.key + "\" is in another core table too");
+        }
+    }
+    return core;
+}
+
+int writeCore(const fs::path &tables, const fs::path &out)
+{
+    // The catalogue is the application's build's business; here it gives the languages.
+    l10n_gen::Errors ignored;
+    const auto catalogue = l10n_gen::readCatalogue(tables, {}, ignored);
+    l10n_gen::Errors errors;
+    const auto core = readCore(tables, catalogue, errors);
+    if (!errors.empty())
+        return report(errors, "the core texts");
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    if (!writeFile(out / "core_texts.h", l10n_gen::emitCoreHeader())
+        || !writeFile(out / "core_texts.cpp", l10n_gen::emitCoreSource(codesOf(catalogue), core))) {
+        std::cerr << "hvt_l10n_gen: cannot write into " << out.string() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int checkKeys(const fs::path &tables, const fs::path &app)
 {
     // The tables themselves are the build's business; here they only give the keys.
@@ -86,9 +130,12 @@ int main(int argc, char *argv[])
 {
     if (argc == 4 && std::string(argv[1]) == "--check-keys")
         return checkKeys(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "--core")
+        return writeCore(argv[2], argv[3]);
     if (argc < 3) {
         std::cerr << "usage: hvt_l10n_gen TABLES_DIR OUT_DIR [name=value ...]\n"
-                     "       hvt_l10n_gen --check-keys TABLES_DIR APP_DIR\n";
+                     "       hvt_l10n_gen --check-keys TABLES_DIR APP_DIR\n"
+                     "       hvt_l10n_gen --core TABLES_DIR OUT_DIR\n";
         return 2;
     }
     const fs::path tables = argv[1];
@@ -107,8 +154,12 @@ int main(int argc, char *argv[])
     l10n_gen::Errors errors;
     const auto catalogue = l10n_gen::readCatalogue(tables, values, errors);
     const auto features = readFeatures(tables, catalogue, values, errors);
+    // The core texts are generated into the core package, but speak to the same parents.
+    auto checked = features;
+    for (auto &table : readCore(tables, catalogue, errors))
+        checked.push_back(std::move(table));
     if (errors.empty())
-        l10n_gen::checkGlossaries(tables / "glossary", catalogue, features, errors);
+        l10n_gen::checkGlossaries(tables / "glossary", catalogue, checked, errors);
     if (!errors.empty())
         return report(errors, "the message tables");
 

@@ -93,6 +93,25 @@ bool lacksDirectionMark(const std::string &language, const std::string &text)
     });
 }
 
+bool splitsPercent(const std::string &language, const std::string &text)
+{
+    if (language != "ar")
+        return false;
+    static const std::string isolate = "\u2068", popIsolate = "\u2069";
+    for (const std::string sign : { std::string("%"), std::string("\u066A") }) {
+        const std::string after = "}" + sign;
+        for (size_t at = text.find(after); at != std::string::npos; at = text.find(after, at + 1)) {
+            const size_t open = text.rfind('{', at);
+            const bool opened = open != std::string::npos && open >= isolate.size()
+                && text.compare(open - isolate.size(), isolate.size(), isolate) == 0;
+            const bool closed = text.compare(at + after.size(), popIsolate.size(), popIsolate) == 0;
+            if (!opened || !closed)
+                return true;
+        }
+    }
+    return false;
+}
+
 std::string joinedPlaceholders(const std::vector<std::string> &placeholders)
 {
     if (placeholders.empty())

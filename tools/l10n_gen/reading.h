@@ -38,6 +38,11 @@ bool hasControlCharacter(const std::string &text);
 // wrong order; it must begin with a right-to-left mark (U+200F).
 bool lacksDirectionMark(const std::string &language, const std::string &text);
 
+// A number and its percent sign ("{1}%") in a right-to-left text are split by
+// the bidirectional order ("57 البطارية%") unless they stand in an isolate of
+// their own (U+2068 {1}% U+2069).
+bool splitsPercent(const std::string &language, const std::string &text);
+
 // Placeholders for a message: "{1} {2}", or "none".
 std::string joinedPlaceholders(const std::vector<std::string> &placeholders);
 

@@ -299,6 +299,8 @@ Language readLanguage(const RawLanguage &raw, const std::vector<Message> &messag
             const auto formWhere = counted ? keyWhere + " (" + rules->forms[f].name + ")" : keyWhere;
             if (lacksDirectionMark(raw.code, (*sources)[f]))
                 errors.add(formWhere + " begins left to right: start it with a right-to-left mark (U+200F)");
+            if (splitsPercent(raw.code, (*sources)[f]))
+                errors.add(formWhere + " splits a number from its percent sign: write it as U+2068 {n}% U+2069");
             auto scanned = scanText((*sources)[f], message, values, formWhere, errors);
             stored.push_back(scanned ? scanned->stored : std::string());
             shown.push_back(scanned ? std::optional(scanned->placeholders) : std::nullopt);

@@ -1,4 +1,4 @@
-#include "tv/tv_texts.h"
+#include "devices/tv_texts.h"
 
 #include "feature_tables.h"
 

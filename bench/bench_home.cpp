@@ -223,7 +223,7 @@ struct Session {
     }
     bool liveReady() const
     {
-        return store.liveSocket() && store.liveSocket()->readiness() == LiveSocket::Readiness::ready;
+        return store.live().socket() && store.live().socket()->readiness() == LiveSocket::Readiness::ready;
     }
     Dashboard *dashboard() const { return qobject_cast<Dashboard *>(home->content()); }
 

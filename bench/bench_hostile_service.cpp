@@ -351,7 +351,7 @@ struct Session {
     }
     bool liveReady() const
     {
-        return store.liveSocket() && store.liveSocket()->readiness() == LiveSocket::Readiness::ready;
+        return store.live().socket() && store.live().socket()->readiness() == LiveSocket::Readiness::ready;
     }
 
     Api api;
@@ -399,10 +399,10 @@ Figures runCase(const QString &name, Session &s, ServiceProcess &service, Watchd
                         .arg(sentenceOf(s.store.loadFailure()), s.banner->isVisible() ? s.banner->text() : QString())
                         .arg(s.store.devices().size());
     } else if (live) {
-        const quint64 socket = s.store.liveSocket() ? s.store.liveSocket()->serial() : 0;
+        const quint64 socket = s.store.live().socket() ? s.store.live().socket()->serial() : 0;
         service.command(QStringLiteral("live ") + name);
         settle(3000);
-        const bool replaced = !s.store.liveSocket() || s.store.liveSocket()->serial() != socket;
+        const bool replaced = !s.store.live().socket() || s.store.live().socket()->serial() != socket;
         if (!droppedNote().isEmpty())
             f.outcome = QStringLiteral("dropped by the store (%1)").arg(droppedNote().section(QStringLiteral(": "), 1));
         else if (replaced)
@@ -446,7 +446,7 @@ Figures runCase(const QString &name, Session &s, ServiceProcess &service, Watchd
     if (name == QLatin1String("name-limit") && s.store.devices().first().name == nameBefore)
         f.outcome += QStringLiteral(" (and read again from the service)");
     // A reconnect still waiting would replace the socket in the next case.
-    if (!waitUntil([&] { return s.liveReady() && !s.store.reconnectPending(); }, 60'000))
+    if (!waitUntil([&] { return s.liveReady() && !s.store.live().reconnectPending(); }, 60'000))
         out() << "(the live channel did not come back after " << name << ")" << Qt::endl;
     settle(500);
     return f;

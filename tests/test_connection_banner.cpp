@@ -81,7 +81,7 @@ private Q_SLOTS:
         WindowBanner banner;
         auto follower = std::make_unique<ConnectionBanner>(store, &banner);
         run(store.load());
-        QTRY_VERIFY(store.liveSocket() && store.liveSocket()->readiness() == LiveSocket::Readiness::ready);
+        QTRY_VERIFY(store.live().socket() && store.live().socket()->readiness() == LiveSocket::Readiness::ready);
         settle();
         QVERIFY(banner.isHidden());
         const qsizetype known = store.devices().size();
@@ -131,7 +131,7 @@ private Q_SLOTS:
         WindowBanner banner;
         ConnectionBanner follower(store, &banner);
         run(store.load());
-        QTRY_VERIFY(store.liveSocket() && store.liveSocket()->readiness() == LiveSocket::Readiness::ready);
+        QTRY_VERIFY(store.live().socket() && store.live().socket()->readiness() == LiveSocket::Readiness::ready);
         settle();
         const QList<Device> known = store.devices();
         QVERIFY(banner.isHidden());

@@ -68,7 +68,7 @@ struct LiveRig {
         run(store->load());
         if (!QTest::qWaitFor(
                 [this] {
-                    return store->liveSocket() && store->liveSocket()->readiness() == LiveSocket::Readiness::ready;
+                    return store->live().socket() && store->live().socket()->readiness() == LiveSocket::Readiness::ready;
                 },
                 5000))
             qFatal("the live channel did not open");

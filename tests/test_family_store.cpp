@@ -89,9 +89,9 @@ private Q_SLOTS:
         QCOMPARE(h.store->role(), MemberRole::owner);
         QVERIFY(!h.store->perms());
         QVERIFY(!h.store->selected());
-        QCOMPARE(h.store->backoffSeconds(), 10);
+        QCOMPARE(h.store->live().backoffSeconds(), 10);
         QVERIFY(h.store->canEdit());
-        QVERIFY(!h.store->liveSocket()); // the session starts the load
+        QVERIFY(!h.store->live().socket()); // the session starts the load
     }
 
     void loadsTheWholeDocument()
@@ -123,8 +123,8 @@ private Q_SLOTS:
         QTRY_COMPARE(h.notifications, 2); // the load, then the invitations
 
         // The load ends by bringing the channel up: the main socket and one per shared family.
-        QVERIFY(h.store->liveSocket());
-        QCOMPARE(h.store->sharedSocketFamilies(), (QStringList { "fam-a", "fam-b" }));
+        QVERIFY(h.store->live().socket());
+        QCOMPARE(h.store->live().sharedSocketFamilies(), (QStringList { "fam-a", "fam-b" }));
         QCOMPARE(h.service->control().bodies("GET", "/v1/family/invitations").size(), 1);
     }
 
@@ -167,8 +167,8 @@ private Q_SLOTS:
         QCOMPARE(h.store->pendingRequests().size(), 2);
         QVERIFY(h.store->locations().isEmpty());
         // The channel still comes up, for the shared family now listed.
-        QVERIFY(h.store->liveSocket());
-        QCOMPARE(h.store->sharedSocketFamilies(), QStringList { "fam-z" });
+        QVERIFY(h.store->live().socket());
+        QCOMPARE(h.store->live().sharedSocketFamilies(), QStringList { "fam-z" });
     }
 
     void aDocumentWithoutRequestsKeepsTheOldOnes()
@@ -225,7 +225,7 @@ private Q_SLOTS:
         if (!error.isEmpty())
             QCOMPARE(*h.store->loadError(), error);
         QVERIFY(!h.store->loading());
-        QVERIFY(h.store->liveSocket()); // live messages and the next load can repair the state
+        QVERIFY(h.store->live().socket()); // live messages and the next load can repair the state
 
         // The next good load clears the error.
         h.serve("full.json");
@@ -795,7 +795,7 @@ private Q_SLOTS:
         h.clock.advance(30'000);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a live message was dropped"));
         socket->deliver(QStringLiteral("{not json"));
-        QCOMPARE(h.store->lastMessageAt(), h.clock.now());
+        QCOMPARE(h.store->live().lastMessageAt(), h.clock.now());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a live message was dropped"));
         socket->deliver(QStringLiteral(R"({"t":"chat","message":"text"})"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a live message was dropped"));
@@ -804,7 +804,7 @@ private Q_SLOTS:
         // The socket keeps listening.
         socket->deliver(QStringLiteral(R"({"t":"removed","deviceId":"d-tab"})"));
         QVERIFY(!h.device("d-tab"));
-        QCOMPARE(h.store->liveSocket(), socket);
+        QCOMPARE(h.store->live().socket(), socket);
     }
 
     // A "device" message replaces the whole record: one that lacks a part of
@@ -967,14 +967,14 @@ private Q_SLOTS:
         h.store->dispose();
         QVERIFY(h.store->isDisposed());
         QVERIFY(!h.store->hasListeners());
-        QVERIFY(!h.store->liveSocket());
-        QVERIFY(h.store->sharedSocketFamilies().isEmpty());
+        QVERIFY(!h.store->live().socket());
+        QVERIFY(h.store->live().sharedSocketFamilies().isEmpty());
         QVERIFY(!main || main->closed);
         // Work in flight may finish; it notifies nobody.
         const int before = h.notifications;
         run(h.store->load());
         QCOMPARE(h.notifications, before);
-        QVERIFY(!h.store->liveSocket());
+        QVERIFY(!h.store->live().socket());
     }
 
     void resetShowsLoadingAndReopens()
@@ -991,8 +991,8 @@ private Q_SLOTS:
         QVERIFY(sawLoading);
         QVERIFY(!h.store->loading());
         QVERIFY(!h.store->selectedId());
-        QVERIFY(h.store->liveSocket() && h.store->liveSocket()->serial() != old);
-        QCOMPARE(h.store->sharedSocketFamilies().size(), 2);
+        QVERIFY(h.store->live().socket() && h.store->live().socket()->serial() != old);
+        QCOMPARE(h.store->live().sharedSocketFamilies().size(), 2);
     }
 
     // The store (with its group store) destroyed while a request is in flight:

@@ -54,7 +54,7 @@ struct Session {
     }
     bool mainReady() const
     {
-        return store->liveSocket() && store->liveSocket()->readiness() == LiveSocket::Readiness::ready;
+        return store->live().socket() && store->live().socket()->readiness() == LiveSocket::Readiness::ready;
     }
     fake::Control &control() { return service->control(); }
 
@@ -122,11 +122,11 @@ private Q_SLOTS:
         QCOMPARE(s.store->pendingRequests()[0].deviceId, QStringLiteral("dev-an-pc"));
 
         // Heartbeat: "ping" out on both sockets, "pong" back.
-        const Instant beforeTick = s.store->lastMessageAt();
+        const Instant beforeTick = s.store->live().lastMessageAt();
         s.clock.advance(25'000);
         QTRY_VERIFY(s.control().liveReceived(std::nullopt).contains(QStringLiteral("ping")));
         QTRY_VERIFY(s.control().liveReceived(QStringLiteral("fam-lan")).contains(QStringLiteral("ping")));
-        QTRY_VERIFY(s.store->lastMessageAt() > beforeTick);
+        QTRY_VERIFY(s.store->live().lastMessageAt() > beforeTick);
     }
 
     void messagesBothWays()
@@ -146,8 +146,8 @@ private Q_SLOTS:
         QCOMPARE(s.store->unreadChats().value("dev-an-phone"), 1);
 
         // Out: each message on the socket of the family that owns the device.
-        run(s.store->sendLive(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "dev-an-pc" } }));
-        run(s.store->sendLive(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "dev-fam-lan-pc" } }));
+        run(s.store->sender().sendRelay(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "dev-an-pc" } }));
+        run(s.store->sender().sendRelay(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "dev-fam-lan-pc" } }));
         QTRY_VERIFY(
             s.control().liveReceived(std::nullopt).contains(R"({"t":"rc","op":"start","deviceId":"dev-an-pc"})"));
         QTRY_VERIFY(s.control()
@@ -180,8 +180,8 @@ private Q_SLOTS:
 
         // The service cuts every socket: 10 s later the reload brings both back.
         s.control().dropSockets();
-        QTRY_VERIFY(!s.store->liveSocket());
-        QVERIFY(s.store->reconnectPending());
+        QTRY_VERIFY(!s.store->live().socket());
+        QVERIFY(s.store->live().reconnectPending());
         s.clock.advance(10'000);
         QTRY_VERIFY(s.mainReady());
         QTRY_COMPARE(s.control().acceptedSockets(std::nullopt), 2);
@@ -215,7 +215,7 @@ private Q_SLOTS:
         QTRY_VERIFY(s.store->offline());
         QVERIFY(*s.store->offlineSince() == s.clock.now());
         s.clock.advance(10'000); // the reconnect finds nobody: the delay doubles
-        QTRY_VERIFY(s.store->reconnectPending() && s.store->backoffSeconds() == 40);
+        QTRY_VERIFY(s.store->live().reconnectPending() && s.store->live().backoffSeconds() == 40);
         QVERIFY(s.store->offline());
 
         fake::FakeService::Options options;
@@ -231,7 +231,7 @@ private Q_SLOTS:
         for (const auto &r : s.control().requests())
             reads += r.method == "GET" && r.path == QLatin1String("/v1/family");
         QCOMPARE(reads, 1);
-        QVERIFY(!s.store->reconnectPending());
+        QVERIFY(!s.store->live().reconnectPending());
         // What changed while it was down reaches the store (and the views that follow it).
         QTRY_VERIFY(std::any_of(s.store->shared().begin(), s.store->shared().end(),
             [](const SharedFamily &f) { return f.familyId == QLatin1String("fam-lan"); }));
@@ -242,7 +242,7 @@ private Q_SLOTS:
         const std::function<void()> returns[] = {
             [&s] {
                 s.clock.jump(5 * 60'000);
-                s.clock.advance(FamilyStore::heartbeatMs - 10'000);
+                s.clock.advance(LiveConnection::heartbeatMs - 10'000);
             },
             [&s] { run(s.store->refreshOnResume()); },
         };
@@ -251,7 +251,7 @@ private Q_SLOTS:
             s.control().dropSockets();
             QTRY_VERIFY(s.store->offline());
             s.clock.advance(10'000);
-            QTRY_VERIFY(s.store->reconnectPending());
+            QTRY_VERIFY(s.store->live().reconnectPending());
             s.control().refuseSockets(false);
             comeBack();
             QTRY_VERIFY(!s.store->offline());
@@ -264,8 +264,8 @@ private Q_SLOTS:
         run(s.store->load());
         QCOMPARE(s.store->loadError(), QStringLiteral("Please sign in again."));
         // The socket is refused as well and waits for its reconnect.
-        QTRY_VERIFY(s.store->reconnectPending());
-        QVERIFY(!s.store->liveSocket());
+        QTRY_VERIFY(s.store->live().reconnectPending());
+        QVERIFY(!s.store->live().socket());
         QCOMPARE(s.control().openSockets(), 0);
     }
 };

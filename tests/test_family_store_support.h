@@ -215,7 +215,7 @@ struct Harness {
                 return &d;
         return nullptr;
     }
-    FakeLiveSocket *mainSocket() const { return dynamic_cast<FakeLiveSocket *>(store->liveSocket()); }
+    FakeLiveSocket *mainSocket() const { return dynamic_cast<FakeLiveSocket *>(store->live().socket()); }
     void live(const Json &message, const std::optional<QString> &family = std::nullopt)
     {
         store->onLive(QString::fromUtf8(json::dump(message)), family);

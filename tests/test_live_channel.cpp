@@ -47,7 +47,7 @@ private Q_SLOTS:
         h.serveBody(ownOnly);
         h.load();
         QCOMPARE(h.sockets.urls.size(), size_t(1));
-        QVERIFY(h.store->reconnectPending());
+        QVERIFY(h.store->live().reconnectPending());
 
         for (int delay : { 10, 20, 40, 80, 120, 120 }) {
             const size_t made = h.sockets.urls.size();
@@ -59,17 +59,17 @@ private Q_SLOTS:
             QTRY_COMPARE(h.sockets.urls.size(), made + 1);
             QCOMPARE(familyLoads(h), loads + 1); // each try reloads the family first
             settle();
-            QVERIFY(h.store->reconnectPending());
+            QVERIFY(h.store->live().reconnectPending());
         }
 
         // A socket that becomes ready brings the delay back to 10 s.
         h.sockets.mode = FakeSockets::Mode::open;
         h.clock.advance(120'000);
         QTRY_VERIFY(h.mainSocket() && h.mainSocket()->readiness() == LiveSocket::Readiness::ready);
-        QCOMPARE(h.store->backoffSeconds(), 10);
+        QCOMPARE(h.store->live().backoffSeconds(), 10);
         const size_t made = h.sockets.urls.size();
         h.mainSocket()->end();
-        QVERIFY(!h.store->liveSocket());
+        QVERIFY(!h.store->live().socket());
         h.clock.advance(9'999);
         settle();
         QCOMPARE(h.sockets.urls.size(), made);
@@ -83,20 +83,20 @@ private Q_SLOTS:
         h.serveBody(ownOnly);
         h.load();
         h.mainSocket()->end();
-        QVERIFY(h.store->reconnectPending());
-        QCOMPARE(h.store->backoffSeconds(), 20);
+        QVERIFY(h.store->live().reconnectPending());
+        QCOMPARE(h.store->live().backoffSeconds(), 20);
         // While it waits, sockets that fail and a send that gives up schedule nothing more.
         h.sockets.mode = FakeSockets::Mode::fail;
-        auto send = start(h.store->sendLive(Json { { "t", "rc" }, { "deviceId", "d-pc" } }));
+        auto send = start(h.store->sender().sendRelay(Json { { "t", "rc" }, { "deviceId", "d-pc" } }));
         QTRY_VERIFY(send->done);
         QVERIFY(send->error);
         QCOMPARE(h.sockets.urls.size(), size_t(3));
-        QCOMPARE(h.store->backoffSeconds(), 20);
+        QCOMPARE(h.store->live().backoffSeconds(), 20);
         const int loads = familyLoads(h);
         h.clock.advance(10'000);
         QTRY_COMPARE(familyLoads(h), loads + 1);
         // The reload's reply and the failed socket come a few loop turns later.
-        QTRY_COMPARE(h.store->backoffSeconds(), 40);
+        QTRY_COMPARE(h.store->live().backoffSeconds(), 40);
         settle();
         QCOMPARE(familyLoads(h), loads + 1);
     }
@@ -113,16 +113,16 @@ private Q_SLOTS:
         // Ticks at 25, 50 and 75 s: 70 s of silence is not yet too long.
         h.clock.advance(70'000);
         settle();
-        QCOMPARE(h.store->liveSocket()->serial(), firstSerial);
+        QCOMPARE(h.store->live().socket()->serial(), firstSerial);
         QCOMPARE(first->sent, (QStringList { "ping", "ping", "ping" }));
         const int loads = familyLoads(h);
         // 95 s after the last message, the tick at 100 s revives.
         h.clock.advance(25'000);
         QVERIFY(first->closed);
-        QTRY_VERIFY(h.store->liveSocket() && h.store->liveSocket()->serial() != firstSerial);
+        QTRY_VERIFY(h.store->live().socket() && h.store->live().socket()->serial() != firstSerial);
         QCOMPARE(familyLoads(h), loads + 1);
-        QTRY_VERIFY(!h.store->reviving());
-        QVERIFY(!h.store->reconnectPending());
+        QTRY_VERIFY(!h.store->live().reviving());
+        QVERIFY(!h.store->live().reconnectPending());
     }
 
     // A revive replaces a socket that went quiet: until the new one is
@@ -160,11 +160,11 @@ private Q_SLOTS:
         h.serve("full.json");
         h.load();
         const auto socketOf = [&]() -> LiveSocket * {
-            return family.isEmpty() ? h.store->liveSocket() : h.store->sharedSocket(family);
+            return family.isEmpty() ? h.store->live().socket() : h.store->live().sharedSocket(family);
         };
         QPointer<LiveSocket> hanging = socketOf();
         QVERIFY(hanging);
-        h.clock.advance(FamilyStore::connectLimitMs - 1);
+        h.clock.advance(LiveConnection::connectLimitMs - 1);
         settle();
         QCOMPARE(socketOf(), hanging.data());
         QVERIFY(!h.store->offline());
@@ -174,10 +174,10 @@ private Q_SLOTS:
         QVERIFY(socketOf() != hanging.data());
         if (family.isEmpty()) {
             QVERIFY(h.store->offline());
-            QVERIFY(h.store->reconnectPending());
+            QVERIFY(h.store->live().reconnectPending());
         } else {
             h.sockets.mode = FakeSockets::Mode::open;
-            h.clock.advance(FamilyStore::sharedRetryMs);
+            h.clock.advance(LiveConnection::sharedRetryMs);
             QTRY_VERIFY(socketOf() && socketOf()->readiness() == LiveSocket::Readiness::ready);
         }
     }
@@ -219,7 +219,7 @@ private Q_SLOTS:
         h.serve("full.json");
         h.load();
         FakeLiveSocket *main = h.mainSocket();
-        QPointer<LiveSocket> sharedA = h.store->sharedSocket(QStringLiteral("fam-a"));
+        QPointer<LiveSocket> sharedA = h.store->live().sharedSocket(QStringLiteral("fam-a"));
         QVERIFY(sharedA);
         const quint64 mainSerial = main->serial(), sharedSerial = sharedA->serial();
         const int loads = familyLoads(h);
@@ -229,11 +229,11 @@ private Q_SLOTS:
         h.clock.advance(25'000);
         QVERIFY(main->closed);
         QVERIFY(!sharedA || static_cast<FakeLiveSocket *>(sharedA.data())->closed);
-        QTRY_VERIFY(h.store->liveSocket() && h.store->liveSocket()->serial() != mainSerial);
-        QTRY_VERIFY(h.store->sharedSocket(QStringLiteral("fam-a"))
-            && h.store->sharedSocket(QStringLiteral("fam-a"))->serial() != sharedSerial);
+        QTRY_VERIFY(h.store->live().socket() && h.store->live().socket()->serial() != mainSerial);
+        QTRY_VERIFY(h.store->live().sharedSocket(QStringLiteral("fam-a"))
+            && h.store->live().sharedSocket(QStringLiteral("fam-a"))->serial() != sharedSerial);
         QCOMPARE(familyLoads(h), loads + 1);
-        QCOMPARE(h.store->sharedSocketFamilies().size(), 2);
+        QCOMPARE(h.store->live().sharedSocketFamilies().size(), 2);
     }
 
     void oneSocketPerFamily()
@@ -242,7 +242,7 @@ private Q_SLOTS:
         h.serve("full.json");
         // Loads, resumes and sends that overlap still leave one socket per family.
         const std::vector<std::shared_ptr<Outcome<Nothing>>> tasks { start(h.store->load()), start(h.store->load()),
-            start(h.store->sendLive(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "d-pc" } })),
+            start(h.store->sender().sendRelay(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "d-pc" } })),
             start(h.store->refreshOnResume()) };
         QTRY_VERIFY(std::all_of(tasks.begin(), tasks.end(), [](const auto &t) { return t->done; }));
         settle();
@@ -258,7 +258,7 @@ private Q_SLOTS:
         parsed["shared"].erase(1);
         h.serveBody(json::dump(parsed));
         h.load();
-        QCOMPARE(h.store->sharedSocketFamilies(), QStringList { "fam-a" });
+        QCOMPARE(h.store->live().sharedSocketFamilies(), QStringList { "fam-a" });
         QCOMPARE(h.sockets.openCount(QStringLiteral("fam-b")), 0);
     }
 
@@ -268,7 +268,7 @@ private Q_SLOTS:
         h.serve("full.json");
         h.load();
         FakeLiveSocket *main = h.mainSocket();
-        auto fam = [&](const char *id) { return h.store->sharedSocket(QString::fromLatin1(id)); };
+        auto fam = [&](const char *id) { return h.store->live().sharedSocket(QString::fromLatin1(id)); };
         const quint64 aSerial = fam("fam-a")->serial();
         // fam-b is no longer shared by the time it is found silent.
         Json parsed = json::parse(fixture("full.json"));
@@ -288,7 +288,7 @@ private Q_SLOTS:
         QTRY_VERIFY(fam("fam-a") && fam("fam-a")->serial() != aSerial);
         settle();
         QVERIFY(!fam("fam-b"));
-        QCOMPARE(h.store->liveSocket(), static_cast<LiveSocket *>(main)); // the main socket was not silent
+        QCOMPARE(h.store->live().socket(), static_cast<LiveSocket *>(main)); // the main socket was not silent
     }
 
     void aLostSharedSocketIsRetriedOnce()
@@ -296,34 +296,34 @@ private Q_SLOTS:
         Harness h;
         h.serve("full.json");
         h.load();
-        static_cast<FakeLiveSocket *>(h.store->sharedSocket(QStringLiteral("fam-a")))->end();
-        QVERIFY(!h.store->sharedSocket(QStringLiteral("fam-a")));
+        static_cast<FakeLiveSocket *>(h.store->live().sharedSocket(QStringLiteral("fam-a")))->end();
+        QVERIFY(!h.store->live().sharedSocket(QStringLiteral("fam-a")));
         h.clock.advance(14'999);
         settle();
-        QVERIFY(!h.store->sharedSocket(QStringLiteral("fam-a")));
+        QVERIFY(!h.store->live().sharedSocket(QStringLiteral("fam-a")));
         h.clock.advance(1);
-        QTRY_VERIFY(h.store->sharedSocket(QStringLiteral("fam-a")));
+        QTRY_VERIFY(h.store->live().sharedSocket(QStringLiteral("fam-a")));
         QCOMPARE(h.sockets.openCount(QStringLiteral("fam-a")), 1);
     }
 
-    void sendLiveRoutes()
+    void relayMessagesRouteByFamily()
     {
         Harness h;
         h.serve("full.json");
         h.load();
         h.live(Json::parse(R"({"t":"rc","op":"started","sid":"s-9"})"), QStringLiteral("fam-b"));
         auto *main = h.mainSocket();
-        auto *a = static_cast<FakeLiveSocket *>(h.store->sharedSocket(QStringLiteral("fam-a")));
-        auto *b = static_cast<FakeLiveSocket *>(h.store->sharedSocket(QStringLiteral("fam-b")));
+        auto *a = static_cast<FakeLiveSocket *>(h.store->live().sharedSocket(QStringLiteral("fam-a")));
+        auto *b = static_cast<FakeLiveSocket *>(h.store->live().sharedSocket(QStringLiteral("fam-b")));
 
         const Json toShared { { "t", "rc" }, { "op", "start" }, { "deviceId", "a-pc" } };
-        run(h.store->sendLive(toShared));
+        run(h.store->sender().sendRelay(toShared));
         const Json toOwn { { "t", "rc" }, { "op", "start" }, { "deviceId", "d-pc" } };
-        run(h.store->sendLive(toOwn));
+        run(h.store->sender().sendRelay(toOwn));
         const Json bySession { { "t", "rc" }, { "op", "signal" }, { "sid", "s-9" } };
-        run(h.store->sendLive(bySession));
-        const Json unknown { { "t", "dial" }, { "op", "decline" }, { "deviceId", "nobody" }, { "sid", "s-404" } };
-        run(h.store->sendLive(unknown));
+        run(h.store->sender().sendRelay(bySession));
+        const Json unknown { { "t", "rc" }, { "op", "signal" }, { "deviceId", "nobody" }, { "sid", "s-404" } };
+        run(h.store->sender().sendRelay(unknown));
 
         QCOMPARE(messagesSent(a), QStringList { QString::fromUtf8(json::dump(toShared)) });
         QCOMPARE(messagesSent(b), QStringList { QString::fromUtf8(json::dump(bySession)) });
@@ -340,10 +340,10 @@ private Q_SLOTS:
         const quint64 oldSerial = old->serial();
         h.clock.advance(41'000);
         const Json message { { "t", "rc" }, { "op", "start" }, { "deviceId", "d-pc" } };
-        run(h.store->sendLive(message));
+        run(h.store->sender().sendRelay(message));
         QVERIFY(old->closed);
         QVERIFY(messagesSent(old).isEmpty());
-        QVERIFY(h.store->liveSocket()->serial() != oldSerial);
+        QVERIFY(h.store->live().socket()->serial() != oldSerial);
         QCOMPARE(messagesSent(h.mainSocket()), QStringList { QString::fromUtf8(json::dump(message)) });
     }
 
@@ -353,7 +353,7 @@ private Q_SLOTS:
         h.sockets.mode = FakeSockets::Mode::hang; // the network is gone: nothing ever connects
         h.serveBody(ownOnly);
         h.load();
-        auto send = start(h.store->sendLive(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "d-pc" } }));
+        auto send = start(h.store->sender().sendRelay(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "d-pc" } }));
         settle();
         QVERIFY(!send->done);
         h.clock.advance(8'000); // first attempt waits 8 s
@@ -368,15 +368,15 @@ private Q_SLOTS:
             QCOMPARE(e.statusCode(), 0);
             QCOMPARE(e.message(), QStringLiteral("No internet connection. Please try again later."));
         }
-        QVERIFY(!h.store->liveSocket());
+        QVERIFY(!h.store->live().socket());
 
         // Giving up schedules the usual reconnect: status, chat and calls resume
         // without a restart once the network is back.
-        QVERIFY(h.store->reconnectPending());
+        QVERIFY(h.store->live().reconnectPending());
         h.sockets.mode = FakeSockets::Mode::open;
         h.clock.advance(10'000);
         QTRY_VERIFY(h.mainSocket() && h.mainSocket()->readiness() == LiveSocket::Readiness::ready);
-        QVERIFY(h.store->hasHeartbeat());
+        QVERIFY(h.store->live().hasHeartbeat());
         h.mainSocket()->deliver(QStringLiteral(R"({"t":"status","deviceId":"d-pc","status":{"todayMin":7}})"));
         QCOMPARE(h.store->devices()[0].status.todayMin, 7);
     }
@@ -387,10 +387,10 @@ private Q_SLOTS:
         h.serve("full.json");
         h.load();
         h.sockets.mode = FakeSockets::Mode::hang;
-        h.store->sharedSocket(QStringLiteral("fam-a"))->close(); // the connection ends
+        h.store->live().sharedSocket(QStringLiteral("fam-a"))->close(); // the connection ends
         settle(); // the store saw the end: the socket is dropped, a retry waits 15 s
-        QVERIFY(!h.store->sharedSocket(QStringLiteral("fam-a")));
-        auto send = start(h.store->sendLive(Json { { "t", "rc" }, { "deviceId", "a-pc" } }));
+        QVERIFY(!h.store->live().sharedSocket(QStringLiteral("fam-a")));
+        auto send = start(h.store->sender().sendRelay(Json { { "t", "rc" }, { "deviceId", "a-pc" } }));
         settle();
         h.clock.advance(8'000);
         settle();
@@ -410,10 +410,10 @@ private Q_SLOTS:
         h.mainSocket()->end(); // one drop: the next delay would be 20 s
         h.clock.advance(10'000);
         QTRY_VERIFY(h.mainSocket());
-        QCOMPARE(h.store->backoffSeconds(), 20);
+        QCOMPARE(h.store->live().backoffSeconds(), 20);
         // The socket never became ready, so the heartbeat's ping cannot go out.
         h.clock.advance(25'000);
-        QVERIFY(!h.store->liveSocket());
+        QVERIFY(!h.store->live().socket());
         const size_t made = h.sockets.urls.size();
         h.clock.advance(9'999);
         settle();
@@ -433,13 +433,13 @@ private Q_SLOTS:
         int loads = familyLoads(h);
         run(h.store->refreshOnResume());
         QCOMPARE(familyLoads(h), loads + 1);
-        QCOMPARE(h.store->liveSocket()->serial(), first);
+        QCOMPARE(h.store->live().socket()->serial(), first);
 
         h.clock.advance(41'000);
         loads = familyLoads(h);
         run(h.store->refreshOnResume());
         QCOMPARE(familyLoads(h), loads + 1);
-        QVERIFY(h.store->liveSocket()->serial() != first);
+        QVERIFY(h.store->live().socket()->serial() != first);
     }
 
     void aDisposedStoreStopsReconnecting()
@@ -448,7 +448,7 @@ private Q_SLOTS:
         h.sockets.mode = FakeSockets::Mode::fail;
         h.serve("full.json");
         h.load();
-        QVERIFY(h.store->reconnectPending());
+        QVERIFY(h.store->live().reconnectPending());
         h.store->dispose();
         const int loads = familyLoads(h);
         const size_t made = h.sockets.urls.size();

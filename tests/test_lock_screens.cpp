@@ -478,7 +478,7 @@ private Q_SLOTS:
         // A dropped socket is still replaced after its 10-second delay.
         h.sockets.of().back()->fail();
         settle();
-        QVERIFY(h.store->reconnectPending());
+        QVERIFY(h.store->live().reconnectPending());
         const size_t made = h.sockets.urls.size();
         h.clock.advance(10 * second);
         QTRY_COMPARE(h.sockets.urls.size(), made + 1);

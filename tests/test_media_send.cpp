@@ -219,7 +219,7 @@ private Q_SLOTS:
         nav.setRootPage(new QWidget);
         call::IncomingCalls calls(rtc::SessionContext::of(*live.store), [&nav] { return &nav; });
         calls.start();
-        QVERIFY(waitUntil([&] { return live.store->liveSocket() != nullptr; }, 30000));
+        QVERIFY(waitUntil([&] { return live.store->live().socket() != nullptr; }, 30000));
         settle();
         const QString id = live.service->dials().ring(CallPcId, true);
         QVERIFY(waitUntil([&] { return nav.depth() == 2; }, 30000));

@@ -188,11 +188,7 @@ void FamilyStore::markChatRead(const QString &deviceId)
 
 QCoro::Task<void> FamilyStore::declineDial(QString deviceId, QString callId)
 {
-    try {
-        co_await sendLive(body("t", "dial", "op", "decline", "deviceId", json::str(deviceId), "id", json::str(callId)));
-    } catch (const std::exception &) {
-        // The child's ring times out on its own.
-    }
+    return m_sender->declineDial(std::move(deviceId), std::move(callId));
 }
 
 } // namespace hvt

@@ -57,7 +57,8 @@ FamilyStore::FamilyStore(Api &api, Clock &clock, QObject *parent)
     , m_groupEvents(this)
     , m_dialEvents(this)
     , m_shotEvents(this)
-    , m_lastMessageAt(clock.now())
+    , m_live(std::make_unique<LiveConnection>(api, clock, static_cast<LiveConnection::Host &>(*this)))
+    , m_sender(std::make_unique<LiveRouter>(*this, *m_live))
 {
 }
 
@@ -75,20 +76,14 @@ QCoro::Task<Json> FamilyStore::request(
     try {
         reply = co_await m_api.call(std::move(method), std::move(path), std::move(body), std::move(query));
     } catch (const NetworkError &e) {
+        // When the live channel was silent all that while too, the service
+        // hangs, and the channel is revived (the app shows offline until it is back).
         if (self && e.code() == QNetworkReply::TimeoutError)
-            noteUnanswered(sentAt);
+            m_live->noteUnanswered(sentAt);
         throw;
     }
     throwIfGone(self);
     co_return std::move(*reply);
-}
-
-void FamilyStore::noteUnanswered(const Instant &sentAt)
-{
-    if (m_disposed || !m_liveSocket || offline() || m_reviving || sentAt < m_lastMessageAt)
-        return;
-    qCWarning(lcStore, "the service answers neither a request nor on the live channel: reviving the channel");
-    reviveNow();
 }
 
 void FamilyStore::notify(const StoreChange &change)
@@ -109,17 +104,9 @@ void FamilyStore::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    if (m_liveSocket)
-        m_liveSocket->disconnect(this);
-    m_heartbeat.reset();
     if (m_groups)
         m_groups->dispose();
-    m_connectLimit.reset();
-    m_liveSocket.reset();
-    dropAllShared();
-    m_reconnectTimer.reset();
-    m_wakeWatch.reset();
-    m_sharedRetries.clear();
+    m_live->dispose();
     disconnect(this, &FamilyStore::changed, nullptr, nullptr);
     disconnect(this, &FamilyStore::updated, nullptr, nullptr);
 }
@@ -136,7 +123,7 @@ QCoro::Task<void> FamilyStore::load()
         FamilyDocument read = co_await readDocument(std::move(document));
         throwIfGone(self);
         applyFamilyDocument(std::move(read));
-        m_reloadWhenBack = false;
+        m_live->noteFamilyRead();
     } catch (const Cancelled &) {
         throw;
     } catch (const ApiException &e) {
@@ -154,8 +141,11 @@ QCoro::Task<void> FamilyStore::load()
     notify(StoreChange::family(change_area::all));
     if (m_disposed)
         co_return;
-    startConnectLive();
-    syncSharedLive();
+    m_live->start();
+    TextSet shared;
+    for (const auto &f : m_shared)
+        shared.insert(f.familyId);
+    m_live->syncShared(shared);
     startLoadInvitations();
 }
 
@@ -169,6 +159,11 @@ QCoro::Task<FamilyDocument> FamilyStore::readDocument(Json document)
     auto reading = offThread([document = std::move(document), now] { return readFamilyDocument(document, now); });
     FamilyDocument read = co_await reading;
     co_return read;
+}
+
+QCoro::Task<void> FamilyStore::reload()
+{
+    return load();
 }
 
 void FamilyStore::startLoad()
@@ -399,13 +394,7 @@ bool FamilyStore::can(const Device &device, const QString &key) const
 QCoro::Task<void> FamilyStore::reset()
 {
     QPointer<FamilyStore> self(this);
-    // The heartbeat stays until the next socket's replaces it; it ignores a
-    // socket that is no longer current.
-    if (m_liveSocket)
-        m_liveSocket->disconnect(this);
-    m_connectLimit.reset();
-    m_liveSocket.reset();
-    dropAllShared();
+    m_live->closeForReset();
     m_selectedId.reset();
     m_loading = true;
     notify(StoreChange::family(change_area::all));

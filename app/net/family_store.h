@@ -17,11 +17,13 @@
 #include "device.h"
 #include "errors.h"
 #include "json_support.h"
+#include "live_events.h"
 #include "net/device_location.h"
 #include "net/event_stream.h"
 #include "net/family_document.h"
 #include "net/family_records.h"
-#include "net/live_socket.h"
+#include "net/live_connection.h"
+#include "net/live_sender.h"
 #include "net/store_change.h"
 #include "usage_day.h"
 
@@ -66,22 +68,9 @@ struct HistoryDays {
 // the start's first.
 QStringList utcDaysFor(const QDate &date);
 
-class FamilyStore : public QObject {
+class FamilyStore : public QObject, private LiveConnection::Host {
     Q_OBJECT
 public:
-    static constexpr qint64 heartbeatMs = 25'000;
-    static constexpr qint64 sleepGapMs = 60'000;
-    static constexpr qint64 silenceMs = 70'000;
-    static constexpr qint64 staleMs = 40'000;
-    static constexpr qint64 readyWaitMs = 8'000;
-    static constexpr int sendAttempts = 2;
-    static constexpr int firstBackoffSeconds = 10;
-    static constexpr int maxBackoffSeconds = 120;
-    static constexpr qint64 sharedRetryMs = 15'000;
-    // A socket not ready this long after it was opened is given up (and the
-    // main one counts as offline): a service that accepts the connection and
-    // then says nothing must not leave the channel connecting forever.
-    static constexpr qint64 connectLimitMs = 15'000;
     // The requests are read again on demand at most this often.
     static constexpr qint64 requestsRereadMs = 10'000;
 
@@ -121,23 +110,15 @@ public:
     const TextSet &removedIds() const { return m_removedIds; }
     const QList<SharedFamily> &sharedListed() const { return m_sharedListed; }
 
-    // Live-channel state, for the views that show it and for tests.
-    LiveSocket *liveSocket() const { return m_liveSocket.get(); }
-    LiveSocket *sharedSocket(const QString &familyId) const;
-    QStringList sharedSocketFamilies() const;
-    std::optional<Instant> sharedLastMessageAt(const QString &familyId) const;
-    int backoffSeconds() const { return m_backoffSeconds; }
-    bool reconnectPending() const { return m_reconnectPending; }
-    const Instant &lastMessageAt() const { return m_lastMessageAt; }
-    bool reviving() const { return m_reviving; }
-    bool hasHeartbeat() const { return bool(m_heartbeat); }
+    // The live channel's state, for the views that show it and for tests.
+    const LiveConnection &live() const { return *m_live; }
     // Offline from the moment the main socket was lost or could not be opened
     // until a new one is ready: the views then show the family as last known.
-    bool offline() const { return m_offlineSince.has_value(); }
-    const std::optional<Instant> &offlineSince() const { return m_offlineSince; }
+    bool offline() const { return m_live->offline(); }
+    const std::optional<Instant> &offlineSince() const { return m_live->offlineSince(); }
     // Reconnects at once instead of waiting out the backoff ("Retry now", the
     // window coming back, a wake from sleep). Does nothing while online.
-    void retryNow();
+    void retryNow() { m_live->retryNow(); }
     // Listeners of `changed` or `updated`; none after disposal, and then the channel stops reconnecting.
     bool hasListeners() const;
     bool isDisposed() const { return m_disposed; }
@@ -277,16 +258,15 @@ public:
     // --- live channel -----------------------------------------------------------
     // Called whenever the application is resumed: revives a main socket that has
     // been silent too long, otherwise reloads.
-    QCoro::Task<void> refreshOnResume();
-    // Sends one message on the socket of the family that owns its device or
-    // session. Throws ApiException with status 0 when no socket could be used.
-    QCoro::Task<void> sendLive(Json message);
+    QCoro::Task<void> refreshOnResume() { return m_live->refreshOnResume(); }
+    // What the app sends on the live channel.
+    LiveSender &sender() { return *m_sender; }
 
     // One received live text, as a socket hands it over; `familyId` for a shared
-    // family's socket. Throws on a malformed message or one larger than the
-    // service limits allow (the socket's listener reports and drops it). A
-    // "device" message whose record lacks a part a device must have is
-    // malformed: the device stays as it was.
+    // family's socket. Read into a typed event (decodeLiveEvent), which throws
+    // on a malformed message or one larger than the service limits allow (the
+    // socket's listener reports and drops it); a "device" message whose record
+    // lacks a part a device must have is malformed: the device stays as it was.
     void onLive(const QString &text, const std::optional<QString> &familyId = std::nullopt);
 
 Q_SIGNALS:
@@ -297,26 +277,10 @@ Q_SIGNALS:
 private:
     friend class GroupStore; // its requests go through request()
 
-    struct Heartbeat {
-        std::unique_ptr<Timer> timer;
-        quint64 socketSerial = 0;
-        int ticks = 0;
-        Instant lastTick;
-    };
-    struct SharedLink {
-        LiveSocketPtr socket;
-        std::optional<Instant> lastMessageAt;
-        std::unique_ptr<Timer> connectLimit;
-    };
-
     // The reply of one REST call. Throws Cancelled when the store went away
     // while the call was in flight.
     QCoro::Task<Json> request(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
         std::optional<QList<std::pair<QString, QString>>> query = std::nullopt);
-    // A request of ours got no answer in time: when the live channel was
-    // silent all that while too, the service hangs, and the channel is revived
-    // (which shows the app offline until it is back).
-    void noteUnanswered(const Instant &sentAt);
     void notify(const StoreChange &change);
     QCoro::Task<FamilyDocument> readDocument(Json document);
     // Takes what was read, then throws the read's failure, if any.
@@ -327,41 +291,22 @@ private:
     void startLoad();
     void startLoadInvitations();
 
-    // Live connections.
-    QCoro::Task<void> connectLive();
-    void startConnectLive();
-    void listenLive(LiveSocket *socket);
-    void dropLive(quint64 socketSerial, bool quick = false);
-    void closeLive();
-    void startHeartbeat(quint64 socketSerial);
-    // Gives the socket connectLimitMs to become ready, then `giveUp`.
-    std::unique_ptr<Timer> limitConnect(LiveSocket *socket, std::function<void(quint64 serial)> giveUp);
-    void heartbeatTick();
-    void pingShared();
-    QCoro::Task<void> reviveNow();
-    void syncSharedLive();
-    QCoro::Task<void> connectShared(QString familyId);
-    void startConnectShared(const QString &familyId);
-    void sharedLost(const QString &familyId, quint64 socketSerial);
-    void dropShared(const QString &familyId);
-    void dropAllShared();
-    QCoro::Task<bool> opened(LiveSocket *socket);
-    QCoro::Task<bool> sendOnMain(QString text);
-    QCoro::Task<bool> sendOnShared(QString familyId, QString text);
-    void receive(const QString &text, const std::optional<QString> &familyId);
+    // What the live channel asks of the store.
+    void liveText(const QString &text, const std::optional<QString> &familyId) override;
+    QCoro::Task<void> reload() override;
+    bool followed() const override { return hasListeners(); }
+    bool sharesFamily(const QString &familyId) const override { return sharedFamily(familyId); }
+    void liveChanged(ChangeAreas areas) override { notify(StoreChange::family(areas)); }
 
     // Live messages.
-    void onRemoved(const Json &message);
-    void onDevice(const Json &message, const std::optional<QString> &familyId);
-    void onStatus(const Json &message);
-    void onLocation(const Json &message);
-    void onChat(const Json &message);
-    void onRemote(const Json &message, const std::optional<QString> &familyId);
+    void onRemoved(const live_event::Removed &event);
+    void onDevice(const live_event::Device &event, const std::optional<QString> &familyId);
+    void onStatus(const live_event::Status &event);
+    void onChat(const live_event::Chat &event);
+    void onRemote(live_event::Remote &event, const std::optional<QString> &familyId);
     // Adds the device or replaces the one with its id; `areas` say what a
     // replacement changed.
     void replaceDevice(Device device, ChangeAreas areas = ChangeArea::device);
-    void setOffline(bool offline);
-    void watchForWake();
     // A save of the device's policy ended: the server's copy is shown again on failure.
     void endSave(const QString &deviceId, quint64 serial, const std::optional<Policy> &accepted);
     const SharedFamily *sharedFamily(const QString &familyId) const;
@@ -412,21 +357,9 @@ private:
     std::optional<Instant> m_requestsReadAt;
     QList<PendingRequest> m_requestsArrived; // live, while a re-read is in flight
 
-    LiveSocketPtr m_liveSocket;
-    std::unique_ptr<Timer> m_connectLimit; // of the main socket while it connects
-    std::map<QString, SharedLink> m_sharedLinks;
-    std::map<QString, std::unique_ptr<Timer>> m_sharedRetries;
-    int m_backoffSeconds = firstBackoffSeconds;
-    bool m_reconnectPending = false;
-    std::unique_ptr<Timer> m_reconnectTimer;
-    Instant m_lastMessageAt;
-    std::unique_ptr<Heartbeat> m_heartbeat;
-    bool m_reviving = false;
+    std::unique_ptr<LiveConnection> m_live;
+    std::unique_ptr<LiveRouter> m_sender;
     bool m_disposed = false;
-    std::optional<Instant> m_offlineSince;
-    bool m_reloadWhenBack = false; // no family document was read since going offline
-    std::unique_ptr<Timer> m_wakeWatch; // while offline: a wall-clock jump means the machine slept
-    Instant m_wakeLastTick;
     // Devices with a policy save in flight: how many, and the server's copy to put back.
     QHash<QString, int> m_saving;
     QHash<QString, Policy> m_serverPolicies;

@@ -20,7 +20,7 @@ QCoro::Task<void> sendEndOf(QPointer<FamilyStore> store, QString sid)
     if (!store)
         co_return;
     try {
-        auto sending = store->sendLive(relay::endMessage(sid));
+        auto sending = store->sender().sendRelay(relay::endMessage(sid));
         co_await std::move(sending);
     } catch (const std::exception &e) {
         qDebug("relay: the end of the session could not be sent: %s", e.what());
@@ -60,7 +60,7 @@ QCoro::Task<void> RcRelay::start(Json extra)
 {
     if (!m_events.isActive())
         m_events = m_store.remoteEvents().listen(this, [this](const Json &message) { onMessage(message); });
-    auto sending = m_store.sendLive(relay::startMessage(m_deviceId, kindName(m_kind), extra));
+    auto sending = m_store.sender().sendRelay(relay::startMessage(m_deviceId, kindName(m_kind), extra));
     co_await std::move(sending);
 }
 
@@ -246,7 +246,7 @@ QCoro::Task<void> RcRelay::pump()
         Json message = std::move(m_outbox.front());
         m_outbox.pop_front();
         try {
-            co_await m_store.sendLive(std::move(message));
+            co_await m_store.sender().sendRelay(std::move(message));
         } catch (const std::exception &e) {
             // Signals are not sent again: the session's own guards end it.
             qDebug("relay: a signal could not be sent: %s", e.what());

@@ -2,7 +2,7 @@
 
 // The relay signalling of every one-to-one real-time session (remote control,
 // file browser, call, camera, talk) over the family live channel: "rc"
-// messages through FamilyStore::sendLive, and back through its remote-event
+// messages through the store's LiveSender, and back through its remote-event
 // stream, read as typed relay messages.
 //
 // The session starts, makes its peer connection when the relay reports it
@@ -55,7 +55,7 @@ public:
 
     // Listens to the store's remote events and sends the start message: "t",
     // "op", "deviceId", the kind, then the fields of `extra` in their order.
-    // Throws what sendLive throws (ApiException when no socket can be used).
+    // Throws what LiveSender::sendRelay throws (ApiException when no socket can be used).
     QCoro::Task<void> start(Json extra = Json::object());
     // Forgets the current session to start a new one: sends the end for its id
     // (without waiting) and clears the id, readiness and both pending lists.

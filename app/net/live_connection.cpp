@@ -1,10 +1,7 @@
-// The family store's live channel: one main socket for the user's own family
-// and one per shared family, kept alive by a heartbeat, revived after silence
-// or sleep, and reconnected with a growing delay.
+#include "net/live_connection.h"
 
 #include "liveness.h"
 #include "net/api.h"
-#include "net/family_store.h"
 #include "net/ready_wait.h"
 
 #include <QLoggingCategory>
@@ -20,20 +17,72 @@ namespace {
 
 const QString pingText = QStringLiteral("ping");
 
-qint64 msBetween(const Instant &earlier, const Instant &later)
+qint64 liveMsBetween(const Instant &earlier, const Instant &later)
 {
     return later.msecsSinceEpoch() - earlier.msecsSinceEpoch();
 }
 
 } // namespace
 
-LiveSocket *FamilyStore::sharedSocket(const QString &familyId) const
+LiveConnection::LiveConnection(Api &api, Clock &clock, Host &host, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_clock(clock)
+    , m_host(host)
+    , m_lastMessageAt(clock.now())
+{
+}
+
+LiveConnection::~LiveConnection()
+{
+    dispose();
+}
+
+void LiveConnection::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    if (m_socket)
+        m_socket->disconnect(this);
+    m_heartbeat.reset();
+    m_connectLimit.reset();
+    m_socket.reset();
+    dropAllShared();
+    m_reconnectTimer.reset();
+    m_wakeWatch.reset();
+    m_sharedRetries.clear();
+}
+
+void LiveConnection::startReload()
+{
+    m_host.reload(); // never fails; runs on by itself
+}
+
+void LiveConnection::closeForReset()
+{
+    if (m_socket)
+        m_socket->disconnect(this);
+    m_connectLimit.reset();
+    m_socket.reset();
+    dropAllShared();
+}
+
+void LiveConnection::noteUnanswered(const Instant &sentAt)
+{
+    if (m_disposed || !m_socket || offline() || m_reviving || sentAt < m_lastMessageAt)
+        return;
+    qCWarning(lcStore, "the service answers neither a request nor on the live channel: reviving the channel");
+    reviveNow();
+}
+
+LiveSocket *LiveConnection::sharedSocket(const QString &familyId) const
 {
     const auto it = m_sharedLinks.find(familyId);
     return it == m_sharedLinks.end() ? nullptr : it->second.socket.get();
 }
 
-QStringList FamilyStore::sharedSocketFamilies() const
+QStringList LiveConnection::sharedSocketFamilies() const
 {
     QStringList out;
     for (const auto &[id, link] : m_sharedLinks)
@@ -41,7 +90,7 @@ QStringList FamilyStore::sharedSocketFamilies() const
     return out;
 }
 
-std::optional<Instant> FamilyStore::sharedLastMessageAt(const QString &familyId) const
+std::optional<Instant> LiveConnection::sharedLastMessageAt(const QString &familyId) const
 {
     const auto it = m_sharedLinks.find(familyId);
     return it == m_sharedLinks.end() ? std::nullopt : it->second.lastMessageAt;
@@ -49,29 +98,29 @@ std::optional<Instant> FamilyStore::sharedLastMessageAt(const QString &familyId)
 
 // --- main socket -----------------------------------------------------------------
 
-QCoro::Task<void> FamilyStore::connectLive()
+QCoro::Task<void> LiveConnection::connectMain()
 {
-    if (m_liveSocket || m_disposed)
+    if (m_socket || m_disposed)
         co_return;
-    QPointer<FamilyStore> self(this);
+    QPointer<LiveConnection> self(this);
     QUrl url;
     try {
         url = co_await m_api.liveChannelUrl();
     } catch (const std::exception &) {
         if (self)
-            dropLive(0);
+            dropMain(0);
         co_return;
     }
     // Another connect may have recorded its socket while this one waited for
     // the token: one socket per family, so this one opens none.
-    if (!self || m_disposed || m_liveSocket)
+    if (!self || m_disposed || m_socket)
         co_return;
-    m_liveSocket = m_api.connectSocket(url);
+    m_socket = m_api.connectSocket(url);
     m_lastMessageAt = m_clock.now();
-    LiveSocket *socket = m_liveSocket.get();
-    listenLive(socket);
+    LiveSocket *socket = m_socket.get();
+    listenMain(socket);
     startHeartbeat(socket->serial());
-    m_connectLimit = limitConnect(socket, [this](quint64 serial) { dropLive(serial); });
+    m_connectLimit = limitConnect(socket, [this](quint64 serial) { dropMain(serial); });
     auto whenReady = [this] {
         m_connectLimit.reset();
         m_backoffSeconds = firstBackoffSeconds;
@@ -85,33 +134,33 @@ QCoro::Task<void> FamilyStore::connectLive()
                 whenReady();
         });
     if (socket->isEnded())
-        dropLive(socket->serial());
+        dropMain(socket->serial());
 }
 
-void FamilyStore::startConnectLive()
+void LiveConnection::start()
 {
-    connectLive();
+    connectMain();
 }
 
-void FamilyStore::listenLive(LiveSocket *socket)
+void LiveConnection::listenMain(LiveSocket *socket)
 {
     const quint64 serial = socket->serial();
     connect(socket, &LiveSocket::textReceived, this, [this](const QString &text) {
         m_lastMessageAt = m_clock.now();
-        receive(text, std::nullopt);
+        m_host.liveText(text, std::nullopt);
     });
-    connect(socket, &LiveSocket::ended, this, [this, serial] { dropLive(serial); });
+    connect(socket, &LiveSocket::ended, this, [this, serial] { dropMain(serial); });
 }
 
-void FamilyStore::dropLive(quint64 socketSerial, bool quick)
+void LiveConnection::dropMain(quint64 socketSerial, bool quick)
 {
-    if (socketSerial && m_liveSocket && m_liveSocket->serial() != socketSerial)
+    if (socketSerial && m_socket && m_socket->serial() != socketSerial)
         return; // about an older socket
-    if (m_liveSocket)
-        m_liveSocket->disconnect(this);
+    if (m_socket)
+        m_socket->disconnect(this);
     m_heartbeat.reset();
     m_connectLimit.reset();
-    m_liveSocket.reset();
+    m_socket.reset();
     if (quick)
         m_backoffSeconds = firstBackoffSeconds;
     if (m_disposed)
@@ -124,22 +173,22 @@ void FamilyStore::dropLive(quint64 socketSerial, bool quick)
     m_backoffSeconds = std::clamp(delay * 2, firstBackoffSeconds, maxBackoffSeconds);
     m_reconnectTimer = m_clock.singleShot(qint64(delay) * 1000, [this] {
         m_reconnectPending = false;
-        if (hasListeners())
-            startLoad();
+        if (m_host.followed())
+            startReload();
     });
 }
 
-void FamilyStore::retryNow()
+void LiveConnection::retryNow()
 {
     if (m_disposed || !offline())
         return;
     m_reconnectTimer.reset();
     m_reconnectPending = false;
-    closeLive();
-    startLoad(); // the family, then the channel
+    closeMain();
+    startReload(); // the family, then the channel
 }
 
-void FamilyStore::setOffline(bool offline)
+void LiveConnection::setOffline(bool offline)
 {
     if (offline == this->offline())
         return;
@@ -151,25 +200,25 @@ void FamilyStore::setOffline(bool offline)
         m_offlineSince.reset();
         m_wakeWatch.reset();
     }
-    notify(StoreChange::family(ChangeArea::connection));
+    m_host.liveChanged(ChangeArea::connection);
     // Back on a socket opened without a load (a send while offline): what
     // changed meanwhile came on no channel, so read the family once.
     if (!offline && m_reloadWhenBack && !m_disposed) {
         m_reloadWhenBack = false;
-        startLoad();
+        startReload();
     }
 }
 
 // The reconnect delay runs on a timer that stands still while the machine
 // sleeps; the wall clock does not, so a jump in it retries at once.
-void FamilyStore::watchForWake()
+void LiveConnection::watchForWake()
 {
     m_wakeLastTick = m_clock.now();
     m_wakeWatch = m_clock.createTimer();
     m_wakeWatch->setSingleShot(false);
     m_wakeWatch->setCallback([this] {
         const Instant now = m_clock.now();
-        const bool slept = msBetween(m_wakeLastTick, now) > sleepGapMs;
+        const bool slept = liveMsBetween(m_wakeLastTick, now) > sleepGapMs;
         m_wakeLastTick = now;
         if (slept)
             retryNow();
@@ -177,17 +226,17 @@ void FamilyStore::watchForWake()
     m_wakeWatch->start(heartbeatMs);
 }
 
-void FamilyStore::closeLive()
+void LiveConnection::closeMain()
 {
-    if (m_liveSocket)
-        m_liveSocket->disconnect(this);
+    if (m_socket)
+        m_socket->disconnect(this);
     m_heartbeat.reset();
     m_connectLimit.reset();
     m_backoffSeconds = firstBackoffSeconds;
-    m_liveSocket.reset();
+    m_socket.reset();
 }
 
-std::unique_ptr<Timer> FamilyStore::limitConnect(LiveSocket *socket, std::function<void(quint64 serial)> giveUp)
+std::unique_ptr<Timer> LiveConnection::limitConnect(LiveSocket *socket, std::function<void(quint64 serial)> giveUp)
 {
     if (socket->readiness() != LiveSocket::Readiness::pending)
         return nullptr;
@@ -201,7 +250,7 @@ std::unique_ptr<Timer> FamilyStore::limitConnect(LiveSocket *socket, std::functi
     });
 }
 
-void FamilyStore::startHeartbeat(quint64 socketSerial)
+void LiveConnection::startHeartbeat(quint64 socketSerial)
 {
     m_heartbeat = std::make_unique<Heartbeat>();
     m_heartbeat->socketSerial = socketSerial;
@@ -212,96 +261,93 @@ void FamilyStore::startHeartbeat(quint64 socketSerial)
     m_heartbeat->timer->start(heartbeatMs);
 }
 
-void FamilyStore::heartbeatTick()
+void LiveConnection::heartbeatTick()
 {
     Heartbeat &beat = *m_heartbeat;
     const quint64 serial = beat.socketSerial;
-    if (!m_liveSocket || m_liveSocket->serial() != serial)
+    if (!m_socket || m_socket->serial() != serial)
         return;
     const Instant now = m_clock.now();
-    const bool slept = msBetween(beat.lastTick, now) > sleepGapMs;
+    const bool slept = liveMsBetween(beat.lastTick, now) > sleepGapMs;
     beat.lastTick = now;
-    if (slept || msBetween(m_lastMessageAt, now) > silenceMs) {
+    if (slept || liveMsBetween(m_lastMessageAt, now) > silenceMs) {
         reviveNow(); // closes the socket and with it this heartbeat
         return;
     }
     if (++beat.ticks % 2 == 0) {
-        notify(StoreChange::family(ChangeArea::clock)); // online states age: let the views redraw every 50 s
+        m_host.liveChanged(ChangeArea::clock); // online states age: let the views redraw every 50 s
         // A listener may have disposed the store or replaced the socket.
-        if (!m_liveSocket || m_liveSocket->serial() != serial)
+        if (!m_socket || m_socket->serial() != serial)
             return;
     }
-    if (!m_liveSocket->sendText(pingText))
-        dropLive(serial, true); // this heartbeat is gone from here on
+    if (!m_socket->sendText(pingText))
+        dropMain(serial, true); // this heartbeat is gone from here on
     pingShared();
 }
 
-void FamilyStore::pingShared()
+void LiveConnection::pingShared()
 {
     const Instant now = m_clock.now();
     bool dropped = false;
     for (const QString &familyId : sharedSocketFamilies()) {
         auto it = m_sharedLinks.find(familyId);
         const Instant last = it->second.lastMessageAt.value_or(now);
-        if (msBetween(last, now) <= silenceMs && it->second.socket->sendText(pingText))
+        if (liveMsBetween(last, now) <= silenceMs && it->second.socket->sendText(pingText))
             continue;
         dropShared(familyId);
         dropped = true;
     }
     if (dropped)
-        startLoad(); // its end reopens the sockets of the families still shared
+        startReload(); // its end reopens the sockets of the families still shared
     for (auto &[id, link] : m_sharedLinks)
         link.socket->sendText(pingText);
 }
 
-QCoro::Task<void> FamilyStore::reviveNow()
+QCoro::Task<void> LiveConnection::reviveNow()
 {
     if (m_reviving)
         co_return;
-    QPointer<FamilyStore> self(this);
+    QPointer<LiveConnection> self(this);
     m_reviving = true;
-    closeLive();
+    closeMain();
     dropAllShared();
     // The channel went quiet or the machine slept: until a new socket is
     // ready nothing shown is known to be current.
     setOffline(true); // a listener may dispose the store
     if (!self || m_disposed)
         co_return;
-    co_await load();
+    co_await m_host.reload();
     if (self)
         m_reviving = false;
 }
 
-QCoro::Task<void> FamilyStore::refreshOnResume()
+QCoro::Task<void> LiveConnection::refreshOnResume()
 {
     if (offline()) {
         retryNow();
         co_return;
     }
-    if (m_liveSocket && msBetween(m_lastMessageAt, m_clock.now()) > staleMs)
+    if (m_socket && liveMsBetween(m_lastMessageAt, m_clock.now()) > staleMs)
         co_await reviveNow();
     else
-        co_await load();
+        co_await m_host.reload();
 }
 
 // --- shared sockets ------------------------------------------------------------------
 
-void FamilyStore::syncSharedLive()
+void LiveConnection::syncShared(const TextSet &ids)
 {
-    TextSet ids;
-    for (const auto &f : m_shared)
-        ids.insert(f.familyId);
     for (const QString &familyId : sharedSocketFamilies())
         if (!ids.contains(familyId))
             dropShared(familyId);
     for (const QString &familyId : ids)
         if (!m_sharedLinks.contains(familyId))
-            startConnectShared(familyId);
+            connectShared(familyId);
 }
 
-QCoro::Task<void> FamilyStore::connectShared(QString familyId)
+QCoro::Task<void> LiveConnection::connectShared(QString familyId)
 {
-    QPointer<FamilyStore> self(this);
+    QPointer<LiveConnection> self(this);
     QUrl url;
     try {
         url = co_await m_api.liveChannelUrl(familyId);
@@ -321,19 +367,14 @@ QCoro::Task<void> FamilyStore::connectShared(QString familyId)
     connect(socket, &LiveSocket::textReceived, this, [this, familyId](const QString &text) {
         if (auto it = m_sharedLinks.find(familyId); it != m_sharedLinks.end())
             it->second.lastMessageAt = m_clock.now();
-        receive(text, familyId);
+        m_host.liveText(text, familyId);
     });
     connect(socket, &LiveSocket::ended, this, [this, familyId, serial] { sharedLost(familyId, serial); });
     if (socket->isEnded())
         sharedLost(familyId, serial);
 }
 
-void FamilyStore::startConnectShared(const QString &familyId)
-{
-    connectShared(familyId);
-}
-
-void FamilyStore::sharedLost(const QString &familyId, quint64 socketSerial)
+void LiveConnection::sharedLost(const QString &familyId, quint64 socketSerial)
 {
     LiveSocket *current = sharedSocket(familyId);
     if (socketSerial && (!current || current->serial() != socketSerial))
@@ -344,12 +385,12 @@ void FamilyStore::sharedLost(const QString &familyId, quint64 socketSerial)
     m_sharedRetries[familyId] = m_clock.singleShot(sharedRetryMs, [this, familyId] {
         auto timer = std::move(m_sharedRetries[familyId]); // freed when this callback returns
         m_sharedRetries.erase(familyId);
-        if (hasListeners() && sharedFamily(familyId) && !m_sharedLinks.contains(familyId))
-            startConnectShared(familyId);
+        if (m_host.followed() && m_host.sharesFamily(familyId) && !m_sharedLinks.contains(familyId))
+            connectShared(familyId);
     });
 }
 
-void FamilyStore::dropShared(const QString &familyId)
+void LiveConnection::dropShared(const QString &familyId)
 {
     auto it = m_sharedLinks.find(familyId);
     if (it == m_sharedLinks.end())
@@ -360,7 +401,7 @@ void FamilyStore::dropShared(const QString &familyId)
     // `link` closes the socket as it goes.
 }
 
-void FamilyStore::dropAllShared()
+void LiveConnection::dropAllShared()
 {
     for (const QString &familyId : sharedSocketFamilies())
         dropShared(familyId);
@@ -368,35 +409,9 @@ void FamilyStore::dropAllShared()
 
 // --- sending ------------------------------------------------------------------------
 
-QCoro::Task<bool> FamilyStore::opened(LiveSocket *socket)
+QCoro::Task<void> LiveConnection::send(QString text, std::optional<QString> family)
 {
-    co_return co_await ReadyWait(socket, m_clock, readyWaitMs);
-}
-
-QCoro::Task<void> FamilyStore::sendLive(Json message)
-{
-    QPointer<FamilyStore> self(this);
-    const QString text = QString::fromUtf8(json::dump(message));
-    const auto deviceId = json::member(message, "deviceId");
-    const auto sid = json::member(message, "sid");
-
-    std::optional<QString> family;
-    if (deviceId && deviceId->is_string()) {
-        const QString id = json::toQString(deviceId->get_ref<const std::string &>());
-        for (const auto &d : m_devices) {
-            if (d.id == id) {
-                if (isShared(d))
-                    family = d.familyId;
-                break;
-            }
-        }
-    }
-    if (!family && sid && sid->is_string()) {
-        const auto it = m_sessionFamilies.constFind(json::toQString(sid->get_ref<const std::string &>()));
-        if (it != m_sessionFamilies.constEnd())
-            family = *it;
-    }
-
+    QPointer<LiveConnection> self(this);
     bool sent = false;
     if (family)
         sent = co_await sendOnShared(*family, text);
@@ -407,43 +422,43 @@ QCoro::Task<void> FamilyStore::sendLive(Json message)
         co_return;
     // Giving up must not leave the main channel dead with nothing scheduled:
     // status, chat and incoming calls would stop until a restart.
-    if (!family && !m_liveSocket)
-        dropLive(0);
+    if (!family && !m_socket)
+        dropMain(0);
     throw noConnectionException();
 }
 
-QCoro::Task<bool> FamilyStore::sendOnMain(QString text)
+QCoro::Task<bool> LiveConnection::sendOnMain(QString text)
 {
-    QPointer<FamilyStore> self(this);
-    if (m_liveSocket && msBetween(m_lastMessageAt, m_clock.now()) > staleMs)
-        closeLive();
+    QPointer<LiveConnection> self(this);
+    if (m_socket && liveMsBetween(m_lastMessageAt, m_clock.now()) > staleMs)
+        closeMain();
     for (int attempt = 0; attempt < sendAttempts; ++attempt) {
-        co_await connectLive();
+        co_await connectMain();
         if (!self || m_disposed)
             co_return false;
-        QPointer<LiveSocket> socket = m_liveSocket.get();
-        if (socket && co_await opened(socket)) {
-            if (self && socket && socket == m_liveSocket.get() && socket->sendText(text))
+        QPointer<LiveSocket> socket = m_socket.get();
+        if (socket && co_await ReadyWait(socket, m_clock, readyWaitMs)) {
+            if (self && socket && socket == m_socket.get() && socket->sendText(text))
                 co_return true;
         }
         if (!self)
             co_return false;
-        if (socket && socket == m_liveSocket.get())
-            closeLive();
+        if (socket && socket == m_socket.get())
+            closeMain();
     }
     co_return false;
 }
 
-QCoro::Task<bool> FamilyStore::sendOnShared(QString familyId, QString text)
+QCoro::Task<bool> LiveConnection::sendOnShared(QString familyId, QString text)
 {
-    QPointer<FamilyStore> self(this);
+    QPointer<LiveConnection> self(this);
     for (int attempt = 0; attempt < sendAttempts; ++attempt) {
         if (!m_sharedLinks.contains(familyId))
             co_await connectShared(familyId);
         if (!self || m_disposed)
             co_return false;
         QPointer<LiveSocket> socket = sharedSocket(familyId);
-        if (socket && co_await opened(socket)) {
+        if (socket && co_await ReadyWait(socket, m_clock, readyWaitMs)) {
             if (self && socket && socket == sharedSocket(familyId) && socket->sendText(text))
                 co_return true;
         }
@@ -453,21 +468,6 @@ QCoro::Task<bool> FamilyStore::sendOnShared(QString familyId, QString text)
             dropShared(familyId);
     }
     co_return false;
-}
-
-void FamilyStore::receive(const QString &text, const std::optional<QString> &familyId)
-{
-    // A malformed message is dropped; the socket keeps listening.
-    try {
-        onLive(text, familyId);
-    } catch (const TypeError &e) {
-        qCWarning(lcStore, "a live message was dropped: %s", e.what()); // names a field, never its value
-    } catch (const TooLargeError &e) {
-        qCWarning(lcStore, "a live message was dropped: %s", e.what()); // names the limit
-    } catch (const std::exception &) {
-        // A parser's text quotes the message: not for the log.
-        qCWarning(lcStore, "a live message was dropped: not a JSON object");
-    }
 }
 
 } // namespace hvt

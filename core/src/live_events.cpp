@@ -1,0 +1,128 @@
+#include "live_events.h"
+
+#include "device.h"
+#include "service_limits.h"
+
+namespace hvt {
+
+namespace {
+
+using json::fail;
+
+std::optional<QString> eventText(const Json &object, const char *key)
+{
+    const Json *v = json::member(object, key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return json::toQString(v->get_ref<const std::string &>());
+}
+
+QString requiredEventText(const Json &object, const char *key)
+{
+    auto text = eventText(object, key);
+    if (!text)
+        fail(key, "a text");
+    return std::move(*text);
+}
+
+// The object under `key`, moved out of the message.
+Json takeObject(Json &message, const char *key)
+{
+    const auto it = message.find(key);
+    if (it == message.end() || !it->is_object())
+        fail(key, "an object");
+    return std::move(*it);
+}
+
+LiveEvent decodeStatus(Json &message)
+{
+    auto deviceId = eventText(message, "deviceId");
+    if (!deviceId)
+        return live_event::Ignored {};
+    // Read as the empty status, a status without its object would show the
+    // device offline and without apps.
+    return live_event::Status { std::move(*deviceId), takeObject(message, "status") };
+}
+
+LiveEvent decodeDevice(Json &message)
+{
+    Json record = takeObject(message, "device");
+    QString id = requiredEventText(record, "id");
+    // The message replaces the whole record: one without a part of it (an id
+    // alone, say) would show an unnamed device with default rules, and a save
+    // built on those would wipe the child's rules on the server.
+    if (const char *missing = Device::missingPart(record))
+        fail(missing, "in the device record");
+    return live_event::Device { std::move(id), std::move(record) };
+}
+
+} // namespace
+
+LiveEvent decodeLiveEvent(const QString &text)
+{
+    if (text == QLatin1String("pong"))
+        return live_event::Ignored {};
+    // Measured before it is converted: a UTF-8 text is never shorter in bytes.
+    if (text.size() > limits::liveMessageBytes)
+        throw TooLargeError("a live message is larger than accepted");
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > limits::liveMessageBytes)
+        throw TooLargeError("a live message is larger than accepted");
+    Json message = json::parse(utf8, json::serviceLimits());
+    if (!message.is_object())
+        fail("live message", "an object");
+    const auto type = eventText(message, "t");
+    if (!type)
+        return live_event::Ignored {};
+    const QString &t = *type;
+
+    if (t == QLatin1String("status"))
+        return decodeStatus(message);
+    if (t == QLatin1String("device"))
+        return decodeDevice(message);
+    if (t == QLatin1String("removed")) {
+        auto deviceId = eventText(message, "deviceId");
+        if (!deviceId)
+            return live_event::Ignored {};
+        return live_event::Removed { std::move(*deviceId) };
+    }
+    if (t == QLatin1String("location")) {
+        QString deviceId = requiredEventText(message, "deviceId");
+        return live_event::Location { std::move(deviceId), takeObject(message, "location") };
+    }
+    if (t == QLatin1String("smartThings")) {
+        const auto it = message.find("smartThings");
+        if (it == message.end())
+            return live_event::SmartThings {};
+        return live_event::SmartThings { std::move(*it) };
+    }
+    if (t == QLatin1String("rc") || t == QLatin1String("rcLog")) {
+        auto op = eventText(message, "op");
+        auto sid = eventText(message, "sid");
+        return live_event::Remote { std::move(message), std::move(op), std::move(sid) };
+    }
+    if (t == QLatin1String("shots")) {
+        auto deviceId = eventText(message, "deviceId");
+        if (!deviceId)
+            return live_event::Ignored {};
+        return live_event::Shots { std::move(*deviceId) };
+    }
+    if (t == QLatin1String("dial")) {
+        if (!eventText(message, "deviceId"))
+            return live_event::Ignored {};
+        return live_event::Dial { std::move(message) };
+    }
+    if (t == QLatin1String("gchat") || t == QLatin1String("groups") || t == QLatin1String("gcall"))
+        return live_event::Group { std::move(message) };
+    if (t == QLatin1String("chat"))
+        return live_event::Chat { takeObject(message, "message") };
+    if (t == QLatin1String("members") || t == QLatin1String("scope"))
+        return live_event::Members {};
+    if (t == QLatin1String("invitation"))
+        return live_event::Invitation {};
+    if (t == QLatin1String("request"))
+        return live_event::Request { takeObject(message, "request") };
+    return live_event::Ignored {};
+}
+
+} // namespace hvt

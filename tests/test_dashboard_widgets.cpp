@@ -205,6 +205,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::newRow("en") << "en";
         QTest::newRow("vi") << "vi";
+        QTest::newRow("ar") << "ar";
     }
     void blockedModeCardShowsItsWholeLine()
     {

@@ -90,9 +90,17 @@ void ModeCard::setTexts(const QString &title, const QString &subtitle)
         setFixedSize(std::max(text + 24, cardWidth), cardHeight);
         return;
     }
-    const int width = std::clamp(oneLine / 2 + 48, maxCardWidth, wideCardWidth);
+    // Lines break between words, so half the length plus a margin is only a
+    // first guess: widen until the second line is whole (the digits of a time
+    // alone can tip it), up to the widest card.
+    int width = std::clamp(oneLine / 2 + 48, maxCardWidth, wideCardWidth);
+    QStringList lines = twoLines(title, font, width - 24);
+    while (width < wideCardWidth && lines.join(u' ') != title.simplified()) {
+        width = std::min(width + 8, int(wideCardWidth));
+        lines = twoLines(title, font, width - 24);
+    }
     m_title->setElided(false);
-    m_title->setText(twoLines(title, font, width - 24).join(u'\n'));
+    m_title->setText(lines.join(u'\n'));
     setFixedSize(width, cardHeight + QFontMetrics(font).lineSpacing());
 }
 

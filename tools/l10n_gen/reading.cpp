@@ -98,7 +98,7 @@ bool splitsPercent(const std::string &language, const std::string &text)
     if (language != "ar")
         return false;
     static const std::string isolate = "\u2068", popIsolate = "\u2069";
-    for (const std::string sign : { std::string("%"), std::string("\u066A") }) {
+    for (const std::string &sign : { std::string("%"), std::string("\u066A") }) {
         const std::string after = "}" + sign;
         for (size_t at = text.find(after); at != std::string::npos; at = text.find(after, at + 1)) {
             const size_t open = text.rfind('{', at);
@@ -153,7 +153,10 @@ std::optional<Forms> readForms(
             forms.push_back(text->get<std::string>());
         }
     }
-    for (const auto &[name, text] : value.items()) {
+    for (const auto &item : value.items()) {
+        // A named local, not a structured binding: clang before 16 cannot
+        // capture a binding in a lambda, and the fuzz build uses clang.
+        const std::string name = item.key();
         const bool known = std::any_of(
             rules.forms.begin(), rules.forms.end(), [&](const PluralForm &form) { return form.name == name; });
         if (!known) {

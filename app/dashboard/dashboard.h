@@ -23,14 +23,16 @@ namespace hvt {
 
 class ChangeCoalescer;
 class FamilyStore;
+class RulePages;
 class StoreChanges;
 class Timer;
 
 class Dashboard : public DeviceView {
     Q_OBJECT
 public:
-    Dashboard(
-        FamilyStore &store, const Device &device, std::function<void()> onOpenRequests, QWidget *parent = nullptr);
+    // Without `rules` the rule tiles, quick block and call choices are left out.
+    Dashboard(FamilyStore &store, const Device &device, std::function<void()> onOpenRequests,
+        const RulePages *rules = nullptr, QWidget *parent = nullptr);
     ~Dashboard() override;
 
     const Device &device() const { return m_device; }
@@ -59,6 +61,7 @@ private:
     void dropAll();
 
     FamilyStore &m_store;
+    const RulePages *m_rules;
     Device m_device;
     std::function<void()> m_onOpenRequests;
     QScrollArea *m_scroll;
@@ -70,8 +73,8 @@ private:
     std::unique_ptr<Timer> m_tick;
 };
 
-// Makes the dashboard the home screen's overview tab (FeaturePages::dashboard);
-// called once at start-up.
-void registerDashboardPages();
+// Makes the dashboard the home screen's overview tab (FeaturePages::dashboard),
+// opening the rule screens of `rules`, which outlives it; called once at start-up.
+void registerDashboardPages(const RulePages *rules);
 
 } // namespace hvt

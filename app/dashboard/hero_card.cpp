@@ -291,9 +291,10 @@ int SpreadLayout::place(const QRect &rect, bool apply) const
 
 // ---- Hero ----
 
-Hero::Hero(FamilyStore &store, QWidget *parent)
+Hero::Hero(FamilyStore &store, const RulePages *rules, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_rules(rules)
 {
     setObjectName(QStringLiteral("hero"));
     // A save that ends without changing what the card shows redraws nothing:
@@ -420,7 +421,8 @@ QSize Hero::minimumSizeHint() const
     size.setWidth(std::min(size.width(), m.left() + m.right() + TimeRing::boxSize + 16 + 120));
     // The height follows the width (heightForWidth); as a floor, the height at
     // the narrowest width would leave the page that much taller, blank below.
-    size.setHeight(std::min(size.height(), m.top() + m.bottom() + m_name->sizeHint().height() + 14 + TimeRing::boxSize));
+    size.setHeight(
+        std::min(size.height(), m.top() + m.bottom() + m_name->sizeHint().height() + 14 + TimeRing::boxSize));
     return size;
 }
 
@@ -563,7 +565,8 @@ QString Hero::labelOf(HeroAction action) const
 
 void Hero::drawActions()
 {
-    const QList<HeroAction> actions = drawableHeroActions(heroActions(m_store, m_device), FeaturePages::instance());
+    const QList<HeroAction> actions
+        = drawableHeroActions(heroActions(m_store, m_device), FeaturePages::instance(), m_rules);
     if (actions != m_actions) {
         const int focus = focusIndexIn(m_actionRow);
         for (RoundAction *b : std::as_const(m_buttons)) {
@@ -627,20 +630,20 @@ void Hero::run(HeroAction action)
         addTime();
         return;
     case HeroAction::quickBlock:
-        if (pages.quickBlock)
-            runAction(this, [flow = pages.quickBlock, this] { return flow(this, m_store, m_device); });
+        if (m_rules)
+            runAction(this, [this] { return m_rules->quickBlock(this, m_store, m_device); });
         return;
     case HeroAction::message:
         if (pages.chat)
             openFullPage(this, pages.chat(m_store, m_device));
         return;
     case HeroAction::iosCall:
-        if (pages.iosCall)
-            runAction(this, [flow = pages.iosCall, this] { return flow(this, m_store, m_device); });
+        if (m_rules)
+            runAction(this, [this] { return m_rules->iosCall(this, m_store, m_device); });
         return;
     case HeroAction::appCall:
-        if (pages.appCall)
-            runAction(this, [flow = pages.appCall, this] { return flow(this, m_store, m_device); });
+        if (m_rules)
+            runAction(this, [this] { return m_rules->appCall(this, m_store, m_device); });
         return;
     case HeroAction::findPhone:
         if (pages.findPhone)

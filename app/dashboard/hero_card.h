@@ -92,7 +92,7 @@ private:
 class Hero : public QWidget {
     Q_OBJECT
 public:
-    explicit Hero(FamilyStore &store, QWidget *parent = nullptr);
+    Hero(FamilyStore &store, const RulePages *rules, QWidget *parent = nullptr);
 
     void setDevice(const Device &device, const Instant &now);
 
@@ -127,6 +127,7 @@ private:
     void resume();
 
     FamilyStore &m_store;
+    const RulePages *m_rules;
     Device m_device;
     Instant m_now;
     HeroState m_state;

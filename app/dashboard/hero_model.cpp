@@ -163,15 +163,15 @@ QList<HeroAction> heroActions(const FamilyStore &store, const Device &device)
     return out;
 }
 
-QList<HeroAction> drawableHeroActions(const QList<HeroAction> &actions, const FeaturePages &pages)
+QList<HeroAction> drawableHeroActions(
+    const QList<HeroAction> &actions, const FeaturePages &pages, const RulePages *rules)
 {
     QList<HeroAction> out;
     for (HeroAction a : actions) {
-        const bool missing = (a == HeroAction::message && !pages.chat)
-            || (a == HeroAction::quickBlock && !pages.quickBlock) || (a == HeroAction::findPhone && !pages.findPhone)
-            || (a == HeroAction::camera && !pages.camera) || (a == HeroAction::remote && !pages.remote)
-            || (a == HeroAction::files && !pages.files) || (a == HeroAction::iosCall && !pages.iosCall)
-            || (a == HeroAction::appCall && (!pages.appCall || !pages.callScreen));
+        const bool missing = (a == HeroAction::message && !pages.chat) || (a == HeroAction::quickBlock && !rules)
+            || (a == HeroAction::findPhone && !pages.findPhone) || (a == HeroAction::camera && !pages.camera)
+            || (a == HeroAction::remote && !pages.remote) || (a == HeroAction::files && !pages.files)
+            || (a == HeroAction::iosCall && !rules) || (a == HeroAction::appCall && (!rules || !pages.callScreen));
         if (!missing)
             out.append(a);
     }

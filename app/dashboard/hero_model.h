@@ -15,6 +15,7 @@ namespace hvt {
 
 class FamilyStore;
 struct FeaturePages;
+class RulePages;
 
 struct HeroState {
     bool online = false;
@@ -73,7 +74,8 @@ enum class HeroAction {
 QList<HeroAction> heroActions(const FamilyStore &store, const Device &device);
 // The buttons that can be drawn: those opening a feature that has not
 // registered its page (or its label) are left out.
-QList<HeroAction> drawableHeroActions(const QList<HeroAction> &actions, const FeaturePages &pages);
+QList<HeroAction> drawableHeroActions(
+    const QList<HeroAction> &actions, const FeaturePages &pages, const RulePages *rules);
 
 bool cameraSupported(const Device &device);
 bool findPhoneSupported(const Device &device);

@@ -64,21 +64,10 @@ struct FeaturePages {
     std::function<QWidget *(bool lg)> tvGuide;
 
     // The device dashboard's pages and cards.
+    // (The rule pages come to the dashboard as RulePages, rules/rule_pages.h.)
     DevicePage tvDashboard;
-    DevicePage timeLimit;
-    DevicePage webFilter;
-    DevicePage appFilter;
-    DevicePage iosControls;
-    DevicePage schedules;
     DevicePage screenshotSettings;
     DevicePage locationCard;
-    DevicePage iosUsageCard;
-    // The quick-block sheet of the header card and the quick modes; completes when it closes.
-    DeviceFlow quickBlock;
-    // The call choices of the header card: an iPhone's (in-app, FaceTime or
-    // phone) and another device's in-app call; each completes when its flow ends.
-    DeviceFlow iosCall;
-    DeviceFlow appCall;
 
     // Full-window pages and flows of the header card's buttons.
     // The in-app call to a child device (video or audio); while it is empty the

@@ -7,6 +7,7 @@
 #include "help/help_screen.h"
 #include "members/members_screen.h"
 #include "reports/reports_pages.h"
+#include "rules/rule_pages.h"
 #include "rules/rules_pages.h"
 #include "tv/tv_screens.h"
 #include "groups/group_pages.h"
@@ -130,10 +131,13 @@ int appMain(const LaunchOptions &options)
     if (options.updateManifestUrl)
         AppUpdates::instance().setManifestUrl(*options.updateManifestUrl);
     registerLicenceNotices();
-    registerDashboardPages();
+    // The pages one feature opens in another, made here and handed to the
+    // screens that open them; they live as long as the application.
+    const std::unique_ptr<RulePages> rulePages = makeRulePages();
+    registerDashboardPages(rulePages.get());
     registerMembersPages();
     registerHelpPages();
-    registerTvPages();
+    registerTvPages(rulePages.get());
     registerRulesPages();
     registerReportsPages();
     files::registerFilesPages();

@@ -661,24 +661,23 @@ private Q_SLOTS:
         PagesReset reset;
         const QList<HeroAction> all = { HeroAction::lock, HeroAction::message, HeroAction::findPhone,
             HeroAction::camera, HeroAction::remote, HeroAction::files, HeroAction::shutDown };
-        QCOMPARE(
-            actionNames(drawableHeroActions(all, FeaturePages::instance(), nullptr)), QStringLiteral("lock shutDown"));
+        QCOMPARE(actionNames(drawableHeroActions(all, FeaturePages::instance(), nullptr, nullptr)),
+            QStringLiteral("lock shutDown"));
         FeaturePages &pages = FeaturePages::instance();
-        auto page = [](FamilyStore &, const Device &) { return new QWidget; };
-        pages.chat = page;
-        pages.files = page;
         pages.findPhone = [](QWidget *, FamilyStore &, Device) -> QCoro::Task<void> { co_return; };
-        QCOMPARE(actionNames(drawableHeroActions(all, pages, nullptr)),
-            QStringLiteral("lock message findPhone files shutDown"));
+        QCOMPARE(
+            actionNames(drawableHeroActions(all, pages, nullptr, nullptr)), QStringLiteral("lock findPhone shutDown"));
+        const StandInSessionPages sessions;
+        QCOMPARE(actionNames(drawableHeroActions(all, pages, nullptr, &sessions)),
+            QStringLiteral("lock message findPhone camera remote files shutDown"));
         // The call buttons need the rule pages' flows; another device's in-app
         // call also needs the call page itself.
         const QList<HeroAction> calls = { HeroAction::iosCall, HeroAction::appCall };
-        QCOMPARE(actionNames(drawableHeroActions(calls, pages, nullptr)), QString());
+        QCOMPARE(actionNames(drawableHeroActions(calls, pages, nullptr, nullptr)), QString());
         const StandInRulePages rules;
-        QCOMPARE(actionNames(drawableHeroActions(calls, pages, &rules)), QStringLiteral("iosCall"));
-        pages.callScreen = [](FamilyStore &, const Device &, bool) { return new QWidget; };
-        QCOMPARE(actionNames(drawableHeroActions(calls, pages, nullptr)), QString());
-        QCOMPARE(actionNames(drawableHeroActions(calls, pages, &rules)), QStringLiteral("iosCall appCall"));
+        QCOMPARE(actionNames(drawableHeroActions(calls, pages, &rules, nullptr)), QStringLiteral("iosCall"));
+        QCOMPARE(actionNames(drawableHeroActions(calls, pages, nullptr, &sessions)), QString());
+        QCOMPARE(actionNames(drawableHeroActions(calls, pages, &rules, &sessions)), QStringLiteral("iosCall appCall"));
     }
 
     void lockButtonPolicy()

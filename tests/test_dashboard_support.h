@@ -13,6 +13,7 @@
 #include "kit/snack_bar.h"
 #include "l10n/catalogue.h"
 #include "pages/feature_pages.h"
+#include "pages/session_pages.h"
 #include "rules/rule_pages.h"
 #include "usage_day.h"
 
@@ -183,6 +184,29 @@ private:
         return done();
     }
     static QCoro::Task<void> done() { co_return; }
+};
+
+// Session pages that write down what they were asked for ("camera:d1",
+// "video call:d1"); each page is an empty widget.
+class StandInSessionPages final : public SessionPages {
+public:
+    QWidget *chat(FamilyStore &, const Device &d) const override { return made(QStringLiteral("chat:") + d.id); }
+    QWidget *camera(FamilyStore &, const Device &d) const override { return made(QStringLiteral("camera:") + d.id); }
+    QWidget *remote(FamilyStore &, const Device &d) const override { return made(QStringLiteral("remote:") + d.id); }
+    QWidget *files(FamilyStore &, const Device &d) const override { return made(QStringLiteral("files:") + d.id); }
+    QWidget *call(FamilyStore &, const Device &d, bool video) const override
+    {
+        return made((video ? QStringLiteral("video call:") : QStringLiteral("audio call:")) + d.id);
+    }
+
+    mutable QStringList asked;
+
+private:
+    QWidget *made(const QString &what) const
+    {
+        asked << what;
+        return new QWidget;
+    }
 };
 
 // Leaves every maker empty again after a test that set some.

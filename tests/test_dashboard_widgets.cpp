@@ -593,7 +593,31 @@ private Q_SLOTS:
         QTest::newRow("Android") << int(DevicePlatform::android)
                                  << QStringList { "Lock now", "Add time", "Camera", "Screen off" };
         QTest::newRow("Mac") << int(DevicePlatform::macos)
-                             << QStringList { "Lock now", "Add time", "Message (2)", "Camera", "Shut down" };
+                             << QStringList { "Lock now", "Add time", "Message (2)", "Camera", "Control", "Shut down" };
+    }
+
+    // The header card's session buttons open the pages they were given, for this device.
+    void headerButtonsOpenTheSessionPages()
+    {
+        DashHarness h;
+        Device d = liveDevice("d1", DevicePlatform::macos, h.clock.now());
+        d.status.features = { QStringLiteral("chat"), QStringLiteral("camera") };
+        FamilyDoc doc;
+        doc.devices = { d };
+        h.loadDoc(doc);
+        const StandInSessionPages sessions;
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"), {}, nullptr, &sessions);
+        for (HeroAction action : { HeroAction::message, HeroAction::camera, HeroAction::remote }) {
+            RoundAction *button = heroOf(dash)->actionButton(action);
+            QVERIFY(button);
+            button->click();
+            QTRY_COMPARE(w.nav.depth(), 2);
+            w.nav.pop();
+            QTRY_COMPARE(w.nav.depth(), 1);
+        }
+        QCOMPARE(sessions.asked,
+            (QStringList { QStringLiteral("chat:d1"), QStringLiteral("camera:d1"), QStringLiteral("remote:d1") }));
     }
 
     void headerButtonsByPlatform()
@@ -606,13 +630,11 @@ private Q_SLOTS:
         FamilyDoc doc;
         doc.devices = { d };
         h.loadDoc(doc);
-        auto page = [](FamilyStore &, const Device &) { return new QWidget; };
-        FeaturePages::instance().chat = page;
-        FeaturePages::instance().camera = page;
+        const StandInSessionPages sessions;
         h.live(chatFromChild("d1", 1));
         h.live(chatFromChild("d1", 2));
         DashWindow w;
-        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"), {}, nullptr, &sessions);
         QStringList shown;
         for (RoundAction *b : heroOf(dash)->findChildren<RoundAction *>())
             shown.append(b->label());

@@ -95,7 +95,7 @@ QWidget *homeWithTab(FamilyStore &store, int tab)
 
 const RulePages &ruleScreens()
 {
-    static const std::unique_ptr<RulePages> rules = makeRulePages();
+    static const std::unique_ptr<RulePages> rules = makeRulePages(nullptr);
     return *rules;
 }
 
@@ -166,7 +166,7 @@ private Q_SLOTS:
         m_controller = std::make_unique<LocaleController>(
             [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); },
             LocaleController::System { [] { return QStringList { QStringLiteral("en-US") }; }, [] { return 0; } });
-        registerDashboardPages(&ruleScreens());
+        registerDashboardPages(&ruleScreens(), nullptr);
         registerMembersPages();
         registerTvPages(&ruleScreens());
         registerRulesPages();

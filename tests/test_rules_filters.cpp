@@ -814,13 +814,13 @@ private Q_SLOTS:
             return answer;
         });
         // First use: cancelling the question stores nothing.
-        auto flow = start(showIosCall(rig.w.root, *rig.h.store, rig.device()));
+        auto flow = start(showIosCall(rig.w.root, nullptr, *rig.h.store, rig.device()));
         QTRY_VERIFY(top<QLineEdit>(rig.w, "contactField"));
         rig.w.nav.pop();
         QVERIFY(waitFor(flow));
         QCOMPARE(rig.puts(), 0);
 
-        flow = start(showIosCall(rig.w.root, *rig.h.store, rig.device()));
+        flow = start(showIosCall(rig.w.root, nullptr, *rig.h.store, rig.device()));
         QTRY_VERIFY(top<QLineEdit>(rig.w, "contactField"));
         top<QLineEdit>(rig.w, "contactField")->setText(QStringLiteral("  +84 912.345-678 "));
         top<QPushButton>(rig.w, "contactSave")->click();
@@ -832,7 +832,7 @@ private Q_SLOTS:
 
         // Nothing on this computer can call: said for 4 seconds.
         answer = false;
-        flow = start(showIosCall(rig.w.root, *rig.h.store, rig.device()));
+        flow = start(showIosCall(rig.w.root, nullptr, *rig.h.store, rig.device()));
         QTRY_VERIFY(top<QWidget>(rig.w, "choice:facetime"));
         static_cast<QAbstractButton *>(top<QWidget>(rig.w, "choice:facetime"))->click();
         QVERIFY(waitFor(flow));
@@ -841,7 +841,7 @@ private Q_SLOTS:
             QStringLiteral("This device can't start the call. FaceTime is only on iPhone, iPad and Mac."));
 
         // An Apple Account offers no phone call.
-        flow = start(showIosCall(rig.w.root, *rig.h.store, rig.device()));
+        flow = start(showIosCall(rig.w.root, nullptr, *rig.h.store, rig.device()));
         QTRY_VERIFY(top<QWidget>(rig.w, "choice:edit"));
         static_cast<QAbstractButton *>(top<QWidget>(rig.w, "choice:edit"))->click();
         QTRY_VERIFY(top<QLineEdit>(rig.w, "contactField"));
@@ -849,7 +849,7 @@ private Q_SLOTS:
         top<QLineEdit>(rig.w, "contactField")->setText(QStringLiteral("ngoc@example.com"));
         top<QPushButton>(rig.w, "contactSave")->click();
         QVERIFY(waitFor(flow));
-        flow = start(showIosCall(rig.w.root, *rig.h.store, rig.device()));
+        flow = start(showIosCall(rig.w.root, nullptr, *rig.h.store, rig.device()));
         QTRY_VERIFY(top<QWidget>(rig.w, "choice:facetime-audio"));
         QVERIFY(!top<QWidget>(rig.w, "choice:tel"));
         rig.w.nav.pop();
@@ -862,7 +862,7 @@ private Q_SLOTS:
     void dashboardOpensTheFilters()
     {
         PagesReset reset;
-        const std::unique_ptr<RulePages> rules = makeRulePages();
+        const std::unique_ptr<RulePages> rules = makeRulePages(nullptr);
         for (const DevicePlatform platform : { DevicePlatform::windows, DevicePlatform::ios }) {
             DashHarness h;
             FamilyDoc doc;
@@ -896,22 +896,18 @@ private Q_SLOTS:
         iphone.policy.ios = json::parse(QByteArrayLiteral(R"({"contact":"kid@example.com"})"));
         FiltersRig rig(iphone);
         // No call screen in the app yet: straight to FaceTime.
-        auto flow = start(showIosCall(rig.w.root, *rig.h.store, rig.device()));
+        auto flow = start(showIosCall(rig.w.root, nullptr, *rig.h.store, rig.device()));
         QTRY_VERIFY(top<QWidget>(rig.w, "choice:facetime"));
         QVERIFY(!top<QWidget>(rig.w, "choice:other"));
         rig.w.nav.pop();
         QVERIFY(waitFor(flow));
 
-        bool video = false;
-        FeaturePages::instance().callScreen = [&video](FamilyStore &, const Device &, bool v) -> QWidget * {
-            video = v;
-            return new QWidget;
-        };
-        flow = start(showIosCall(rig.w.root, *rig.h.store, rig.device()));
+        const StandInSessionPages sessions;
+        flow = start(showIosCall(rig.w.root, &sessions, *rig.h.store, rig.device()));
         QTRY_VERIFY(top<QWidget>(rig.w, "choice:other"));
         static_cast<QAbstractButton *>(top<QWidget>(rig.w, "choice:video"))->click();
         QTRY_COMPARE(rig.w.nav.depth(), 2);
-        QVERIFY(video);
+        QCOMPARE(sessions.asked, QStringList { QStringLiteral("video call:ip") });
         rig.w.nav.pop();
         QVERIFY(waitFor(flow));
         QVERIFY(!appCallSupported(rig.device()));

@@ -55,7 +55,7 @@ private Q_SLOTS:
         useLanguage(language);
         QGuiApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
         ThemeController::instance().setBrightness(Brightness(brightness));
-        const std::unique_ptr<RulePages> rules = makeRulePages();
+        const std::unique_ptr<RulePages> rules = makeRulePages(nullptr);
         h.clock.jump(Clock::system().now().msecsSinceEpoch() - h.clock.now().msecsSinceEpoch());
         h.service->control().clearAnswers();
         h.load();
@@ -98,7 +98,7 @@ private Q_SLOTS:
         }
         {
             DashWindow w(width, 900);
-            auto flow = start(showIosCall(w.root, *h.store, iphone));
+            auto flow = start(showIosCall(w.root, nullptr, *h.store, iphone));
             settle();
             save(QStringLiteral("callcontact"), &w.nav);
             w.nav.pop();

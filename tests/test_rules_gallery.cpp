@@ -74,7 +74,7 @@ private Q_SLOTS:
                                    .arg(language, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                    .arg(width);
         const FeaturePages &pages = FeaturePages::instance();
-        const std::unique_ptr<RulePages> rules = makeRulePages();
+        const std::unique_ptr<RulePages> rules = makeRulePages(nullptr);
         auto shoot = [&](const QString &what, QWidget *page, bool sheet) {
             DashWindow w(width, 900);
             if (sheet)

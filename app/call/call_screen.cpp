@@ -8,7 +8,6 @@
 #include "media/call_icons.h"
 #include "media/round_button.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -379,13 +378,6 @@ void CallScreen::closePage()
     if (Navigator *nav = Navigator::of(this))
         if (Route *route = nav->routeOf(this))
             nav->removeRoute(route);
-}
-
-void registerCallPages()
-{
-    FeaturePages::instance().callScreen = [](FamilyStore &store, const Device &device, bool video) -> QWidget * {
-        return new CallScreen(store, device, video);
-    };
 }
 
 } // namespace hvt::call

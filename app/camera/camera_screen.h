@@ -90,6 +90,4 @@ private:
     RoundButton *m_end = nullptr;
 };
 
-void registerCameraPages();
-
 } // namespace hvt::camera

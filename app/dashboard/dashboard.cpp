@@ -80,10 +80,11 @@ QWidget *featureCard(const FeaturePages::DevicePage &maker, FamilyStore &store, 
 } // namespace
 
 Dashboard::Dashboard(FamilyStore &store, const Device &device, std::function<void()> onOpenRequests,
-    const RulePages *rules, QWidget *parent)
+    const RulePages *rules, const SessionPages *sessions, QWidget *parent)
     : DeviceView(parent)
     , m_store(store)
     , m_rules(rules)
+    , m_sessions(sessions)
     , m_device(device)
     , m_onOpenRequests(std::move(onOpenRequests))
 {
@@ -254,7 +255,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
         return { note, [note](const Device &, const Instant &) { note->setText(l10n::texts().banDangXemVoiQuyen()); } };
     }
     case DashCard::hero: {
-        auto *hero = new Hero(store, m_rules);
+        auto *hero = new Hero(store, m_rules, m_sessions);
         return { hero, [hero](const Device &d, const Instant &now) { hero->setDevice(d, now); } };
     }
     case DashCard::iosLimits:
@@ -325,11 +326,12 @@ void Dashboard::changeEvent(QEvent *event)
         refresh();
 }
 
-void registerDashboardPages(const RulePages *rules)
+void registerDashboardPages(const RulePages *rules, const SessionPages *sessions)
 {
-    FeaturePages::instance().dashboard = [rules](FamilyStore &store, const Device &device, std::function<void()> open) {
-        return new Dashboard(store, device, std::move(open), rules);
-    };
+    FeaturePages::instance().dashboard
+        = [rules, sessions](FamilyStore &store, const Device &device, std::function<void()> open) {
+              return new Dashboard(store, device, std::move(open), rules, sessions);
+          };
 }
 
 } // namespace hvt

@@ -24,15 +24,18 @@ namespace hvt {
 class ChangeCoalescer;
 class FamilyStore;
 class RulePages;
+class SessionPages;
 class StoreChanges;
 class Timer;
 
 class Dashboard : public DeviceView {
     Q_OBJECT
 public:
-    // Without `rules` the rule tiles, quick block and call choices are left out.
+    // Without `rules` the rule tiles, quick block and call choices are left
+    // out; without `sessions` the header card's chat, camera, remote control,
+    // files and in-app call.
     Dashboard(FamilyStore &store, const Device &device, std::function<void()> onOpenRequests,
-        const RulePages *rules = nullptr, QWidget *parent = nullptr);
+        const RulePages *rules = nullptr, const SessionPages *sessions = nullptr, QWidget *parent = nullptr);
     ~Dashboard() override;
 
     const Device &device() const { return m_device; }
@@ -62,6 +65,7 @@ private:
 
     FamilyStore &m_store;
     const RulePages *m_rules;
+    const SessionPages *m_sessions;
     Device m_device;
     std::function<void()> m_onOpenRequests;
     QScrollArea *m_scroll;
@@ -74,7 +78,8 @@ private:
 };
 
 // Makes the dashboard the home screen's overview tab (FeaturePages::dashboard),
-// opening the rule screens of `rules`, which outlives it; called once at start-up.
-void registerDashboardPages(const RulePages *rules);
+// opening the screens of `rules` and `sessions`, which outlive it; called once
+// at start-up.
+void registerDashboardPages(const RulePages *rules, const SessionPages *sessions);
 
 } // namespace hvt

@@ -16,6 +16,7 @@
 #include "l10n/talk_texts.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
+#include "pages/session_pages.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -291,10 +292,11 @@ int SpreadLayout::place(const QRect &rect, bool apply) const
 
 // ---- Hero ----
 
-Hero::Hero(FamilyStore &store, const RulePages *rules, QWidget *parent)
+Hero::Hero(FamilyStore &store, const RulePages *rules, const SessionPages *sessions, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_rules(rules)
+    , m_sessions(sessions)
 {
     setObjectName(QStringLiteral("hero"));
     // A save that ends without changing what the card shows redraws nothing:
@@ -566,7 +568,7 @@ QString Hero::labelOf(HeroAction action) const
 void Hero::drawActions()
 {
     const QList<HeroAction> actions
-        = drawableHeroActions(heroActions(m_store, m_device), FeaturePages::instance(), m_rules);
+        = drawableHeroActions(heroActions(m_store, m_device), FeaturePages::instance(), m_rules, m_sessions);
     if (actions != m_actions) {
         const int focus = focusIndexIn(m_actionRow);
         for (RoundAction *b : std::as_const(m_buttons)) {
@@ -634,8 +636,8 @@ void Hero::run(HeroAction action)
             runAction(this, [this] { return m_rules->quickBlock(this, m_store, m_device); });
         return;
     case HeroAction::message:
-        if (pages.chat)
-            openFullPage(this, pages.chat(m_store, m_device));
+        if (m_sessions)
+            openFullPage(this, m_sessions->chat(m_store, m_device));
         return;
     case HeroAction::iosCall:
         if (m_rules)
@@ -650,16 +652,16 @@ void Hero::run(HeroAction action)
             runAction(this, [flow = pages.findPhone, this] { return flow(this, m_store, m_device); });
         return;
     case HeroAction::camera:
-        if (pages.camera)
-            openFullPage(this, pages.camera(m_store, m_device));
+        if (m_sessions)
+            openFullPage(this, m_sessions->camera(m_store, m_device));
         return;
     case HeroAction::remote:
-        if (pages.remote)
-            openFullPage(this, pages.remote(m_store, m_device));
+        if (m_sessions)
+            openFullPage(this, m_sessions->remote(m_store, m_device));
         return;
     case HeroAction::files:
-        if (pages.files)
-            openFullPage(this, pages.files(m_store, m_device));
+        if (m_sessions)
+            openFullPage(this, m_sessions->files(m_store, m_device));
         return;
     case HeroAction::shutDown:
         confirmPower(false);

@@ -92,7 +92,7 @@ private:
 class Hero : public QWidget {
     Q_OBJECT
 public:
-    Hero(FamilyStore &store, const RulePages *rules, QWidget *parent = nullptr);
+    Hero(FamilyStore &store, const RulePages *rules, const SessionPages *sessions, QWidget *parent = nullptr);
 
     void setDevice(const Device &device, const Instant &now);
 
@@ -128,6 +128,7 @@ private:
 
     FamilyStore &m_store;
     const RulePages *m_rules;
+    const SessionPages *m_sessions;
     Device m_device;
     Instant m_now;
     HeroState m_state;

@@ -164,14 +164,15 @@ QList<HeroAction> heroActions(const FamilyStore &store, const Device &device)
 }
 
 QList<HeroAction> drawableHeroActions(
-    const QList<HeroAction> &actions, const FeaturePages &pages, const RulePages *rules)
+    const QList<HeroAction> &actions, const FeaturePages &pages, const RulePages *rules, const SessionPages *sessions)
 {
     QList<HeroAction> out;
     for (HeroAction a : actions) {
-        const bool missing = (a == HeroAction::message && !pages.chat) || (a == HeroAction::quickBlock && !rules)
-            || (a == HeroAction::findPhone && !pages.findPhone) || (a == HeroAction::camera && !pages.camera)
-            || (a == HeroAction::remote && !pages.remote) || (a == HeroAction::files && !pages.files)
-            || (a == HeroAction::iosCall && !rules) || (a == HeroAction::appCall && (!rules || !pages.callScreen));
+        const bool session
+            = a == HeroAction::message || a == HeroAction::camera || a == HeroAction::remote || a == HeroAction::files;
+        const bool missing = (session && !sessions) || (a == HeroAction::quickBlock && !rules)
+            || (a == HeroAction::findPhone && !pages.findPhone) || (a == HeroAction::iosCall && !rules)
+            || (a == HeroAction::appCall && (!rules || !sessions));
         if (!missing)
             out.append(a);
     }

@@ -16,6 +16,7 @@ namespace hvt {
 class FamilyStore;
 struct FeaturePages;
 class RulePages;
+class SessionPages;
 
 struct HeroState {
     bool online = false;
@@ -75,7 +76,7 @@ QList<HeroAction> heroActions(const FamilyStore &store, const Device &device);
 // The buttons that can be drawn: those opening a feature that has not
 // registered its page (or its label) are left out.
 QList<HeroAction> drawableHeroActions(
-    const QList<HeroAction> &actions, const FeaturePages &pages, const RulePages *rules);
+    const QList<HeroAction> &actions, const FeaturePages &pages, const RulePages *rules, const SessionPages *sessions);
 
 bool cameraSupported(const Device &device);
 bool findPhoneSupported(const Device &device);

@@ -69,17 +69,12 @@ struct FeaturePages {
     DevicePage screenshotSettings;
     DevicePage locationCard;
 
-    // Full-window pages and flows of the header card's buttons.
-    // The in-app call to a child device (video or audio); while it is empty the
-    // call choices offer only what the computer itself can call with.
-    std::function<QWidget *(FamilyStore &, const Device &, bool video)> callScreen;
-    DevicePage camera;
+    // Full-window pages and flows of the header card's buttons (the session
+    // pages come as SessionPages, pages/session_pages.h).
     // The watcher of calls the child devices place, for the home screen's
     // session: made with the store, a getter of the root navigator and its
     // owner (it goes with the owner).
     std::function<QObject *(FamilyStore &, std::function<Navigator *()> navigator, QObject *owner)> incomingCalls;
-    DevicePage remote;
-    DevicePage files;
     DeviceFlow findPhone;
 
     static FeaturePages &instance();

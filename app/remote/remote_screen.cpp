@@ -500,7 +500,6 @@ void RemoteScreen::askRestart()
 void registerRemotePages()
 {
     FeaturePages &pages = FeaturePages::instance();
-    pages.remote = [](FamilyStore &store, const Device &device) -> QWidget * { return new RemoteScreen(store, device); };
     pages.remoteHistory = [](FamilyStore &store, const Device &device) -> QWidget * {
         return new RemoteHistoryScreen(store, device);
     };

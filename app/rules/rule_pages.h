@@ -17,6 +17,7 @@ class QWidget;
 namespace hvt {
 
 class FamilyStore;
+class SessionPages;
 
 class RulePages {
 public:
@@ -38,7 +39,8 @@ public:
     virtual QCoro::Task<void> appCall(QWidget *context, FamilyStore &store, Device device) const = 0;
 };
 
-// The rule screens of this application.
-std::unique_ptr<RulePages> makeRulePages();
+// The rule screens of this application; the call choices open the call page
+// of `sessions` (none: only the computer's own applications), which outlives them.
+std::unique_ptr<RulePages> makeRulePages(const SessionPages *sessions);
 
 } // namespace hvt

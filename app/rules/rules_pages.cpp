@@ -19,6 +19,11 @@ namespace {
 
 class RuleScreens final : public RulePages {
 public:
+    explicit RuleScreens(const SessionPages *sessions)
+        : m_sessions(sessions)
+    {
+    }
+
     QWidget *timeLimit(FamilyStore &store, const Device &device) const override
     {
         return new TimeLimitScreen(store, device);
@@ -55,19 +60,22 @@ public:
     }
     QCoro::Task<void> iosCall(QWidget *context, FamilyStore &store, Device device) const override
     {
-        return showIosCall(context, store, std::move(device));
+        return showIosCall(context, m_sessions, store, std::move(device));
     }
     QCoro::Task<void> appCall(QWidget *context, FamilyStore &store, Device device) const override
     {
-        return showAppCall(context, store, std::move(device));
+        return showAppCall(context, m_sessions, store, std::move(device));
     }
+
+private:
+    const SessionPages *m_sessions;
 };
 
 } // namespace
 
-std::unique_ptr<RulePages> makeRulePages()
+std::unique_ptr<RulePages> makeRulePages(const SessionPages *sessions)
 {
-    return std::make_unique<RuleScreens>();
+    return std::make_unique<RuleScreens>(sessions);
 }
 
 void registerRulesPages()

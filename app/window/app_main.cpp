@@ -7,6 +7,7 @@
 #include "help/help_screen.h"
 #include "members/members_screen.h"
 #include "reports/reports_pages.h"
+#include "pages/session_pages.h"
 #include "rules/rule_pages.h"
 #include "rules/rules_pages.h"
 #include "tv/tv_screens.h"
@@ -133,18 +134,16 @@ int appMain(const LaunchOptions &options)
     registerLicenceNotices();
     // The pages one feature opens in another, made here and handed to the
     // screens that open them; they live as long as the application.
-    const std::unique_ptr<RulePages> rulePages = makeRulePages();
-    registerDashboardPages(rulePages.get());
+    const std::unique_ptr<SessionPages> sessionPages = makeSessionPages();
+    const std::unique_ptr<RulePages> rulePages = makeRulePages(sessionPages.get());
+    registerDashboardPages(rulePages.get(), sessionPages.get());
     registerMembersPages();
     registerHelpPages();
     registerTvPages(rulePages.get());
     registerRulesPages();
     registerReportsPages();
-    files::registerFilesPages();
     registerGroupsPages();
-    call::registerCallPages();
     call::registerIncomingCalls();
-    camera::registerCameraPages();
     talk::registerChatPages();
     remote::registerRemotePages();
     registerLocationPages();

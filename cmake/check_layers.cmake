@@ -25,7 +25,7 @@ set(HVT_LAYERS
   "lock: kit l10n net language auth"
   "account: kit l10n lock auth legal"
   "members: kit l10n net pages lock devices"
-  "dashboard: kit l10n net pages lock updates devices rules"
+  "dashboard: kit l10n net pages lock updates devices rules location"
   "rules: kit l10n net pages lock devices"
   "reports: kit l10n net pages lock devices"
   "location: kit l10n net pages lock"

@@ -173,13 +173,16 @@ private Q_SLOTS:
         PagesReset reset;
         const QList<DashCard> all = { DashCard::tvDashboard, DashCard::hero, DashCard::iosUsage, DashCard::addDevice,
             DashCard::location, DashCard::rules };
-        QCOMPARE(cardNames(drawableCards(all, FeaturePages::instance(), nullptr)), QStringLiteral("hero rules"));
-        FeaturePages::instance().locationCard = [](FamilyStore &, const Device &) { return new QWidget; };
+        QCOMPARE(
+            cardNames(drawableCards(all, FeaturePages::instance(), nullptr, nullptr)), QStringLiteral("hero rules"));
         FeaturePages::instance().tvDashboard = [](FamilyStore &, const Device &) { return new QWidget; };
         QCOMPARE(
-            cardNames(drawableCards(all, FeaturePages::instance(), nullptr)), QStringLiteral("tv hero location rules"));
+            cardNames(drawableCards(all, FeaturePages::instance(), nullptr, nullptr)), QStringLiteral("tv hero rules"));
+        const StandInLocationPages location;
+        QCOMPARE(cardNames(drawableCards(all, FeaturePages::instance(), nullptr, &location)),
+            QStringLiteral("tv hero location rules"));
         const StandInRulePages rules;
-        QCOMPARE(cardNames(drawableCards(all, FeaturePages::instance(), &rules)),
+        QCOMPARE(cardNames(drawableCards(all, FeaturePages::instance(), &rules, &location)),
             QStringLiteral("tv hero iosUsage location rules"));
     }
 
@@ -658,26 +661,24 @@ private Q_SLOTS:
 
     void heroActionsWaitForTheirFeatures()
     {
-        PagesReset reset;
         const QList<HeroAction> all = { HeroAction::lock, HeroAction::message, HeroAction::findPhone,
             HeroAction::camera, HeroAction::remote, HeroAction::files, HeroAction::shutDown };
-        QCOMPARE(actionNames(drawableHeroActions(all, FeaturePages::instance(), nullptr, nullptr)),
-            QStringLiteral("lock shutDown"));
-        FeaturePages &pages = FeaturePages::instance();
-        pages.findPhone = [](QWidget *, FamilyStore &, Device) -> QCoro::Task<void> { co_return; };
-        QCOMPARE(
-            actionNames(drawableHeroActions(all, pages, nullptr, nullptr)), QStringLiteral("lock findPhone shutDown"));
+        QCOMPARE(actionNames(drawableHeroActions(all, nullptr, nullptr, nullptr)), QStringLiteral("lock shutDown"));
+        const StandInLocationPages location;
+        QCOMPARE(actionNames(drawableHeroActions(all, nullptr, nullptr, &location)),
+            QStringLiteral("lock findPhone shutDown"));
         const StandInSessionPages sessions;
-        QCOMPARE(actionNames(drawableHeroActions(all, pages, nullptr, &sessions)),
+        QCOMPARE(actionNames(drawableHeroActions(all, nullptr, &sessions, &location)),
             QStringLiteral("lock message findPhone camera remote files shutDown"));
         // The call buttons need the rule pages' flows; another device's in-app
         // call also needs the call page itself.
         const QList<HeroAction> calls = { HeroAction::iosCall, HeroAction::appCall };
-        QCOMPARE(actionNames(drawableHeroActions(calls, pages, nullptr, nullptr)), QString());
+        QCOMPARE(actionNames(drawableHeroActions(calls, nullptr, nullptr, nullptr)), QString());
         const StandInRulePages rules;
-        QCOMPARE(actionNames(drawableHeroActions(calls, pages, &rules, nullptr)), QStringLiteral("iosCall"));
-        QCOMPARE(actionNames(drawableHeroActions(calls, pages, nullptr, &sessions)), QString());
-        QCOMPARE(actionNames(drawableHeroActions(calls, pages, &rules, &sessions)), QStringLiteral("iosCall appCall"));
+        QCOMPARE(actionNames(drawableHeroActions(calls, &rules, nullptr, nullptr)), QStringLiteral("iosCall"));
+        QCOMPARE(actionNames(drawableHeroActions(calls, nullptr, &sessions, nullptr)), QString());
+        QCOMPARE(
+            actionNames(drawableHeroActions(calls, &rules, &sessions, nullptr)), QStringLiteral("iosCall appCall"));
     }
 
     void lockButtonPolicy()

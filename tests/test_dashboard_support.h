@@ -12,6 +12,7 @@
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "l10n/catalogue.h"
+#include "location/location_pages.h"
 #include "pages/feature_pages.h"
 #include "pages/session_pages.h"
 #include "rules/rule_pages.h"
@@ -207,6 +208,13 @@ private:
         asked << what;
         return new QWidget;
     }
+};
+
+// A location card of an empty widget and a find-phone flow that ends at once.
+class StandInLocationPages final : public LocationPages {
+public:
+    QWidget *card(FamilyStore &, const Device &) const override { return new QWidget; }
+    QCoro::Task<void> findPhone(QWidget *, FamilyStore &, Device) const override { co_return; }
 };
 
 // Leaves every maker empty again after a test that set some.

@@ -99,6 +99,12 @@ const RulePages &ruleScreens()
     return *rules;
 }
 
+const LocationPages &locationScreens()
+{
+    static const std::unique_ptr<LocationPages> location = makeLocationPages();
+    return *location;
+}
+
 // The screens by name; made once every page is registered.
 const QMap<QString, PageMaker> &languageScreens()
 {
@@ -136,7 +142,8 @@ const QMap<QString, PageMaker> &languageScreens()
                             return maker(s, d);
                     return nullptr;
                 } },
-            { QStringLiteral("location card"), onDevice(p.locationCard, "dev-an-phone") },
+            { QStringLiteral("location card"),
+                [](FamilyStore &s) { return locationScreens().card(s, *s.device(QStringLiteral("dev-an-phone"))); } },
             { QStringLiteral("web filter"), ruleOn(&RulePages::webFilter, "dev-an-pc") },
             { QStringLiteral("app filter"), ruleOn(&RulePages::appFilter, "dev-an-pc") },
             { QStringLiteral("password"), ruleOn(&RulePages::pcPassword, "dev-an-pc") },
@@ -166,12 +173,12 @@ private Q_SLOTS:
         m_controller = std::make_unique<LocaleController>(
             [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); },
             LocaleController::System { [] { return QStringList { QStringLiteral("en-US") }; }, [] { return 0; } });
-        registerDashboardPages(&ruleScreens(), nullptr);
+        registerDashboardPages(&ruleScreens(), nullptr, &locationScreens());
         registerMembersPages();
         registerTvPages(&ruleScreens());
         registerRulesPages();
         registerReportsPages();
-        registerLocationPages();
+        setUpLocation();
         registerHelpPages();
         FeaturePages::instance().helpShowOnce = {};
     }

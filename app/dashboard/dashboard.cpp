@@ -17,6 +17,7 @@
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
+#include "location/location_pages.h"
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
@@ -80,11 +81,12 @@ QWidget *featureCard(const FeaturePages::DevicePage &maker, FamilyStore &store, 
 } // namespace
 
 Dashboard::Dashboard(FamilyStore &store, const Device &device, std::function<void()> onOpenRequests,
-    const RulePages *rules, const SessionPages *sessions, QWidget *parent)
+    const RulePages *rules, const SessionPages *sessions, const LocationPages *location, QWidget *parent)
     : DeviceView(parent)
     , m_store(store)
     , m_rules(rules)
     , m_sessions(sessions)
+    , m_location(location)
     , m_device(device)
     , m_onOpenRequests(std::move(onOpenRequests))
 {
@@ -167,7 +169,7 @@ void Dashboard::refresh()
 {
     const Instant now = m_store.clock().now();
     const QList<DashCard> order
-        = drawableCards(dashboardCards(m_store, m_device, now), FeaturePages::instance(), m_rules);
+        = drawableCards(dashboardCards(m_store, m_device, now), FeaturePages::instance(), m_rules, m_location);
     for (auto it = m_parts.begin(); it != m_parts.end();) {
         if (!order.contains(it->first)) {
             m_layout->removeWidget(it->second.widget);
@@ -255,7 +257,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
         return { note, [note](const Device &, const Instant &) { note->setText(l10n::texts().banDangXemVoiQuyen()); } };
     }
     case DashCard::hero: {
-        auto *hero = new Hero(store, m_rules, m_sessions);
+        auto *hero = new Hero(store, m_rules, m_sessions, m_location);
         return { hero, [hero](const Device &d, const Instant &now) { hero->setDevice(d, now); } };
     }
     case DashCard::iosLimits:
@@ -279,7 +281,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
         return { row, [row](const Device &d, const Instant &) { row->setDevice(d); } };
     }
     case DashCard::location: {
-        auto *section = new DashSection(featureCard(FeaturePages::instance().locationCard, store, m_device));
+        auto *section = new DashSection(m_location ? m_location->card(store, m_device) : new QWidget);
         return { section,
             [section](const Device &, const Instant &) { section->setTitle(l10n::texts().quyenViTri()); } };
     }
@@ -326,11 +328,11 @@ void Dashboard::changeEvent(QEvent *event)
         refresh();
 }
 
-void registerDashboardPages(const RulePages *rules, const SessionPages *sessions)
+void registerDashboardPages(const RulePages *rules, const SessionPages *sessions, const LocationPages *location)
 {
     FeaturePages::instance().dashboard
-        = [rules, sessions](FamilyStore &store, const Device &device, std::function<void()> open) {
-              return new Dashboard(store, device, std::move(open), rules, sessions);
+        = [rules, sessions, location](FamilyStore &store, const Device &device, std::function<void()> open) {
+              return new Dashboard(store, device, std::move(open), rules, sessions, location);
           };
 }
 

@@ -25,6 +25,7 @@ class ChangeCoalescer;
 class FamilyStore;
 class RulePages;
 class SessionPages;
+class LocationPages;
 class StoreChanges;
 class Timer;
 
@@ -33,9 +34,10 @@ class Dashboard : public DeviceView {
 public:
     // Without `rules` the rule tiles, quick block and call choices are left
     // out; without `sessions` the header card's chat, camera, remote control,
-    // files and in-app call.
+    // files and in-app call; without `location` the location card and find phone.
     Dashboard(FamilyStore &store, const Device &device, std::function<void()> onOpenRequests,
-        const RulePages *rules = nullptr, const SessionPages *sessions = nullptr, QWidget *parent = nullptr);
+        const RulePages *rules = nullptr, const SessionPages *sessions = nullptr,
+        const LocationPages *location = nullptr, QWidget *parent = nullptr);
     ~Dashboard() override;
 
     const Device &device() const { return m_device; }
@@ -66,6 +68,7 @@ private:
     FamilyStore &m_store;
     const RulePages *m_rules;
     const SessionPages *m_sessions;
+    const LocationPages *m_location;
     Device m_device;
     std::function<void()> m_onOpenRequests;
     QScrollArea *m_scroll;
@@ -78,8 +81,8 @@ private:
 };
 
 // Makes the dashboard the home screen's overview tab (FeaturePages::dashboard),
-// opening the screens of `rules` and `sessions`, which outlive it; called once
-// at start-up.
-void registerDashboardPages(const RulePages *rules, const SessionPages *sessions);
+// opening the screens of `rules`, `sessions` and `location`, which outlive it;
+// called once at start-up.
+void registerDashboardPages(const RulePages *rules, const SessionPages *sessions, const LocationPages *location);
 
 } // namespace hvt

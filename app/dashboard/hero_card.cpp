@@ -14,8 +14,8 @@
 #include "kit/time_ring.h"
 #include "l10n/catalogue.h"
 #include "l10n/talk_texts.h"
+#include "location/location_pages.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 #include "pages/session_pages.h"
 
 #include <QEvent>
@@ -292,11 +292,13 @@ int SpreadLayout::place(const QRect &rect, bool apply) const
 
 // ---- Hero ----
 
-Hero::Hero(FamilyStore &store, const RulePages *rules, const SessionPages *sessions, QWidget *parent)
+Hero::Hero(FamilyStore &store, const RulePages *rules, const SessionPages *sessions, const LocationPages *location,
+    QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_rules(rules)
     , m_sessions(sessions)
+    , m_location(location)
 {
     setObjectName(QStringLiteral("hero"));
     // A save that ends without changing what the card shows redraws nothing:
@@ -568,7 +570,7 @@ QString Hero::labelOf(HeroAction action) const
 void Hero::drawActions()
 {
     const QList<HeroAction> actions
-        = drawableHeroActions(heroActions(m_store, m_device), FeaturePages::instance(), m_rules, m_sessions);
+        = drawableHeroActions(heroActions(m_store, m_device), m_rules, m_sessions, m_location);
     if (actions != m_actions) {
         const int focus = focusIndexIn(m_actionRow);
         for (RoundAction *b : std::as_const(m_buttons)) {
@@ -620,7 +622,6 @@ void Hero::showSaving()
 
 void Hero::run(HeroAction action)
 {
-    const FeaturePages &pages = FeaturePages::instance();
     switch (action) {
     case HeroAction::lock: {
         // The button acts on what it showed: "Lock now" locks.
@@ -648,8 +649,8 @@ void Hero::run(HeroAction action)
             runAction(this, [this] { return m_rules->appCall(this, m_store, m_device); });
         return;
     case HeroAction::findPhone:
-        if (pages.findPhone)
-            runAction(this, [flow = pages.findPhone, this] { return flow(this, m_store, m_device); });
+        if (m_location)
+            runAction(this, [this] { return m_location->findPhone(this, m_store, m_device); });
         return;
     case HeroAction::camera:
         if (m_sessions)

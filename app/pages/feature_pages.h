@@ -64,18 +64,15 @@ struct FeaturePages {
     std::function<QWidget *(bool lg)> tvGuide;
 
     // The device dashboard's pages and cards.
-    // (The rule pages come to the dashboard as RulePages, rules/rule_pages.h.)
+    // (The rule, session and location pages come to it by constructor:
+    // RulePages, SessionPages, LocationPages.)
     DevicePage tvDashboard;
     DevicePage screenshotSettings;
-    DevicePage locationCard;
 
-    // Full-window pages and flows of the header card's buttons (the session
-    // pages come as SessionPages, pages/session_pages.h).
     // The watcher of calls the child devices place, for the home screen's
     // session: made with the store, a getter of the root navigator and its
     // owner (it goes with the owner).
     std::function<QObject *(FamilyStore &, std::function<Navigator *()> navigator, QObject *owner)> incomingCalls;
-    DeviceFlow findPhone;
 
     static FeaturePages &instance();
 };

@@ -136,7 +136,8 @@ int appMain(const LaunchOptions &options)
     // screens that open them; they live as long as the application.
     const std::unique_ptr<SessionPages> sessionPages = makeSessionPages();
     const std::unique_ptr<RulePages> rulePages = makeRulePages(sessionPages.get());
-    registerDashboardPages(rulePages.get(), sessionPages.get());
+    const std::unique_ptr<LocationPages> locationPages = makeLocationPages();
+    registerDashboardPages(rulePages.get(), sessionPages.get(), locationPages.get());
     registerMembersPages();
     registerHelpPages();
     registerTvPages(rulePages.get());
@@ -146,7 +147,7 @@ int appMain(const LaunchOptions &options)
     call::registerIncomingCalls();
     talk::registerChatPages();
     remote::registerRemotePages();
-    registerLocationPages();
+    setUpLocation();
     // Against the stand-in, the map's public tile sources are the stand-in's
     // own drawings: the run command asks no public tile server.
     if (options.loopbackMedia)

@@ -212,7 +212,7 @@ struct Session {
         if (!waitUntil([&] { return loaded; }, 30000) || store.devices().isEmpty())
             qFatal("the family did not load");
         store.select(store.devices().first().id);
-        registerDashboardPages();
+        registerDashboardPages(nullptr, nullptr, nullptr);
         home = new HomeScreen(store);
         nav.setRootPage(home);
         nav.resize(settings.width, settings.height);
@@ -506,7 +506,7 @@ void runFirstPaint(const Settings &settings)
         if (!waitUntil([&] { return loaded; }, 60000) || store.devices().size() != count)
             qFatal("the family of %d devices did not load", count);
         store.select(store.devices().first().id);
-        registerDashboardPages();
+        registerDashboardPages(nullptr, nullptr, nullptr);
         std::vector<double> runs;
         qsizetype made = 0;
         for (int run = 0; run < 3; ++run) {

@@ -331,7 +331,7 @@ struct Session {
         load();
         if (store.devices().isEmpty())
             qFatal("the family did not load");
-        registerDashboardPages();
+        registerDashboardPages(nullptr, nullptr, nullptr);
         home = new HomeScreen(store);
         nav.setRootPage(home);
         window.resize(1100, 800);

@@ -2,8 +2,8 @@
 // device, the rule tiles, the grid, the child-device languages, the most-used
 // list, the header card's arithmetic and buttons, and the quick modes' times.
 // Runs once more under fixed time zones (times of day are local).
-#include "test_main.h"
 #include "test_dashboard_support.h"
+#include "test_main.h"
 
 #include "dashboard/hero_model.h"
 #include "dashboard/missing_perms.h"
@@ -43,9 +43,8 @@ QString tileLine(const RuleTile &t)
 
 QString actionNames(const QList<HeroAction> &actions)
 {
-    static const char *names[]
-        = { "lock", "addTime", "quickBlock", "message", "iosCall", "appCall", "findPhone", "camera", "remote", "files",
-              "shutDown", "screenOff" };
+    static const char *names[] = { "lock", "addTime", "quickBlock", "message", "iosCall", "appCall", "findPhone",
+        "camera", "remote", "files", "shutDown", "screenOff" };
     QStringList out;
     for (HeroAction a : actions)
         out.append(QString::fromLatin1(names[int(a)]));
@@ -174,10 +173,17 @@ private Q_SLOTS:
         PagesReset reset;
         const QList<DashCard> all = { DashCard::tvDashboard, DashCard::hero, DashCard::iosUsage, DashCard::addDevice,
             DashCard::location, DashCard::rules };
-        QCOMPARE(cardNames(drawableCards(all, FeaturePages::instance())), QStringLiteral("hero rules"));
-        FeaturePages::instance().locationCard = [](FamilyStore &, const Device &) { return new QWidget; };
+        QCOMPARE(
+            cardNames(drawableCards(all, FeaturePages::instance(), nullptr, nullptr)), QStringLiteral("hero rules"));
         FeaturePages::instance().tvDashboard = [](FamilyStore &, const Device &) { return new QWidget; };
-        QCOMPARE(cardNames(drawableCards(all, FeaturePages::instance())), QStringLiteral("tv hero location rules"));
+        QCOMPARE(
+            cardNames(drawableCards(all, FeaturePages::instance(), nullptr, nullptr)), QStringLiteral("tv hero rules"));
+        const StandInLocationPages location;
+        QCOMPARE(cardNames(drawableCards(all, FeaturePages::instance(), nullptr, &location)),
+            QStringLiteral("tv hero location rules"));
+        const StandInRulePages rules;
+        QCOMPARE(cardNames(drawableCards(all, FeaturePages::instance(), &rules, &location)),
+            QStringLiteral("tv hero iosUsage location rules"));
     }
 
     void childRowCountsOnlyTheOwnFamily()
@@ -235,8 +241,7 @@ private Q_SLOTS:
         QTest::newRow("iPhone") << "ios"
                                 << QStringList { "Screen time|No limit|0|0", "Web filter|Off|0|1",
                                        "Games and apps|No app groups yet|0|1",
-                                       "Downtime|0 time slots: sleep, study, meals|0|0",
-                                       "Device password|Not set|0|0",
+                                       "Downtime|0 time slots: sleep, study, meals|0|0", "Device password|Not set|0|0",
                                        "Language on child's device|As chosen at install / device language|0|0" };
         QTest::newRow("view role: badges, no switches")
             << "windows view"
@@ -656,26 +661,24 @@ private Q_SLOTS:
 
     void heroActionsWaitForTheirFeatures()
     {
-        PagesReset reset;
         const QList<HeroAction> all = { HeroAction::lock, HeroAction::message, HeroAction::findPhone,
             HeroAction::camera, HeroAction::remote, HeroAction::files, HeroAction::shutDown };
-        QCOMPARE(actionNames(drawableHeroActions(all, FeaturePages::instance())), QStringLiteral("lock shutDown"));
-        FeaturePages &pages = FeaturePages::instance();
-        auto page = [](FamilyStore &, const Device &) { return new QWidget; };
-        pages.chat = page;
-        pages.files = page;
-        pages.findPhone = [](QWidget *, FamilyStore &, Device) -> QCoro::Task<void> { co_return; };
-        QCOMPARE(actionNames(drawableHeroActions(all, pages)), QStringLiteral("lock message findPhone files shutDown"));
-        // The call buttons need their flow; another device's in-app call also
-        // needs the call page itself.
+        QCOMPARE(actionNames(drawableHeroActions(all, nullptr, nullptr, nullptr)), QStringLiteral("lock shutDown"));
+        const StandInLocationPages location;
+        QCOMPARE(actionNames(drawableHeroActions(all, nullptr, nullptr, &location)),
+            QStringLiteral("lock findPhone shutDown"));
+        const StandInSessionPages sessions;
+        QCOMPARE(actionNames(drawableHeroActions(all, nullptr, &sessions, &location)),
+            QStringLiteral("lock message findPhone camera remote files shutDown"));
+        // The call buttons need the rule pages' flows; another device's in-app
+        // call also needs the call page itself.
         const QList<HeroAction> calls = { HeroAction::iosCall, HeroAction::appCall };
-        QCOMPARE(actionNames(drawableHeroActions(calls, pages)), QString());
-        auto flow = [](QWidget *, FamilyStore &, Device) -> QCoro::Task<void> { co_return; };
-        pages.iosCall = flow;
-        pages.appCall = flow;
-        QCOMPARE(actionNames(drawableHeroActions(calls, pages)), QStringLiteral("iosCall"));
-        pages.callScreen = [](FamilyStore &, const Device &, bool) { return new QWidget; };
-        QCOMPARE(actionNames(drawableHeroActions(calls, pages)), QStringLiteral("iosCall appCall"));
+        QCOMPARE(actionNames(drawableHeroActions(calls, nullptr, nullptr, nullptr)), QString());
+        const StandInRulePages rules;
+        QCOMPARE(actionNames(drawableHeroActions(calls, &rules, nullptr, nullptr)), QStringLiteral("iosCall"));
+        QCOMPARE(actionNames(drawableHeroActions(calls, nullptr, &sessions, nullptr)), QString());
+        QCOMPARE(
+            actionNames(drawableHeroActions(calls, &rules, &sessions, nullptr)), QStringLiteral("iosCall appCall"));
     }
 
     void lockButtonPolicy()

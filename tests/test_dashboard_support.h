@@ -12,7 +12,10 @@
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
 #include "l10n/catalogue.h"
+#include "location/location_pages.h"
 #include "pages/feature_pages.h"
+#include "pages/session_pages.h"
+#include "rules/rule_pages.h"
 #include "usage_day.h"
 
 #include <QPushButton>
@@ -151,6 +154,67 @@ struct DashWindow {
 
     Navigator nav;
     QWidget *root;
+};
+
+// Rule pages that write down what they were asked for ("timeLimit:d1"): each
+// screen is an empty widget, each flow ends at once.
+class StandInRulePages final : public RulePages {
+public:
+    QWidget *timeLimit(FamilyStore &, const Device &d) const override { return made("timeLimit", d); }
+    QWidget *webFilter(FamilyStore &, const Device &d) const override { return made("webFilter", d); }
+    QWidget *appFilter(FamilyStore &, const Device &d) const override { return made("appFilter", d); }
+    QWidget *iosControls(FamilyStore &, const Device &d) const override { return made("iosControls", d); }
+    QWidget *schedules(FamilyStore &, const Device &d) const override { return made("schedules", d); }
+    QWidget *pcPassword(FamilyStore &, const Device &d) const override { return made("pcPassword", d); }
+    QWidget *iosUsageCard(FamilyStore &, const Device &d) const override { return made("iosUsageCard", d); }
+    QCoro::Task<void> quickBlock(QWidget *, FamilyStore &, Device d) const override { return ran("quickBlock", d); }
+    QCoro::Task<void> iosCall(QWidget *, FamilyStore &, Device d) const override { return ran("iosCall", d); }
+    QCoro::Task<void> appCall(QWidget *, FamilyStore &, Device d) const override { return ran("appCall", d); }
+
+    mutable QStringList asked;
+
+private:
+    QWidget *made(const char *screen, const Device &d) const
+    {
+        asked << QString::fromLatin1(screen) + QLatin1Char(':') + d.id;
+        return new QWidget;
+    }
+    QCoro::Task<void> ran(const char *flow, const Device &d) const
+    {
+        asked << QString::fromLatin1(flow) + QLatin1Char(':') + d.id;
+        return done();
+    }
+    static QCoro::Task<void> done() { co_return; }
+};
+
+// Session pages that write down what they were asked for ("camera:d1",
+// "video call:d1"); each page is an empty widget.
+class StandInSessionPages final : public SessionPages {
+public:
+    QWidget *chat(FamilyStore &, const Device &d) const override { return made(QStringLiteral("chat:") + d.id); }
+    QWidget *camera(FamilyStore &, const Device &d) const override { return made(QStringLiteral("camera:") + d.id); }
+    QWidget *remote(FamilyStore &, const Device &d) const override { return made(QStringLiteral("remote:") + d.id); }
+    QWidget *files(FamilyStore &, const Device &d) const override { return made(QStringLiteral("files:") + d.id); }
+    QWidget *call(FamilyStore &, const Device &d, bool video) const override
+    {
+        return made((video ? QStringLiteral("video call:") : QStringLiteral("audio call:")) + d.id);
+    }
+
+    mutable QStringList asked;
+
+private:
+    QWidget *made(const QString &what) const
+    {
+        asked << what;
+        return new QWidget;
+    }
+};
+
+// A location card of an empty widget and a find-phone flow that ends at once.
+class StandInLocationPages final : public LocationPages {
+public:
+    QWidget *card(FamilyStore &, const Device &) const override { return new QWidget; }
+    QCoro::Task<void> findPhone(QWidget *, FamilyStore &, Device) const override { co_return; }
 };
 
 // Leaves every maker empty again after a test that set some.

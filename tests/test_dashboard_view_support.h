@@ -23,11 +23,12 @@ inline Device liveDevice(const QString &id, DevicePlatform platform, const Insta
     return d;
 }
 
-inline Dashboard *showDashboard(DashWindow &w, DashHarness &h, const QString &id, std::function<void()> onOpen = {})
+inline Dashboard *showDashboard(DashWindow &w, DashHarness &h, const QString &id, std::function<void()> onOpen = {},
+    const RulePages *rules = nullptr, const SessionPages *sessions = nullptr)
 {
     auto *layout = new QVBoxLayout(w.root);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *dash = new Dashboard(*h.store, *h.current(id), std::move(onOpen));
+    auto *dash = new Dashboard(*h.store, *h.current(id), std::move(onOpen), rules, sessions);
     layout->addWidget(dash);
     settle();
     return dash;

@@ -2,8 +2,8 @@
 // a failure shows, "Lock all" in one family, the power alerts sheet, the
 // child-device language, the most-used sheet, view-only taps, the header
 // card's buttons, and live updates that keep scroll, focus and the widget count.
-#include "test_main.h"
 #include "test_dashboard_view_support.h"
+#include "test_main.h"
 
 #include "dashboard/dashboard.h"
 #include "dashboard/dashboard_actions.h"
@@ -442,7 +442,8 @@ private Q_SLOTS:
         doc.devices = { pc };
         h.loadDoc(doc);
         DashWindow w;
-        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        const StandInRulePages rules;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"), {}, &rules);
         auto *card = bodyOf<QWidget>(dash, DashCard::mostUsed);
         card->findChildren<Tappable *>().at(0)->click();
         w.nav.topRoute()->findChild<Tappable *>(QStringLiteral("appAction:block"))->click();
@@ -461,7 +462,6 @@ private Q_SLOTS:
 
         // A blocked app offers no "Block"; a failed block shows the server's message.
         settle();
-        FeaturePages::instance().appFilter = [](FamilyStore &, const Device &) { return new QWidget; };
         card->findChildren<Tappable *>().at(0)->click();
         QVERIFY(!w.nav.topRoute()->findChild<Tappable *>(QStringLiteral("appAction:block")));
         QVERIFY(w.nav.topRoute()->findChild<Tappable *>(QStringLiteral("appAction:limit")));
@@ -494,19 +494,19 @@ private Q_SLOTS:
         doc.devices = { liveDevice("d1", DevicePlatform::windows, h.clock.now()) };
         doc.role = QStringLiteral("view");
         h.loadDoc(doc);
-        int made = 0;
-        FeaturePages::instance().timeLimit = [&made](FamilyStore &, const Device &) {
-            ++made;
-            return new QWidget;
-        };
+        {
+            DashWindow bare;
+            Dashboard *without = showDashboard(bare, h, QStringLiteral("d1"));
+            QVERIFY(!tileOf(without, RuleTileKind::webFilter)->surface()->isInteractive()); // no rule pages
+        }
+        const StandInRulePages rules;
         DashWindow w;
-        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
-        QVERIFY(!tileOf(dash, RuleTileKind::webFilter)->surface()->isInteractive()); // no page yet
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"), {}, &rules);
         QVERIFY(!tileOf(dash, RuleTileKind::webFilter)->toggle()); // a badge for a view-only member
         tileOf(dash, RuleTileKind::screenTime)->surface()->click();
         QCOMPARE(w.snack(), l10n::texts().banChiCoQuyenXem());
         QCOMPARE(w.nav.depth(), 1);
-        QCOMPARE(made, 0);
+        QCOMPARE(rules.asked, QStringList());
         tileOf(dash, RuleTileKind::powerAlerts)->surface()->click();
         QCOMPARE(w.nav.depth(), 1);
         tileOf(dash, RuleTileKind::language)->surface()->click();
@@ -523,15 +523,11 @@ private Q_SLOTS:
         FamilyDoc doc;
         doc.devices = { liveDevice("d1", DevicePlatform::windows, h.clock.now()) };
         h.loadDoc(doc);
-        QString openedFor;
-        FeaturePages::instance().schedules = [&openedFor](FamilyStore &, const Device &d) {
-            openedFor = d.id;
-            return new QWidget;
-        };
+        const StandInRulePages rules;
         DashWindow w;
-        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"), {}, &rules);
         tileOf(dash, RuleTileKind::downtime)->surface()->click();
-        QCOMPARE(openedFor, QStringLiteral("d1"));
+        QCOMPARE(rules.asked, QStringList { QStringLiteral("schedules:d1") });
         QCOMPARE(w.nav.depth(), 2);
     }
 
@@ -598,7 +594,31 @@ private Q_SLOTS:
         QTest::newRow("Android") << int(DevicePlatform::android)
                                  << QStringList { "Lock now", "Add time", "Camera", "Screen off" };
         QTest::newRow("Mac") << int(DevicePlatform::macos)
-                             << QStringList { "Lock now", "Add time", "Message (2)", "Camera", "Shut down" };
+                             << QStringList { "Lock now", "Add time", "Message (2)", "Camera", "Control", "Shut down" };
+    }
+
+    // The header card's session buttons open the pages they were given, for this device.
+    void headerButtonsOpenTheSessionPages()
+    {
+        DashHarness h;
+        Device d = liveDevice("d1", DevicePlatform::macos, h.clock.now());
+        d.status.features = { QStringLiteral("chat"), QStringLiteral("camera") };
+        FamilyDoc doc;
+        doc.devices = { d };
+        h.loadDoc(doc);
+        const StandInSessionPages sessions;
+        DashWindow w;
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"), {}, nullptr, &sessions);
+        for (HeroAction action : { HeroAction::message, HeroAction::camera, HeroAction::remote }) {
+            RoundAction *button = heroOf(dash)->actionButton(action);
+            QVERIFY(button);
+            button->click();
+            QTRY_COMPARE(w.nav.depth(), 2);
+            w.nav.pop();
+            QTRY_COMPARE(w.nav.depth(), 1);
+        }
+        QCOMPARE(sessions.asked,
+            (QStringList { QStringLiteral("chat:d1"), QStringLiteral("camera:d1"), QStringLiteral("remote:d1") }));
     }
 
     void headerButtonsByPlatform()
@@ -611,13 +631,11 @@ private Q_SLOTS:
         FamilyDoc doc;
         doc.devices = { d };
         h.loadDoc(doc);
-        auto page = [](FamilyStore &, const Device &) { return new QWidget; };
-        FeaturePages::instance().chat = page;
-        FeaturePages::instance().camera = page;
+        const StandInSessionPages sessions;
         h.live(chatFromChild("d1", 1));
         h.live(chatFromChild("d1", 2));
         DashWindow w;
-        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"), {}, nullptr, &sessions);
         QStringList shown;
         for (RoundAction *b : heroOf(dash)->findChildren<RoundAction *>())
             shown.append(b->label());
@@ -664,7 +682,9 @@ private Q_SLOTS:
         RoundAction *add = heroOf(dash)->actionButton(HeroAction::addTime);
         const QPoint centre = add->rect().center();
         QWidget *top = add->window()->childAt(add->mapTo(add->window(), centre));
-        QVERIFY2(top == add || add->isAncestorOf(top), qPrintable(top ? top->metaObject()->className() + QStringLiteral(" ") + top->objectName() : QStringLiteral("none")));
+        QVERIFY2(top == add || add->isAncestorOf(top),
+            qPrintable(top ? top->metaObject()->className() + QStringLiteral(" ") + top->objectName()
+                           : QStringLiteral("none")));
         QTest::mouseClick(add->window()->windowHandle(), Qt::LeftButton, {}, add->mapTo(add->window(), centre));
         QTRY_VERIFY(qobject_cast<BottomSheetRoute *>(w.nav.topRoute()));
         Chip *thirty = nullptr;

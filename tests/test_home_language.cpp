@@ -18,6 +18,7 @@
 #include "members/join_family.h"
 #include "members/members_screen.h"
 #include "reports/reports_pages.h"
+#include "rules/rule_pages.h"
 #include "rules/rules_pages.h"
 #include "tv/tv_screens.h"
 
@@ -92,6 +93,18 @@ QWidget *homeWithTab(FamilyStore &store, int tab)
     return screen;
 }
 
+const RulePages &ruleScreens()
+{
+    static const std::unique_ptr<RulePages> rules = makeRulePages(nullptr);
+    return *rules;
+}
+
+const LocationPages &locationScreens()
+{
+    static const std::unique_ptr<LocationPages> location = makeLocationPages();
+    return *location;
+}
+
 // The screens by name; made once every page is registered.
 const QMap<QString, PageMaker> &languageScreens()
 {
@@ -99,6 +112,12 @@ const QMap<QString, PageMaker> &languageScreens()
         const FeaturePages &p = FeaturePages::instance();
         auto onDevice = [](FeaturePages::DevicePage maker, const char *id) -> PageMaker {
             return [maker, id](FamilyStore &store) { return maker(store, *store.device(QString::fromLatin1(id))); };
+        };
+        using RuleScreen = QWidget *(RulePages::*)(FamilyStore &, const Device &) const;
+        auto ruleOn = [](RuleScreen screen, const char *id) -> PageMaker {
+            return [screen, id](FamilyStore &store) {
+                return (ruleScreens().*screen)(store, *store.device(QString::fromLatin1(id)));
+            };
         };
         return QMap<QString, PageMaker> {
             { QStringLiteral("home overview"), [](FamilyStore &s) { return homeWithTab(s, home_tab::overview); } },
@@ -123,16 +142,17 @@ const QMap<QString, PageMaker> &languageScreens()
                             return maker(s, d);
                     return nullptr;
                 } },
-            { QStringLiteral("location card"), onDevice(p.locationCard, "dev-an-phone") },
-            { QStringLiteral("web filter"), onDevice(p.webFilter, "dev-an-pc") },
-            { QStringLiteral("app filter"), onDevice(p.appFilter, "dev-an-pc") },
-            { QStringLiteral("password"), onDevice(p.pcPassword, "dev-an-pc") },
-            { QStringLiteral("time limit"), onDevice(p.timeLimit, "dev-an-pc") },
+            { QStringLiteral("location card"),
+                [](FamilyStore &s) { return locationScreens().card(s, *s.device(QStringLiteral("dev-an-phone"))); } },
+            { QStringLiteral("web filter"), ruleOn(&RulePages::webFilter, "dev-an-pc") },
+            { QStringLiteral("app filter"), ruleOn(&RulePages::appFilter, "dev-an-pc") },
+            { QStringLiteral("password"), ruleOn(&RulePages::pcPassword, "dev-an-pc") },
+            { QStringLiteral("time limit"), ruleOn(&RulePages::timeLimit, "dev-an-pc") },
             { QStringLiteral("help"), [maker = p.help](FamilyStore &) { return maker(); } },
             { QStringLiteral("licences"), [](FamilyStore &) { return new LicencesPage(QStringLiteral("1.4.0")); } },
             { QStringLiteral("screenshot settings"), onDevice(p.screenshotSettings, "dev-an-pc") },
-            { QStringLiteral("iPhone controls"), onDevice(p.iosControls, "dev-ngoc-iphone") },
-            { QStringLiteral("iPhone usage"), onDevice(p.iosUsageCard, "dev-ngoc-iphone") },
+            { QStringLiteral("iPhone controls"), ruleOn(&RulePages::iosControls, "dev-ngoc-iphone") },
+            { QStringLiteral("iPhone usage"), ruleOn(&RulePages::iosUsageCard, "dev-ngoc-iphone") },
         };
     }();
     return table;
@@ -153,12 +173,12 @@ private Q_SLOTS:
         m_controller = std::make_unique<LocaleController>(
             [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); },
             LocaleController::System { [] { return QStringList { QStringLiteral("en-US") }; }, [] { return 0; } });
-        registerDashboardPages();
+        registerDashboardPages(&ruleScreens(), nullptr, &locationScreens());
         registerMembersPages();
-        registerTvPages();
+        registerTvPages(&ruleScreens());
         registerRulesPages();
         registerReportsPages();
-        registerLocationPages();
+        setUpLocation();
         registerHelpPages();
         FeaturePages::instance().helpShowOnce = {};
     }

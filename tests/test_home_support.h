@@ -103,7 +103,7 @@ struct HomeRig {
     explicit HomeRig(int width = 1100, int height = 760)
     {
         setAnimationsEnabled(false);
-        registerDashboardPages();
+        registerDashboardPages(nullptr, nullptr, nullptr);
         // The update check at start reads the stand-in's manifest, never the network's.
         AppUpdates::instance().setManifestUrl(
             QUrl(h.service->baseUrl().toString() + QString::fromLatin1(fake::AccountArea::manifestPath)));

@@ -329,7 +329,7 @@ private Q_SLOTS:
     // Expires reaches the cache.
     void asksWithItsNameAndKeepsWhatTheServerSays()
     {
-        registerLocationPages();
+        setUpLocation();
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         auto request = std::make_shared<QByteArray>();

@@ -78,7 +78,7 @@ private Q_SLOTS:
         m_dir = QDir(QStringLiteral(HVT_MEMBERS_GALLERY_DIR));
         QVERIFY(m_dir.mkpath(QStringLiteral(".")));
         // The add-device page shows its TV rows only with the TV pages built.
-        registerTvPages();
+        registerTvPages(nullptr);
     }
     void cleanup() { apply(Brightness::light, QStringLiteral("en")); }
     void cleanupTestCase() { FeaturePages::instance() = FeaturePages {}; }

@@ -9,6 +9,8 @@
 #include "devices/tv_texts.h"
 #include "kit/animation.h"
 #include "kit/external_url.h"
+#include "kit/tappable.h"
+#include "kit/widgets.h"
 #include "tv/tv_screens.h"
 
 #include <QAbstractButton>
@@ -90,6 +92,36 @@ private Q_SLOTS:
         QCOMPARE(page->findChildren<QAbstractButton *>(QStringLiteral("tvPower")).size(), 1);
         QCOMPARE(h.saved(QStringLiteral("tv1")).size(), 1);
         QVERIFY(h.saved(QStringLiteral("tv1")).first().lockedNow);
+    }
+
+    // The overview's rule cards open the time limit and the schedules of this
+    // TV; without rule pages they open nothing.
+    void ruleCardsOpenTheRulePages()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        doc.devices = { tvDevice() };
+        h.loadDoc(doc);
+        const StandInRulePages rules;
+        for (const RulePages *given :
+            { static_cast<const RulePages *>(&rules), static_cast<const RulePages *>(nullptr) }) {
+            DashWindow w;
+            auto *page = new TvDashboard(*h.store, *h.current(QStringLiteral("tv1")), given);
+            w.nav.pushPage(page);
+            settle();
+            const int shown = w.nav.depth();
+            const QList<FeatureCard *> cards = page->findChildren<FeatureCard *>();
+            QCOMPARE(cards.size(), 2);
+            for (FeatureCard *card : cards) {
+                card->surface()->click();
+                settle();
+                QCOMPARE(w.nav.depth(), given ? shown + 1 : shown);
+                if (given)
+                    w.nav.pop();
+                QTRY_COMPARE(w.nav.depth(), shown);
+            }
+        }
+        QCOMPARE(rules.asked, (QStringList { QStringLiteral("timeLimit:tv1"), QStringLiteral("schedules:tv1") }));
     }
 
     // A TV whose cloud link lapsed offers to link again on the TV pages' own

@@ -2,16 +2,16 @@
 // the iOS usage card and the call choice: the app list built from what a
 // device reports, and the screens against the stand-in service.
 
-#include "test_main.h"
 #include "test_dashboard_support.h"
-#include "test_tasks.h"
 #include "test_dashboard_view_support.h"
+#include "test_main.h"
+#include "test_tasks.h"
 
 #include "dashboard/rule_grid.h"
 #include "devices/ios_texts.h"
 #include "kit/tappable.h"
 #include "kit/widgets.h"
-#include "rules/rules_pages.h"
+#include "rules/rule_pages.h"
 
 #include "kit/adaptive.h"
 #include "kit/buttons.h"
@@ -142,8 +142,8 @@ private Q_SLOTS:
         const AppList list(DevicePlatform::windows, installed, rules, false);
         // The catalogue's entry once (its name, not the report's), the custom
         // entry over the built-in one, a ruled built-in app unreported, sorted by name.
-        QCOMPARE(names(list.search({})),
-            (QStringList { "Homework timer", "My Game", "Roblox", "TikTok", "Zalo for work" }));
+        QCOMPARE(
+            names(list.search({})), (QStringList { "Homework timer", "My Game", "Roblox", "TikTok", "Zalo for work" }));
         QCOMPARE(list.hiddenCount({}), 1);
         QCOMPARE(names(list.search(QStringLiteral("RO"))), QStringList { "Roblox" });
         QCOMPARE(list.hiddenCount(QStringLiteral("visual")), 1);
@@ -171,10 +171,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("mac bundle added") << int(DevicePlatform::macos) << "Foo" << "mac" << "Foo.app";
-        QTest::newRow("windows program") << int(DevicePlatform::windows) << "Foo" << "windows" << "Foo";
-        QTest::newRow("bundle named on windows") << int(DevicePlatform::windows) << "Bar.APP" << "mac" << "Bar.APP";
-        QTest::newRow("android package") << int(DevicePlatform::android) << "com.game.abc" << "android"
+        QTest::newRow("mac bundle added") << int(DevicePlatform::macos) << "Foo"
+                                          << "mac"
+                                          << "Foo.app";
+        QTest::newRow("windows program") << int(DevicePlatform::windows) << "Foo"
+                                         << "windows"
+                                         << "Foo";
+        QTest::newRow("bundle named on windows") << int(DevicePlatform::windows) << "Bar.APP"
+                                                 << "mac"
+                                                 << "Bar.APP";
+        QTest::newRow("android package") << int(DevicePlatform::android) << "com.game.abc"
+                                         << "android"
                                          << "com.game.abc";
     }
 
@@ -194,7 +201,8 @@ private Q_SLOTS:
         // A reported app the catalogue lacks is filed the same way by its process.
         const KnownApp reportedApp = adHocApp(reported("x", "X", "Thing.app"), DevicePlatform::windows);
         QCOMPARE(reportedApp.macApps, QStringList { "Thing.app" });
-        QCOMPARE(adHocApp(reported("x", "X", "com.x"), DevicePlatform::android).androidPackages, QStringList { "com.x" });
+        QCOMPARE(
+            adHocApp(reported("x", "X", "com.x"), DevicePlatform::android).androidPackages, QStringList { "com.x" });
     }
 
     void rulesRememberAndCompare()
@@ -494,7 +502,8 @@ private Q_SLOTS:
         auto *screen = rig.open(new WebFilterScreen(*rig.h.store, rig.device()));
         QVERIFY(screen->modeButton(WebMode::moderate)->isChecked());
         QCOMPARE(screen->modeSummary(),
-            QStringLiteral("Blocking: Adult websites, Gambling and betting, Online games on the web, Proxies and VPNs"));
+            QStringLiteral(
+                "Blocking: Adult websites, Gambling and betting, Online games on the web, Proxies and VPNs"));
         QVERIFY(!screen->accessibilityWarningShown());
         screen->switchRow(QStringLiteral("shorts"))->toggle()->click();
         QVERIFY(screen->accessibilityWarningShown());
@@ -681,8 +690,8 @@ private Q_SLOTS:
     void iosControlsSaveAndReport()
     {
         Device iphone = makeDevice(QStringLiteral("ip"), DevicePlatform::ios);
-        iphone.status.iosGroups = { { QStringLiteral("g1"), QStringLiteral("Games") },
-            { QStringLiteral("g2"), QStringLiteral("Social") } };
+        iphone.status.iosGroups
+            = { { QStringLiteral("g1"), QStringLiteral("Games") }, { QStringLiteral("g2"), QStringLiteral("Social") } };
         iphone.policy.ios = json::parse(QByteArrayLiteral(
             R"({"keep":{"a":1},"groups":{"g1":{"locked":true,"limitMin":45.0},)"
             R"("g2":{"windows":[{"days":[6,7],"start":"09:00","end":"11:00"}]},"old":{"locked":true}}})"));
@@ -699,7 +708,8 @@ private Q_SLOTS:
         screen->groupRow(QStringLiteral("g1"))->toggle()->click();
         QTRY_COMPARE(rig.puts(), 1);
         const Json sent = *rig.lastSaved().ios;
-        QCOMPARE(QString::fromUtf8(json::dump(sent["groups"]["g1"])), QStringLiteral(R"({"locked":false,"limitMin":45.0})"));
+        QCOMPARE(
+            QString::fromUtf8(json::dump(sent["groups"]["g1"])), QStringLiteral(R"({"locked":false,"limitMin":45.0})"));
         QCOMPARE(QString::fromUtf8(json::dump(sent["keep"])), QStringLiteral(R"({"a":1})"));
         QCOMPARE(QString::fromUtf8(json::dump(sent["groups"]["old"])), QStringLiteral(R"({"locked":true})"));
         QTRY_COMPARE(screen->groupRow(QStringLiteral("g1"))->subtitle()->text(), QStringLiteral("Open"));
@@ -783,8 +793,8 @@ private Q_SLOTS:
         QVERIFY(iosHistoryNoneApps(d).startsWith(QStringLiteral("No data for this day yet. On the child")));
         d.status.iosDiagAllApps = 0;
         QVERIFY(iosHistoryNoneApps(d).startsWith(QStringLiteral("The iPhone has no")));
-        d.status.iosGroups = { { QStringLiteral("g1"), QStringLiteral("Games") },
-            { QStringLiteral("g2"), QStringLiteral("Social") } };
+        d.status.iosGroups
+            = { { QStringLiteral("g1"), QStringLiteral("Games") }, { QStringLiteral("g2"), QStringLiteral("Social") } };
         QVERIFY(iosHistoryNoneApps(d).contains(QStringLiteral("(Games, Social)")));
         d.status.iosDiagAllApps = 3;
         QVERIFY(iosHistoryNoneApps(d).startsWith(QStringLiteral("No data for this day yet: the iPhone only")));
@@ -804,13 +814,13 @@ private Q_SLOTS:
             return answer;
         });
         // First use: cancelling the question stores nothing.
-        auto flow = start(showIosCall(rig.w.root, *rig.h.store, rig.device()));
+        auto flow = start(showIosCall(rig.w.root, nullptr, *rig.h.store, rig.device()));
         QTRY_VERIFY(top<QLineEdit>(rig.w, "contactField"));
         rig.w.nav.pop();
         QVERIFY(waitFor(flow));
         QCOMPARE(rig.puts(), 0);
 
-        flow = start(showIosCall(rig.w.root, *rig.h.store, rig.device()));
+        flow = start(showIosCall(rig.w.root, nullptr, *rig.h.store, rig.device()));
         QTRY_VERIFY(top<QLineEdit>(rig.w, "contactField"));
         top<QLineEdit>(rig.w, "contactField")->setText(QStringLiteral("  +84 912.345-678 "));
         top<QPushButton>(rig.w, "contactSave")->click();
@@ -822,15 +832,16 @@ private Q_SLOTS:
 
         // Nothing on this computer can call: said for 4 seconds.
         answer = false;
-        flow = start(showIosCall(rig.w.root, *rig.h.store, rig.device()));
+        flow = start(showIosCall(rig.w.root, nullptr, *rig.h.store, rig.device()));
         QTRY_VERIFY(top<QWidget>(rig.w, "choice:facetime"));
         static_cast<QAbstractButton *>(top<QWidget>(rig.w, "choice:facetime"))->click();
         QVERIFY(waitFor(flow));
         QCOMPARE(opened.last(), QUrl(QStringLiteral("facetime:+84 912.345-678")));
-        QCOMPARE(rig.w.snack(), QStringLiteral("This device can't start the call. FaceTime is only on iPhone, iPad and Mac."));
+        QCOMPARE(rig.w.snack(),
+            QStringLiteral("This device can't start the call. FaceTime is only on iPhone, iPad and Mac."));
 
         // An Apple Account offers no phone call.
-        flow = start(showIosCall(rig.w.root, *rig.h.store, rig.device()));
+        flow = start(showIosCall(rig.w.root, nullptr, *rig.h.store, rig.device()));
         QTRY_VERIFY(top<QWidget>(rig.w, "choice:edit"));
         static_cast<QAbstractButton *>(top<QWidget>(rig.w, "choice:edit"))->click();
         QTRY_VERIFY(top<QLineEdit>(rig.w, "contactField"));
@@ -838,7 +849,7 @@ private Q_SLOTS:
         top<QLineEdit>(rig.w, "contactField")->setText(QStringLiteral("ngoc@example.com"));
         top<QPushButton>(rig.w, "contactSave")->click();
         QVERIFY(waitFor(flow));
-        flow = start(showIosCall(rig.w.root, *rig.h.store, rig.device()));
+        flow = start(showIosCall(rig.w.root, nullptr, *rig.h.store, rig.device()));
         QTRY_VERIFY(top<QWidget>(rig.w, "choice:facetime-audio"));
         QVERIFY(!top<QWidget>(rig.w, "choice:tel"));
         rig.w.nav.pop();
@@ -851,14 +862,14 @@ private Q_SLOTS:
     void dashboardOpensTheFilters()
     {
         PagesReset reset;
-        registerRulesPages();
+        const std::unique_ptr<RulePages> rules = makeRulePages(nullptr);
         for (const DevicePlatform platform : { DevicePlatform::windows, DevicePlatform::ios }) {
             DashHarness h;
             FamilyDoc doc;
             doc.devices = { liveDevice(QStringLiteral("d1"), platform, h.clock.now()) };
             h.loadDoc(doc);
             DashWindow w;
-            Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+            Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"), {}, rules.get());
             RuleGrid *grid = bodyOf<RuleGrid>(dash, DashCard::rules);
             grid->tile(RuleTileKind::webFilter)->surface()->click();
             QTRY_VERIFY(w.nav.topRoute()->findChild<WebFilterScreen *>());
@@ -885,22 +896,18 @@ private Q_SLOTS:
         iphone.policy.ios = json::parse(QByteArrayLiteral(R"({"contact":"kid@example.com"})"));
         FiltersRig rig(iphone);
         // No call screen in the app yet: straight to FaceTime.
-        auto flow = start(showIosCall(rig.w.root, *rig.h.store, rig.device()));
+        auto flow = start(showIosCall(rig.w.root, nullptr, *rig.h.store, rig.device()));
         QTRY_VERIFY(top<QWidget>(rig.w, "choice:facetime"));
         QVERIFY(!top<QWidget>(rig.w, "choice:other"));
         rig.w.nav.pop();
         QVERIFY(waitFor(flow));
 
-        bool video = false;
-        FeaturePages::instance().callScreen = [&video](FamilyStore &, const Device &, bool v) -> QWidget * {
-            video = v;
-            return new QWidget;
-        };
-        flow = start(showIosCall(rig.w.root, *rig.h.store, rig.device()));
+        const StandInSessionPages sessions;
+        flow = start(showIosCall(rig.w.root, &sessions, *rig.h.store, rig.device()));
         QTRY_VERIFY(top<QWidget>(rig.w, "choice:other"));
         static_cast<QAbstractButton *>(top<QWidget>(rig.w, "choice:video"))->click();
         QTRY_COMPARE(rig.w.nav.depth(), 2);
-        QVERIFY(video);
+        QCOMPARE(sessions.asked, QStringList { QStringLiteral("video call:ip") });
         rig.w.nav.pop();
         QVERIFY(waitFor(flow));
         QVERIFY(!appCallSupported(rig.device()));

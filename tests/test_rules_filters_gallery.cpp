@@ -5,9 +5,9 @@
 // (HVT_FILTERS_GALLERY_DIR) and checked for texts cut by their box or drawn
 // over one another.
 
-#include "test_main.h"
-#include "test_gallery_support.h"
 #include "test_dashboard_support.h"
+#include "test_gallery_support.h"
+#include "test_main.h"
 #include "test_tasks.h"
 
 #include "dashboard/dashboard.h"
@@ -17,7 +17,7 @@
 #include "kit/ui_kit.h"
 #include "rules/ios_call.h"
 #include "rules/ios_controls.h"
-#include "rules/rules_pages.h"
+#include "rules/rule_pages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,15 +55,14 @@ private Q_SLOTS:
         useLanguage(language);
         QGuiApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
         ThemeController::instance().setBrightness(Brightness(brightness));
-        registerDashboardPages();
-        registerRulesPages();
+        const std::unique_ptr<RulePages> rules = makeRulePages(nullptr);
         h.clock.jump(Clock::system().now().msecsSinceEpoch() - h.clock.now().msecsSinceEpoch());
         h.service->control().clearAnswers();
         h.load();
-        const QString suffix = QStringLiteral("%1-%2-%3.png")
-                                   .arg(language, brightness == int(Brightness::dark) ? QStringLiteral("dark")
-                                                                                       : QStringLiteral("light"))
-                                   .arg(width);
+        const QString suffix
+            = QStringLiteral("%1-%2-%3.png")
+                  .arg(language, brightness == int(Brightness::dark) ? QStringLiteral("dark") : QStringLiteral("light"))
+                  .arg(width);
         auto save = [&](const QString &what, QWidget *shown) {
             QVERIFY(shown->grab().save(QStringLiteral(HVT_FILTERS_GALLERY_DIR "/") + what + u'-' + suffix));
             HVT_VERIFY_WHOLE(shown, what + u'-' + suffix);
@@ -81,26 +80,25 @@ private Q_SLOTS:
             settle();
             save(what, &w.nav);
         };
-        const FeaturePages &pages = FeaturePages::instance();
         const Device pc = *h.device(QStringLiteral("dev-an-pc"));
         const Device iphone = *h.device(QStringLiteral("dev-ngoc-iphone"));
         const Device phone = *h.device(QStringLiteral("dev-an-phone"));
-        shootPage(QStringLiteral("webfilter"), pages.webFilter(*h.store, pc));
-        shootPage(QStringLiteral("webfilter-iphone"), pages.webFilter(*h.store, iphone));
-        shootPage(QStringLiteral("appfilter"), pages.appFilter(*h.store, pc));
-        shootPage(QStringLiteral("appfilter-phone"), pages.appFilter(*h.store, phone));
-        shootPage(QStringLiteral("iosctl"), pages.appFilter(*h.store, iphone));
+        shootPage(QStringLiteral("webfilter"), rules->webFilter(*h.store, pc));
+        shootPage(QStringLiteral("webfilter-iphone"), rules->webFilter(*h.store, iphone));
+        shootPage(QStringLiteral("appfilter"), rules->appFilter(*h.store, pc));
+        shootPage(QStringLiteral("appfilter-phone"), rules->appFilter(*h.store, phone));
+        shootPage(QStringLiteral("iosctl"), rules->appFilter(*h.store, iphone));
         {
             DashWindow w(width, 1600);
             auto *layout = new QVBoxLayout(w.root);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(new Dashboard(*h.store, iphone, {}));
+            layout->addWidget(new Dashboard(*h.store, iphone, {}, rules.get()));
             settle();
             save(QStringLiteral("dashboard-iphone"), &w.nav);
         }
         {
             DashWindow w(width, 900);
-            auto flow = start(showIosCall(w.root, *h.store, iphone));
+            auto flow = start(showIosCall(w.root, nullptr, *h.store, iphone));
             settle();
             save(QStringLiteral("callcontact"), &w.nav);
             w.nav.pop();

@@ -3,9 +3,9 @@
 // (HVT_RULES_GALLERY_DIR) and checked for texts cut by their box or drawn
 // over one another.
 
-#include "test_main.h"
-#include "test_gallery_support.h"
 #include "test_dashboard_support.h"
+#include "test_gallery_support.h"
+#include "test_main.h"
 
 #include "dashboard/dashboard.h"
 #include "kit/bottom_sheet.h"
@@ -15,6 +15,7 @@
 #include "net/policy_edits.h"
 #include "rules/app_time_screen.h"
 #include "rules/quick_block.h"
+#include "rules/rule_pages.h"
 #include "rules/rules_pages.h"
 
 #include <QApplication>
@@ -73,6 +74,7 @@ private Q_SLOTS:
                                    .arg(language, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                    .arg(width);
         const FeaturePages &pages = FeaturePages::instance();
+        const std::unique_ptr<RulePages> rules = makeRulePages(nullptr);
         auto shoot = [&](const QString &what, QWidget *page, bool sheet) {
             DashWindow w(width, 900);
             if (sheet)
@@ -85,9 +87,9 @@ private Q_SLOTS:
         };
         const Device current = *h.device(QStringLiteral("dev-an-pc"));
         shoot(QStringLiteral("quickblock"), new QuickBlockSheet(*h.store, current), true);
-        shoot(QStringLiteral("timelimit"), pages.timeLimit(*h.store, current), false);
-        shoot(QStringLiteral("schedules"), pages.schedules(*h.store, current), false);
-        shoot(QStringLiteral("password"), pages.pcPassword(*h.store, current), false);
+        shoot(QStringLiteral("timelimit"), rules->timeLimit(*h.store, current), false);
+        shoot(QStringLiteral("schedules"), rules->schedules(*h.store, current), false);
+        shoot(QStringLiteral("password"), rules->pcPassword(*h.store, current), false);
         shoot(QStringLiteral("requests"), pages.requestsTab(*h.store), false);
         shoot(QStringLiteral("apptime"),
             new AppTimeScreen(QStringLiteral("Minecraft"), 150,
@@ -98,7 +100,7 @@ private Q_SLOTS:
             DashWindow w(width, 1400);
             auto *layout = new QVBoxLayout(w.root);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(new Dashboard(*h.store, current, {}));
+            layout->addWidget(new Dashboard(*h.store, current, {}, rules.get()));
             settle();
             QVERIFY(w.nav.grab().save(QStringLiteral(HVT_RULES_GALLERY_DIR "/dashboard-") + suffix));
             HVT_VERIFY_WHOLE(&w.nav, QStringLiteral("dashboard-") + suffix);

@@ -137,7 +137,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         l10n::setCurrentLanguage(QStringLiteral("en"));
-        registerDashboardPages();
+        registerDashboardPages(nullptr, nullptr, nullptr);
         // The app lock keeps its PIN in the user's config folder: a private one here.
         QStandardPaths::setTestModeEnabled(true);
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')

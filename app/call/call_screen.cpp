@@ -9,7 +9,6 @@
 #include "media/call_tiles.h"
 #include "media/round_button.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -366,13 +365,6 @@ void CallScreen::closePage()
     if (Navigator *nav = Navigator::of(this))
         if (Route *route = nav->routeOf(this))
             nav->removeRoute(route);
-}
-
-void registerCallPages()
-{
-    FeaturePages::instance().callScreen = [](FamilyStore &store, const Device &device, bool video) -> QWidget * {
-        return new CallScreen(rtc::SessionContext::of(store), device, video);
-    };
 }
 
 } // namespace hvt::call

@@ -83,8 +83,4 @@ private:
     RoundButton *m_endButton = nullptr;
 };
 
-// Registers the call page with the feature pages (the header card's call
-// choice, the rules' call choice, the incoming-call page open it).
-void registerCallPages();
-
 } // namespace hvt::call

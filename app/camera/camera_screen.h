@@ -87,6 +87,4 @@ private:
     RoundButton *m_end = nullptr;
 };
 
-void registerCameraPages();
-
 } // namespace hvt::camera

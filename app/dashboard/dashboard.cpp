@@ -17,6 +17,7 @@
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
+#include "location/location_pages.h"
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
@@ -79,9 +80,13 @@ QWidget *featureCard(const FeaturePages::DevicePage &maker, FamilyStore &store, 
 
 } // namespace
 
-Dashboard::Dashboard(FamilyStore &store, const Device &device, std::function<void()> onOpenRequests, QWidget *parent)
+Dashboard::Dashboard(FamilyStore &store, const Device &device, std::function<void()> onOpenRequests,
+    const RulePages *rules, const SessionPages *sessions, const LocationPages *location, QWidget *parent)
     : DeviceView(parent)
     , m_store(store)
+    , m_rules(rules)
+    , m_sessions(sessions)
+    , m_location(location)
     , m_device(device)
     , m_onOpenRequests(std::move(onOpenRequests))
 {
@@ -163,7 +168,8 @@ QWidget *Dashboard::card(DashCard kind) const
 void Dashboard::refresh()
 {
     const Instant now = m_store.clock().now();
-    const QList<DashCard> order = drawableCards(dashboardCards(m_store, m_device, now), FeaturePages::instance());
+    const QList<DashCard> order
+        = drawableCards(dashboardCards(m_store, m_device, now), FeaturePages::instance(), m_rules, m_location);
     for (auto it = m_parts.begin(); it != m_parts.end();) {
         if (!order.contains(it->first)) {
             m_layout->removeWidget(it->second.widget);
@@ -251,13 +257,13 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
         return { note, [note](const Device &, const Instant &) { note->setText(l10n::texts().banDangXemVoiQuyen()); } };
     }
     case DashCard::hero: {
-        auto *hero = new Hero(store);
+        auto *hero = new Hero(store, m_rules, m_sessions, m_location);
         return { hero, [hero](const Device &d, const Instant &now) { hero->setDevice(d, now); } };
     }
     case DashCard::iosLimits:
         return { new IosLimitsCard, {} };
     case DashCard::iosUsage:
-        return { featureCard(FeaturePages::instance().iosUsageCard, store, m_device), {} };
+        return { featureCard(rulePage(m_rules, &RulePages::iosUsageCard), store, m_device), {} };
     case DashCard::childUpdate: {
         auto *card = new ChildUpdateCard(store, m_device);
         return { card, [card](const Device &d, const Instant &) { card->setDevice(d); } };
@@ -275,7 +281,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
         return { row, [row](const Device &d, const Instant &) { row->setDevice(d); } };
     }
     case DashCard::location: {
-        auto *section = new DashSection(featureCard(FeaturePages::instance().locationCard, store, m_device));
+        auto *section = new DashSection(m_location ? m_location->card(store, m_device) : new QWidget);
         return { section,
             [section](const Device &, const Instant &) { section->setTitle(l10n::texts().quyenViTri()); } };
     }
@@ -288,7 +294,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
                 } };
     }
     case DashCard::quickModes: {
-        auto *modes = new QuickModes(store);
+        auto *modes = new QuickModes(store, m_rules);
         auto *section = new DashSection(modes);
         return { section, [section, modes](const Device &d, const Instant &now) {
                     section->setTitle(l10n::texts().cheDoNhanh());
@@ -296,7 +302,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
                 } };
     }
     case DashCard::rules: {
-        auto *grid = new RuleGrid(store);
+        auto *grid = new RuleGrid(store, m_rules);
         auto *section = new DashSection(grid);
         return { section, [section, grid](const Device &d, const Instant &now) {
                     section->setTitle(l10n::texts().quyTac());
@@ -304,7 +310,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
                 } };
     }
     case DashCard::mostUsed: {
-        auto *card = new MostUsedCard(store);
+        auto *card = new MostUsedCard(store, m_rules);
         auto *section = new DashSection(card);
         return { section, [section, card](const Device &d, const Instant &) {
                     section->setTitle(l10n::texts().homNayDungNhieuNhat());
@@ -322,11 +328,12 @@ void Dashboard::changeEvent(QEvent *event)
         refresh();
 }
 
-void registerDashboardPages()
+void registerDashboardPages(const RulePages *rules, const SessionPages *sessions, const LocationPages *location)
 {
-    FeaturePages::instance().dashboard = [](FamilyStore &store, const Device &device, std::function<void()> open) {
-        return new Dashboard(store, device, std::move(open));
-    };
+    FeaturePages::instance().dashboard
+        = [rules, sessions, location](FamilyStore &store, const Device &device, std::function<void()> open) {
+              return new Dashboard(store, device, std::move(open), rules, sessions, location);
+          };
 }
 
 } // namespace hvt

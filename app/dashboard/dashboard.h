@@ -23,14 +23,21 @@ namespace hvt {
 
 class ChangeCoalescer;
 class FamilyStore;
+class RulePages;
+class SessionPages;
+class LocationPages;
 class StoreChanges;
 class Timer;
 
 class Dashboard : public DeviceView {
     Q_OBJECT
 public:
-    Dashboard(
-        FamilyStore &store, const Device &device, std::function<void()> onOpenRequests, QWidget *parent = nullptr);
+    // Without `rules` the rule tiles, quick block and call choices are left
+    // out; without `sessions` the header card's chat, camera, remote control,
+    // files and in-app call; without `location` the location card and find phone.
+    Dashboard(FamilyStore &store, const Device &device, std::function<void()> onOpenRequests,
+        const RulePages *rules = nullptr, const SessionPages *sessions = nullptr,
+        const LocationPages *location = nullptr, QWidget *parent = nullptr);
     ~Dashboard() override;
 
     const Device &device() const { return m_device; }
@@ -59,6 +66,9 @@ private:
     void dropAll();
 
     FamilyStore &m_store;
+    const RulePages *m_rules;
+    const SessionPages *m_sessions;
+    const LocationPages *m_location;
     Device m_device;
     std::function<void()> m_onOpenRequests;
     QScrollArea *m_scroll;
@@ -70,8 +80,9 @@ private:
     std::unique_ptr<Timer> m_tick;
 };
 
-// Makes the dashboard the home screen's overview tab (FeaturePages::dashboard);
+// Makes the dashboard the home screen's overview tab (FeaturePages::dashboard),
+// opening the screens of `rules`, `sessions` and `location`, which outlive it;
 // called once at start-up.
-void registerDashboardPages();
+void registerDashboardPages(const RulePages *rules, const SessionPages *sessions, const LocationPages *location);
 
 } // namespace hvt

@@ -38,6 +38,13 @@ void openRuleScreen(QWidget *context, FamilyStore &store, const Device &device, 
         openPage(context, maker(store, device));
 }
 
+FeaturePages::DevicePage rulePage(const RulePages *rules, RuleScreen screen)
+{
+    if (!rules)
+        return {};
+    return [rules, screen](FamilyStore &store, const Device &device) { return (rules->*screen)(store, device); };
+}
+
 void openFullPage(QWidget *context, QWidget *page)
 {
     Navigator *nav = Navigator::of(context);

@@ -5,6 +5,7 @@
 // a one-tap save on the device as the store holds it at the tap.
 
 #include "pages/feature_pages.h"
+#include "rules/rule_pages.h"
 
 #include "device.h"
 
@@ -31,6 +32,9 @@ void showNotice(QWidget *context, const QString &text);
 // change the device; otherwise the view-only notice. Makes the page only when
 // it opens.
 void openRuleScreen(QWidget *context, FamilyStore &store, const Device &device, const FeaturePages::DevicePage &maker);
+// One of the rule screens as a maker, or none without rule pages.
+using RuleScreen = QWidget *(RulePages::*)(FamilyStore &, const Device &) const;
+FeaturePages::DevicePage rulePage(const RulePages *rules, RuleScreen screen);
 // Opens a feature's page over the whole window.
 void openFullPage(QWidget *context, QWidget *page);
 

@@ -106,13 +106,14 @@ QList<DashCard> dashboardCards(const FamilyStore &store, const Device &device, c
     return cards;
 }
 
-QList<DashCard> drawableCards(const QList<DashCard> &cards, const FeaturePages &pages)
+QList<DashCard> drawableCards(
+    const QList<DashCard> &cards, const FeaturePages &pages, const RulePages *rules, const LocationPages *location)
 {
     QList<DashCard> out;
     for (DashCard card : cards) {
         const bool missing = (card == DashCard::tvDashboard && !pages.tvDashboard)
-            || (card == DashCard::iosUsage && !pages.iosUsageCard) || (card == DashCard::addDevice && !pages.addDevice)
-            || (card == DashCard::location && !pages.locationCard);
+            || (card == DashCard::iosUsage && !rules) || (card == DashCard::addDevice && !pages.addDevice)
+            || (card == DashCard::location && !location);
         if (!missing)
             out.append(card);
     }

@@ -19,6 +19,8 @@ namespace hvt {
 
 class FamilyStore;
 struct FeaturePages;
+class RulePages;
+class LocationPages;
 
 // The cards of the dashboard, in their top-to-bottom order.
 enum class DashCard {
@@ -46,7 +48,8 @@ enum class DashCard {
 QList<DashCard> dashboardCards(const FamilyStore &store, const Device &device, const Instant &now);
 // The cards that can be drawn: a card made by a feature that has not
 // registered its maker (TV dashboard, iOS usage, add device, location) is left out.
-QList<DashCard> drawableCards(const QList<DashCard> &cards, const FeaturePages &pages);
+QList<DashCard> drawableCards(
+    const QList<DashCard> &cards, const FeaturePages &pages, const RulePages *rules, const LocationPages *location);
 
 // The devices of the device's child in the device's own family, store order:
 // a same-named child of another family is someone else.

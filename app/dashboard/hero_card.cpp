@@ -14,8 +14,9 @@
 #include "kit/time_ring.h"
 #include "l10n/catalogue.h"
 #include "l10n/talk_texts.h"
+#include "location/location_pages.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
+#include "pages/session_pages.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -291,9 +292,13 @@ int SpreadLayout::place(const QRect &rect, bool apply) const
 
 // ---- Hero ----
 
-Hero::Hero(FamilyStore &store, QWidget *parent)
+Hero::Hero(FamilyStore &store, const RulePages *rules, const SessionPages *sessions, const LocationPages *location,
+    QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_rules(rules)
+    , m_sessions(sessions)
+    , m_location(location)
 {
     setObjectName(QStringLiteral("hero"));
     // A save that ends without changing what the card shows redraws nothing:
@@ -420,7 +425,8 @@ QSize Hero::minimumSizeHint() const
     size.setWidth(std::min(size.width(), m.left() + m.right() + TimeRing::boxSize + 16 + 120));
     // The height follows the width (heightForWidth); as a floor, the height at
     // the narrowest width would leave the page that much taller, blank below.
-    size.setHeight(std::min(size.height(), m.top() + m.bottom() + m_name->sizeHint().height() + 14 + TimeRing::boxSize));
+    size.setHeight(
+        std::min(size.height(), m.top() + m.bottom() + m_name->sizeHint().height() + 14 + TimeRing::boxSize));
     return size;
 }
 
@@ -563,7 +569,8 @@ QString Hero::labelOf(HeroAction action) const
 
 void Hero::drawActions()
 {
-    const QList<HeroAction> actions = drawableHeroActions(heroActions(m_store, m_device), FeaturePages::instance());
+    const QList<HeroAction> actions
+        = drawableHeroActions(heroActions(m_store, m_device), m_rules, m_sessions, m_location);
     if (actions != m_actions) {
         const int focus = focusIndexIn(m_actionRow);
         for (RoundAction *b : std::as_const(m_buttons)) {
@@ -615,7 +622,6 @@ void Hero::showSaving()
 
 void Hero::run(HeroAction action)
 {
-    const FeaturePages &pages = FeaturePages::instance();
     switch (action) {
     case HeroAction::lock: {
         // The button acts on what it showed: "Lock now" locks.
@@ -627,36 +633,36 @@ void Hero::run(HeroAction action)
         addTime();
         return;
     case HeroAction::quickBlock:
-        if (pages.quickBlock)
-            runAction(this, [flow = pages.quickBlock, this] { return flow(this, m_store, m_device); });
+        if (m_rules)
+            runAction(this, [this] { return m_rules->quickBlock(this, m_store, m_device); });
         return;
     case HeroAction::message:
-        if (pages.chat)
-            openFullPage(this, pages.chat(m_store, m_device));
+        if (m_sessions)
+            openFullPage(this, m_sessions->chat(m_store, m_device));
         return;
     case HeroAction::iosCall:
-        if (pages.iosCall)
-            runAction(this, [flow = pages.iosCall, this] { return flow(this, m_store, m_device); });
+        if (m_rules)
+            runAction(this, [this] { return m_rules->iosCall(this, m_store, m_device); });
         return;
     case HeroAction::appCall:
-        if (pages.appCall)
-            runAction(this, [flow = pages.appCall, this] { return flow(this, m_store, m_device); });
+        if (m_rules)
+            runAction(this, [this] { return m_rules->appCall(this, m_store, m_device); });
         return;
     case HeroAction::findPhone:
-        if (pages.findPhone)
-            runAction(this, [flow = pages.findPhone, this] { return flow(this, m_store, m_device); });
+        if (m_location)
+            runAction(this, [this] { return m_location->findPhone(this, m_store, m_device); });
         return;
     case HeroAction::camera:
-        if (pages.camera)
-            openFullPage(this, pages.camera(m_store, m_device));
+        if (m_sessions)
+            openFullPage(this, m_sessions->camera(m_store, m_device));
         return;
     case HeroAction::remote:
-        if (pages.remote)
-            openFullPage(this, pages.remote(m_store, m_device));
+        if (m_sessions)
+            openFullPage(this, m_sessions->remote(m_store, m_device));
         return;
     case HeroAction::files:
-        if (pages.files)
-            openFullPage(this, pages.files(m_store, m_device));
+        if (m_sessions)
+            openFullPage(this, m_sessions->files(m_store, m_device));
         return;
     case HeroAction::shutDown:
         confirmPower(false);

@@ -92,7 +92,8 @@ private:
 class Hero : public QWidget {
     Q_OBJECT
 public:
-    explicit Hero(FamilyStore &store, QWidget *parent = nullptr);
+    Hero(FamilyStore &store, const RulePages *rules, const SessionPages *sessions, const LocationPages *location,
+        QWidget *parent = nullptr);
 
     void setDevice(const Device &device, const Instant &now);
 
@@ -127,6 +128,9 @@ private:
     void resume();
 
     FamilyStore &m_store;
+    const RulePages *m_rules;
+    const SessionPages *m_sessions;
+    const LocationPages *m_location;
     Device m_device;
     Instant m_now;
     HeroState m_state;

@@ -8,7 +8,6 @@
 #include "l10n/catalogue.h"
 #include "l10n/talk_texts.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 
 #include "block_now.h"
 #include "local_time.h"
@@ -163,15 +162,16 @@ QList<HeroAction> heroActions(const FamilyStore &store, const Device &device)
     return out;
 }
 
-QList<HeroAction> drawableHeroActions(const QList<HeroAction> &actions, const FeaturePages &pages)
+QList<HeroAction> drawableHeroActions(const QList<HeroAction> &actions, const RulePages *rules,
+    const SessionPages *sessions, const LocationPages *location)
 {
     QList<HeroAction> out;
     for (HeroAction a : actions) {
-        const bool missing = (a == HeroAction::message && !pages.chat)
-            || (a == HeroAction::quickBlock && !pages.quickBlock) || (a == HeroAction::findPhone && !pages.findPhone)
-            || (a == HeroAction::camera && !pages.camera) || (a == HeroAction::remote && !pages.remote)
-            || (a == HeroAction::files && !pages.files) || (a == HeroAction::iosCall && !pages.iosCall)
-            || (a == HeroAction::appCall && (!pages.appCall || !pages.callScreen));
+        const bool session
+            = a == HeroAction::message || a == HeroAction::camera || a == HeroAction::remote || a == HeroAction::files;
+        const bool missing = (session && !sessions) || (a == HeroAction::quickBlock && !rules)
+            || (a == HeroAction::findPhone && !location) || (a == HeroAction::iosCall && !rules)
+            || (a == HeroAction::appCall && (!rules || !sessions));
         if (!missing)
             out.append(a);
     }

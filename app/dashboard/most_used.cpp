@@ -88,9 +88,10 @@ QString barsKey(const Device &device, bool tappable)
 
 } // namespace
 
-MostUsedCard::MostUsedCard(FamilyStore &store, QWidget *parent)
+MostUsedCard::MostUsedCard(FamilyStore &store, const RulePages *rules, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_rules(rules)
 {
     setObjectName(QStringLiteral("mostUsed"));
     auto *outer = new QVBoxLayout(this);
@@ -122,12 +123,13 @@ void MostUsedCard::setDevice(const Device &device)
 
 void MostUsedCard::tapRow(const QString &name)
 {
-    appActions(this, &m_store, m_device, mostUsedAppId(m_device, name), name);
+    appActions(this, &m_store, m_rules, m_device, mostUsedAppId(m_device, name), name);
 }
 
-QCoro::Task<void> appActions(QPointer<QWidget> context, FamilyStore *store, Device device, QString appId, QString name)
+QCoro::Task<void> appActions(
+    QPointer<QWidget> context, FamilyStore *store, const RulePages *rules, Device device, QString appId, QString name)
 {
-    const FeaturePages::DevicePage limitPage = FeaturePages::instance().appFilter;
+    const FeaturePages::DevicePage limitPage = rulePage(rules, &RulePages::appFilter);
     const bool offerLimit = bool(limitPage);
     if (appBlocked(device.policy, appId) && !offerLimit)
         co_return; // nothing to offer

@@ -18,7 +18,7 @@ class UsageBars;
 class MostUsedCard : public QWidget {
     Q_OBJECT
 public:
-    explicit MostUsedCard(FamilyStore &store, QWidget *parent = nullptr);
+    MostUsedCard(FamilyStore &store, const RulePages *rules, QWidget *parent = nullptr);
 
     void setDevice(const Device &device);
     UsageBars *bars() const;
@@ -27,6 +27,7 @@ public:
 
 private:
     FamilyStore &m_store;
+    const RulePages *m_rules;
     Device m_device;
     KeyedSlot *m_slot;
 };
@@ -34,6 +35,7 @@ private:
 // The action sheet of one app: "Block" (when not blocked yet) and "Set a time
 // limit" (when the app filter screen exists). Blocks on the store's current
 // copy of the device and reports the outcome while `context` is shown.
-QCoro::Task<void> appActions(QPointer<QWidget> context, FamilyStore *store, Device device, QString appId, QString name);
+QCoro::Task<void> appActions(
+    QPointer<QWidget> context, FamilyStore *store, const RulePages *rules, Device device, QString appId, QString name);
 
 } // namespace hvt

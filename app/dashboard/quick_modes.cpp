@@ -114,9 +114,10 @@ QString ModeCard::subtitle() const
     return m_subtitle->text();
 }
 
-QuickModes::QuickModes(FamilyStore &store, QWidget *parent)
+QuickModes::QuickModes(FamilyStore &store, const RulePages *rules, QWidget *parent)
     : QScrollArea(parent)
     , m_store(store)
+    , m_rules(rules)
     , m_hold(new HoldStill(this))
 {
     setObjectName(QStringLiteral("quickModes"));
@@ -186,8 +187,8 @@ void QuickModes::act(QuickModeKind kind)
             continue;
         const std::optional<Instant> until = mode.until;
         if (kind == QuickModeKind::blocked) {
-            if (const auto &flow = FeaturePages::instance().quickBlock)
-                runAction(this, [flow, this] { return flow(this, m_store, m_device); });
+            if (m_rules)
+                runAction(this, [this] { return m_rules->quickBlock(this, m_store, m_device); });
             return;
         }
         if (kind == QuickModeKind::study) {

@@ -45,7 +45,7 @@ private:
 class QuickModes : public QScrollArea {
     Q_OBJECT
 public:
-    explicit QuickModes(FamilyStore &store, QWidget *parent = nullptr);
+    QuickModes(FamilyStore &store, const RulePages *rules, QWidget *parent = nullptr);
 
     void setDevice(const Device &device, const Instant &now);
 
@@ -61,6 +61,7 @@ private:
     void fitHeight();
 
     FamilyStore &m_store;
+    const RulePages *m_rules;
     Device m_device;
     QList<QuickMode> m_modes;
     QList<ModeCard *> m_cards;

@@ -48,22 +48,22 @@ TileLook lookOf(RuleTileKind kind)
 }
 
 // The page a tile opens, by the device's platform.
-FeaturePages::DevicePage pageOf(RuleTileKind kind, const Device &device)
+FeaturePages::DevicePage pageOf(RuleTileKind kind, const Device &device, const RulePages *rules)
 {
-    const FeaturePages &pages = FeaturePages::instance();
     switch (kind) {
     case RuleTileKind::screenTime:
-        return pages.timeLimit;
+        return rulePage(rules, &RulePages::timeLimit);
     case RuleTileKind::webFilter:
-        return pages.webFilter;
+        return rulePage(rules, &RulePages::webFilter);
     case RuleTileKind::gamesAndApps:
-        return device.platform == DevicePlatform::ios ? pages.iosControls : pages.appFilter;
+        return rulePage(
+            rules, device.platform == DevicePlatform::ios ? &RulePages::iosControls : &RulePages::appFilter);
     case RuleTileKind::downtime:
-        return pages.schedules;
+        return rulePage(rules, &RulePages::schedules);
     case RuleTileKind::screenshots:
-        return pages.screenshotSettings;
+        return FeaturePages::instance().screenshotSettings;
     case RuleTileKind::password:
-        return pages.pcPassword;
+        return rulePage(rules, &RulePages::pcPassword);
     case RuleTileKind::powerAlerts:
     case RuleTileKind::language:
         return {};
@@ -156,9 +156,10 @@ int RuleGridLayout::place(const QRect &rect, bool apply) const
 
 // ---- RuleGrid ----
 
-RuleGrid::RuleGrid(FamilyStore &store, QWidget *parent)
+RuleGrid::RuleGrid(FamilyStore &store, const RulePages *rules, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_rules(rules)
     , m_layout(new RuleGridLayout(this))
     , m_hold(new HoldStill(this))
 {
@@ -241,7 +242,7 @@ std::function<void()> RuleGrid::tapAction(RuleTileKind kind) const
         return [this] { showPowerNotifySheet(const_cast<RuleGrid *>(this), m_store, m_device); };
     if (kind == RuleTileKind::language)
         return [this] { pickChildLanguage(const_cast<RuleGrid *>(this), &m_store, m_device); };
-    const FeaturePages::DevicePage page = pageOf(kind, m_device);
+    const FeaturePages::DevicePage page = pageOf(kind, m_device, m_rules);
     if (!page)
         return {};
     return [this, page] {

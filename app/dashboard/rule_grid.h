@@ -18,6 +18,7 @@
 namespace hvt {
 
 class FamilyStore;
+class RulePages;
 class FeatureCard;
 class HoldStill;
 class KeyedSlot;
@@ -37,7 +38,7 @@ protected:
 class RuleGrid : public QWidget {
     Q_OBJECT
 public:
-    explicit RuleGrid(FamilyStore &store, QWidget *parent = nullptr);
+    RuleGrid(FamilyStore &store, const RulePages *rules, QWidget *parent = nullptr);
 
     // Drawn at once, or when the pointer leaves the grid.
     void setDevice(const Device &device, const Instant &now);
@@ -53,6 +54,7 @@ private:
     void arrange(const QList<RuleTileKind> &order);
 
     FamilyStore &m_store;
+    const RulePages *m_rules;
     Device m_device;
     QList<RuleTile> m_tiles;
     std::map<RuleTileKind, KeyedSlot *> m_slots;

@@ -20,7 +20,6 @@
 #include "l10n/locale_controller.h"
 #include "l10n/rc_texts.h"
 #include "lock/app_lock.h"
-#include "pages/feature_pages.h"
 
 #include <QEvent>
 #include <QFileDialog>
@@ -888,13 +887,6 @@ void FilesScreen::redrawTransfers()
         }
         layout->addWidget(row);
     }
-}
-
-void registerFilesPages()
-{
-    FeaturePages::instance().files = [](FamilyStore &store, const Device &device) -> QWidget * {
-        return new FilesScreen(rtc::SessionContext::of(store), device);
-    };
 }
 
 } // namespace hvt::files

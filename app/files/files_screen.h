@@ -104,6 +104,4 @@ private:
     QString m_browserSignature;
 };
 
-// Registers the page with the feature pages (the device's header card opens it).
-void registerFilesPages();
 } // namespace hvt::files

@@ -64,34 +64,15 @@ struct FeaturePages {
     std::function<QWidget *(bool lg)> tvGuide;
 
     // The device dashboard's pages and cards.
+    // (The rule, session and location pages come to it by constructor:
+    // RulePages, SessionPages, LocationPages.)
     DevicePage tvDashboard;
-    DevicePage timeLimit;
-    DevicePage webFilter;
-    DevicePage appFilter;
-    DevicePage iosControls;
-    DevicePage schedules;
     DevicePage screenshotSettings;
-    DevicePage locationCard;
-    DevicePage iosUsageCard;
-    // The quick-block sheet of the header card and the quick modes; completes when it closes.
-    DeviceFlow quickBlock;
-    // The call choices of the header card: an iPhone's (in-app, FaceTime or
-    // phone) and another device's in-app call; each completes when its flow ends.
-    DeviceFlow iosCall;
-    DeviceFlow appCall;
 
-    // Full-window pages and flows of the header card's buttons.
-    // The in-app call to a child device (video or audio); while it is empty the
-    // call choices offer only what the computer itself can call with.
-    std::function<QWidget *(FamilyStore &, const Device &, bool video)> callScreen;
-    DevicePage camera;
     // The watcher of calls the child devices place, for the home screen's
     // session: made with the store, a getter of the root navigator and its
     // owner (it goes with the owner).
     std::function<QObject *(FamilyStore &, std::function<Navigator *()> navigator, QObject *owner)> incomingCalls;
-    DevicePage remote;
-    DevicePage files;
-    DeviceFlow findPhone;
 
     static FeaturePages &instance();
 };

@@ -519,11 +519,9 @@ void RemoteScreen::askRestart()
 void registerRemotePages()
 {
     FeaturePages &pages = FeaturePages::instance();
-    pages.remote = [](FamilyStore &store, const Device &device) -> QWidget * {
-        return new RemoteScreen(rtc::SessionContext::of(store), device);
+    pages.remoteHistory = [](FamilyStore &store, const Device &device) -> QWidget * {
+        return new RemoteHistoryScreen(store, device);
     };
-    pages.remoteHistory
-        = [](FamilyStore &store, const Device &device) -> QWidget * { return new RemoteHistoryScreen(store, device); };
 }
 
 } // namespace hvt::remote

@@ -53,8 +53,8 @@ Q_SIGNALS:
     void activated(const QModelIndex &index, hvt::AppRowDelegate::Part part);
 
 protected:
-    bool editorEvent(
-        QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+        const QModelIndex &index) override;
 };
 
 // The list as tall as its rows: the page scrolls, the view does not.

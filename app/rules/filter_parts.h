@@ -23,8 +23,8 @@ class Switch;
 class SwitchRow : public QWidget {
     Q_OBJECT
 public:
-    SwitchRow(const QString &title, const QString &subtitle, std::function<void(bool)> changed,
-        QWidget *parent = nullptr);
+    SwitchRow(
+        const QString &title, const QString &subtitle, std::function<void(bool)> changed, QWidget *parent = nullptr);
 
     Switch *toggle() const { return m_switch; }
     Label *title() const { return m_title; }

@@ -19,7 +19,7 @@
 #include "l10n/catalogue.h"
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
+#include "pages/session_pages.h"
 
 #include "i18n.h"
 #include "ios_rules.h"
@@ -99,13 +99,13 @@ QList<Choice> inAppChoices()
         { QStringLiteral("audio"), RulesIcon::call, feature_text::call::audio(), {} } };
 }
 
-QCoro::Task<void> openCallScreen(QWidget *context, FamilyStore &store, const Device &device, bool video)
+QCoro::Task<void> openCallScreen(
+    QWidget *context, const SessionPages *sessions, FamilyStore &store, const Device &device, bool video)
 {
-    const auto &maker = FeaturePages::instance().callScreen;
     Navigator *nav = context ? Navigator::of(context) : nullptr;
-    if (!maker || !nav)
+    if (!sessions || !nav)
         co_return;
-    Pending<QVariant> closed = nav->pushPage(maker(store, device, video));
+    Pending<QVariant> closed = nav->pushPage(sessions->call(store, device, video));
     co_await closed;
 }
 
@@ -169,8 +169,8 @@ QCoro::Task<void> callOutside(QWidget *context, FamilyStore &store, Device devic
     if (phone)
         choices.append({ QStringLiteral("tel"), RulesIcon::call, iosText(QStringLiteral("phone")), {} });
     choices.append({ QStringLiteral("edit"), Icon::edit, iosText(QStringLiteral("contactEdit")), {} });
-    Pending<QVariant> chosen = chooseIn(
-        self, iosText(QStringLiteral("callTitle")), contact, choices, iosText(QStringLiteral("callNote")));
+    Pending<QVariant> chosen
+        = chooseIn(self, iosText(QStringLiteral("callTitle")), contact, choices, iosText(QStringLiteral("callNote")));
     const QString choice = (co_await chosen).toString();
     if (!self || choice.isEmpty())
         co_return;
@@ -199,7 +199,8 @@ QString iosUsageDuration(int minutes)
     if (hours == 0)
         return ct(QStringLiteral("min"), { { QStringLiteral("n"), rest } });
     return ct(QStringLiteral("hourMin"),
-        { { QStringLiteral("h"), hours }, { QStringLiteral("m"), QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0')) } });
+        { { QStringLiteral("h"), hours },
+            { QStringLiteral("m"), QStringLiteral("%1").arg(rest, 2, 10, QLatin1Char('0')) } });
 }
 
 QList<std::pair<QString, int>> iosUsageRows(const Device &device, const QDate &today)
@@ -332,7 +333,7 @@ bool isPhoneContact(const QString &contact)
     return ios::isPhoneNumber(contact);
 }
 
-QCoro::Task<void> showAppCall(QWidget *context, FamilyStore &store, Device device)
+QCoro::Task<void> showAppCall(QWidget *context, const SessionPages *sessions, FamilyStore &store, Device device)
 {
     QPointer<QWidget> self(context);
     Pending<QVariant> chosen = chooseIn(context, iosText(QStringLiteral("callTitle")), {}, inAppChoices());
@@ -340,15 +341,15 @@ QCoro::Task<void> showAppCall(QWidget *context, FamilyStore &store, Device devic
     if (!self || choice.isEmpty())
         co_return;
     const bool video = choice == QLatin1String("video");
-    QCoro::Task<void> call = openCallScreen(self, store, device, video);
+    QCoro::Task<void> call = openCallScreen(self, sessions, store, device, video);
     co_await std::move(call);
 }
 
-QCoro::Task<void> showIosCall(QWidget *context, FamilyStore &store, Device device)
+QCoro::Task<void> showIosCall(QWidget *context, const SessionPages *sessions, FamilyStore &store, Device device)
 {
     QPointer<QWidget> self(context);
     // The in-app call only where the child app takes calls and this app can place one.
-    if (device.status.features.contains(QStringLiteral("call")) && FeaturePages::instance().callScreen) {
+    if (device.status.features.contains(QStringLiteral("call")) && sessions) {
         QList<Choice> choices = inAppChoices();
         choices.append({ QStringLiteral("other"), RulesIcon::phoneForwarded, iosText(QStringLiteral("otherCall")),
             iosText(QStringLiteral("otherSub")) });
@@ -358,7 +359,7 @@ QCoro::Task<void> showIosCall(QWidget *context, FamilyStore &store, Device devic
             co_return;
         if (choice != QLatin1String("other")) {
             const bool video = choice == QLatin1String("video");
-            QCoro::Task<void> call = openCallScreen(self, store, device, video);
+            QCoro::Task<void> call = openCallScreen(self, sessions, store, device, video);
             co_await std::move(call);
             co_return;
         }

@@ -16,6 +16,7 @@ namespace hvt {
 
 class ChangeCoalescer;
 class FamilyStore;
+class SessionPages;
 class Label;
 
 // "45 min", "1 h 15 min", "2 h 00 min", in the core language's units.
@@ -57,11 +58,13 @@ bool appCallSupported(const Device &device);
 // Whether the phone-number choices apply to a contact.
 bool isPhoneContact(const QString &contact);
 
-// The choice of a video or audio call in the app; completes when the call page closes.
-QCoro::Task<void> showAppCall(QWidget *context, FamilyStore &store, Device device);
+// The choice of a video or audio call in the app; completes when the call page
+// of `sessions` closes (at once without them).
+QCoro::Task<void> showAppCall(QWidget *context, const SessionPages *sessions, FamilyStore &store, Device device);
 // An iPhone's call: in the app when it can take one (and the app can call),
 // else FaceTime or the phone through the computer's own applications, with the
 // number or Apple Account stored for the device (asked for the first time).
-QCoro::Task<void> showIosCall(QWidget *context, FamilyStore &store, Device device);
+// Without `sessions` only the computer's own applications are offered.
+QCoro::Task<void> showIosCall(QWidget *context, const SessionPages *sessions, FamilyStore &store, Device device);
 
 } // namespace hvt

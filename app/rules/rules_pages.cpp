@@ -1,4 +1,5 @@
 #include "rules/rules_pages.h"
+#include "rules/rule_pages.h"
 
 #include "rules/app_filter_screen.h"
 #include "rules/ios_call.h"
@@ -14,37 +15,75 @@
 
 namespace hvt {
 
-void registerRulesPages()
-{
-    FeaturePages &pages = FeaturePages::instance();
-    pages.quickBlock = [](QWidget *context, FamilyStore &store, Device device) {
-        return showQuickBlock(context, store, std::move(device));
-    };
-    pages.timeLimit
-        = [](FamilyStore &store, const Device &device) -> QWidget * { return new TimeLimitScreen(store, device); };
-    pages.pcPassword
-        = [](FamilyStore &store, const Device &device) -> QWidget * { return new PcPasswordScreen(store, device); };
-    pages.schedules
-        = [](FamilyStore &store, const Device &device) -> QWidget * { return new SchedulesScreen(store, device); };
-    pages.requestsTab = [](FamilyStore &store) -> QWidget * { return new RequestsTab(store); };
-    pages.webFilter
-        = [](FamilyStore &store, const Device &device) -> QWidget * { return new WebFilterScreen(store, device); };
-    // An iPhone's apps are ruled by its groups: its controls stand in for the app filter.
-    pages.appFilter = [](FamilyStore &store, const Device &device) -> QWidget * {
+namespace {
+
+class RuleScreens final : public RulePages {
+public:
+    explicit RuleScreens(const SessionPages *sessions)
+        : m_sessions(sessions)
+    {
+    }
+
+    QWidget *timeLimit(FamilyStore &store, const Device &device) const override
+    {
+        return new TimeLimitScreen(store, device);
+    }
+    QWidget *webFilter(FamilyStore &store, const Device &device) const override
+    {
+        return new WebFilterScreen(store, device);
+    }
+    QWidget *appFilter(FamilyStore &store, const Device &device) const override
+    {
         if (device.platform == DevicePlatform::ios)
             return new IosControlsScreen(store, device.id);
         return new AppFilterScreen(store, device);
-    };
-    pages.iosControls
-        = [](FamilyStore &store, const Device &device) -> QWidget * { return new IosControlsScreen(store, device.id); };
-    pages.iosUsageCard
-        = [](FamilyStore &store, const Device &device) -> QWidget * { return new IosUsageCard(store, device.id); };
-    pages.iosCall = [](QWidget *context, FamilyStore &store, Device device) {
-        return showIosCall(context, store, std::move(device));
-    };
-    pages.appCall = [](QWidget *context, FamilyStore &store, Device device) {
-        return showAppCall(context, store, std::move(device));
-    };
+    }
+    QWidget *iosControls(FamilyStore &store, const Device &device) const override
+    {
+        return new IosControlsScreen(store, device.id);
+    }
+    QWidget *schedules(FamilyStore &store, const Device &device) const override
+    {
+        return new SchedulesScreen(store, device);
+    }
+    QWidget *pcPassword(FamilyStore &store, const Device &device) const override
+    {
+        return new PcPasswordScreen(store, device);
+    }
+    QWidget *iosUsageCard(FamilyStore &store, const Device &device) const override
+    {
+        return new IosUsageCard(store, device.id);
+    }
+    QCoro::Task<void> quickBlock(QWidget *context, FamilyStore &store, Device device) const override
+    {
+        return showQuickBlock(context, store, std::move(device));
+    }
+    QCoro::Task<void> iosCall(QWidget *context, FamilyStore &store, Device device) const override
+    {
+        return showIosCall(context, m_sessions, store, std::move(device));
+    }
+    QCoro::Task<void> appCall(QWidget *context, FamilyStore &store, Device device) const override
+    {
+        return showAppCall(context, m_sessions, store, std::move(device));
+    }
+
+private:
+    const SessionPages *m_sessions;
+};
+
+} // namespace
+
+std::unique_ptr<RulePages> makeRulePages(const SessionPages *sessions)
+{
+    return std::make_unique<RuleScreens>(sessions);
+}
+
+void registerRulesPages()
+{
+    FeaturePages &pages = FeaturePages::instance();
+    pages.pcPassword
+        = [](FamilyStore &store, const Device &device) -> QWidget * { return new PcPasswordScreen(store, device); };
+    pages.requestsTab = [](FamilyStore &store) -> QWidget * { return new RequestsTab(store); };
 }
 
 } // namespace hvt

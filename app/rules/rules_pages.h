@@ -2,8 +2,9 @@
 
 namespace hvt {
 
-// Registers the rule screens with FeaturePages (the dashboard's tiles, the
-// header card's quick block).
+// Registers the rule screens the home screen opens with FeaturePages (the
+// requests tab, the menu's uninstall code); the dashboard's reach it through
+// RulePages (rule_pages.h).
 void registerRulesPages();
 
 } // namespace hvt

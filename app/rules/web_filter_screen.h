@@ -72,8 +72,8 @@ private:
     QWidget *channelSection();
     QWidget *siteSection();
     QWidget *hoursSection();
-    SwitchRow *addSwitch(
-        QVBoxLayout *column, const QString &name, const QString &title, const QString &subtitle, bool WebFilter::*field);
+    SwitchRow *addSwitch(QVBoxLayout *column, const QString &name, const QString &title, const QString &subtitle,
+        bool WebFilter::*field);
     void setFilter(WebFilter filter);
     void refresh();
     void refreshLists();

@@ -19,6 +19,7 @@
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
 #include "pages/feature_pages.h"
+#include "rules/rule_pages.h"
 #include "usage_day.h"
 
 #include <QClipboard>
@@ -249,8 +250,8 @@ void TvAddScreen::draw()
                             t.titleSmall.withWeight(700), role::onSurface),
             1);
         inner->addLayout(head);
-        inner->addWidget(wrapped(tvk(lost ? QStringLiteral("relinkBody") : QStringLiteral("linkBody")), t.bodyMedium,
-            role::onSurface));
+        inner->addWidget(wrapped(
+            tvk(lost ? QStringLiteral("relinkBody") : QStringLiteral("linkBody")), t.bodyMedium, role::onSurface));
         inner->addWidget(wrapped(tvk(QStringLiteral("linkNeedTv")), t.bodySmall, role::onSurfaceVariant));
         m_column->addWidget(card);
         QPushButton *open = makeButton(ButtonKind::filled, tvk(QStringLiteral("linkButton")));
@@ -392,10 +393,11 @@ void TvGuideScreen::draw()
 
 // --- the TV's overview ------------------------------------------------------------------
 
-TvDashboard::TvDashboard(FamilyStore &store, Device device, QWidget *parent)
+TvDashboard::TvDashboard(FamilyStore &store, Device device, const RulePages *rules, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_device(std::move(device))
+    , m_rules(rules)
 {
     setObjectName(QStringLiteral("tvDashboard"));
     m_column = new QVBoxLayout(this);
@@ -480,30 +482,36 @@ void TvDashboard::draw()
     auto *names = new QVBoxLayout;
     names->setSpacing(0);
     names->addWidget(wrapped(m_device.name, t.titleMedium, role::onSurface));
-    names->addWidget(wrapped(tvk(QStringLiteral("samsung")) + (status.model ? QStringLiteral(" · ") + *status.model : QString()),
-        t.bodySmall, role::onSurfaceVariant));
+    names->addWidget(
+        wrapped(tvk(QStringLiteral("samsung")) + (status.model ? QStringLiteral(" · ") + *status.model : QString()),
+            t.bodySmall, role::onSurfaceVariant));
     head->addLayout(names, 1);
-    auto *powerChip = new Chip(tvk(on ? QStringLiteral("on") : off ? QStringLiteral("off") : QStringLiteral("unknown")));
+    auto *powerChip = new Chip(tvk(on ? QStringLiteral("on")
+            : off                     ? QStringLiteral("off")
+                                      : QStringLiteral("unknown")));
     powerChip->setObjectName(QStringLiteral("tvPower"));
     powerChip->setLeadingIcon(Icon::schedule);
     powerChip->setEnabled(false);
     head->addWidget(powerChip);
     state->addLayout(head);
-    const QString watched = tvk(QStringLiteral("watchedToday"), { { QStringLiteral("time"), formatMinutes(status.todayMin.value_or(0)) } });
+    const QString watched = tvk(
+        QStringLiteral("watchedToday"), { { QStringLiteral("time"), formatMinutes(status.todayMin.value_or(0)) } });
     const QString left = status.remainingMin
         ? tvk(QStringLiteral("remaining"), { { QStringLiteral("time"), formatMinutes(*status.remainingMin) } })
         : tvk(QStringLiteral("noLimit"));
     state->addWidget(wrapped(watched + QStringLiteral(" · ") + left, t.bodyMedium, role::onSurface));
     const QString reason = status.lockReason.value_or(QString());
-    if (reason == QLatin1String("parent") || reason == QLatin1String("schedule") || reason == QLatin1String("dailyLimit")) {
+    if (reason == QLatin1String("parent") || reason == QLatin1String("schedule")
+        || reason == QLatin1String("dailyLimit")) {
         auto *row = new QHBoxLayout;
         row->addWidget(new IconView(Icon::lock, 18, [](const Theme &) { return QColor::fromRgb(Hvt::orange); }));
         row->addWidget(wrapped(tvk(QStringLiteral("locked.") + reason), t.bodyMedium, role::onSurface), 1);
         state->addLayout(row);
     }
     if (status.lastAutoOffAt)
-        state->addWidget(wrapped(tvk(QStringLiteral("autoOff"), { { QStringLiteral("time"), hhmm(*status.lastAutoOffAt) } }),
-            t.bodySmall, role::onSurfaceVariant));
+        state->addWidget(
+            wrapped(tvk(QStringLiteral("autoOff"), { { QStringLiteral("time"), hhmm(*status.lastAutoOffAt) } }),
+                t.bodySmall, role::onSurfaceVariant));
     if (canEdit) {
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(8);
@@ -518,8 +526,8 @@ void TvDashboard::draw()
         });
         buttons->addWidget(powerButton);
         const bool parentLock = m_device.policy.parentLockAt(Instant(now));
-        QPushButton *lockButton = makeButton(ButtonKind::outlined,
-            tvk(parentLock ? QStringLiteral("unlock") : QStringLiteral("lockNow")));
+        QPushButton *lockButton
+            = makeButton(ButtonKind::outlined, tvk(parentLock ? QStringLiteral("unlock") : QStringLiteral("lockNow")));
         lockButton->setObjectName(QStringLiteral("tvLockButton"));
         setButtonIcon(lockButton, Icon::lock);
         connect(lockButton, &QPushButton::clicked, this, [this, store, device, parentLock] {
@@ -538,7 +546,6 @@ void TvDashboard::draw()
     m_column->addWidget(stateCard);
 
     m_column->addWidget(new SectionHeader(txt.quyTac()));
-    const FeaturePages &pages = FeaturePages::instance();
     auto *rules = new QHBoxLayout;
     rules->setSpacing(12);
     const Policy &policy = m_device.policy;
@@ -546,18 +553,19 @@ void TvDashboard::draw()
     int enabled = 0;
     for (const Schedule &s : policy.schedules)
         enabled += s.enabled ? 1 : 0;
-    const auto open = [this](const FeaturePages::DevicePage &maker) {
+    using RuleScreen = QWidget *(RulePages::*)(FamilyStore &, const Device &) const;
+    const auto open = [this](RuleScreen screen) {
         if (!m_store.canEditDevice(m_device)) {
             showSnackBar(this, l10n::texts().banChiCoQuyenXem());
             return;
         }
-        if (maker)
-            openPage(this, maker(m_store, m_device));
+        if (m_rules)
+            openPage(this, (m_rules->*screen)(m_store, m_device));
     };
     rules->addWidget(new FeatureCard(Icon::hourglassEmpty, QColor::fromRgb(Hvt::amber), txt.thoiGianDungMay(),
-        limitSummary(policy, now), limited, [open, maker = pages.timeLimit] { open(maker); }));
+        limitSummary(policy, now), limited, [open] { open(&RulePages::timeLimit); }));
     rules->addWidget(new FeatureCard(Icon::schedule, QColor::fromRgb(Hvt::green), txt.lichNghi(),
-        txt.khungGioNguHocAn(enabled), enabled > 0, [open, maker = pages.schedules] { open(maker); }));
+        txt.khungGioNguHocAn(enabled), enabled > 0, [open] { open(&RulePages::schedules); }));
     m_column->addLayout(rules);
 
     m_column->addWidget(new SectionHeader(tvk(QStringLiteral("appsTitle"))));
@@ -566,15 +574,17 @@ void TvDashboard::draw()
     apps->addWidget(wrapped(tvk(QStringLiteral("appsBody")), t.bodyMedium, role::onSurface));
     QPushButton *guide = makeButton(ButtonKind::text, tvk(QStringLiteral("guide")));
     guide->setObjectName(QStringLiteral("tvGuideButton"));
-    connect(guide, &QPushButton::clicked, this, [this] { openPage(this, new TvGuideScreen(QStringLiteral("samsung"))); });
+    connect(
+        guide, &QPushButton::clicked, this, [this] { openPage(this, new TvGuideScreen(QStringLiteral("samsung"))); });
     apps->addWidget(guide, 0, Qt::AlignLeading);
     m_column->addWidget(appsCard);
 }
 
-void registerTvPages()
+void registerTvPages(const RulePages *rules)
 {
     FeaturePages &pages = FeaturePages::instance();
-    pages.tvDashboard = [](FamilyStore &store, const Device &device) { return new TvDashboard(store, device); };
+    pages.tvDashboard
+        = [rules](FamilyStore &store, const Device &device) { return new TvDashboard(store, device, rules); };
     pages.tvAdd = [](FamilyStore &store, QString child, Policy policy) {
         return new TvAddScreen(store, std::move(child), std::move(policy));
     };

@@ -19,6 +19,7 @@ class QVBoxLayout;
 namespace hvt {
 
 class FamilyStore;
+class RulePages;
 class Scaffold;
 class StoreChanges;
 
@@ -86,7 +87,8 @@ private:
 class TvDashboard : public QWidget {
     Q_OBJECT
 public:
-    TvDashboard(FamilyStore &store, Device device, QWidget *parent = nullptr);
+    // Without `rules` the rule cards open nothing.
+    TvDashboard(FamilyStore &store, Device device, const RulePages *rules = nullptr, QWidget *parent = nullptr);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -98,9 +100,12 @@ private:
 
     FamilyStore &m_store;
     Device m_device;
+    const RulePages *m_rules;
     QVBoxLayout *m_column;
 };
 
-void registerTvPages();
+// The TV pages of the add-device screen and the dashboard; the overview opens
+// the rule screens of `rules`, which outlives it.
+void registerTvPages(const RulePages *rules);
 
 } // namespace hvt

@@ -7,6 +7,8 @@
 #include "help/help_screen.h"
 #include "members/members_screen.h"
 #include "reports/reports_pages.h"
+#include "pages/session_pages.h"
+#include "rules/rule_pages.h"
 #include "rules/rules_pages.h"
 #include "tv/tv_screens.h"
 #include "groups/group_pages.h"
@@ -130,20 +132,22 @@ int appMain(const LaunchOptions &options)
     if (options.updateManifestUrl)
         AppUpdates::instance().setManifestUrl(*options.updateManifestUrl);
     registerLicenceNotices();
-    registerDashboardPages();
+    // The pages one feature opens in another, made here and handed to the
+    // screens that open them; they live as long as the application.
+    const std::unique_ptr<SessionPages> sessionPages = makeSessionPages();
+    const std::unique_ptr<RulePages> rulePages = makeRulePages(sessionPages.get());
+    const std::unique_ptr<LocationPages> locationPages = makeLocationPages();
+    registerDashboardPages(rulePages.get(), sessionPages.get(), locationPages.get());
     registerMembersPages();
     registerHelpPages();
-    registerTvPages();
+    registerTvPages(rulePages.get());
     registerRulesPages();
     registerReportsPages();
-    files::registerFilesPages();
     registerGroupsPages();
-    call::registerCallPages();
     call::registerIncomingCalls();
-    camera::registerCameraPages();
     talk::registerChatPages();
     remote::registerRemotePages();
-    registerLocationPages();
+    setUpLocation();
     // Against the stand-in, the map's public tile sources are the stand-in's
     // own drawings: the run command asks no public tile server.
     if (options.loopbackMedia)

@@ -13,6 +13,7 @@ namespace hvt {
 
 class FamilyStore;
 class KeyedSlot;
+class RulePages;
 class UsageBars;
 
 class MostUsedCard : public QWidget {

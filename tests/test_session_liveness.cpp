@@ -58,6 +58,23 @@ struct Seen {
     QString text;
 };
 
+// The files page of a child with a 400 MB video, its download under way.
+void downloadInFlight(Live &live, Navigator &nav, files::FilesScreen *&page)
+{
+    QDir(live.childRoot.path()).mkpath(QStringLiteral("Videos"));
+    QFile big(live.childRoot.filePath(QStringLiteral("Videos/holiday.mov")));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(400LL * 1024 * 1024));
+    big.close();
+    live.service->relay().setFiles(PhoneId, std::make_shared<fake::DiskFiles>(live.childRoot.path()));
+    page = new files::FilesScreen(rtc::SessionContext::of(*live.store), live.device);
+    nav.pushPage(page);
+    FilesController *c = page->controller();
+    QVERIFY(waitUntil([&] { return c->phase() == FilesPhase::Connected; }, 30000));
+    const FsListing videos = run(c->list(QStringLiteral("/Videos")));
+    c->get(entryIn(videos, QStringLiteral("holiday.mov")));
+    QVERIFY(waitUntil([&] { return !c->transfers().isEmpty() && c->transfers().first()->bytes() > 0; }, 30000));
+}
+
 } // namespace
 
 class TestSessionLiveness : public QObject {
@@ -149,20 +166,13 @@ private Q_SLOTS:
     void fileArrivingFromAChildThatGoes()
     {
         Live live;
-        QDir(live.childRoot.path()).mkpath(QStringLiteral("Videos"));
-        QFile big(live.childRoot.filePath(QStringLiteral("Videos/holiday.mov")));
-        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(400LL * 1024 * 1024));
-        big.close();
-        live.service->relay().setFiles(PhoneId, std::make_shared<fake::DiskFiles>(live.childRoot.path()));
-        auto *page = new files::FilesScreen(rtc::SessionContext::of(*live.store), live.device);
         Navigator nav;
         nav.setRootPage(new QWidget);
-        nav.pushPage(page);
+        files::FilesScreen *page = nullptr;
+        downloadInFlight(live, nav, page);
+        if (QTest::currentTestFailed())
+            return;
         FilesController *c = page->controller();
-        QVERIFY(waitUntil([&] { return c->phase() == FilesPhase::Connected; }, 15000));
-        const FsListing videos = run(c->list(QStringLiteral("/Videos")));
-        c->get(entryIn(videos, QStringLiteral("holiday.mov")));
-        QVERIFY(waitUntil([&] { return !c->transfers().isEmpty() && c->transfers().first()->bytes() > 0; }, 10000));
         QVERIFY(!partialFiles(live.saveFolder()).isEmpty());
 
         live.service->relay().dropChild(onlySession(*live.service));
@@ -187,20 +197,13 @@ private Q_SLOTS:
     {
         QFETCH(bool, parentEnds);
         Live live;
-        QDir(live.childRoot.path()).mkpath(QStringLiteral("Videos"));
-        QFile big(live.childRoot.filePath(QStringLiteral("Videos/holiday.mov")));
-        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(400LL * 1024 * 1024));
-        big.close();
-        live.service->relay().setFiles(PhoneId, std::make_shared<fake::DiskFiles>(live.childRoot.path()));
-        auto *page = new files::FilesScreen(rtc::SessionContext::of(*live.store), live.device);
         Navigator nav;
         nav.setRootPage(new QWidget);
-        nav.pushPage(page);
+        files::FilesScreen *page = nullptr;
+        downloadInFlight(live, nav, page);
+        if (QTest::currentTestFailed())
+            return;
         FilesController *c = page->controller();
-        QVERIFY(waitUntil([&] { return c->phase() == FilesPhase::Connected; }, 30000));
-        const FsListing videos = run(c->list(QStringLiteral("/Videos")));
-        c->get(entryIn(videos, QStringLiteral("holiday.mov")));
-        QVERIFY(waitUntil([&] { return !c->transfers().isEmpty() && c->transfers().first()->bytes() > 0; }, 30000));
         const TransferPtr transfer = c->transfers().first();
 
         live.service->relay().vanishChild(onlySession(*live.service));

@@ -76,7 +76,7 @@ struct CallRig : GroupsCallStore {
     }
     FakePeer *peer(int i) const { return engine.peers.at(size_t(i)).data(); }
     const QStringList &log() const { return *engine.log; }
-    const media::TrackPtr &ownTrack(media::MediaKind kind) const
+    media::TrackPtr ownTrack(media::MediaKind kind) const
     {
         return kind == media::MediaKind::Audio ? engine.streams.back()->audioTracks().first()
                                                : engine.streams.back()->videoTracks().first();

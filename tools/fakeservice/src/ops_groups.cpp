@@ -231,7 +231,8 @@ void OperationsArea::registerGroupCallRoutes(Router &router)
     route(router, "POST", QStringLiteral("/v1/groups/{id}/call"), [this, answer](const Request &r) {
         if (!groupIn(groups(familyOf(r)), r.captures.at(0)) || !groupCalls)
             return noGroup();
-        const Json *video = json::member(r.json(), "video");
+        const Json body = r.json(); // a value: a member of the temporary would dangle
+        const Json *video = json::member(body, "video");
         return answer(groupCalls->start(
             r.captures.at(0), !(video && video->is_boolean() && !video->get<bool>()), QStringLiteral("Demo parent")));
     });

@@ -131,14 +131,22 @@ struct ViewerRig {
 class TestRemoteGestures : public QObject {
     Q_OBJECT
 
+    // Registered with the window system; the test owns them.
     QPointingDevice *m_screen = nullptr;
+    QPointingDevice *m_pad = nullptr;
 
 private Q_SLOTS:
     void initTestCase()
     {
         m_screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+        m_pad = QTest::createTouchDevice(QInputDevice::DeviceType::TouchPad);
         // A finger lands only on a window of the screen under it.
         QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(QRect(0, 0, 800, 600)));
+    }
+    void cleanupTestCase()
+    {
+        delete m_pad;
+        delete m_screen;
     }
 
     void tapsAndPresses_data()
@@ -235,7 +243,7 @@ private Q_SLOTS:
     void trackpadPinchThenTap()
     {
         GestureRig rig;
-        QPointingDevice *pad = QTest::createTouchDevice(QInputDevice::DeviceType::TouchPad);
+        QPointingDevice *pad = m_pad;
         const QPointF centre(400, 300);
         QNativeGestureEvent zoom(
             Qt::ZoomNativeGesture, pad, 2, centre, centre, rig.video->mapToGlobal(centre), 1.0, {});
@@ -315,7 +323,7 @@ private Q_SLOTS:
         ViewerRig rig;
         ScreenshotViewer &viewer = rig.viewer;
         QWidget *area = rig.area();
-        QPointingDevice *pad = QTest::createTouchDevice(QInputDevice::DeviceType::TouchPad);
+        QPointingDevice *pad = m_pad;
         const QPointF at(400, 300);
         auto scroll = [&](Qt::ScrollPhase phase, QPoint pixels) {
             QWheelEvent event(at, area->mapToGlobal(at), pixels, pixels, Qt::NoButton, Qt::NoModifier, phase, false,

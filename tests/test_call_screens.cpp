@@ -202,6 +202,10 @@ private Q_SLOTS:
         auto *answered = qobject_cast<CallScreen *>(nav.topRoute()->page());
         QTRY_COMPARE(answered->call()->phase(), CallPhase::ringing);
         QVERIFY(answered->call()->answering());
+        // A capture still held would resume after the engine is gone.
+        rig.engine.holdCapture = false;
+        rig.engine.releaseCapture();
+        settle();
     }
 
     // The screen closes when its dial ends (not another's), after a minute,

@@ -257,16 +257,31 @@ private Q_SLOTS:
         QList<TransferPtr> parentSide;
         QList<TransferPtr> childSide;
         std::optional<QString> childPath;
-        MemorySink *deferred = nullptr;
+        // The test keeps the sink alive past the transfer, which lets it go
+        // when it ends: completing its writes then touches nothing freed.
+        struct KeptSink final : TransferSink {
+            std::shared_ptr<MemorySink> inner;
+            void add(const QByteArray &bytes, std::function<void(bool ok)> done) override
+            {
+                inner->add(bytes, std::move(done));
+            }
+            void close(std::function<void(bool ok, std::optional<QString> path)> done) override
+            {
+                inner->close(std::move(done));
+            }
+            void abort(std::function<void()> done) override { inner->abort(std::move(done)); }
+        };
+        std::shared_ptr<MemorySink> deferred;
         FileLink::Io parentIo = FileLink::channelIo(*pair.first());
         parentIo.onTransfer = [&](const TransferPtr &t) {
             if (!parentSide.contains(t))
                 parentSide << t;
         };
         parentIo.openSink = [&](const QString &, qint64, FileLink::SinkReady ready) {
-            auto sink = std::make_unique<MemorySink>(QStringLiteral("/home/parent/Downloads/photo.png"));
-            sink->setDeferred(true);
-            deferred = sink.get();
+            deferred = std::make_shared<MemorySink>(QStringLiteral("/home/parent/Downloads/photo.png"));
+            deferred->setDeferred(true);
+            auto sink = std::make_unique<KeptSink>();
+            sink->inner = deferred;
             ready(std::move(sink));
         };
         FileLink parent(std::move(parentIo));

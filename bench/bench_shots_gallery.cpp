@@ -80,6 +80,8 @@ int main(int argc, char *argv[])
     parser.addOption({ "height", "Window height.", "px", "800" });
     parser.addOption({ "step", "Scroll step per frame.", "px", "90" });
     parser.addOption({ "pace", "Milliseconds per frame (0: frames back to back).", "ms", "0" });
+    parser.addOption({ "fakeservice", "The stand-in executable.", "path",
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/fakeservice/fakeservice") });
     parser.process(app);
     const int shots = parser.value("shots").toInt();
     const int step = std::max(1, parser.value("step").toInt());
@@ -93,7 +95,7 @@ int main(int argc, char *argv[])
     // pictures neither blocks this UI thread nor counts in its memory.
     QProcess service;
     service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    service.start(QStringLiteral(HVT_FAKESERVICE),
+    service.start(parser.value("fakeservice"),
         { "--port", "0", "--still", "--demo-shots", QString::number(shots), "--demo-large-mib", "1" });
     QUrl base;
     if (!waitFor(

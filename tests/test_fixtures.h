@@ -27,4 +27,14 @@ inline QString fixturesDir()
     return {};
 }
 
+// A program of this build that a test starts, named by CTest in the
+// environment variable `variable`, for the same reason as the fixtures.
+inline QString builtProgram(const char *variable)
+{
+    const QString set = qEnvironmentVariable(variable);
+    if (set.isEmpty())
+        qFatal("%s is not set: run the test through CTest", variable);
+    return set;
+}
+
 } // namespace hvt::testing

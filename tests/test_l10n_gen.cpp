@@ -27,7 +27,7 @@ struct Run {
 Run runGenerator(const QString &tablesDir, const QString &outDir)
 {
     QProcess process;
-    process.start(QStringLiteral(HVT_L10N_GEN), { tablesDir, outDir, QStringLiteral("videoSite=youtube.com") });
+    process.start(hvt::testing::builtProgram("HVT_L10N_GEN"), { tablesDir, outDir, QStringLiteral("videoSite=youtube.com") });
     if (!process.waitForFinished(30000))
         return {};
     Run run;
@@ -65,7 +65,7 @@ bool writeFile(const QString &path, const QByteArray &content)
 Run runCore(const QString &tablesDir, const QString &outDir)
 {
     QProcess process;
-    process.start(QStringLiteral(HVT_L10N_GEN), { QStringLiteral("--core"), tablesDir, outDir });
+    process.start(hvt::testing::builtProgram("HVT_L10N_GEN"), { QStringLiteral("--core"), tablesDir, outDir });
     if (!process.waitForFinished(30000))
         return {};
     Run run;
@@ -77,7 +77,7 @@ Run runCore(const QString &tablesDir, const QString &outDir)
 Run runKeyCheck(const QString &tablesDir, const QString &appDir)
 {
     QProcess process;
-    process.start(QStringLiteral(HVT_L10N_GEN), { QStringLiteral("--check-keys"), tablesDir, appDir });
+    process.start(hvt::testing::builtProgram("HVT_L10N_GEN"), { QStringLiteral("--check-keys"), tablesDir, appDir });
     if (!process.waitForFinished(30000))
         return {};
     Run run;
@@ -378,7 +378,7 @@ void TestL10nGen::arabicCountsFitAnyNumber_data()
     QTest::addColumn<QStringList>("faults");
     QTest::newRow("faulty texts") << fixture(QStringLiteral("arabic_counts/ar.json"))
                                   << QStringList { "everyMinutes", "hoursAgo", "validDays" };
-    QTest::newRow("shipped table") << QStringLiteral(HVT_L10N_TABLES_DIR "/ar.json") << QStringList();
+    QTest::newRow("shipped table") << QDir::cleanPath(hvt::testing::fixturesDir() + QStringLiteral("/../../app/l10n/tables/ar.json")) << QStringList();
 }
 
 void TestL10nGen::arabicCountsFitAnyNumber()

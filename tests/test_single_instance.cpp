@@ -1,5 +1,6 @@
 // One running copy: a second launch of the real program asks the first to show
 // its window and exits 0; the first keeps running.
+#include "test_fixtures.h"
 #include "test_main.h"
 #include "window/single_instance.h"
 
@@ -68,7 +69,7 @@ private:
     {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment());
-        process->setProgram(QStringLiteral(HVT_APP_EXE));
+        process->setProgram(hvt::testing::builtProgram("HVT_APP_EXE"));
         // Nothing listens there: the app shows its sign-in screen and waits.
         process->setArguments({ "--server", "http://127.0.0.1:1" });
         process->start();

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git ca-certificates openssl
+  build-essential cmake ninja-build ccache lld pkg-config git ca-certificates openssl
   # Qt 6 and the libraries on top of it
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-websockets-dev qt6-svg-dev
   qt6-positioning-dev qt6-httpserver-dev qt6-translations-l10n

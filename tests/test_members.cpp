@@ -22,7 +22,6 @@
 #include "members/members_screen.h"
 #include "members/pairing_model.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 #include "test_main.h"
 #include "test_ops_support.h"
 #include "tv/tv_screens.h"

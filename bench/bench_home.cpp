@@ -31,6 +31,7 @@
 #include <QAbstractButton>
 
 #include "dashboard/dashboard.h"
+#include "dashboard/dashboard_pages.h"
 #include "home/home.h"
 #include "kit/animation.h"
 #include "kit/navigator.h"
@@ -198,8 +199,16 @@ QCoro::Task<void> loadInto(FamilyStore &store, bool &done)
     done = true;
 }
 
+// The home screen's overview: the dashboard, without pages of other features.
+HomePages homeBenchPages()
+{
+    static const std::unique_ptr<DashboardPages> dashboard = makeDashboardPages({});
+    return { .dashboard = dashboard.get() };
+}
+
 // A signed-in session's store on the stand-in, and a home screen in a
 // navigator the size of a window.
+
 struct Session {
     Session(const QUrl &baseUrl, const Settings &settings)
         : api(baseUrl, [] { return demoToken(); })
@@ -212,8 +221,7 @@ struct Session {
         if (!waitUntil([&] { return loaded; }, 30000) || store.devices().isEmpty())
             qFatal("the family did not load");
         store.select(store.devices().first().id);
-        registerDashboardPages(nullptr, nullptr, nullptr);
-        home = new HomeScreen(store);
+        home = new HomeScreen(store, homeBenchPages());
         nav.setRootPage(home);
         nav.resize(settings.width, settings.height);
         nav.show();
@@ -506,7 +514,6 @@ void runFirstPaint(const Settings &settings)
         if (!waitUntil([&] { return loaded; }, 60000) || store.devices().size() != count)
             qFatal("the family of %d devices did not load", count);
         store.select(store.devices().first().id);
-        registerDashboardPages(nullptr, nullptr, nullptr);
         std::vector<double> runs;
         qsizetype made = 0;
         for (int run = 0; run < 3; ++run) {
@@ -516,7 +523,7 @@ void runFirstPaint(const Settings &settings)
             {
                 Navigator nav;
                 nav.resize(settings.width, settings.height);
-                auto *home = new HomeScreen(store);
+                auto *home = new HomeScreen(store, homeBenchPages());
                 nav.setRootPage(home);
                 nav.show();
                 if (!waitUntil([home] { return home->body() == HomeScreen::Body::devices; }, 60000))

@@ -26,6 +26,7 @@
 //   idle           nothing, for comparison
 
 #include "dashboard/dashboard.h"
+#include "dashboard/dashboard_pages.h"
 #include "home/home.h"
 #include "kit/animation.h"
 #include "kit/error_boundary.h"
@@ -313,6 +314,13 @@ void keepNotes(QtMsgType type, const QMessageLogContext &context, const QString 
         previousHandler(type, context, message);
 }
 
+// The home screen's overview: the dashboard, without pages of other features.
+HomePages hostileBenchPages()
+{
+    static const std::unique_ptr<DashboardPages> dashboard = makeDashboardPages({});
+    return { .dashboard = dashboard.get() };
+}
+
 struct Session {
     explicit Session(const QUrl &baseUrl)
         : api(baseUrl, [] { return demoToken(); })
@@ -331,8 +339,7 @@ struct Session {
         load();
         if (store.devices().isEmpty())
             qFatal("the family did not load");
-        registerDashboardPages(nullptr, nullptr, nullptr);
-        home = new HomeScreen(store);
+        home = new HomeScreen(store, hostileBenchPages());
         nav.setRootPage(home);
         window.resize(1100, 800);
         window.show();

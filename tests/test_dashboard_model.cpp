@@ -5,6 +5,7 @@
 #include "test_dashboard_support.h"
 #include "test_main.h"
 
+#include "dashboard/dashboard_pages.h"
 #include "dashboard/hero_model.h"
 #include "dashboard/missing_perms.h"
 #include "devices/ios_apps.h"
@@ -170,20 +171,22 @@ private Q_SLOTS:
 
     void drawableCardsLeaveOutMissingFeatures()
     {
-        PagesReset reset;
         const QList<DashCard> all = { DashCard::tvDashboard, DashCard::hero, DashCard::iosUsage, DashCard::addDevice,
             DashCard::location, DashCard::rules };
-        QCOMPARE(
-            cardNames(drawableCards(all, FeaturePages::instance(), nullptr, nullptr)), QStringLiteral("hero rules"));
-        FeaturePages::instance().tvDashboard = [](FamilyStore &, const Device &) { return new QWidget; };
-        QCOMPARE(
-            cardNames(drawableCards(all, FeaturePages::instance(), nullptr, nullptr)), QStringLiteral("tv hero rules"));
+        DashboardLinks links;
+        QCOMPARE(cardNames(drawableCards(all, links)), QStringLiteral("hero rules"));
+        const StandInTvPages tv;
+        links.tv = &tv;
+        QCOMPARE(cardNames(drawableCards(all, links)), QStringLiteral("tv hero rules"));
         const StandInLocationPages location;
-        QCOMPARE(cardNames(drawableCards(all, FeaturePages::instance(), nullptr, &location)),
-            QStringLiteral("tv hero location rules"));
+        links.location = &location;
+        QCOMPARE(cardNames(drawableCards(all, links)), QStringLiteral("tv hero location rules"));
         const StandInRulePages rules;
-        QCOMPARE(cardNames(drawableCards(all, FeaturePages::instance(), &rules, &location)),
-            QStringLiteral("tv hero iosUsage location rules"));
+        links.rules = &rules;
+        QCOMPARE(cardNames(drawableCards(all, links)), QStringLiteral("tv hero iosUsage location rules"));
+        const StandInMemberPages members;
+        links.members = &members;
+        QCOMPARE(cardNames(drawableCards(all, links)), QStringLiteral("tv hero iosUsage add location rules"));
     }
 
     void childRowCountsOnlyTheOwnFamily()

@@ -13,9 +13,10 @@
 #include "kit/snack_bar.h"
 #include "l10n/catalogue.h"
 #include "location/location_pages.h"
-#include "pages/feature_pages.h"
+#include "members/member_pages.h"
 #include "pages/session_pages.h"
 #include "rules/rule_pages.h"
+#include "tv/tv_pages.h"
 #include "usage_day.h"
 
 #include <QPushButton>
@@ -170,6 +171,11 @@ public:
     QCoro::Task<void> quickBlock(QWidget *, FamilyStore &, Device d) const override { return ran("quickBlock", d); }
     QCoro::Task<void> iosCall(QWidget *, FamilyStore &, Device d) const override { return ran("iosCall", d); }
     QCoro::Task<void> appCall(QWidget *, FamilyStore &, Device d) const override { return ran("appCall", d); }
+    QWidget *requestsTab(FamilyStore &) const override
+    {
+        asked << QStringLiteral("requestsTab");
+        return new QWidget;
+    }
 
     mutable QStringList asked;
 
@@ -199,6 +205,10 @@ public:
     {
         return made((video ? QStringLiteral("video call:") : QStringLiteral("audio call:")) + d.id);
     }
+    QWidget *remoteHistory(FamilyStore &, const Device &d) const override
+    {
+        return made(QStringLiteral("remoteHistory:") + d.id);
+    }
 
     mutable QStringList asked;
 
@@ -217,9 +227,34 @@ public:
     QCoro::Task<void> findPhone(QWidget *, FamilyStore &, Device) const override { co_return; }
 };
 
-// Leaves every maker empty again after a test that set some.
-struct PagesReset {
-    ~PagesReset() { FeaturePages::instance() = FeaturePages {}; }
+// A TV's overview named "tvPage"; the add and guide pages empty widgets.
+class StandInTvPages final : public TvPages {
+public:
+    QWidget *overview(FamilyStore &, const Device &) const override
+    {
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("tvPage"));
+        return page;
+    }
+    QWidget *add(FamilyStore &, QString, Policy) const override { return new QWidget; }
+    QWidget *guide(bool) const override { return new QWidget; }
+};
+
+// Family pages that write down the child each add-device page was asked for;
+// every page is an empty widget, the add-or-replace flow ends at once.
+class StandInMemberPages final : public MemberPages {
+public:
+    QWidget *addDevice(FamilyStore &, std::optional<QString> childName) const override
+    {
+        addDeviceFor.append(childName);
+        return new QWidget;
+    }
+    QCoro::Task<void> addOrReplace(QWidget *, FamilyStore &, Device) const override { co_return; }
+    QWidget *joinFamily(FamilyStore &) const override { return new QWidget; }
+    QWidget *members(FamilyStore &) const override { return new QWidget; }
+    QWidget *invitationBanner(FamilyStore &) const override { return new QWidget; }
+
+    mutable QList<std::optional<QString>> addDeviceFor;
 };
 
 // The pointer over a list that holds still, or gone from it (offscreen windows

@@ -23,15 +23,22 @@ inline Device liveDevice(const QString &id, DevicePlatform platform, const Insta
     return d;
 }
 
-inline Dashboard *showDashboard(DashWindow &w, DashHarness &h, const QString &id, std::function<void()> onOpen = {},
-    const RulePages *rules = nullptr, const SessionPages *sessions = nullptr)
+// The dashboard of device `id`, opening the pages of `links`.
+inline Dashboard *showDashboardWith(
+    DashWindow &w, DashHarness &h, const QString &id, const DashboardLinks &links, std::function<void()> onOpen = {})
 {
     auto *layout = new QVBoxLayout(w.root);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *dash = new Dashboard(*h.store, *h.current(id), std::move(onOpen), rules, sessions);
+    auto *dash = new Dashboard(*h.store, *h.current(id), std::move(onOpen), links);
     layout->addWidget(dash);
     settle();
     return dash;
+}
+
+inline Dashboard *showDashboard(DashWindow &w, DashHarness &h, const QString &id, std::function<void()> onOpen = {},
+    const RulePages *rules = nullptr, const SessionPages *sessions = nullptr)
+{
+    return showDashboardWith(w, h, id, { .rules = rules, .sessions = sessions }, std::move(onOpen));
 }
 
 template <class T> T *bodyOf(Dashboard *dash, DashCard kind)

@@ -59,11 +59,7 @@ class TestDashboardWidgets : public QObject {
 private Q_SLOTS:
     void initTestCase() { setAnimationsEnabled(false); }
     void init() { useLanguage(QStringLiteral("en")); }
-    void cleanup()
-    {
-        FeaturePages::instance() = FeaturePages {};
-        settle();
-    }
+    void cleanup() { settle(); }
 
     // ---- one-tap saves ----
 
@@ -542,22 +538,18 @@ private Q_SLOTS:
         doc.devices = { own, shared };
         doc.shared.append({ QStringLiteral("fam-b"), false, std::nullopt });
         h.loadDoc(doc);
-        std::optional<QString> askedFor;
-        FeaturePages::instance().addDevice = [&askedFor](FamilyStore &, std::optional<QString> child) {
-            askedFor = child;
-            return new QWidget;
-        };
+        const StandInMemberPages members;
         {
             DashWindow w;
-            Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+            Dashboard *dash = showDashboardWith(w, h, QStringLiteral("d1"), { .members = &members });
             auto *link = qobject_cast<AddDeviceLink *>(dash->card(DashCard::addDevice));
             QCOMPARE(link->button()->text(), QStringLiteral("Add device · An"));
             link->button()->click();
-            QCOMPARE(askedFor, std::optional<QString>("An"));
+            QCOMPARE(members.addDeviceFor, QList<std::optional<QString>> { QStringLiteral("An") });
             QCOMPARE(w.nav.depth(), 2);
         }
         DashWindow w;
-        Dashboard *dash = showDashboard(w, h, QStringLiteral("d2"));
+        Dashboard *dash = showDashboardWith(w, h, QStringLiteral("d2"), { .members = &members });
         QVERIFY(!dash->card(DashCard::addDevice)); // not for a shared family's child
         QCOMPARE(
             qobject_cast<NoteCard *>(dash->card(DashCard::sharedNote))->text(), QStringLiteral("Shared with you by ?"));
@@ -788,13 +780,9 @@ private Q_SLOTS:
             Dashboard *dash = showDashboard(w, h, QStringLiteral("tv1"));
             QVERIFY(dash->cards().isEmpty());
         }
-        FeaturePages::instance().tvDashboard = [](FamilyStore &, const Device &) {
-            auto *page = new QWidget;
-            page->setObjectName(QStringLiteral("tvPage"));
-            return page;
-        };
+        const StandInTvPages tv;
         DashWindow w;
-        Dashboard *dash = showDashboard(w, h, QStringLiteral("tv1"));
+        Dashboard *dash = showDashboardWith(w, h, QStringLiteral("tv1"), { .tv = &tv });
         QCOMPARE(dash->cards(), QList<DashCard> { DashCard::tvDashboard });
         QCOMPARE(dash->card(DashCard::tvDashboard)->objectName(), QStringLiteral("tvPage"));
     }

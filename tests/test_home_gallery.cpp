@@ -102,7 +102,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         const Look look { Brightness(brightness), language, width };
         StandInPages pages;
-        HomeRig rig(width, 760);
+        HomeRig rig(pages, width, 760);
         // After the rig: its store harness starts in English.
         apply(look);
         demoNow(rig);
@@ -135,7 +135,7 @@ private Q_SLOTS:
     {
         for (const QString &language : { QStringLiteral("en"), QStringLiteral("vi"), QStringLiteral("ar") }) {
             StandInPages pages;
-            HomeRig rig(1100, 760);
+            HomeRig rig(pages, 1100, 760);
             apply({ Brightness::light, language, 0 });
             demoNow(rig);
             HomeScreen *home = rig.open();
@@ -160,7 +160,7 @@ private Q_SLOTS:
     {
         for (int width : { 400, 1100 }) {
             StandInPages pages;
-            HomeRig rig(width, 700);
+            HomeRig rig(pages, width, 700);
             apply({ Brightness::light, QStringLiteral("en"), width });
             rig.serve(familyJson("owner", "null", {}));
             rig.open();

@@ -16,10 +16,11 @@
 #include "location/location_screen.h"
 #include "members/add_device.h"
 #include "members/join_family.h"
+#include "members/member_pages.h"
 #include "members/members_screen.h"
-#include "reports/reports_pages.h"
+#include "reports/report_pages.h"
 #include "rules/rule_pages.h"
-#include "rules/rules_pages.h"
+#include "tv/tv_pages.h"
 #include "tv/tv_screens.h"
 
 #include <QAbstractButton>
@@ -86,37 +87,48 @@ struct ShownScreen {
     bool loaded = false;
 };
 
+// The application's own pages, made once (no session pages, no help shown by itself).
+struct AppPages {
+    const std::unique_ptr<RulePages> rules = makeRulePages(nullptr);
+    const std::unique_ptr<LocationPages> location = makeLocationPages();
+    const std::unique_ptr<TvPages> tv = makeTvPages(rules.get());
+    const std::unique_ptr<ReportPages> reports = makeReportPages();
+    const std::unique_ptr<MemberPages> members = makeMemberPages(tv.get());
+    const std::unique_ptr<DashboardPages> dashboard = makeDashboardPages({ .rules = rules.get(),
+        .location = location.get(),
+        .tv = tv.get(),
+        .reports = reports.get(),
+        .members = members.get() });
+    HomePages home() const
+    {
+        return {
+            .dashboard = dashboard.get(), .reports = reports.get(), .rules = rules.get(), .members = members.get()
+        };
+    }
+};
+
+const AppPages &appPages()
+{
+    static const AppPages pages;
+    return pages;
+}
+
 QWidget *homeWithTab(FamilyStore &store, int tab)
 {
-    auto *screen = new HomeScreen(store);
+    auto *screen = new HomeScreen(store, appPages().home());
     screen->setSelectedTab(tab);
     return screen;
 }
 
-const RulePages &ruleScreens()
-{
-    static const std::unique_ptr<RulePages> rules = makeRulePages(nullptr);
-    return *rules;
-}
-
-const LocationPages &locationScreens()
-{
-    static const std::unique_ptr<LocationPages> location = makeLocationPages();
-    return *location;
-}
-
-// The screens by name; made once every page is registered.
+// The screens by name.
 const QMap<QString, PageMaker> &languageScreens()
 {
     static const QMap<QString, PageMaker> table = [] {
-        const FeaturePages &p = FeaturePages::instance();
-        auto onDevice = [](FeaturePages::DevicePage maker, const char *id) -> PageMaker {
-            return [maker, id](FamilyStore &store) { return maker(store, *store.device(QString::fromLatin1(id))); };
-        };
+        const AppPages &p = appPages();
         using RuleScreen = QWidget *(RulePages::*)(FamilyStore &, const Device &) const;
         auto ruleOn = [](RuleScreen screen, const char *id) -> PageMaker {
             return [screen, id](FamilyStore &store) {
-                return (ruleScreens().*screen)(store, *store.device(QString::fromLatin1(id)));
+                return (*appPages().rules.*screen)(store, *store.device(QString::fromLatin1(id)));
             };
         };
         return QMap<QString, PageMaker> {
@@ -125,9 +137,9 @@ const QMap<QString, PageMaker> &languageScreens()
             { QStringLiteral("home screenshots"),
                 [](FamilyStore &s) { return homeWithTab(s, home_tab::screenshots); } },
             { QStringLiteral("home requests"), [](FamilyStore &s) { return homeWithTab(s, home_tab::requests); } },
-            { QStringLiteral("members"), p.members },
-            { QStringLiteral("join family"), p.joinFamily },
-            { QStringLiteral("invitation banner"), p.invitationBanner },
+            { QStringLiteral("members"), [&p](FamilyStore &s) { return p.members->members(s); } },
+            { QStringLiteral("join family"), [&p](FamilyStore &s) { return p.members->joinFamily(s); } },
+            { QStringLiteral("invitation banner"), [&p](FamilyStore &s) { return p.members->invitationBanner(s); } },
             { QStringLiteral("add device"),
                 [](FamilyStore &s) { return new AddDeviceScreen(s, QStringLiteral("Minh An")); } },
             { QStringLiteral("tv link"),
@@ -136,21 +148,24 @@ const QMap<QString, PageMaker> &languageScreens()
             { QStringLiteral("location page"),
                 [](FamilyStore &s) { return new LocationScreen(s, *s.device(QStringLiteral("dev-an-phone"))); } },
             { QStringLiteral("tv overview"),
-                [maker = p.tvDashboard](FamilyStore &s) -> QWidget * {
+                [&p](FamilyStore &s) -> QWidget * {
                     for (const Device &d : s.devices())
                         if (d.platform == DevicePlatform::samsungTv)
-                            return maker(s, d);
+                            return p.tv->overview(s, d);
                     return nullptr;
                 } },
             { QStringLiteral("location card"),
-                [](FamilyStore &s) { return locationScreens().card(s, *s.device(QStringLiteral("dev-an-phone"))); } },
+                [&p](FamilyStore &s) { return p.location->card(s, *s.device(QStringLiteral("dev-an-phone"))); } },
             { QStringLiteral("web filter"), ruleOn(&RulePages::webFilter, "dev-an-pc") },
             { QStringLiteral("app filter"), ruleOn(&RulePages::appFilter, "dev-an-pc") },
             { QStringLiteral("password"), ruleOn(&RulePages::pcPassword, "dev-an-pc") },
             { QStringLiteral("time limit"), ruleOn(&RulePages::timeLimit, "dev-an-pc") },
-            { QStringLiteral("help"), [maker = p.help](FamilyStore &) { return maker(); } },
+            { QStringLiteral("help"), [](FamilyStore &) -> QWidget * { return new HelpScreen; } },
             { QStringLiteral("licences"), [](FamilyStore &) { return new LicencesPage(QStringLiteral("1.4.0")); } },
-            { QStringLiteral("screenshot settings"), onDevice(p.screenshotSettings, "dev-an-pc") },
+            { QStringLiteral("screenshot settings"),
+                [&p](FamilyStore &s) {
+                    return p.reports->screenshotSettings(s, *s.device(QStringLiteral("dev-an-pc")));
+                } },
             { QStringLiteral("iPhone controls"), ruleOn(&RulePages::iosControls, "dev-ngoc-iphone") },
             { QStringLiteral("iPhone usage"), ruleOn(&RulePages::iosUsageCard, "dev-ngoc-iphone") },
         };
@@ -173,20 +188,12 @@ private Q_SLOTS:
         m_controller = std::make_unique<LocaleController>(
             [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); },
             LocaleController::System { [] { return QStringList { QStringLiteral("en-US") }; }, [] { return 0; } });
-        registerDashboardPages(&ruleScreens(), nullptr, &locationScreens());
-        registerMembersPages();
-        registerTvPages(&ruleScreens());
-        registerRulesPages();
-        registerReportsPages();
         setUpLocation();
-        registerHelpPages();
-        FeaturePages::instance().helpShowOnce = {};
     }
     void cleanupTestCase()
     {
         m_controller->choose(QStringLiteral("en"));
         settle();
-        FeaturePages::instance() = FeaturePages {};
     }
 
     void openScreensFollow_data()

@@ -132,11 +132,11 @@ private Q_SLOTS:
     {
         Family f(familyJson("owner", "null", { deviceJson("pc", "PC", "An", "windows") }));
         const QStringList all = homeMenuEntries(f.store(), f.store().selected(), { false, false });
-        FeaturePages none;
+        const HomePages none;
         QCOMPARE(availableMenuEntries(all, none),
             (QStringList { "renameChild", "renameDevice", "move", "remove" } + tail()));
         StandInPages pages;
-        QCOMPARE(availableMenuEntries(all, FeaturePages::instance()), all);
+        QCOMPARE(availableMenuEntries(all, pages.all()), all);
     }
 
     void tabs_data()
@@ -156,9 +156,9 @@ private Q_SLOTS:
         d.platform = enumFromName<DevicePlatform>(platform);
         QCOMPARE(deviceTabs(d), tabs);
         StandInPages pages;
-        QCOMPARE(homeTabs(d, FeaturePages::instance()), tabs);
+        QCOMPARE(homeTabs(d, pages.all()), tabs);
         // Without the later features' pages only the overview stays.
-        QCOMPARE(homeTabs(d, FeaturePages()), QList<int> { 0 });
+        QCOMPARE(homeTabs(d, HomePages()), QList<int> { 0 });
     }
 
     void navigationPosition()

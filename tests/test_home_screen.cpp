@@ -98,7 +98,7 @@ private Q_SLOTS:
         QFETCH(bool, add);
         QFETCH(bool, join);
         StandInPages pages;
-        HomeRig rig(width);
+        HomeRig rig(pages, width);
         QList<QByteArray> list;
         if (devices)
             list << deviceJson("pc", "PC", "An", "windows");
@@ -174,7 +174,7 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         StandInPages pages;
-        HomeRig rig(width);
+        HomeRig rig(pages, width);
         rig.serve(twoChildren);
         HomeScreen *home = rig.open();
         rig.h.store->select(QStringLiteral("pc"));
@@ -222,7 +222,7 @@ private Q_SLOTS:
     {
         QFETCH(int, width);
         StandInPages pages;
-        HomeRig rig(width);
+        HomeRig rig(pages, width);
         rig.serve(familyJson("full", R"(["lock","rules"])", { deviceJson("pc", "PC", "An", "windows") }));
         HomeScreen *home = rig.open();
         home->setSelectedTab(home_tab::screenshots);
@@ -238,7 +238,7 @@ private Q_SLOTS:
     void shownRequestsAreReadAgain()
     {
         StandInPages pages;
-        HomeRig rig(1100);
+        HomeRig rig(pages, 1100);
         const QList<QByteArray> devices { deviceJson("pc", "PC", "An", "windows"),
             deviceJson("tab", "Tab", "Binh", "android") };
         rig.serve(familyJson("owner", "null", devices, {}, R"([{"id":"r1","device_id":"tab","minutes":30}])"));
@@ -253,7 +253,7 @@ private Q_SLOTS:
     void requestsBadgeCountsTheWholeFamily()
     {
         StandInPages pages;
-        HomeRig rig(1100);
+        HomeRig rig(pages, 1100);
         const QByteArray pending
             = R"([{"id":"r1","device_id":"pc","minutes":30},{"id":"r2","device_id":"tab","minutes":15}])";
         rig.serve(familyJson("owner", "null",
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QVERIFY(!home->isWideLayout());
         QCOMPARE(home->navBar()->items().last().badge, 2);
 
-        HomeRig none(400);
+        HomeRig none(pages, 400);
         none.serve(familyJson("owner", "null", { deviceJson("pc", "PC", "An", "windows") }));
         none.open();
         QCOMPARE(none.home->navBar()->items().last().badge, 0);
@@ -392,7 +392,7 @@ private Q_SLOTS:
         QFETCH(bool, chatOpen);
         QFETCH(QString, expected);
         StandInPages pages;
-        HomeRig rig(1100);
+        HomeRig rig(pages, 1100);
         rig.serve(familyJson("full", perms.constData(),
             { deviceJson("pc", "PC", "An", "windows"), deviceJson("nameless", "Tablet", "", "android") }));
         HomeScreen *home = rig.open();
@@ -428,7 +428,7 @@ private Q_SLOTS:
     void aSecondChatMessageReplacesTheFirst()
     {
         StandInPages pages;
-        HomeRig rig(400);
+        HomeRig rig(pages, 400);
         rig.serve(familyJson(
             "owner", "null", { deviceJson("pc", "PC", "An", "windows"), deviceJson("tab", "Tab", "Binh", "android") }));
         rig.open();
@@ -446,7 +446,7 @@ private Q_SLOTS:
     void groupChatSnackBar()
     {
         StandInPages pages;
-        HomeRig rig(1100);
+        HomeRig rig(pages, 1100);
         rig.demo();
         rig.open();
         GroupStore &groups = rig.h.store->groups();
@@ -482,7 +482,7 @@ private Q_SLOTS:
     void liveStatusKeepsOpenListsAndFocus()
     {
         StandInPages pages;
-        HomeRig rig(400);
+        HomeRig rig(pages, 400);
         rig.serve(twoChildren);
         HomeScreen *home = rig.open();
         rig.h.store->select(QStringLiteral("pc"));
@@ -657,7 +657,7 @@ private Q_SLOTS:
         std::optional<StandInPages> pages;
         if (otherTabs)
             pages.emplace();
-        HomeRig rig(width);
+        HomeRig rig(width, 760, pages ? &*pages : nullptr);
         rig.serve(twoChildren);
         HomeScreen *home = rig.open();
         rig.h.store->select(QStringLiteral("tab"));
@@ -687,7 +687,7 @@ private Q_SLOTS:
     void wideningKeepsDeviceAndTab()
     {
         StandInPages pages;
-        HomeRig rig(400);
+        HomeRig rig(pages, 400);
         rig.serve(twoChildren);
         HomeScreen *home = rig.open();
         rig.h.store->select(QStringLiteral("tab"));
@@ -756,7 +756,7 @@ private Q_SLOTS:
     void menuListsItsEntriesAndOpensPages()
     {
         StandInPages pages;
-        HomeRig rig(1100);
+        HomeRig rig(pages, 1100);
         rig.serve(familyJson("owner", "null", { deviceJson("pc", "PC", "An", "windows") }));
         HomeScreen *home = rig.open();
         home->menuButton()->click();
@@ -816,7 +816,7 @@ private Q_SLOTS:
     void invitationBannerStandsAboveTheBody()
     {
         StandInPages pages;
-        HomeRig rig(1100);
+        HomeRig rig(pages, 1100);
         rig.demo();
         HomeScreen *home = rig.open();
         QVERIFY(!home->banner());
@@ -840,7 +840,7 @@ private Q_SLOTS:
     void aNewHomeScreenCarriesOnWithTheSameStore()
     {
         StandInPages pages;
-        HomeRig rig(1100);
+        HomeRig rig(pages, 1100);
         rig.demo();
         rig.open();
         rig.h.store->select(QStringLiteral("dev-ngoc-mac"));
@@ -914,11 +914,11 @@ private Q_SLOTS:
     {
         StandInPages pages;
         int offered = 0;
-        FeaturePages::instance().helpShowOnce = [&offered](QWidget *context) {
+        pages.help.onShowOnce = [&offered](QWidget *context) {
             QVERIFY(context && context->isVisible());
             ++offered;
         };
-        HomeRig rig(1100);
+        HomeRig rig(pages, 1100);
         rig.demo();
         HomeScreen *home = rig.open();
         QCOMPARE(offered, 1);
@@ -936,7 +936,7 @@ private Q_SLOTS:
         QVERIFY(!shown(bare.home->groupsButton()));
 
         StandInPages pages;
-        HomeRig rig(1100);
+        HomeRig rig(pages, 1100);
         rig.demo();
         HomeScreen *home = rig.open();
         QVERIFY(shown(home->groupsButton()));

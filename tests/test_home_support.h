@@ -6,13 +6,20 @@
 
 #include "account.h"
 #include "dashboard/dashboard.h"
+#include "dashboard/dashboard_pages.h"
+#include "groups/group_pages.h"
+#include "help/help_pages.h"
 #include "home/home.h"
+#include "home/home_pages.h"
 #include "kit/animation.h"
 #include "kit/buttons.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
-#include "pages/feature_pages.h"
+#include "members/member_pages.h"
+#include "pages/session_pages.h"
+#include "reports/report_pages.h"
+#include "rules/rule_pages.h"
 #include "test_ops_support.h"
 #include "updates/app_updates.h"
 
@@ -60,33 +67,11 @@ inline QByteArray seenStatus(int minutesAgo, const QByteArray &more = {})
     return out + '}';
 }
 
-// Sets the makers of later features to labelled stand-ins for one test.
+// The pages of other features as labelled stand-ins for one test: each page is
+// a label named after it ("reportTab", text "reportTab:<device id>"); the
+// add-or-replace flow writes down its device and ends at once; the help page
+// is offered once only through `onShowOnce`. No dashboard, no rings, no calls.
 struct StandInPages {
-    StandInPages()
-    {
-        FeaturePages &p = FeaturePages::instance();
-        saved = p;
-        p.reportTab = [](FamilyStore &, const Device &d) { return named("reportTab", d.id); };
-        p.screenshotsTab = [](FamilyStore &, const Device &d) { return named("screenshotsTab", d.id); };
-        p.requestsTab = [](FamilyStore &) { return named("requestsTab"); };
-        p.invitationBanner = [](FamilyStore &) { return named("invitationBanner"); };
-        p.addDevice
-            = [](FamilyStore &, std::optional<QString> child) { return named("addDevice", child.value_or(QString())); };
-        p.joinFamily = [](FamilyStore &) { return named("joinFamily"); };
-        p.groups = [](FamilyStore &) { return named("groups"); };
-        p.members = [](FamilyStore &) { return named("members"); };
-        p.chat = [](FamilyStore &, const Device &d) { return named("chat", d.id); };
-        p.groupChat = [](FamilyStore &, QString id) { return named("groupChat", id); };
-        p.help = [] { return named("help"); };
-        p.pcPassword = [](FamilyStore &, const Device &d) { return named("pcPassword", d.id); };
-        p.remoteHistory = [](FamilyStore &, const Device &d) { return named("remoteHistory", d.id); };
-        p.addOrReplace = [this](QWidget *, FamilyStore &, Device d) -> QCoro::Task<void> {
-            addOrReplaceFor.append(d.id);
-            co_return;
-        };
-    }
-    ~StandInPages() { FeaturePages::instance() = saved; }
-
     static QWidget *named(const char *name, const QString &detail = {})
     {
         auto *label = new QLabel(QString::fromLatin1(name) + QLatin1Char(':') + detail);
@@ -94,20 +79,117 @@ struct StandInPages {
         return label;
     }
 
-    FeaturePages saved;
+    class Reports final : public ReportPages {
+    public:
+        QWidget *reportTab(FamilyStore &, const Device &d) const override { return named("reportTab", d.id); }
+        QWidget *screenshotsTab(FamilyStore &, const Device &d) const override { return named("screenshotsTab", d.id); }
+        QWidget *screenshotSettings(FamilyStore &, const Device &d) const override
+        {
+            return named("screenshotSettings", d.id);
+        }
+    };
+    class Rules final : public RulePages {
+    public:
+        QWidget *timeLimit(FamilyStore &, const Device &d) const override { return named("timeLimit", d.id); }
+        QWidget *webFilter(FamilyStore &, const Device &d) const override { return named("webFilter", d.id); }
+        QWidget *appFilter(FamilyStore &, const Device &d) const override { return named("appFilter", d.id); }
+        QWidget *iosControls(FamilyStore &, const Device &d) const override { return named("iosControls", d.id); }
+        QWidget *schedules(FamilyStore &, const Device &d) const override { return named("schedules", d.id); }
+        QWidget *pcPassword(FamilyStore &, const Device &d) const override { return named("pcPassword", d.id); }
+        QWidget *iosUsageCard(FamilyStore &, const Device &d) const override { return named("iosUsageCard", d.id); }
+        QCoro::Task<void> quickBlock(QWidget *, FamilyStore &, Device) const override { co_return; }
+        QCoro::Task<void> iosCall(QWidget *, FamilyStore &, Device) const override { co_return; }
+        QCoro::Task<void> appCall(QWidget *, FamilyStore &, Device) const override { co_return; }
+        QWidget *requestsTab(FamilyStore &) const override { return named("requestsTab"); }
+    };
+    class Members final : public MemberPages {
+    public:
+        explicit Members(QStringList &addOrReplaceFor)
+            : m_addOrReplaceFor(addOrReplaceFor)
+        {
+        }
+        QWidget *addDevice(FamilyStore &, std::optional<QString> child) const override
+        {
+            return named("addDevice", child.value_or(QString()));
+        }
+        QCoro::Task<void> addOrReplace(QWidget *, FamilyStore &, Device d) const override
+        {
+            m_addOrReplaceFor.append(d.id);
+            co_return;
+        }
+        QWidget *joinFamily(FamilyStore &) const override { return named("joinFamily"); }
+        QWidget *members(FamilyStore &) const override { return named("members"); }
+        QWidget *invitationBanner(FamilyStore &) const override { return named("invitationBanner"); }
+
+    private:
+        QStringList &m_addOrReplaceFor;
+    };
+    class Groups final : public GroupPages {
+    public:
+        QWidget *groups(FamilyStore &) const override { return named("groups"); }
+        QWidget *groupChat(FamilyStore &, QString id) const override { return named("groupChat", id); }
+        QObject *watchRings(FamilyStore &, QWidget *) const override { return nullptr; }
+    };
+    class Sessions final : public SessionPages {
+    public:
+        QWidget *chat(FamilyStore &, const Device &d) const override { return named("chat", d.id); }
+        QWidget *camera(FamilyStore &, const Device &d) const override { return named("camera", d.id); }
+        QWidget *remote(FamilyStore &, const Device &d) const override { return named("remote", d.id); }
+        QWidget *files(FamilyStore &, const Device &d) const override { return named("files", d.id); }
+        QWidget *call(FamilyStore &, const Device &d, bool) const override { return named("call", d.id); }
+        QWidget *remoteHistory(FamilyStore &, const Device &d) const override { return named("remoteHistory", d.id); }
+    };
+    class Help final : public HelpPages {
+    public:
+        QWidget *page() const override { return named("help"); }
+        void showOnce(QWidget *context) const override
+        {
+            if (onShowOnce)
+                onShowOnce(context);
+        }
+        std::function<void(QWidget *)> onShowOnce;
+    };
+
+    // Every stand-in; the dashboard is the caller's.
+    HomePages all() const
+    {
+        HomePages pages;
+        pages.reports = &reports;
+        pages.rules = &rules;
+        pages.members = &members;
+        pages.groups = &groups;
+        pages.sessions = &sessions;
+        pages.help = &help;
+        return pages;
+    }
+
     QStringList addOrReplaceFor;
+    Reports reports;
+    Rules rules;
+    Members members { addOrReplaceFor };
+    Groups groups;
+    Sessions sessions;
+    Help help;
 };
 
 // A home screen inside a navigator; the store on the stand-in service.
 struct HomeRig {
-    explicit HomeRig(int width = 1100, int height = 760)
+    // The home screen opens a dashboard without pages of its own and, with
+    // `standIns`, their pages.
+    explicit HomeRig(int width = 1100, int height = 760, const StandInPages *standIns = nullptr)
+        : pages(standIns ? standIns->all() : HomePages {})
     {
+        pages.dashboard = dashboard.get();
         setAnimationsEnabled(false);
-        registerDashboardPages(nullptr, nullptr, nullptr);
         // The update check at start reads the stand-in's manifest, never the network's.
         AppUpdates::instance().setManifestUrl(
             QUrl(h.service->baseUrl().toString() + QString::fromLatin1(fake::AccountArea::manifestPath)));
         nav.resize(width, height);
+    }
+
+    explicit HomeRig(const StandInPages &standIns, int width = 1100, int height = 760)
+        : HomeRig(width, height, &standIns)
+    {
     }
 
     void serve(const QByteArray &document)
@@ -118,7 +200,7 @@ struct HomeRig {
     void demo() { h.loadDemo(); }
     HomeScreen *open()
     {
-        home = new HomeScreen(*h.store);
+        home = new HomeScreen(*h.store, pages);
         nav.setRootPage(home);
         nav.show();
         settle();
@@ -132,6 +214,8 @@ struct HomeRig {
         return bar && !bar->isDismissed() ? bar->text() : QString();
     }
 
+    const std::unique_ptr<DashboardPages> dashboard = makeDashboardPages({});
+    HomePages pages;
     OpsHarness h;
     Navigator nav;
     QPointer<HomeScreen> home;

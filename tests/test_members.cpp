@@ -22,9 +22,9 @@
 #include "members/members_screen.h"
 #include "members/pairing_model.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 #include "test_main.h"
 #include "test_ops_support.h"
+#include "tv/tv_pages.h"
 #include "tv/tv_screens.h"
 
 #include <QApplication>
@@ -119,6 +119,33 @@ QStringList menuOf(QWidget *card)
     auto *button = card->findChild<QWidget *>(QStringLiteral("rowMenu"));
     return button ? button->property("entries").toStringList() : QStringList();
 }
+
+// TV pages that write down what the add-device page asked of them ("guide:lg",
+// "add:<child>"); each page is an empty widget.
+class AskedTvPages final : public TvPages {
+public:
+    QWidget *overview(FamilyStore &, const Device &d) const override
+    {
+        return made(QStringLiteral("overview:") + d.id);
+    }
+    QWidget *add(FamilyStore &, QString childName, Policy) const override
+    {
+        return made(QStringLiteral("add:") + childName);
+    }
+    QWidget *guide(bool lg) const override
+    {
+        return made(lg ? QStringLiteral("guide:lg") : QStringLiteral("guide:samsung"));
+    }
+
+    mutable QStringList asked;
+
+private:
+    QWidget *made(const QString &what) const
+    {
+        asked << what;
+        return new QWidget;
+    }
+};
 
 } // namespace
 
@@ -594,6 +621,50 @@ private Q_SLOTS:
         fresh->chooseChild(std::nullopt);
         run(fresh->create());
         QCOMPARE(fresh->errorText(), std::optional<QString>(QStringLiteral("Enter your child's name.")));
+    }
+
+    // The TV rows come with the TV pages only: adding a Samsung TV where the TV
+    // cloud can be used, and the guides, with the LG one first when it can.
+    void tvRowsFollowTheTvPages_data()
+    {
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<bool>("cloud");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("no TV pages") << false << true << QStringList {} << QStringList {};
+        QTest::newRow("no TV cloud") << true << false << QStringList { "otherTv" } << QStringList { "guide:samsung" };
+        QTest::newRow("TV cloud") << true << true << QStringList { "addSamsung", "otherTv" }
+                                  << QStringList { "add:An", "guide:lg" };
+    }
+    void tvRowsFollowTheTvPages()
+    {
+        QFETCH(bool, given);
+        QFETCH(bool, cloud);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, asked);
+        MembersRig rig;
+        // The demo family has the TV cloud; this one has no word of it.
+        QByteArray family = familyOfRole("owner");
+        if (cloud)
+            family.insert(1, R"("smartThings":{"linked":true,"available":true},)");
+        rig.h.serveBody(family);
+        rig.h.load();
+        const AskedTvPages tv;
+        auto *screen = rig.push(new AddDeviceScreen(*rig.h.store, QStringLiteral("An"), given ? &tv : nullptr));
+        QStringList shown;
+        for (const char *name : { "addSamsung", "otherTv" }) {
+            auto *row = screen->findChild<QAbstractButton *>(QString::fromLatin1(name));
+            if (row && row->isVisibleTo(screen)) {
+                shown << QString::fromLatin1(name);
+                row->click();
+                settle();
+                QVERIFY(rig.top() != screen);
+                rig.nav.pop();
+                settle();
+            }
+        }
+        QCOMPARE(shown, rows);
+        QCOMPARE(tv.asked, asked);
     }
 
     void countdownTurnsUrgentUnderTwoMinutes_data()

@@ -17,10 +17,10 @@
 #include "members/members_screen.h"
 #include "members/pairing_model.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 #include "test_gallery_support.h"
 #include "test_main.h"
 #include "test_ops_support.h"
+#include "tv/tv_pages.h"
 #include "tv/tv_screens.h"
 
 #include <QApplication>
@@ -38,6 +38,7 @@ class TestMembersGallery : public QObject {
 
 private:
     QDir m_dir;
+    const std::unique_ptr<TvPages> m_tv = makeTvPages(nullptr);
 
     void save(QWidget *widget, const QString &name)
     {
@@ -77,11 +78,8 @@ private Q_SLOTS:
         setAnimationsEnabled(false);
         m_dir = QDir(QStringLiteral(HVT_MEMBERS_GALLERY_DIR));
         QVERIFY(m_dir.mkpath(QStringLiteral(".")));
-        // The add-device page shows its TV rows only with the TV pages built.
-        registerTvPages(nullptr);
     }
     void cleanup() { apply(Brightness::light, QStringLiteral("en")); }
-    void cleanupTestCase() { FeaturePages::instance() = FeaturePages {}; }
 
     void screens_data() { addGalleryLooks(); }
     void screens()
@@ -143,7 +141,8 @@ private Q_SLOTS:
         save(banner, QStringLiteral("banner_") + look);
         delete banner;
 
-        auto *add = new AddDeviceScreen(*h.store);
+        // The add-device page shows its TV rows only with the TV pages given.
+        auto *add = new AddDeviceScreen(*h.store, std::nullopt, m_tv.get());
         nav.pushPage(add);
         save(&nav, QStringLiteral("adddevice_") + look);
         add->chooseChild(std::nullopt);
@@ -154,7 +153,7 @@ private Q_SLOTS:
         h.store->pairingCodes().insert(child,
             PairingCode { QStringLiteral("12345678"), h.clock.now().addSecs(14 * 60 + 5) });
         nav.pop();
-        auto *code = new AddDeviceScreen(*h.store, child);
+        auto *code = new AddDeviceScreen(*h.store, child, m_tv.get());
         nav.pushPage(code);
         save(&nav, QStringLiteral("paircode_") + look);
         nav.pop();

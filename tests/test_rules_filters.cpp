@@ -861,7 +861,6 @@ private Q_SLOTS:
     // iPhone's header card calls.
     void dashboardOpensTheFilters()
     {
-        PagesReset reset;
         const std::unique_ptr<RulePages> rules = makeRulePages(nullptr);
         for (const DevicePlatform platform : { DevicePlatform::windows, DevicePlatform::ios }) {
             DashHarness h;
@@ -890,7 +889,6 @@ private Q_SLOTS:
 
     void inAppCallOnlyWhenItExists()
     {
-        PagesReset reset;
         Device iphone = makeDevice(QStringLiteral("ip"), DevicePlatform::ios);
         iphone.status.features = { QStringLiteral("call") };
         iphone.policy.ios = json::parse(QByteArrayLiteral(R"({"contact":"kid@example.com"})"));

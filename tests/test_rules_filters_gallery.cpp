@@ -41,7 +41,6 @@ private Q_SLOTS:
         ThemeController::instance().setBrightness(Brightness::light);
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
         useLanguage(QStringLiteral("en"));
-        FeaturePages::instance() = FeaturePages {};
     }
 
     void screens_data() { addGalleryLooks(); }
@@ -92,7 +91,7 @@ private Q_SLOTS:
             DashWindow w(width, 1600);
             auto *layout = new QVBoxLayout(w.root);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(new Dashboard(*h.store, iphone, {}, rules.get()));
+            layout->addWidget(new Dashboard(*h.store, iphone, {}, { .rules = rules.get() }));
             settle();
             save(QStringLiteral("dashboard-iphone"), &w.nav);
         }

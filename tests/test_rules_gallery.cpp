@@ -16,7 +16,6 @@
 #include "rules/app_time_screen.h"
 #include "rules/quick_block.h"
 #include "rules/rule_pages.h"
-#include "rules/rules_pages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,7 +38,6 @@ private Q_SLOTS:
         ThemeController::instance().setBrightness(Brightness::light);
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
         useLanguage(QStringLiteral("en"));
-        FeaturePages::instance() = FeaturePages {};
     }
 
     void screens_data()
@@ -63,7 +61,6 @@ private Q_SLOTS:
         useLanguage(language);
         QGuiApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
         ThemeController::instance().setBrightness(dark ? Brightness::dark : Brightness::light);
-        registerRulesPages();
         h.clock.jump(Clock::system().now().msecsSinceEpoch() - h.clock.now().msecsSinceEpoch());
         h.service->control().clearAnswers();
         h.load();
@@ -73,7 +70,6 @@ private Q_SLOTS:
         const QString suffix = QStringLiteral("%1-%2-%3.png")
                                    .arg(language, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                    .arg(width);
-        const FeaturePages &pages = FeaturePages::instance();
         const std::unique_ptr<RulePages> rules = makeRulePages(nullptr);
         auto shoot = [&](const QString &what, QWidget *page, bool sheet) {
             DashWindow w(width, 900);
@@ -90,7 +86,7 @@ private Q_SLOTS:
         shoot(QStringLiteral("timelimit"), rules->timeLimit(*h.store, current), false);
         shoot(QStringLiteral("schedules"), rules->schedules(*h.store, current), false);
         shoot(QStringLiteral("password"), rules->pcPassword(*h.store, current), false);
-        shoot(QStringLiteral("requests"), pages.requestsTab(*h.store), false);
+        shoot(QStringLiteral("requests"), rules->requestsTab(*h.store), false);
         shoot(QStringLiteral("apptime"),
             new AppTimeScreen(QStringLiteral("Minecraft"), 150,
                 { AppWindow { { 6, 7 }, TimeOfDayMin { 540 }, TimeOfDayMin { 660 } },
@@ -100,7 +96,7 @@ private Q_SLOTS:
             DashWindow w(width, 1400);
             auto *layout = new QVBoxLayout(w.root);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->addWidget(new Dashboard(*h.store, current, {}, rules.get()));
+            layout->addWidget(new Dashboard(*h.store, current, {}, { .rules = rules.get() }));
             settle();
             QVERIFY(w.nav.grab().save(QStringLiteral(HVT_RULES_GALLERY_DIR "/dashboard-") + suffix));
             HVT_VERIFY_WHOLE(&w.nav, QStringLiteral("dashboard-") + suffix);

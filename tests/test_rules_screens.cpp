@@ -184,7 +184,6 @@ private Q_SLOTS:
     void startSavesOneQuickBlockAndSaysSo()
     {
         ScreensRig rig(phone());
-        PagesReset reset;
         QPointer<QWidget> root = rig.w.root;
         auto shownSheet = showQuickBlock(root, *rig.h.store, rig.device());
         settle();

@@ -7,6 +7,7 @@
 #include "build_config.h"
 #include "control.h"
 #include "dashboard/dashboard.h"
+#include "dashboard/dashboard_pages.h"
 #include "fake_service.h"
 #include "family.h"
 #include "home/home.h"
@@ -80,11 +81,18 @@ struct Stage {
     fake::FakeService &family() const { return *service; }
 };
 
+// The pages the sessions' home screens open: the dashboard, without pages of its own.
+HomePages startupHomePages()
+{
+    static const std::unique_ptr<DashboardPages> dashboard = makeDashboardPages({});
+    return { .dashboard = dashboard.get() };
+}
+
 // The authentication root in a window, signed in as the demo parent.
 AuthRoot *signedInRoot(Navigator &navigator, IdentityClient &identity)
 {
     navigator.resize(1000, 700);
-    auto *root = new AuthRoot(identity);
+    auto *root = new AuthRoot(identity, startupHomePages());
     navigator.setRootPage(root);
     navigator.show();
     run(identity.signInWithPassword(demoEmail(), demoPassword()));
@@ -137,7 +145,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         l10n::setCurrentLanguage(QStringLiteral("en"));
-        registerDashboardPages(nullptr, nullptr, nullptr);
         // The app lock keeps its PIN in the user's config folder: a private one here.
         QStandardPaths::setTestModeEnabled(true);
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
@@ -151,7 +158,7 @@ private Q_SLOTS:
         IdentityClient identity(stage.settings(), std::make_unique<MemorySecretStore>());
         Navigator navigator;
         navigator.resize(1000, 700);
-        auto *root = new AuthRoot(identity);
+        auto *root = new AuthRoot(identity, startupHomePages());
         navigator.setRootPage(root);
         navigator.show();
 
@@ -234,7 +241,7 @@ private Q_SLOTS:
         IdentityClient identity(stage.settings(), std::make_unique<MemorySecretStore>(*saved));
         Navigator navigator;
         navigator.resize(420, 700);
-        auto *root = new AuthRoot(identity);
+        auto *root = new AuthRoot(identity, startupHomePages());
         navigator.setRootPage(root);
         navigator.show();
         QVERIFY(shown<Splash>(*root));

@@ -1,4 +1,5 @@
 #include "call/incoming_calls.h"
+#include "call/call_pages.h"
 
 #include "call/call_screen.h"
 #include "call/call_texts.h"
@@ -11,7 +12,6 @@
 #include "media/ring.h"
 #include "media/round_button.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 #include "peer_json.h"
 #include "rtc/call_slot.h"
 
@@ -230,14 +230,27 @@ void IncomingCallScreen::answer(bool video)
         nav->pushPage(new CallScreen(context, device, video, true, id));
 }
 
-void registerIncomingCalls()
-{
-    FeaturePages::instance().incomingCalls
-        = [](FamilyStore &store, std::function<Navigator *()> navigator, QObject *owner) -> QObject * {
-        auto *calls = new IncomingCalls(rtc::SessionContext::of(store), std::move(navigator), owner);
+} // namespace hvt::call
+
+namespace hvt {
+
+namespace {
+
+class IncomingCallWatch final : public CallPages {
+public:
+    QObject *watchIncoming(FamilyStore &store, std::function<Navigator *()> navigator, QObject *owner) const override
+    {
+        auto *calls = new call::IncomingCalls(rtc::SessionContext::of(store), std::move(navigator), owner);
         calls->start();
         return calls;
-    };
+    }
+};
+
+} // namespace
+
+std::unique_ptr<CallPages> makeCallPages()
+{
+    return std::make_unique<IncomingCallWatch>();
 }
 
-} // namespace hvt::call
+} // namespace hvt

@@ -81,7 +81,4 @@ private:
     std::unique_ptr<Timer> m_timer;
 };
 
-// The home screen's watcher, made through the feature pages.
-void registerIncomingCalls();
-
 } // namespace hvt::call

@@ -20,7 +20,7 @@
 #include "location/location_pages.h"
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
+#include "tv/tv_pages.h"
 
 #include <QEvent>
 #include <QScrollArea>
@@ -73,7 +73,7 @@ QWidget *alertColumn(const QList<DeviceAlert> &alerts, const std::function<void(
 }
 
 // A card made once by another feature for this device; it follows the store itself.
-QWidget *featureCard(const FeaturePages::DevicePage &maker, FamilyStore &store, const Device &device)
+QWidget *featureCard(const DevicePage &maker, FamilyStore &store, const Device &device)
 {
     return maker ? maker(store, device) : new QWidget;
 }
@@ -81,12 +81,10 @@ QWidget *featureCard(const FeaturePages::DevicePage &maker, FamilyStore &store, 
 } // namespace
 
 Dashboard::Dashboard(FamilyStore &store, const Device &device, std::function<void()> onOpenRequests,
-    const RulePages *rules, const SessionPages *sessions, const LocationPages *location, QWidget *parent)
+    DashboardLinks links, QWidget *parent)
     : DeviceView(parent)
     , m_store(store)
-    , m_rules(rules)
-    , m_sessions(sessions)
-    , m_location(location)
+    , m_links(links)
     , m_device(device)
     , m_onOpenRequests(std::move(onOpenRequests))
 {
@@ -168,8 +166,7 @@ QWidget *Dashboard::card(DashCard kind) const
 void Dashboard::refresh()
 {
     const Instant now = m_store.clock().now();
-    const QList<DashCard> order
-        = drawableCards(dashboardCards(m_store, m_device, now), FeaturePages::instance(), m_rules, m_location);
+    const QList<DashCard> order = drawableCards(dashboardCards(m_store, m_device, now), m_links);
     for (auto it = m_parts.begin(); it != m_parts.end();) {
         if (!order.contains(it->first)) {
             m_layout->removeWidget(it->second.widget);
@@ -220,7 +217,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
     FamilyStore &store = m_store;
     switch (kind) {
     case DashCard::tvDashboard:
-        return { featureCard(FeaturePages::instance().tvDashboard, store, m_device), {} };
+        return { m_links.tv ? m_links.tv->overview(store, m_device) : new QWidget, {} };
     case DashCard::iosProtectionChip:
     case DashCard::protectionChip: {
         auto *slot = new KeyedSlot;
@@ -257,13 +254,13 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
         return { note, [note](const Device &, const Instant &) { note->setText(l10n::texts().banDangXemVoiQuyen()); } };
     }
     case DashCard::hero: {
-        auto *hero = new Hero(store, m_rules, m_sessions, m_location);
+        auto *hero = new Hero(store, m_links.rules, m_links.sessions, m_links.location);
         return { hero, [hero](const Device &d, const Instant &now) { hero->setDevice(d, now); } };
     }
     case DashCard::iosLimits:
         return { new IosLimitsCard, {} };
     case DashCard::iosUsage:
-        return { featureCard(rulePage(m_rules, &RulePages::iosUsageCard), store, m_device), {} };
+        return { featureCard(rulePage(m_links.rules, &RulePages::iosUsageCard), store, m_device), {} };
     case DashCard::childUpdate: {
         auto *card = new ChildUpdateCard(store, m_device);
         return { card, [card](const Device &d, const Instant &) { card->setDevice(d); } };
@@ -273,7 +270,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
         return { card, [card](const Device &d, const Instant &) { card->setDevice(d); } };
     }
     case DashCard::addDevice: {
-        auto *link = new AddDeviceLink(store);
+        auto *link = new AddDeviceLink(store, m_links.members);
         return { link, [link](const Device &d, const Instant &) { link->setDevice(d); } };
     }
     case DashCard::childRow: {
@@ -281,7 +278,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
         return { row, [row](const Device &d, const Instant &) { row->setDevice(d); } };
     }
     case DashCard::location: {
-        auto *section = new DashSection(m_location ? m_location->card(store, m_device) : new QWidget);
+        auto *section = new DashSection(m_links.location ? m_links.location->card(store, m_device) : new QWidget);
         return { section,
             [section](const Device &, const Instant &) { section->setTitle(l10n::texts().quyenViTri()); } };
     }
@@ -294,7 +291,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
                 } };
     }
     case DashCard::quickModes: {
-        auto *modes = new QuickModes(store, m_rules);
+        auto *modes = new QuickModes(store, m_links.rules);
         auto *section = new DashSection(modes);
         return { section, [section, modes](const Device &d, const Instant &now) {
                     section->setTitle(l10n::texts().cheDoNhanh());
@@ -302,7 +299,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
                 } };
     }
     case DashCard::rules: {
-        auto *grid = new RuleGrid(store, m_rules);
+        auto *grid = new RuleGrid(store, m_links.rules, m_links.reports);
         auto *section = new DashSection(grid);
         return { section, [section, grid](const Device &d, const Instant &now) {
                     section->setTitle(l10n::texts().quyTac());
@@ -310,7 +307,7 @@ Dashboard::Part Dashboard::makePart(DashCard kind)
                 } };
     }
     case DashCard::mostUsed: {
-        auto *card = new MostUsedCard(store, m_rules);
+        auto *card = new MostUsedCard(store, m_links.rules);
         auto *section = new DashSection(card);
         return { section, [section, card](const Device &d, const Instant &) {
                     section->setTitle(l10n::texts().homNayDungNhieuNhat());
@@ -328,12 +325,29 @@ void Dashboard::changeEvent(QEvent *event)
         refresh();
 }
 
-void registerDashboardPages(const RulePages *rules, const SessionPages *sessions, const LocationPages *location)
+namespace {
+
+class DashboardScreens final : public DashboardPages {
+public:
+    explicit DashboardScreens(DashboardLinks links)
+        : m_links(links)
+    {
+    }
+
+    DeviceView *overview(FamilyStore &store, const Device &device, std::function<void()> onOpenRequests) const override
+    {
+        return new Dashboard(store, device, std::move(onOpenRequests), m_links);
+    }
+
+private:
+    DashboardLinks m_links;
+};
+
+} // namespace
+
+std::unique_ptr<DashboardPages> makeDashboardPages(DashboardLinks links)
 {
-    FeaturePages::instance().dashboard
-        = [rules, sessions, location](FamilyStore &store, const Device &device, std::function<void()> open) {
-              return new Dashboard(store, device, std::move(open), rules, sessions, location);
-          };
+    return std::make_unique<DashboardScreens>(links);
 }
 
 } // namespace hvt

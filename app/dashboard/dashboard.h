@@ -2,12 +2,13 @@
 
 // The overview tab of one device: a scrolling column of cards drawn from the
 // device as the family store holds it. The home screen, which knows it only
-// as a DeviceView made by FeaturePages::dashboard, hands it each new copy of
+// as a DeviceView made by DashboardPages (dashboard_pages.h), hands it each new copy of
 // the device; the cards update in place, so a live status keeps the scroll
 // position, focus, open sheets and half-typed text. It follows the store for
 // the rest, and sleeps through the changes of other children's devices.
 
 #include "dashboard/dashboard_model.h"
+#include "dashboard/dashboard_pages.h"
 #include "pages/device_view.h"
 
 #include "device.h"
@@ -23,21 +24,16 @@ namespace hvt {
 
 class ChangeCoalescer;
 class FamilyStore;
-class RulePages;
-class SessionPages;
-class LocationPages;
 class StoreChanges;
 class Timer;
 
 class Dashboard : public DeviceView {
     Q_OBJECT
 public:
-    // Without `rules` the rule tiles, quick block and call choices are left
-    // out; without `sessions` the header card's chat, camera, remote control,
-    // files and in-app call; without `location` the location card and find phone.
-    Dashboard(FamilyStore &store, const Device &device, std::function<void()> onOpenRequests,
-        const RulePages *rules = nullptr, const SessionPages *sessions = nullptr,
-        const LocationPages *location = nullptr, QWidget *parent = nullptr);
+    // Opens the pages of `links`; each one missing leaves its cards, tiles and
+    // buttons out.
+    Dashboard(FamilyStore &store, const Device &device, std::function<void()> onOpenRequests, DashboardLinks links = {},
+        QWidget *parent = nullptr);
     ~Dashboard() override;
 
     const Device &device() const { return m_device; }
@@ -66,9 +62,7 @@ private:
     void dropAll();
 
     FamilyStore &m_store;
-    const RulePages *m_rules;
-    const SessionPages *m_sessions;
-    const LocationPages *m_location;
+    DashboardLinks m_links;
     Device m_device;
     std::function<void()> m_onOpenRequests;
     QScrollArea *m_scroll;
@@ -79,10 +73,5 @@ private:
     ChangeCoalescer *m_coalescer;
     std::unique_ptr<Timer> m_tick;
 };
-
-// Makes the dashboard the home screen's overview tab (FeaturePages::dashboard),
-// opening the screens of `rules`, `sessions` and `location`, which outlive it;
-// called once at start-up.
-void registerDashboardPages(const RulePages *rules, const SessionPages *sessions, const LocationPages *location);
 
 } // namespace hvt

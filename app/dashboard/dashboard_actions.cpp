@@ -28,7 +28,7 @@ void showViewOnly(QWidget *context)
     showNotice(context, l10n::texts().banChiCoQuyenXem());
 }
 
-void openRuleScreen(QWidget *context, FamilyStore &store, const Device &device, const FeaturePages::DevicePage &maker)
+void openRuleScreen(QWidget *context, FamilyStore &store, const Device &device, const DevicePage &maker)
 {
     if (!store.canEditDevice(device)) {
         showViewOnly(context);
@@ -38,7 +38,7 @@ void openRuleScreen(QWidget *context, FamilyStore &store, const Device &device, 
         openPage(context, maker(store, device));
 }
 
-FeaturePages::DevicePage rulePage(const RulePages *rules, RuleScreen screen)
+DevicePage rulePage(const RulePages *rules, RuleScreen screen)
 {
     if (!rules)
         return {};

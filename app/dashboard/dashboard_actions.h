@@ -4,7 +4,6 @@
 // holds it now, the view-only refusal, opening a page of a feature, and running
 // a one-tap save on the device as the store holds it at the tap.
 
-#include "pages/feature_pages.h"
 #include "rules/rule_pages.h"
 
 #include "device.h"
@@ -20,6 +19,9 @@ namespace hvt {
 
 class FamilyStore;
 
+// A page of another feature about one device.
+using DevicePage = std::function<QWidget *(FamilyStore &, const Device &)>;
+
 // The first device of the store with this id, or none when it is gone.
 std::optional<Device> currentDevice(const FamilyStore &store, const QString &id);
 
@@ -31,10 +33,10 @@ void showNotice(QWidget *context, const QString &text);
 // Opens a rule screen as a side sheet or a full page when the member may
 // change the device; otherwise the view-only notice. Makes the page only when
 // it opens.
-void openRuleScreen(QWidget *context, FamilyStore &store, const Device &device, const FeaturePages::DevicePage &maker);
+void openRuleScreen(QWidget *context, FamilyStore &store, const Device &device, const DevicePage &maker);
 // One of the rule screens as a maker, or none without rule pages.
 using RuleScreen = QWidget *(RulePages::*)(FamilyStore &, const Device &) const;
-FeaturePages::DevicePage rulePage(const RulePages *rules, RuleScreen screen);
+DevicePage rulePage(const RulePages *rules, RuleScreen screen);
 // Opens a feature's page over the whole window.
 void openFullPage(QWidget *context, QWidget *page);
 

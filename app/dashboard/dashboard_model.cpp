@@ -1,12 +1,12 @@
 #include "dashboard/dashboard_model.h"
 
+#include "dashboard/dashboard_pages.h"
 #include "dashboard/device_alerts.h"
 #include "devices/ios_apps.h"
 #include "kit/formatters.h"
 #include "l10n/catalogue.h"
 #include "net/device_location.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 
 #include "catalog.h"
 #include "i18n.h"
@@ -106,14 +106,13 @@ QList<DashCard> dashboardCards(const FamilyStore &store, const Device &device, c
     return cards;
 }
 
-QList<DashCard> drawableCards(
-    const QList<DashCard> &cards, const FeaturePages &pages, const RulePages *rules, const LocationPages *location)
+QList<DashCard> drawableCards(const QList<DashCard> &cards, const DashboardLinks &links)
 {
     QList<DashCard> out;
     for (DashCard card : cards) {
-        const bool missing = (card == DashCard::tvDashboard && !pages.tvDashboard)
-            || (card == DashCard::iosUsage && !rules) || (card == DashCard::addDevice && !pages.addDevice)
-            || (card == DashCard::location && !location);
+        const bool missing = (card == DashCard::tvDashboard && !links.tv)
+            || (card == DashCard::iosUsage && !links.rules) || (card == DashCard::addDevice && !links.members)
+            || (card == DashCard::location && !links.location);
         if (!missing)
             out.append(card);
     }

@@ -18,9 +18,7 @@
 namespace hvt {
 
 class FamilyStore;
-struct FeaturePages;
-class RulePages;
-class LocationPages;
+struct DashboardLinks;
 
 // The cards of the dashboard, in their top-to-bottom order.
 enum class DashCard {
@@ -46,10 +44,9 @@ enum class DashCard {
 
 // Every card whose condition holds for the member and the device at `now`.
 QList<DashCard> dashboardCards(const FamilyStore &store, const Device &device, const Instant &now);
-// The cards that can be drawn: a card made by a feature that has not
-// registered its maker (TV dashboard, iOS usage, add device, location) is left out.
-QList<DashCard> drawableCards(
-    const QList<DashCard> &cards, const FeaturePages &pages, const RulePages *rules, const LocationPages *location);
+// The cards that can be drawn: a card made by a feature whose pages the
+// dashboard was not given (TV dashboard, iOS usage, add device, location) is left out.
+QList<DashCard> drawableCards(const QList<DashCard> &cards, const DashboardLinks &links);
 
 // The devices of the device's child in the device's own family, store order:
 // a same-named child of another family is someone else.

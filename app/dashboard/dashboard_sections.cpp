@@ -9,8 +9,8 @@
 #include "kit/theme.h"
 #include "kit/widgets.h"
 #include "l10n/catalogue.h"
+#include "members/member_pages.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -78,9 +78,10 @@ void NoteCard::paintEvent(QPaintEvent *)
 
 // ---- AddDeviceLink ----
 
-AddDeviceLink::AddDeviceLink(FamilyStore &store, QWidget *parent)
+AddDeviceLink::AddDeviceLink(FamilyStore &store, const MemberPages *members, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_members(members)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -88,9 +89,8 @@ AddDeviceLink::AddDeviceLink(FamilyStore &store, QWidget *parent)
     m_button->setObjectName(QStringLiteral("addDevice"));
     setButtonIcon(m_button, Icon::add);
     connect(m_button, &QPushButton::clicked, this, [this] {
-        const auto &maker = FeaturePages::instance().addDevice;
-        if (maker)
-            openPage(this, maker(m_store, m_child));
+        if (m_members)
+            openPage(this, m_members->addDevice(m_store, m_child));
     });
     row->addWidget(m_button, 0, Qt::AlignLeading);
     row->addStretch(1);

@@ -16,6 +16,7 @@ namespace hvt {
 
 class FamilyStore;
 class Label;
+class MemberPages;
 class SectionHeader;
 
 // A section title over one card.
@@ -53,13 +54,15 @@ private:
 class AddDeviceLink : public QWidget {
     Q_OBJECT
 public:
-    explicit AddDeviceLink(FamilyStore &store, QWidget *parent = nullptr);
+    // Opens the add-device page of `members`, which outlives the link.
+    AddDeviceLink(FamilyStore &store, const MemberPages *members, QWidget *parent = nullptr);
 
     void setDevice(const Device &device);
     QPushButton *button() const { return m_button; }
 
 private:
     FamilyStore &m_store;
+    const MemberPages *m_members;
     QString m_child;
     QPushButton *m_button;
 };

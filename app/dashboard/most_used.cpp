@@ -15,7 +15,6 @@
 #include "kit/widgets.h"
 #include "l10n/catalogue.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 
 #include "usage_day.h"
 
@@ -129,7 +128,7 @@ void MostUsedCard::tapRow(const QString &name)
 QCoro::Task<void> appActions(
     QPointer<QWidget> context, FamilyStore *store, const RulePages *rules, Device device, QString appId, QString name)
 {
-    const FeaturePages::DevicePage limitPage = rulePage(rules, &RulePages::appFilter);
+    const DevicePage limitPage = rulePage(rules, &RulePages::appFilter);
     const bool offerLimit = bool(limitPage);
     if (appBlocked(device.policy, appId) && !offerLimit)
         co_return; // nothing to offer

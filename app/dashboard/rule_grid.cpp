@@ -12,7 +12,7 @@
 #include "kit/theme.h"
 #include "kit/widgets.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
+#include "reports/report_pages.h"
 
 namespace hvt {
 
@@ -48,7 +48,7 @@ TileLook lookOf(RuleTileKind kind)
 }
 
 // The page a tile opens, by the device's platform.
-FeaturePages::DevicePage pageOf(RuleTileKind kind, const Device &device, const RulePages *rules)
+DevicePage pageOf(RuleTileKind kind, const Device &device, const RulePages *rules, const ReportPages *reports)
 {
     switch (kind) {
     case RuleTileKind::screenTime:
@@ -61,7 +61,9 @@ FeaturePages::DevicePage pageOf(RuleTileKind kind, const Device &device, const R
     case RuleTileKind::downtime:
         return rulePage(rules, &RulePages::schedules);
     case RuleTileKind::screenshots:
-        return FeaturePages::instance().screenshotSettings;
+        if (!reports)
+            return {};
+        return [reports](FamilyStore &store, const Device &d) { return reports->screenshotSettings(store, d); };
     case RuleTileKind::password:
         return rulePage(rules, &RulePages::pcPassword);
     case RuleTileKind::powerAlerts:
@@ -156,10 +158,11 @@ int RuleGridLayout::place(const QRect &rect, bool apply) const
 
 // ---- RuleGrid ----
 
-RuleGrid::RuleGrid(FamilyStore &store, const RulePages *rules, QWidget *parent)
+RuleGrid::RuleGrid(FamilyStore &store, const RulePages *rules, const ReportPages *reports, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_rules(rules)
+    , m_reports(reports)
     , m_layout(new RuleGridLayout(this))
     , m_hold(new HoldStill(this))
 {
@@ -242,7 +245,7 @@ std::function<void()> RuleGrid::tapAction(RuleTileKind kind) const
         return [this] { showPowerNotifySheet(const_cast<RuleGrid *>(this), m_store, m_device); };
     if (kind == RuleTileKind::language)
         return [this] { pickChildLanguage(const_cast<RuleGrid *>(this), &m_store, m_device); };
-    const FeaturePages::DevicePage page = pageOf(kind, m_device, m_rules);
+    const DevicePage page = pageOf(kind, m_device, m_rules, m_reports);
     if (!page)
         return {};
     return [this, page] {

@@ -18,6 +18,7 @@
 namespace hvt {
 
 class FamilyStore;
+class ReportPages;
 class RulePages;
 class FeatureCard;
 class HoldStill;
@@ -38,7 +39,8 @@ protected:
 class RuleGrid : public QWidget {
     Q_OBJECT
 public:
-    RuleGrid(FamilyStore &store, const RulePages *rules, QWidget *parent = nullptr);
+    RuleGrid(
+        FamilyStore &store, const RulePages *rules, const ReportPages *reports = nullptr, QWidget *parent = nullptr);
 
     // Drawn at once, or when the pointer leaves the grid.
     void setDevice(const Device &device, const Instant &now);
@@ -55,6 +57,7 @@ private:
 
     FamilyStore &m_store;
     const RulePages *m_rules;
+    const ReportPages *m_reports;
     Device m_device;
     QList<RuleTile> m_tiles;
     std::map<RuleTileKind, KeyedSlot *> m_slots;

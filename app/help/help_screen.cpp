@@ -1,4 +1,5 @@
 #include "help/help_screen.h"
+#include "help/help_pages.h"
 
 #include "kit/adaptive.h"
 #include "kit/app_bar.h"
@@ -8,7 +9,6 @@
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/theme.h"
-#include "pages/feature_pages.h"
 
 #include "build_config.h"
 #include "feature_tables.h"
@@ -163,11 +163,19 @@ void HelpScreen::showOnce(QWidget *context)
         nav->pushPage(new HelpScreen);
 }
 
-void registerHelpPages()
+namespace {
+
+class HelpPage final : public HelpPages {
+public:
+    QWidget *page() const override { return new HelpScreen; }
+    void showOnce(QWidget *context) const override { HelpScreen::showOnce(context); }
+};
+
+} // namespace
+
+std::unique_ptr<HelpPages> makeHelpPages()
 {
-    FeaturePages &pages = FeaturePages::instance();
-    pages.help = [] { return new HelpScreen; };
-    pages.helpShowOnce = [](QWidget *context) { HelpScreen::showOnce(context); };
+    return std::make_unique<HelpPage>();
 }
 
 } // namespace hvt

@@ -47,6 +47,4 @@ private:
     QPushButton *m_close;
 };
 
-void registerHelpPages();
-
 } // namespace hvt

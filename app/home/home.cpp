@@ -1,5 +1,9 @@
 #include "home/home.h"
 
+#include "call/call_pages.h"
+#include "dashboard/dashboard_pages.h"
+#include "groups/group_pages.h"
+#include "help/help_pages.h"
 #include "home/device_management.h"
 #include "home/home_icons.h"
 #include "home/home_model.h"
@@ -23,12 +27,15 @@
 #include "l10n/group_texts.h"
 #include "l10n/talk_texts.h"
 #include "language/language.h"
+#include "members/member_pages.h"
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
 #include "net/group_store.h"
 #include "net/perms.h"
 #include "pages/device_view.h"
-#include "pages/feature_pages.h"
+#include "pages/session_pages.h"
+#include "reports/report_pages.h"
+#include "rules/rule_pages.h"
 #include "updates/app_updates.h"
 
 #include <QEvent>
@@ -231,9 +238,10 @@ BarButton *asBarButton(IconButton *button)
 
 } // namespace
 
-HomeScreen::HomeScreen(FamilyStore &store, AccountActions account, QWidget *parent)
+HomeScreen::HomeScreen(FamilyStore &store, HomePages pages, AccountActions account, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_pages(pages)
     , m_account(std::move(account))
 {
     setObjectName(QStringLiteral("homeScreen"));
@@ -259,7 +267,7 @@ HomeScreen::HomeScreen(FamilyStore &store, AccountActions account, QWidget *pare
         if (self)
             self->renameDevice(id);
     };
-    if (FeaturePages::instance().addDevice)
+    if (m_pages.members)
         actions.addDevice = [self] {
             if (self)
                 self->addDevice();
@@ -305,16 +313,17 @@ HomeScreen::HomeScreen(FamilyStore &store, AccountActions account, QWidget *pare
     m_groupSubscription = groups.messages().listen(this, [this](const GroupMessage &m) { onGroupChat(m); });
     connect(&groups, &GroupStore::changed, this, &HomeScreen::drawGroupsButton);
     groups.load();
-    if (const auto &rings = FeaturePages::instance().groupRings)
-        rings(m_store, this);
+    if (m_pages.groups)
+        m_pages.groups->watchRings(m_store, this);
     AppUpdates::instance().init();
     retranslate();
     draw();
     // Calls the children place ring in front of whatever is shown, for as
     // long as this screen's session lasts.
-    if (const auto &watchCalls = FeaturePages::instance().incomingCalls) {
+    if (m_pages.calls) {
         QPointer<HomeScreen> self(this);
-        watchCalls(store, [self]() -> Navigator * { return self ? Navigator::of(self) : nullptr; }, this);
+        m_pages.calls->watchIncoming(
+            store, [self]() -> Navigator * { return self ? Navigator::of(self) : nullptr; }, this);
     }
 }
 
@@ -356,8 +365,8 @@ void HomeScreen::buildAppBar(QVBoxLayout *column)
     m_groups = new BarButton(Icon::group, {});
     m_groups->setObjectName(QStringLiteral("homeGroups"));
     connect(m_groups, &QAbstractButton::clicked, this, [this] {
-        if (const auto &make = FeaturePages::instance().groups)
-            push(make(m_store));
+        if (m_pages.groups)
+            push(m_pages.groups->groups(m_store));
     });
     bar->addWidget(m_groups);
     m_language = new BarButton(HomeIcon::translate, {});
@@ -447,9 +456,8 @@ void HomeScreen::showEvent(QShowEvent *event)
     // help page itself remembers whether it was seen.
     QPointer<HomeScreen> self(this);
     QTimer::singleShot(0, this, [self] {
-        const auto &showOnce = FeaturePages::instance().helpShowOnce;
-        if (self && self->isVisible() && showOnce)
-            showOnce(self);
+        if (self && self->isVisible() && self->m_pages.help)
+            self->m_pages.help->showOnce(self);
     });
 }
 
@@ -500,7 +508,7 @@ void HomeScreen::draw()
     const Instant now = m_store.clock().now();
     m_wide = isWide(this);
     const std::optional<Device> selected = selectedDevice();
-    m_tabs = selected ? homeTabs(*selected, FeaturePages::instance()) : QList<int>();
+    m_tabs = selected ? homeTabs(*selected, m_pages) : QList<int>();
     drawBody(selected);
     drawBars(selected, now);
     drawBanner();
@@ -542,7 +550,7 @@ void HomeScreen::drawDevices(const StoreChanges &changes)
     if (!changes.of(selected->id))
         return;
     // A device whose tabs change redraws the whole screen, its bars with it.
-    if (homeTabs(*selected, FeaturePages::instance()) != m_tabs) {
+    if (homeTabs(*selected, m_pages) != m_tabs) {
         draw();
         return;
     }
@@ -619,9 +627,8 @@ void HomeScreen::drawError()
 
 void HomeScreen::drawEmpty()
 {
-    const FeaturePages &pages = FeaturePages::instance();
-    const bool add = m_store.role() != MemberRole::view && pages.addDevice;
-    const bool join = m_store.role() == MemberRole::owner && pages.joinFamily;
+    const bool add = m_store.role() != MemberRole::view && m_pages.members;
+    const bool join = m_store.role() == MemberRole::owner && m_pages.members;
     if (m_empty && m_emptyActions == std::pair(add, join))
         return;
     for (QWidget *old : m_emptyPage->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
@@ -636,8 +643,8 @@ void HomeScreen::drawEmpty()
         };
     if (join)
         joinAction = [self] {
-            if (self && FeaturePages::instance().joinFamily)
-                self->push(FeaturePages::instance().joinFamily(self->m_store));
+            if (self && self->m_pages.members)
+                self->push(self->m_pages.members->joinFamily(self->m_store));
         };
     m_empty = makeEmptyView(addAction, joinAction);
     m_emptyActions = { add, join };
@@ -666,21 +673,21 @@ void HomeScreen::drawContent(const Device &device)
     const auto ofDevice = [&](const PendingRequest &r) { return r.deviceId == device.id; };
     if (tab == home_tab::requests || std::any_of(requests.cbegin(), requests.cend(), ofDevice))
         m_store.rereadRequests();
-    const FeaturePages &pages = FeaturePages::instance();
+    const HomePages &pages = m_pages;
     QPointer<HomeScreen> self(this);
     QWidget *page = nullptr;
-    if (tab == home_tab::requests && pages.requestsTab)
-        page = pages.requestsTab(m_store);
+    if (tab == home_tab::requests && pages.rules)
+        page = pages.rules->requestsTab(m_store);
     else if (tab == home_tab::screenshots && !key.allowed)
         page = centredText(permDenied());
-    else if (tab == home_tab::screenshots && pages.screenshotsTab)
-        page = pages.screenshotsTab(m_store, device);
-    else if (tab == home_tab::reports && pages.reportTab)
-        page = pages.reportTab(m_store, device);
+    else if (tab == home_tab::screenshots && pages.reports)
+        page = pages.reports->screenshotsTab(m_store, device);
+    else if (tab == home_tab::reports && pages.reports)
+        page = pages.reports->reportTab(m_store, device);
     if (!page) {
         key.tab = home_tab::overview;
         if (pages.dashboard)
-            page = pages.dashboard(m_store, device, [self] {
+            page = pages.dashboard->overview(m_store, device, [self] {
                 if (self)
                     self->setSelectedTab(home_tab::requests);
             });
@@ -755,8 +762,7 @@ void HomeScreen::drawTitle(const Device &selected)
 
 void HomeScreen::drawBanner()
 {
-    const auto &make = FeaturePages::instance().invitationBanner;
-    const bool wanted = make && !m_store.invitations().isEmpty();
+    const bool wanted = m_pages.members && !m_store.invitations().isEmpty();
     if (wanted == bool(m_banner))
         return;
     if (m_banner) {
@@ -765,7 +771,7 @@ void HomeScreen::drawBanner()
         m_banner = nullptr;
         return;
     }
-    m_banner = make(m_store);
+    m_banner = m_pages.members->invitationBanner(m_store);
     m_bannerSlot->addWidget(m_banner);
 }
 
@@ -773,7 +779,7 @@ void HomeScreen::drawGroupsButton()
 {
     if (m_store.isDisposed())
         return;
-    m_groups->setVisible(bool(FeaturePages::instance().groups));
+    m_groups->setVisible(m_pages.groups != nullptr);
     asBarButton(m_groups)->setBadge(m_store.groups().unreadTotal());
 }
 
@@ -817,14 +823,13 @@ void HomeScreen::onChat(const ChatMessage &message)
     options.showClose = true;
     options.icon = Icon::chat;
     options.maxLines = 2;
-    if (FeaturePages::instance().chat) {
+    if (m_pages.sessions) {
         options.actionLabel = pk(QStringLiteral("chat.action"));
         QPointer<HomeScreen> self(this);
         const Device shown = *device;
         options.action = [self, shown] {
-            const auto &make = FeaturePages::instance().chat;
-            if (self && make)
-                self->pushFull(make(self->m_store, shown));
+            if (self)
+                self->pushFull(self->m_pages.sessions->chat(self->m_store, shown));
         };
     }
     hideSnackBar(this);
@@ -849,14 +854,13 @@ void HomeScreen::onGroupChat(const GroupMessage &message)
     options.showClose = true;
     options.icon = Icon::group;
     options.maxLines = 2;
-    if (FeaturePages::instance().groupChat) {
+    if (m_pages.groups) {
         options.actionLabel = pk(QStringLiteral("chat.action"));
         QPointer<HomeScreen> self(this);
         const QString groupId = message.groupId;
         options.action = [self, groupId] {
-            const auto &make = FeaturePages::instance().groupChat;
-            if (self && make)
-                self->pushFull(make(self->m_store, groupId));
+            if (self)
+                self->pushFull(self->m_pages.groups->groupChat(self->m_store, groupId));
         };
     }
     hideSnackBar(this);
@@ -882,8 +886,8 @@ void HomeScreen::pushFull(QWidget *page)
 
 void HomeScreen::addDevice()
 {
-    if (const auto &make = FeaturePages::instance().addDevice)
-        push(make(m_store, std::nullopt));
+    if (m_pages.members)
+        push(m_pages.members->addDevice(m_store, std::nullopt));
 }
 
 void HomeScreen::renameDevice(const QString &deviceId)

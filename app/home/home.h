@@ -18,6 +18,7 @@
 // actions it was given.
 
 #include "device.h"
+#include "home/home_pages.h"
 #include "home/home_popup.h"
 #include "net/event_stream.h"
 #include "pages/account_actions.h"
@@ -50,7 +51,10 @@ class HomeScreen : public QWidget {
 public:
     enum class Body { loading, error, empty, devices };
 
-    explicit HomeScreen(FamilyStore &store, AccountActions account = {}, QWidget *parent = nullptr);
+    // Opens the pages of `pages`, which outlive it; each one missing leaves its
+    // tab, menu entry, button or banner out.
+    explicit HomeScreen(
+        FamilyStore &store, HomePages pages = {}, AccountActions account = {}, QWidget *parent = nullptr);
     ~HomeScreen() override;
 
     Body body() const { return m_body; }
@@ -123,6 +127,7 @@ private:
     std::optional<Device> selectedDevice() const;
 
     FamilyStore &m_store;
+    HomePages m_pages;
     AccountActions m_account;
     Body m_body = Body::loading;
     bool m_wide = false;

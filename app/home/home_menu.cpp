@@ -4,9 +4,11 @@
 
 #include "account/delete_account.h"
 #include "auth/identity_client.h"
+#include "help/help_pages.h"
 #include "home/device_management.h"
 #include "home/home_icons.h"
 #include "home/home_model.h"
+#include "home/home_pages.h"
 #include "home/home_popup.h"
 #include "kit/adaptive.h"
 #include "kit/buttons.h"
@@ -20,8 +22,10 @@
 #include "legal/licences_page.h"
 #include "lock/security.h"
 #include "lock/security_screen.h"
+#include "members/member_pages.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
+#include "pages/session_pages.h"
+#include "rules/rule_pages.h"
 #include "updates/app_updates.h"
 
 #include "feature_tables.h"
@@ -118,7 +122,7 @@ QWidget *entryFace(const QString &value, const std::optional<Device> &device)
 QStringList HomeScreen::menuEntries() const
 {
     const QStringList all = homeMenuEntries(m_store, selectedDevice(), MenuUpdateState::of(AppUpdates::instance()));
-    QStringList entries = availableMenuEntries(all, FeaturePages::instance());
+    QStringList entries = availableMenuEntries(all, m_pages);
     // A desktop has no pull to refresh: the menu offers it, after a waiting update.
     entries.insert(entries.value(0) == QLatin1String("update") ? 1 : 0, QStringLiteral("refresh"));
     return entries;
@@ -151,7 +155,7 @@ void HomeScreen::runMenuAction(const QString &value)
     // Only what the menu offers now: a stale value does nothing.
     if (value == menuDivider || !menuEntries().contains(value))
         return;
-    const FeaturePages &pages = FeaturePages::instance();
+    const HomePages &pages = m_pages;
     const std::optional<Device> device = selectedDevice();
     QPointer<QWidget> self(this);
     const QPointer<FamilyStore> store(&m_store);
@@ -160,13 +164,14 @@ void HomeScreen::runMenuAction(const QString &value)
     else if (value == QLatin1String("refresh"))
         refresh();
     else if (value == QLatin1String("help"))
-        push(pages.help());
+        push(pages.help->page());
     else if (value == QLatin1String("add"))
         addDevice();
     else if (value == QLatin1String("linkCode") && device)
-        runAction(self, [make = pages.addOrReplace, this, d = *device] { return make(this, m_store, d); });
+        runAction(
+            self, [members = pages.members, this, d = *device] { return members->addOrReplace(this, m_store, d); });
     else if (value == QLatin1String("uninstallCode") && device)
-        push(pages.pcPassword(m_store, *device));
+        push(pages.rules->pcPassword(m_store, *device));
     else if (value == QLatin1String("renameChild") && device)
         renameChild(device->childName);
     else if (value == QLatin1String("renameDevice") && device)
@@ -176,11 +181,11 @@ void HomeScreen::runMenuAction(const QString &value)
     else if (value == QLatin1String("remove") && device)
         runAction(self, removeDeviceFlow(self, store, device->id));
     else if (value == QLatin1String("members"))
-        push(pages.members(m_store));
+        push(pages.members->members(m_store));
     else if (value == QLatin1String("rcHistory") && device)
-        push(pages.remoteHistory(m_store, *device));
+        push(pages.sessions->remoteHistory(m_store, *device));
     else if (value == QLatin1String("join"))
-        push(pages.joinFamily(m_store));
+        push(pages.members->joinFamily(m_store));
     else if (value == QLatin1String("language"))
         push(new LanguageScreen);
     else if (value == QLatin1String("security"))

@@ -1,7 +1,7 @@
 #include "home/home_model.h"
 
+#include "home/home_pages.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 #include "updates/app_updates.h"
 
 #include <QHash>
@@ -51,13 +51,12 @@ QList<int> deviceTabs(const Device &device)
     return { home_tab::overview, home_tab::reports, home_tab::screenshots, home_tab::requests };
 }
 
-QList<int> homeTabs(const Device &device, const FeaturePages &pages)
+QList<int> homeTabs(const Device &device, const HomePages &pages)
 {
     QList<int> out;
     for (int tab : deviceTabs(device)) {
-        const bool built = tab == home_tab::overview || (tab == home_tab::reports && pages.reportTab)
-            || (tab == home_tab::screenshots && pages.screenshotsTab)
-            || (tab == home_tab::requests && pages.requestsTab);
+        const bool built = tab == home_tab::overview || (tab == home_tab::reports && pages.reports)
+            || (tab == home_tab::screenshots && pages.reports) || (tab == home_tab::requests && pages.rules);
         if (built)
             out.append(tab);
     }
@@ -193,17 +192,16 @@ QStringList homeMenuEntries(
     return out;
 }
 
-QStringList availableMenuEntries(const QStringList &entries, const FeaturePages &pages)
+QStringList availableMenuEntries(const QStringList &entries, const HomePages &pages)
 {
     QStringList out;
     for (const QString &entry : entries) {
         const bool missing = (entry == QLatin1String("help") && !pages.help)
-            || (entry == QLatin1String("add") && !pages.addDevice)
-            || (entry == QLatin1String("linkCode") && !pages.addOrReplace)
-            || (entry == QLatin1String("uninstallCode") && !pages.pcPassword)
-            || (entry == QLatin1String("members") && !pages.members)
-            || (entry == QLatin1String("rcHistory") && !pages.remoteHistory)
-            || (entry == QLatin1String("join") && !pages.joinFamily);
+            || ((entry == QLatin1String("add") || entry == QLatin1String("linkCode")
+                    || entry == QLatin1String("members") || entry == QLatin1String("join"))
+                && !pages.members)
+            || (entry == QLatin1String("uninstallCode") && !pages.rules)
+            || (entry == QLatin1String("rcHistory") && !pages.sessions);
         if (!missing)
             out.append(entry);
     }

@@ -17,7 +17,7 @@ namespace hvt {
 
 class AppUpdates;
 class FamilyStore;
-struct FeaturePages;
+struct HomePages;
 
 namespace home_tab {
 inline constexpr int overview = 0;
@@ -29,7 +29,7 @@ inline constexpr int requests = 3;
 // The tabs of a device: [0, 1, 2, 3], an iPhone has no screenshots tab.
 QList<int> deviceTabs(const Device &device);
 // deviceTabs without the tabs whose page is not built (the overview always stays).
-QList<int> homeTabs(const Device &device, const FeaturePages &pages);
+QList<int> homeTabs(const Device &device, const HomePages &pages);
 // The index of the selected tab in the list, 0 when it is not there.
 int navPosition(const QList<int> &tabs, int selectedTab);
 // The tab whose content shows: the selected one when the list has it, else the overview.
@@ -90,7 +90,7 @@ struct MenuUpdateState {
 QStringList homeMenuEntries(
     const FamilyStore &store, const std::optional<Device> &device, const MenuUpdateState &updates);
 // Without the entries whose page is not built.
-QStringList availableMenuEntries(const QStringList &entries, const FeaturePages &pages);
+QStringList availableMenuEntries(const QStringList &entries, const HomePages &pages);
 
 inline const QString menuDivider = QStringLiteral("divider");
 

@@ -25,8 +25,8 @@
 #include "members/members_icons.h"
 #include "members/pairing_model.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 #include "presets.h"
+#include "tv/tv_pages.h"
 #include "usage_day.h"
 
 #include "feature_tables.h"
@@ -62,9 +62,11 @@ Label *wrapped(const QString &text, const TextStyle &style, ThemeColor color)
 
 } // namespace
 
-AddDeviceScreen::AddDeviceScreen(FamilyStore &store, std::optional<QString> childName, QWidget *parent)
+AddDeviceScreen::AddDeviceScreen(
+    FamilyStore &store, std::optional<QString> childName, const TvPages *tv, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_tv(tv)
 {
     setObjectName(QStringLiteral("addDevice"));
     auto *layout = new QVBoxLayout(this);
@@ -349,7 +351,6 @@ QWidget *AddDeviceScreen::formView()
 
 QWidget *AddDeviceScreen::tvCard()
 {
-    const FeaturePages &pages = FeaturePages::instance();
     auto *card = new Card;
     card->setObjectName(QStringLiteral("tvCard"));
     card->setRadius(16);
@@ -379,7 +380,7 @@ QWidget *AddDeviceScreen::tvCard()
     // The TV rows speak the smart-TV texts every device feature shares.
     const auto tvText = [](const char *key) { return tvk(QString::fromLatin1(key)); };
     QPointer<AddDeviceScreen> self(this);
-    if (cloud && pages.tvAdd) {
+    if (cloud && m_tv) {
         Tappable *samsung = row(QStringLiteral("addSamsung"), tvText("addSamsung"), tvText("addSamsungSub"), [self] {
             if (!self)
                 return;
@@ -390,21 +391,20 @@ QWidget *AddDeviceScreen::tvCard()
                 return;
             }
             const Policy policy = pairingPolicy(self->m_store.devices(), self->m_chosen, self->m_age);
-            openPage(self, FeaturePages::instance().tvAdd(self->m_store, child, policy))
-                .then(self, [self](const QVariant &added) {
-                    if (self && added.toBool())
-                        closePage(self);
-                });
+            openPage(self, self->m_tv->add(self->m_store, child, policy)).then(self, [self](const QVariant &added) {
+                if (self && added.toBool())
+                    closePage(self);
+            });
         });
         samsung->setEnabled(!m_busy);
         auto *divider = new QFrame;
         divider->setFrameShape(QFrame::HLine);
         rows->addWidget(divider);
     }
-    if (pages.tvGuide)
+    if (m_tv)
         row(QStringLiteral("otherTv"), tvText(cloud ? "otherTv" : "guideTitle"), tvText("otherTvSub"), [self, cloud] {
             if (self)
-                openPage(self, FeaturePages::instance().tvGuide(cloud));
+                openPage(self, self->m_tv->guide(cloud));
         });
     if (rows->isEmpty())
         card->hide();
@@ -631,7 +631,7 @@ QCoro::Task<void> showReplaceDevice(QWidget *context, FamilyStore &store, Device
     co_await showDialog(self, box);
 }
 
-QCoro::Task<void> addOrReplaceDevice(QWidget *context, FamilyStore &store, Device device)
+QCoro::Task<void> addOrReplaceDevice(QWidget *context, FamilyStore &store, Device device, const TvPages *tv)
 {
     QPointer<QWidget> self(context);
     const std::optional<bool> replace = co_await pickAddOrReplace(context, device);
@@ -641,7 +641,7 @@ QCoro::Task<void> addOrReplaceDevice(QWidget *context, FamilyStore &store, Devic
         co_await showReplaceDevice(self, store, device);
         co_return;
     }
-    openPage(self, new AddDeviceScreen(store, device.childName.trimmed()));
+    openPage(self, new AddDeviceScreen(store, device.childName.trimmed(), tv));
 }
 
 } // namespace hvt

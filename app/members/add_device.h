@@ -28,11 +28,14 @@ namespace hvt {
 class FamilyStore;
 class Label;
 class Scaffold;
+class TvPages;
 
 class AddDeviceScreen : public QWidget {
     Q_OBJECT
 public:
-    AddDeviceScreen(FamilyStore &store, std::optional<QString> childName = std::nullopt, QWidget *parent = nullptr);
+    // Offers the TV pages of `tv` (none: no TV rows), which outlives the page.
+    AddDeviceScreen(FamilyStore &store, std::optional<QString> childName = std::nullopt, const TvPages *tv = nullptr,
+        QWidget *parent = nullptr);
 
     // Asks for a code for the current child.
     QCoro::Task<void> create();
@@ -68,6 +71,7 @@ private:
     qint64 secondsLeft() const;
 
     FamilyStore &m_store;
+    const TvPages *m_tv;
     Scaffold *m_scaffold;
     QStringList m_children;
     std::optional<QString> m_chosen;
@@ -87,8 +91,9 @@ private:
 };
 
 // Asks whether the child gets one more device or this one is replaced; runs
-// the choice (the add-device page, or the switch code after the app lock).
-QCoro::Task<void> addOrReplaceDevice(QWidget *context, FamilyStore &store, Device device);
+// the choice (the add-device page offering the TV pages of `tv`, or the switch
+// code after the app lock).
+QCoro::Task<void> addOrReplaceDevice(QWidget *context, FamilyStore &store, Device device, const TvPages *tv);
 // true: replace; false: add; none: dismissed.
 QCoro::Task<std::optional<bool>> pickAddOrReplace(QWidget *context, Device device);
 QCoro::Task<void> showReplaceDevice(QWidget *context, FamilyStore &store, Device device);

@@ -99,7 +99,4 @@ private:
     std::optional<QString> m_error;
 };
 
-// Registers the family screens' page makers (members, joining, the banner).
-void registerMembersPages();
-
 } // namespace hvt

@@ -9,7 +9,6 @@
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "l10n/rc_texts.h"
-#include "pages/feature_pages.h"
 #include "remote/remote_controller.h"
 #include "remote/remote_history.h"
 #include "remote/remote_icons.h"
@@ -514,14 +513,6 @@ void RemoteScreen::askRestart()
         if (answer.isValid() && answer.toBool() && m_rc)
             m_rc->restart();
     });
-}
-
-void registerRemotePages()
-{
-    FeaturePages &pages = FeaturePages::instance();
-    pages.remoteHistory = [](FamilyStore &store, const Device &device) -> QWidget * {
-        return new RemoteHistoryScreen(store, device);
-    };
 }
 
 } // namespace hvt::remote

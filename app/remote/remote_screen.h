@@ -90,6 +90,4 @@ private:
     int m_keysKind = 0; // 0 none, 1 desktop bar, 2 Android keys
 };
 
-void registerRemotePages();
-
 } // namespace hvt::remote

@@ -2,7 +2,8 @@
 
 // The rule screens other features open: the dashboard's rule tiles, its
 // header card's quick block and call choices, the most-used apps' limit, the
-// iPhone usage card and the TV overview's rules. The application makes one
+// iPhone usage card, the TV overview's rules, and the home screen's requests
+// tab and uninstall code. The application makes one
 // (makeRulePages) and hands it to the screens that open them; a screen given
 // none leaves those tiles and buttons out.
 
@@ -37,6 +38,8 @@ public:
     // phone) and another device's in-app call; each completes when its flow ends.
     virtual QCoro::Task<void> iosCall(QWidget *context, FamilyStore &store, Device device) const = 0;
     virtual QCoro::Task<void> appCall(QWidget *context, FamilyStore &store, Device device) const = 0;
+    // The children's requests of the whole family: the home screen's requests tab.
+    virtual QWidget *requestsTab(FamilyStore &store) const = 0;
 };
 
 // The rule screens of this application; the call choices open the call page

@@ -1,4 +1,3 @@
-#include "rules/rules_pages.h"
 #include "rules/rule_pages.h"
 
 #include "rules/app_filter_screen.h"
@@ -10,8 +9,6 @@
 #include "rules/schedules.h"
 #include "rules/time_limit.h"
 #include "rules/web_filter_screen.h"
-
-#include "pages/feature_pages.h"
 
 namespace hvt {
 
@@ -66,6 +63,7 @@ public:
     {
         return showAppCall(context, m_sessions, store, std::move(device));
     }
+    QWidget *requestsTab(FamilyStore &store) const override { return new RequestsTab(store); }
 
 private:
     const SessionPages *m_sessions;
@@ -76,14 +74,6 @@ private:
 std::unique_ptr<RulePages> makeRulePages(const SessionPages *sessions)
 {
     return std::make_unique<RuleScreens>(sessions);
-}
-
-void registerRulesPages()
-{
-    FeaturePages &pages = FeaturePages::instance();
-    pages.pcPassword
-        = [](FamilyStore &store, const Device &device) -> QWidget * { return new PcPasswordScreen(store, device); };
-    pages.requestsTab = [](FamilyStore &store) -> QWidget * { return new RequestsTab(store); };
 }
 
 } // namespace hvt

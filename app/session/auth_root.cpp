@@ -11,9 +11,10 @@
 
 namespace hvt {
 
-AuthRoot::AuthRoot(IdentityClient &identity, QWidget *parent)
+AuthRoot::AuthRoot(IdentityClient &identity, HomePages pages, QWidget *parent)
     : QWidget(parent)
     , m_identity(&identity)
+    , m_pages(pages)
     , m_stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("authRoot"));
@@ -60,8 +61,9 @@ void AuthRoot::follow()
     m_shows = Shows::user;
     QPointer<IdentityClient> identity = m_identity;
     const QString uid = user->uid;
+    const HomePages pages = m_pages;
     show(new EmailGate(*m_identity, *user,
-             [identity, uid]() -> QWidget * { return identity ? new Session(*identity, uid) : nullptr; }),
+             [identity, uid, pages]() -> QWidget * { return identity ? new Session(*identity, uid, pages) : nullptr; }),
         uid);
 }
 

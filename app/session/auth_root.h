@@ -6,6 +6,8 @@
 // gate followed by the session. Another user gets a new gate and session, and
 // the old session is disposed with everything it owns.
 
+#include "home/home_pages.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -19,7 +21,8 @@ class Session;
 class AuthRoot : public QWidget {
     Q_OBJECT
 public:
-    explicit AuthRoot(IdentityClient &identity, QWidget *parent = nullptr);
+    // Each session's home screen opens the pages of `pages`, which outlive the root.
+    explicit AuthRoot(IdentityClient &identity, HomePages pages = {}, QWidget *parent = nullptr);
     ~AuthRoot() override;
 
     // What is shown now: the splash, the sign-in screen, or the e-mail gate.
@@ -33,6 +36,7 @@ private:
     void closePagesAbove();
 
     QPointer<IdentityClient> m_identity;
+    HomePages m_pages;
     QStackedLayout *m_stack;
     QPointer<QWidget> m_current;
     QString m_uid; // the user the current page belongs to; empty for none

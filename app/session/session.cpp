@@ -54,10 +54,11 @@ QCoro::Task<void> deleteAccountOf(QPointer<Session> session)
 
 } // namespace
 
-Session::Session(IdentityClient &identity, QString uid, QWidget *parent)
+Session::Session(IdentityClient &identity, QString uid, HomePages pages, QWidget *parent)
     : QWidget(parent)
     , m_identity(&identity)
     , m_uid(std::move(uid))
+    , m_pages(pages)
 {
     setObjectName(QStringLiteral("session"));
     QPointer<IdentityClient> guard(&identity);
@@ -81,7 +82,7 @@ Session::Session(IdentityClient &identity, QString uid, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<Session> self(this);
     m_lock = new AppLock(
-        m_uid, [this] { return m_home = new HomeScreen(store(), accountActions()); },
+        m_uid, [this] { return m_home = new HomeScreen(store(), m_pages, accountActions()); },
         [self] { return signOutOf(self); });
     layout->addWidget(m_lock);
 }

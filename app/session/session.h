@@ -7,6 +7,7 @@
 // and gives them to the home screen as its account actions. When it goes, the
 // store goes with it (sockets and timers included).
 
+#include "home/home_pages.h"
 #include "pages/account_actions.h"
 
 #include <QCoroTask>
@@ -28,7 +29,8 @@ class ServerLink;
 class Session : public QWidget {
     Q_OBJECT
 public:
-    Session(IdentityClient &identity, QString uid, QWidget *parent = nullptr);
+    // The home screen opens the pages of `pages`, which outlive the session.
+    Session(IdentityClient &identity, QString uid, HomePages pages = {}, QWidget *parent = nullptr);
     ~Session() override;
 
     const QString &uid() const { return m_uid; }
@@ -54,6 +56,7 @@ public:
 private:
     QPointer<IdentityClient> m_identity;
     QString m_uid;
+    HomePages m_pages;
     std::unique_ptr<ServerLink> m_link;
     ConnectionBanner *m_connection = nullptr; // goes before the link
     AppLock *m_lock = nullptr;

@@ -9,7 +9,6 @@
 #include "l10n/talk_texts.h"
 #include "media/call_icons.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 #include "rtc/talk_session.h"
 
 #include <QCoreApplication>
@@ -571,12 +570,6 @@ void ChatScreen::changeEvent(QEvent *event)
         rebuildBubbles();
         refreshTalk();
     }
-}
-
-void registerChatPages()
-{
-    FeaturePages::instance().chat
-        = [](FamilyStore &store, const Device &device) -> QWidget * { return new ChatScreen(store, device); };
 }
 
 } // namespace hvt::talk

@@ -87,6 +87,4 @@ private:
     QAbstractButton *m_sendButton = nullptr;
 };
 
-void registerChatPages();
-
 } // namespace hvt::talk

@@ -1,4 +1,5 @@
 #include "tv/tv_screens.h"
+#include "tv/tv_pages.h"
 
 #include "devices/tv_texts.h"
 #include "kit/adaptive.h"
@@ -18,7 +19,6 @@
 #include "l10n/catalogue.h"
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
-#include "pages/feature_pages.h"
 #include "rules/rule_pages.h"
 #include "usage_day.h"
 
@@ -580,15 +580,37 @@ void TvDashboard::draw()
     m_column->addWidget(appsCard);
 }
 
-void registerTvPages(const RulePages *rules)
+namespace {
+
+class TvScreens final : public TvPages {
+public:
+    explicit TvScreens(const RulePages *rules)
+        : m_rules(rules)
+    {
+    }
+
+    QWidget *overview(FamilyStore &store, const Device &device) const override
+    {
+        return new TvDashboard(store, device, m_rules);
+    }
+    QWidget *add(FamilyStore &store, QString childName, Policy policy) const override
+    {
+        return new TvAddScreen(store, std::move(childName), std::move(policy));
+    }
+    QWidget *guide(bool lg) const override
+    {
+        return new TvGuideScreen(lg ? QStringLiteral("lg") : QStringLiteral("samsung"));
+    }
+
+private:
+    const RulePages *m_rules;
+};
+
+} // namespace
+
+std::unique_ptr<TvPages> makeTvPages(const RulePages *rules)
 {
-    FeaturePages &pages = FeaturePages::instance();
-    pages.tvDashboard
-        = [rules](FamilyStore &store, const Device &device) { return new TvDashboard(store, device, rules); };
-    pages.tvAdd = [](FamilyStore &store, QString child, Policy policy) {
-        return new TvAddScreen(store, std::move(child), std::move(policy));
-    };
-    pages.tvGuide = [](bool lg) { return new TvGuideScreen(lg ? QStringLiteral("lg") : QStringLiteral("samsung")); };
+    return std::make_unique<TvScreens>(rules);
 }
 
 } // namespace hvt

@@ -104,8 +104,4 @@ private:
     QVBoxLayout *m_column;
 };
 
-// The TV pages of the add-device screen and the dashboard; the overview opens
-// the rule screens of `rules`, which outlives it.
-void registerTvPages(const RulePages *rules);
-
 } // namespace hvt

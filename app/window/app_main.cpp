@@ -3,22 +3,16 @@
 #include "auth/identity_client.h"
 #include "auth/secret_store.h"
 #include "build_config.h"
-#include "dashboard/dashboard.h"
-#include "help/help_screen.h"
-#include "members/members_screen.h"
-#include "reports/reports_pages.h"
-#include "pages/session_pages.h"
-#include "rules/rule_pages.h"
-#include "rules/rules_pages.h"
-#include "tv/tv_screens.h"
+#include "call/call_pages.h"
+#include "dashboard/dashboard_pages.h"
 #include "groups/group_pages.h"
-#include "call/call_screen.h"
-#include "call/incoming_calls.h"
-#include "camera/camera_screen.h"
-#include "files/files_screen.h"
-#include "talk/chat_screen.h"
-#include "pages/feature_pages.h"
-#include "remote/remote_screen.h"
+#include "help/help_pages.h"
+#include "home/home_pages.h"
+#include "members/member_pages.h"
+#include "pages/session_pages.h"
+#include "reports/report_pages.h"
+#include "rules/rule_pages.h"
+#include "tv/tv_pages.h"
 #include "kit/theme.h"
 #include "l10n/locale_controller.h"
 #include "media/ice_config.h"
@@ -137,16 +131,26 @@ int appMain(const LaunchOptions &options)
     const std::unique_ptr<SessionPages> sessionPages = makeSessionPages();
     const std::unique_ptr<RulePages> rulePages = makeRulePages(sessionPages.get());
     const std::unique_ptr<LocationPages> locationPages = makeLocationPages();
-    registerDashboardPages(rulePages.get(), sessionPages.get(), locationPages.get());
-    registerMembersPages();
-    registerHelpPages();
-    registerTvPages(rulePages.get());
-    registerRulesPages();
-    registerReportsPages();
-    registerGroupsPages();
-    call::registerIncomingCalls();
-    talk::registerChatPages();
-    remote::registerRemotePages();
+    const std::unique_ptr<TvPages> tvPages = makeTvPages(rulePages.get());
+    const std::unique_ptr<ReportPages> reportPages = makeReportPages();
+    const std::unique_ptr<MemberPages> memberPages = makeMemberPages(tvPages.get());
+    const std::unique_ptr<GroupPages> groupPages = makeGroupPages();
+    const std::unique_ptr<HelpPages> helpPages = makeHelpPages();
+    const std::unique_ptr<CallPages> callPages = makeCallPages();
+    const std::unique_ptr<DashboardPages> dashboardPages = makeDashboardPages({ .rules = rulePages.get(),
+        .sessions = sessionPages.get(),
+        .location = locationPages.get(),
+        .tv = tvPages.get(),
+        .reports = reportPages.get(),
+        .members = memberPages.get() });
+    const HomePages homePages { .dashboard = dashboardPages.get(),
+        .reports = reportPages.get(),
+        .rules = rulePages.get(),
+        .members = memberPages.get(),
+        .groups = groupPages.get(),
+        .sessions = sessionPages.get(),
+        .help = helpPages.get(),
+        .calls = callPages.get() };
     setUpLocation();
     // Against the stand-in, the map's public tile sources are the stand-in's
     // own drawings: the run command asks no public tile server.
@@ -165,7 +169,7 @@ int appMain(const LaunchOptions &options)
 
     int status = 0;
     {
-        MainWindow window(identity);
+        MainWindow window(identity, homePages);
         QObject::connect(&instance, &SingleInstance::showRequested, &window, &MainWindow::bringToFront);
         window.show();
         status = QApplication::exec();

@@ -13,10 +13,10 @@
 
 namespace hvt {
 
-MainWindow::MainWindow(IdentityClient &identity, QWidget *parent)
+MainWindow::MainWindow(IdentityClient &identity, HomePages pages, QWidget *parent)
     : QMainWindow(parent)
     , m_navigator(new Navigator(this))
-    , m_authRoot(new AuthRoot(identity))
+    , m_authRoot(new AuthRoot(identity, pages))
 {
     setWindowTitle(QString::fromUtf8(config::appName));
     setMinimumSize(minimumWidth, minimumHeight);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "home/home_pages.h"
+
 #include <QMainWindow>
 
 namespace hvt {
@@ -18,7 +20,8 @@ public:
     static constexpr int minimumWidth = 380;
     static constexpr int minimumHeight = 560;
 
-    explicit MainWindow(IdentityClient &identity, QWidget *parent = nullptr);
+    // The session's home screen opens the pages of `pages`, which outlive the window.
+    explicit MainWindow(IdentityClient &identity, HomePages pages = {}, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     Navigator *navigator() const { return m_navigator; }

@@ -3,6 +3,7 @@
 #include "call/call_screen.h"
 #include "camera/camera_screen.h"
 #include "files/files_screen.h"
+#include "remote/remote_history.h"
 #include "remote/remote_screen.h"
 #include "rtc/session_context.h"
 #include "talk/chat_screen.h"
@@ -32,6 +33,10 @@ public:
     QWidget *call(FamilyStore &store, const Device &device, bool video) const override
     {
         return new call::CallScreen(rtc::SessionContext::of(store), device, video);
+    }
+    QWidget *remoteHistory(FamilyStore &store, const Device &device) const override
+    {
+        return new remote::RemoteHistoryScreen(store, device);
     }
 };
 

@@ -1,0 +1,31 @@
+#include "reports/report_pages.h"
+
+#include "reports/report_tab.h"
+#include "reports/screenshots_tab.h"
+#include "reports/shot_settings.h"
+
+namespace hvt {
+
+namespace {
+
+class ReportScreens final : public ReportPages {
+public:
+    QWidget *reportTab(FamilyStore &store, const Device &device) const override { return new ReportTab(store, device); }
+    QWidget *screenshotsTab(FamilyStore &store, const Device &device) const override
+    {
+        return new ScreenshotsTab(store, device);
+    }
+    QWidget *screenshotSettings(FamilyStore &store, const Device &device) const override
+    {
+        return new ScreenshotSettingsScreen(store, device);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<ReportPages> makeReportPages()
+{
+    return std::make_unique<ReportScreens>();
+}
+
+} // namespace hvt

@@ -26,6 +26,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using namespace hvt;
 using hvt::testing::at;
 
@@ -83,14 +85,18 @@ QCoro::Task<void> after(int ms)
     co_await timer;
 }
 
+QCoro::Task<QString> awaited(Pending<QString> answer)
+{
+    co_return co_await answer;
+}
+
 // A view's load as the report tabs write it: the answer is shown only while
-// its ticket is still the latest.
+// it is the latest load of a view that still exists.
 QCoro::Task<void> showLatestAnswer(LatestLoad &loads, Pending<QString> answer, QStringList &shown)
 {
-    const LatestLoad::Ticket ticket = loads.start();
-    const QString text = co_await answer;
-    if (loads.isLatest(ticket))
-        shown.append(text);
+    const std::optional<LatestLoad::Outcome<QString>> outcome = co_await loads.run(awaited(std::move(answer)));
+    if (outcome && outcome->value)
+        shown.append(*outcome->value);
 }
 
 } // namespace
@@ -776,6 +782,20 @@ private Q_SLOTS:
         QCoro::Task<void> third = showLatestAnswer(loads, resolved(QStringLiteral("Wednesday")), shown);
         QTRY_VERIFY_WITH_TIMEOUT(third.isReady(), 2000);
         QCOMPARE(shown, (QStringList { QStringLiteral("Tuesday"), QStringLiteral("Wednesday") }));
+    }
+
+    // A view that went while its load was in flight: the answer finds no
+    // numbering and is not shown (the view would be touched after its end).
+    void aLoadOfAViewThatWentIsDropped()
+    {
+        auto loads = std::make_unique<LatestLoad>();
+        QStringList shown;
+        Completer<QString> answer;
+        QCoro::Task<void> load = showLatestAnswer(*loads, answer.pending(), shown);
+        loads.reset();
+        answer.complete(QStringLiteral("Monday"));
+        QTRY_VERIFY_WITH_TIMEOUT(load.isReady(), 2000);
+        QVERIFY(shown.isEmpty());
     }
 };
 

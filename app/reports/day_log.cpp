@@ -222,49 +222,23 @@ void LogsTab::pick(const QDate &day)
 
 QCoro::Task<void> LogsTab::load()
 {
-    const LatestLoad::Ticket ticket = m_latest.start();
     m_loading = true;
     draw();
-    QPointer<LogsTab> self(this);
-    FamilyStore *store = &m_store;
-    const Device device = m_device;
     const QString key = dateKey(m_day);
-    std::optional<QList<UsageDay>> days;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<QList<UsageDay>> fetched = store->usage(device, key, key);
-        days = co_await std::move(fetched);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !self->m_latest.isLatest(ticket))
+    std::optional<LatestLoad::Outcome<QList<UsageDay>>> outcome
+        = co_await m_latest.run(m_store.usage(m_device, key, key));
+    // Only the newest load is shown; a load of a tab that went is dropped.
+    if (!outcome)
         co_return;
-    self->m_loading = false;
-    if (failure) {
-        self->m_usage.reset();
-        self->m_error = noteFailure(failure);
-    } else {
-        self->m_error.reset();
-        self->m_usage = std::move(days);
-    }
-    self->draw();
+    m_loading = false;
+    m_error = outcome->failure ? std::optional(noteFailure(outcome->failure)) : std::nullopt;
+    m_usage = std::move(outcome->value);
+    draw();
 }
 
 QCoro::Task<void> LogsTab::loadDays()
 {
-    QPointer<LogsTab> self(this);
-    FamilyStore *store = &m_store;
-    const Device device = m_device;
-    try {
-        QCoro::Task<HistoryDays> fetched = store->historyDays(device);
-        const HistoryDays days = co_await std::move(fetched);
-        if (self) {
-            self->m_usageDays = days.usage;
-            self->m_strip->setMarks(days.usage);
-        }
-    } catch (...) {
-        // The store went: nothing to mark.
-    }
+    return m_strip->markDaysFrom(m_store.historyDays(m_device), &HistoryDays::usage);
 }
 
 void LogsTab::draw()

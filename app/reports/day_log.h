@@ -66,7 +66,6 @@ private:
     LatestLoad m_latest;
     std::optional<QList<UsageDay>> m_usage;
     std::optional<QString> m_error;
-    std::optional<TextSet> m_usageDays;
     DayStrip *m_strip;
     Chip *m_appsChip = nullptr;
     Chip *m_webChip = nullptr;

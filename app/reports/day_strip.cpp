@@ -3,6 +3,8 @@
 #include "reports/report_model.h"
 #include "reports/reports_icons.h"
 
+#include "net/family_store.h"
+
 #include "kit/buttons.h"
 #include "kit/dialog.h"
 #include "kit/label.h"
@@ -126,6 +128,15 @@ void DayStrip::setMarks(std::optional<TextSet> marks)
 {
     m_marks = std::move(marks);
     redraw();
+}
+
+QCoro::Task<void> DayStrip::markDaysFrom(QCoro::Task<HistoryDays> days, TextSet HistoryDays::*which)
+{
+    std::optional<LatestLoad::Outcome<HistoryDays>> outcome = co_await m_marksLoad.run(std::move(days));
+    // A newer read, a strip that went, or a store that went (the days' read fails for nothing else).
+    if (!outcome || !outcome->value)
+        co_return;
+    setMarks((*outcome->value).*which);
 }
 
 QList<QDate> DayStrip::cellDays() const

@@ -6,6 +6,7 @@
 // keeps the selected day and calls setSelected after onPick.
 
 #include "json_support.h"
+#include "kit/latest_load.h"
 
 #include <QDate>
 #include <QWidget>
@@ -17,6 +18,7 @@ class QAbstractButton;
 
 namespace hvt {
 
+struct HistoryDays;
 class Tappable;
 
 class DayStrip : public QWidget {
@@ -28,6 +30,10 @@ public:
 
     void setSelected(const QDate &day);
     void setMarks(std::optional<TextSet> marks);
+    // Marks the days `days` reads as having data (`which` of them). The newest
+    // read wins (the tab may have moved to another device meanwhile); one that
+    // fails leaves the marks as they were.
+    QCoro::Task<void> markDaysFrom(QCoro::Task<HistoryDays> days, TextSet HistoryDays::*which);
     const QDate &selected() const { return m_selected; }
 
     // Days are calendar days; today comes from this function (the local date by default).
@@ -56,6 +62,7 @@ private:
     int m_maxBack;
     QList<Tappable *> m_cells;
     QAbstractButton *m_calendar;
+    LatestLoad m_marksLoad;
 };
 
 } // namespace hvt

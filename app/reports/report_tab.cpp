@@ -357,32 +357,21 @@ void ReportTab::reload()
 
 QCoro::Task<void> ReportTab::load()
 {
-    const LatestLoad::Ticket ticket = m_latest.start();
     m_loading = true;
-    QPointer<ReportTab> self(this);
-    FamilyStore *store = &m_store;
-    const Device device = m_device;
-    const QString from = dateKey(m_today.addDays(-13));
-    const QString to = dateKey(m_today);
-    std::optional<QList<UsageDay>> days;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<QList<UsageDay>> fetched = store->usage(device, from, to);
-        days = co_await std::move(fetched);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::optional<LatestLoad::Outcome<QList<UsageDay>>> outcome
+        = co_await m_latest.run(m_store.usage(m_device, dateKey(m_today.addDays(-13)), dateKey(m_today)));
     // Only the newest load is shown; a load of a tab that went is dropped.
-    if (!self || !self->m_latest.isLatest(ticket))
+    if (!outcome)
         co_return;
-    self->m_loading = false;
-    if (failure) {
-        self->m_error = noteFailure(failure);
-    } else {
-        self->m_error.reset();
-        self->m_days = std::move(days);
+    m_loading = false;
+    // A failed reload keeps the fortnight already shown, under the error.
+    if (outcome->failure)
+        m_error = noteFailure(outcome->failure);
+    else {
+        m_error.reset();
+        m_days = std::move(outcome->value);
     }
-    self->draw();
+    draw();
 }
 
 QWidget *ReportTab::summaryCard(const QHash<QString, UsageDay> &usage)

@@ -482,51 +482,23 @@ void ScreenshotsTab::onShot(const QString &deviceId)
 
 QCoro::Task<void> ScreenshotsTab::load()
 {
-    const LatestLoad::Ticket ticket = m_latest.start();
     ++m_loads;
     m_loading = true;
     draw();
-    QPointer<ScreenshotsTab> self(this);
-    FamilyStore *store = &m_store;
-    const Device device = m_device;
-    const QDate day = m_day;
-    std::optional<QList<ScreenshotRef>> shots;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<QList<ScreenshotRef>> fetched = store->screenshotsOn(device, day);
-        shots = co_await std::move(fetched);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::optional<LatestLoad::Outcome<QList<ScreenshotRef>>> outcome
+        = co_await m_latest.run(m_store.screenshotsOn(m_device, m_day));
     // The newest load wins; a shot event that came meanwhile replaced this one.
-    if (!self || !self->m_latest.isLatest(ticket))
+    if (!outcome)
         co_return;
-    self->m_loading = false;
-    if (failure) {
-        self->m_shots.reset();
-        self->m_error = noteFailure(failure);
-    } else {
-        self->m_error.reset();
-        self->m_shots = std::move(shots);
-    }
-    self->draw();
+    m_loading = false;
+    m_error = outcome->failure ? std::optional(noteFailure(outcome->failure)) : std::nullopt;
+    m_shots = std::move(outcome->value);
+    draw();
 }
 
 QCoro::Task<void> ScreenshotsTab::loadDays()
 {
-    QPointer<ScreenshotsTab> self(this);
-    FamilyStore *store = &m_store;
-    const Device device = m_device;
-    try {
-        QCoro::Task<HistoryDays> fetched = store->historyDays(device);
-        const HistoryDays days = co_await std::move(fetched);
-        if (self && self->m_device.id == device.id) {
-            self->m_shotDays = days.shots;
-            self->m_strip->setMarks(days.shots);
-        }
-    } catch (...) {
-        // The store went.
-    }
+    return m_strip->markDaysFrom(m_store.historyDays(m_device), &HistoryDays::shots);
 }
 
 QWidget *ScreenshotsTab::listArea()

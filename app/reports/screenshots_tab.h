@@ -148,7 +148,6 @@ private:
     int m_loads = 0;
     std::optional<QList<ScreenshotRef>> m_shots;
     std::optional<QString> m_error;
-    std::optional<TextSet> m_shotDays;
     QVBoxLayout *m_column;
     DayStrip *m_strip = nullptr;
     QWidget *m_body = nullptr;

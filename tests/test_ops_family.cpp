@@ -206,11 +206,13 @@ private Q_SLOTS:
             co_await s.closeApp(pc(s), app);
         }) << "POST /v1/devices/dev-an-pc/command"
                                    << R"({"type":"closeApp","target":"roblox"})";
-        QTest::newRow("TV on") << Call([pc](FamilyStore &s) -> QCoro::Task<void> { co_await s.tvPower(pc(s), true); })
-                               << "POST /v1/devices/dev-an-pc/command"
+        QTest::newRow("TV on") << Call([pc](FamilyStore &s) -> QCoro::Task<void> {
+            co_await s.tvOps().tvPower(pc(s), true);
+        }) << "POST /v1/devices/dev-an-pc/command"
                                << R"({"type":"powerOn"})";
-        QTest::newRow("TV off") << Call([pc](FamilyStore &s) -> QCoro::Task<void> { co_await s.tvPower(pc(s), false); })
-                                << "POST /v1/devices/dev-an-pc/command"
+        QTest::newRow("TV off") << Call([pc](FamilyStore &s) -> QCoro::Task<void> {
+            co_await s.tvOps().tvPower(pc(s), false);
+        }) << "POST /v1/devices/dev-an-pc/command"
                                 << R"({"type":"shutdown"})";
         QTest::newRow("pairing") << Call([](FamilyStore &s) -> QCoro::Task<void> {
             const Policy policy;
@@ -396,37 +398,37 @@ private Q_SLOTS:
     {
         OpsHarness h;
         h.loadDemo();
-        const QString url = run(h.store->smartThingsStart());
+        const QString url = run(h.store->tvOps().smartThingsStart());
         QVERIFY(url.startsWith(h.service->baseUrl().toString() + "/tv/st/link?state="));
         h.ops().smartThingsConfigured = false;
         bool unavailable = false;
         try {
-            run(h.store->smartThingsStart());
+            run(h.store->tvOps().smartThingsStart());
         } catch (const ApiException &e) {
             unavailable = e.statusCode() == 503;
         }
         QVERIFY(unavailable);
 
-        const QList<SmartTv> tvs = run(h.store->smartThingsTvs());
+        const QList<SmartTv> tvs = run(h.store->tvOps().smartThingsTvs());
         QCOMPARE(tvs.size(), 2);
         QCOMPARE(tvs[1].label, QStringLiteral("TV")); // no label
         h.control().answer("/v1/tv/st/tvs", 200, R"({"tvs":[{"id":"a"},"b"]})", "GET", 1);
-        QCOMPARE(run(h.store->smartThingsTvs()).size(), 1);
+        QCOMPARE(run(h.store->tvOps().smartThingsTvs()).size(), 1);
         h.control().answer("/v1/tv/st/tvs", 200, R"({})", "GET", 1);
-        QVERIFY(run(h.store->smartThingsTvs()).isEmpty());
+        QVERIFY(run(h.store->tvOps().smartThingsTvs()).isEmpty());
 
         h.ops().clearSeen();
-        const Device tv = run(h.store->addTv(tvs[0], QStringLiteral("Minh An"), Policy {}));
+        const Device tv = run(h.store->tvOps().addTv(tvs[0], QStringLiteral("Minh An"), Policy {}));
         const Json body = json::parse(h.sent().first().body.toUtf8());
         QStringList keys;
         for (auto it = body.begin(); it != body.end(); ++it)
             keys.append(QString::fromStdString(it.key()));
         QCOMPARE(keys, (QStringList { "stId", "childName", "name", "tz", "policy" }));
         QCOMPARE(body.at("name").get<std::string>(), std::string("Living room TV"));
-        QCOMPARE(QString::fromStdString(body.at("tz").get<std::string>()), FamilyStore::tvZoneName());
+        QCOMPARE(QString::fromStdString(body.at("tz").get<std::string>()), TvOps::tvZoneName());
         QCOMPARE(tv.platform, DevicePlatform::samsungTv);
         QCOMPARE(deviceIds(*h.store).count(tv.id), 1);
-        run(h.store->addTv(tvs[0], QStringLiteral("Minh An"), Policy {})); // same TV again: replaced
+        run(h.store->tvOps().addTv(tvs[0], QStringLiteral("Minh An"), Policy {})); // same TV again: replaced
         QCOMPARE(deviceIds(*h.store).count(tv.id), 1);
     }
 };

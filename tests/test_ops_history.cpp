@@ -245,15 +245,15 @@ private Q_SLOTS:
     {
         QFETCH(int, offsetMinutes);
         QFETCH(QString, zone);
-        QCOMPARE(FamilyStore::ianaOffsetZone(offsetMinutes), zone);
+        QCOMPARE(TvOps::ianaOffsetZone(offsetMinutes), zone);
     }
 
     void tvZoneIsTheComputersOwnWhenItHasOne()
     {
         const QByteArray tz = qgetenv("TZ");
         if (tz.contains('/')) // a region zone: sent as it is, summer time and all
-            QCOMPARE(FamilyStore::tvZoneName(), QString::fromLatin1(tz));
-        const QString name = FamilyStore::tvZoneName();
+            QCOMPARE(TvOps::tvZoneName(), QString::fromLatin1(tz));
+        const QString name = TvOps::tvZoneName();
         QVERIFY(QTimeZone(name.toLatin1()).isValid());
         // Whatever it is, it keeps the computer's offset now.
         QCOMPARE(QTimeZone(name.toLatin1()).offsetFromUtc(QDateTime::currentDateTimeUtc()),

@@ -1,5 +1,5 @@
 // History, reports and chat: fetched on demand, nothing kept in the store.
-#include "net/family_ops_support.h"
+#include "net/ops_support.h"
 #include "net/family_store.h"
 
 #include "device_status.h"

@@ -1,5 +1,5 @@
 // Members, invitations and shared families.
-#include "net/family_ops_support.h"
+#include "net/ops_support.h"
 #include "net/family_store.h"
 
 #include <QPointer>

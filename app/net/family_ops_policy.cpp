@@ -1,5 +1,5 @@
 // Policy changes and the answers to children's requests.
-#include "net/family_ops_support.h"
+#include "net/ops_support.h"
 #include "net/family_store.h"
 
 #include <QLoggingCategory>

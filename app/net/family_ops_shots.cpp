@@ -1,5 +1,5 @@
 // Screenshot images: fetched one by one as the gallery and the viewer need them.
-#include "net/family_ops_support.h"
+#include "net/ops_support.h"
 #include "net/family_store.h"
 
 #include <QPointer>

@@ -59,6 +59,7 @@ FamilyStore::FamilyStore(Api &api, Clock &clock, QObject *parent)
     , m_shotEvents(this)
     , m_live(std::make_unique<LiveConnection>(api, clock, static_cast<LiveConnection::Host &>(*this)))
     , m_sender(std::make_unique<LiveRouter>(*this, *m_live))
+    , m_tvOps(StoreAccess(*this))
 {
 }
 

@@ -25,6 +25,7 @@
 #include "net/live_connection.h"
 #include "net/live_sender.h"
 #include "net/store_change.h"
+#include "net/tv_ops.h"
 #include "usage_day.h"
 
 #include <QCoroTask>
@@ -133,6 +134,11 @@ public:
     // The family-groups store, made on first use and disposed with this store.
     GroupStore &groups();
 
+    // --- operations, by area ------------------------------------------------------
+    // Each area's REST operations live in a service the store makes with itself
+    // and destroys with itself; they change the store's records through it.
+    TvOps &tvOps() { return m_tvOps; }
+
     // --- load and queries -------------------------------------------------------
     // Fetches and applies the family document, then brings the live channel up.
     // Never fails (but for Cancelled): a failure's message goes to loadError().
@@ -220,17 +226,6 @@ public:
     // Never fails.
     QCoro::Task<void> declineDial(QString deviceId, QString callId);
 
-    // --- smart TVs (family_ops_tv.cpp) --------------------------------------------
-    QCoro::Task<QString> smartThingsStart();
-    QCoro::Task<QList<SmartTv>> smartThingsTvs();
-    QCoro::Task<Device> addTv(SmartTv tv, QString childName, Policy policy);
-    QCoro::Task<Json> tvPower(Device device, bool on);
-    // The zone sent with a new TV: the computer's IANA zone id when it has one,
-    // else a name made from its current offset.
-    static QString tvZoneName();
-    // The zone name for an offset from UTC in whole minutes.
-    static QString ianaOffsetZone(int offsetMinutes);
-
     // --- device management and commands (family_ops_devices.cpp) -----------------
     QCoro::Task<Json> command(Device device, DeviceCommandType type);
     QCoro::Task<Json> askPermission(Device device, QString target);
@@ -276,6 +271,7 @@ Q_SIGNALS:
 
 private:
     friend class GroupStore; // its requests go through request()
+    friend class StoreAccess; // what the services may do to the store
 
     // The reply of one REST call. Throws Cancelled when the store went away
     // while the call was in flight.
@@ -365,6 +361,8 @@ private:
     QHash<QString, Policy> m_serverPolicies;
     quint64 m_saveSerial = 0;
     QHash<QString, quint64> m_acceptedSerial; // the latest save the server took, per device
+
+    TvOps m_tvOps;
 };
 
 } // namespace hvt

@@ -1,7 +1,7 @@
 #include "net/group_store.h"
 
 #include "net/api.h"
-#include "net/family_ops_support.h"
+#include "net/ops_support.h"
 
 #include <QPointer>
 

@@ -1,13 +1,13 @@
 // The family store: loading the family document, its queries, and what each
 // inbound live message does. REST goes to the stand-in service over real HTTP;
 // the live sockets are scripted fakes and time is a fake clock.
-#include "test_main.h"
 #include "family.h"
 #include "kit/error_boundary.h"
 #include "net/change_coalescer.h"
 #include "net/group_store.h"
 #include "service_limits.h"
 #include "test_family_store_support.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -64,11 +64,11 @@ QCoro::Task<void> storeRequest(FamilyStore &store, const QString &name)
     if (name == "members")
         return discard(store.members());
     if (name == "chatHistory")
-        return discard(store.chatHistory(device));
+        return discard(store.historyOps().chatHistory(device));
     if (name == "locationHistory")
-        return discard(store.locationHistory(device, at, at.addSecs(3600)));
+        return discard(store.historyOps().locationHistory(device, at, at.addSecs(3600)));
     if (name == "historyDays")
-        return discard(store.historyDays(device));
+        return discard(store.historyOps().historyDays(device));
     if (name == "groups.load")
         return store.groups().load();
     if (name == "groups.history")

@@ -21,12 +21,12 @@
 #include "reports/shot_settings.h"
 #include "reports/shot_viewer.h"
 
-#include <QVBoxLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QVBoxLayout>
 
 using namespace hvt;
 using namespace hvt::testing;
@@ -62,7 +62,8 @@ private Q_SLOTS:
         const QDate today(2026, 3, 9); // the day after summer time began in New York
         DayStrip::setTodaySource([today] { return today; });
         QList<QDate> picked;
-        DayStrip strip(today, [&](const QDate &d) { picked.append(d); }, std::nullopt, 7);
+        DayStrip strip(
+            today, [&](const QDate &d) { picked.append(d); }, std::nullopt, 7);
         QCOMPARE(strip.cellDays(),
             (QList<QDate> { today.addDays(-4), today.addDays(-3), today.addDays(-2), today.addDays(-1), today }));
         // Without marks every day in range may be chosen, and no further back.
@@ -408,10 +409,10 @@ private Q_SLOTS:
             h.service->baseUrl(), [token] { return yieldToken(*token); }, h.sockets.connector());
         FamilyStore store(api, h.clock);
         const Device pc = *h.device("dev-an-pc");
-        QCOMPARE(QImage::fromData(run(store.screenshotImage(pc, 7))).width(), 320);
+        QCOMPARE(QImage::fromData(run(store.historyOps().screenshotImage(pc, 7))).width(), 320);
         h.control().setToken("renewed-token");
         *token = "renewed-token";
-        QCOMPARE(QImage::fromData(run(store.screenshotImage(pc, 7))).height(), 180);
+        QCOMPARE(QImage::fromData(run(store.historyOps().screenshotImage(pc, 7))).height(), 180);
         QCOMPARE(h.control().requests().back().authorization, QByteArray("Bearer renewed-token"));
         // An own device's picture address carries no query.
         QCOMPARE(h.lines("/v1/screenshots/").first(), QStringLiteral("GET /v1/screenshots/7"));
@@ -428,7 +429,7 @@ private Q_SLOTS:
         h.loadDoc(doc);
         h.service->operations().clearSeen();
         for (const char *id : { "dev-aunt", "dev-own" })
-            failureText([&] { run(h.store->screenshotImage(*h.current(QString::fromLatin1(id)), 42)); });
+            failureText([&] { run(h.store->historyOps().screenshotImage(*h.current(QString::fromLatin1(id)), 42)); });
         QStringList lines;
         for (const auto &seen : h.service->operations().seen())
             lines.append(seen.path + (seen.query.isEmpty() ? QString() : "?" + seen.query));

@@ -1,6 +1,8 @@
 // Device management and commands.
-#include "net/ops_support.h"
 #include "net/family_store.h"
+#include "net/ops_support.h"
+
+#include "net/live_sender.h"
 
 #include <QPointer>
 
@@ -199,6 +201,11 @@ QCoro::Task<void> sendAndForget(Api &api, QString path)
     }
 }
 } // namespace
+
+QCoro::Task<void> FamilyStore::declineDial(QString deviceId, QString callId)
+{
+    return m_sender->declineDial(std::move(deviceId), std::move(callId));
+}
 
 void FamilyStore::peekIfStale(const Device &device)
 {

@@ -22,6 +22,7 @@
 #include "net/event_stream.h"
 #include "net/family_document.h"
 #include "net/family_records.h"
+#include "net/history_ops.h"
 #include "net/live_connection.h"
 #include "net/live_sender.h"
 #include "net/store_change.h"
@@ -59,16 +60,6 @@ struct UpdateRequestResult {
     bool online = true;
     std::optional<QString> requestedAt; // as the server sent it
 };
-// Day keys with screenshots (local days) and with usage (the device's days).
-struct HistoryDays {
-    TextSet shots;
-    TextSet usage;
-};
-
-// The one or two UTC day keys that the local calendar day of `date` overlaps,
-// the start's first.
-QStringList utcDaysFor(const QDate &date);
-
 class FamilyStore : public QObject, private LiveConnection::Host {
     Q_OBJECT
 public:
@@ -96,6 +87,7 @@ public:
     // words (loadError() is its own text, for the log); null after a good load.
     std::exception_ptr loadFailure() const { return m_loadFailure; }
     const QHash<QString, int> &unreadChats() const { return m_unreadChats; }
+    void markChatRead(const QString &deviceId);
     const std::optional<QString> &openChatDeviceId() const { return m_openChatDeviceId; }
     // Set by the device chat screen while it is shown; its messages do not count as unread.
     void setOpenChatDeviceId(std::optional<QString> deviceId) { m_openChatDeviceId = std::move(deviceId); }
@@ -137,6 +129,7 @@ public:
     // --- operations, by area ------------------------------------------------------
     // Each area's REST operations live in a service the store makes with itself
     // and destroys with itself; they change the store's records through it.
+    HistoryOps &historyOps() { return m_historyOps; }
     TvOps &tvOps() { return m_tvOps; }
 
     // --- load and queries -------------------------------------------------------
@@ -208,25 +201,9 @@ public:
     QCoro::Task<void> join(QString code);
     QCoro::Task<void> answerInvitation(FamilyInvitation invitation, bool accept);
 
-    // --- history, reports and chat (family_ops_history.cpp) ---------------------
-    // Never fails (but for Cancelled): a failure gives two empty sets.
-    QCoro::Task<HistoryDays> historyDays(Device device);
-    QCoro::Task<QList<UsageDay>> usage(Device device, QString from, QString to);
-    QCoro::Task<QList<ScreenshotRef>> screenshots(Device device, QString utcDay);
-    QCoro::Task<QList<ScreenshotRef>> screenshotsOn(Device device, QDate date);
-    QCoro::Task<void> deleteScreenshots(Device device);
-    // The image of one screenshot as stored (family_ops_shots.cpp); a device of
-    // a family shared with the user names itself ("d") so the server finds it.
-    QCoro::Task<QByteArray> screenshotImage(Device device, qint64 id);
-    QCoro::Task<QList<DeviceLocation>> locationHistory(Device device, Instant from, Instant to);
-    QCoro::Task<QList<RemoteSessionLog>> remoteSessions(Device device);
-    QCoro::Task<QList<ChatMessage>> chatHistory(Device device);
-    QCoro::Task<ChatMessage> sendChat(Device device, QString text);
-    void markChatRead(const QString &deviceId);
+    // --- device management and commands (family_ops_devices.cpp) -----------------
     // Never fails.
     QCoro::Task<void> declineDial(QString deviceId, QString callId);
-
-    // --- device management and commands (family_ops_devices.cpp) -----------------
     QCoro::Task<Json> command(Device device, DeviceCommandType type);
     QCoro::Task<Json> askPermission(Device device, QString target);
     QCoro::Task<Json> closeApp(Device device, RunningApp app);
@@ -362,6 +339,7 @@ private:
     quint64 m_saveSerial = 0;
     QHash<QString, quint64> m_acceptedSerial; // the latest save the server took, per device
 
+    HistoryOps m_historyOps;
     TvOps m_tvOps;
 };
 

@@ -232,7 +232,7 @@ QCoro::Task<void> LogsTab::load()
     std::optional<QList<UsageDay>> days;
     std::exception_ptr failure;
     try {
-        QCoro::Task<QList<UsageDay>> fetched = store->usage(device, key, key);
+        QCoro::Task<QList<UsageDay>> fetched = store->historyOps().usage(device, key, key);
         days = co_await std::move(fetched);
     } catch (...) {
         failure = std::current_exception();
@@ -256,7 +256,7 @@ QCoro::Task<void> LogsTab::loadDays()
     FamilyStore *store = &m_store;
     const Device device = m_device;
     try {
-        QCoro::Task<HistoryDays> fetched = store->historyDays(device);
+        QCoro::Task<HistoryDays> fetched = store->historyOps().historyDays(device);
         const HistoryDays days = co_await std::move(fetched);
         if (self) {
             self->m_usageDays = days.usage;

@@ -367,7 +367,7 @@ QCoro::Task<void> ReportTab::load()
     std::optional<QList<UsageDay>> days;
     std::exception_ptr failure;
     try {
-        QCoro::Task<QList<UsageDay>> fetched = store->usage(device, from, to);
+        QCoro::Task<QList<UsageDay>> fetched = store->historyOps().usage(device, from, to);
         days = co_await std::move(fetched);
     } catch (...) {
         failure = std::current_exception();

@@ -191,7 +191,8 @@ void GalleryCanvas::paintHeader(QPainter &p, const ShotGroup &group, qreal y) co
     QFont title = TextStyle { 15, 700 }.font();
     p.setFont(title);
     p.setPen(t.scheme.primary);
-    const QString text = twoDigits(group.hour) + QStringLiteral(":00 – ") + twoDigits(group.hour) + QStringLiteral(":59");
+    const QString text
+        = twoDigits(group.hour) + QStringLiteral(":00 – ") + twoDigits(group.hour) + QStringLiteral(":59");
     const QRectF textRect = rtl ? QRectF(12, y, r.width() - 12 - 18 - 8 - 12, r.height() - 2)
                                 : QRectF(12 + 18 + 8, y, r.width() - 12 - 18 - 8 - 12, r.height() - 2);
     p.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
@@ -493,7 +494,7 @@ QCoro::Task<void> ScreenshotsTab::load()
     std::optional<QList<ScreenshotRef>> shots;
     std::exception_ptr failure;
     try {
-        QCoro::Task<QList<ScreenshotRef>> fetched = store->screenshotsOn(device, day);
+        QCoro::Task<QList<ScreenshotRef>> fetched = store->historyOps().screenshotsOn(device, day);
         shots = co_await std::move(fetched);
     } catch (...) {
         failure = std::current_exception();
@@ -518,7 +519,7 @@ QCoro::Task<void> ScreenshotsTab::loadDays()
     FamilyStore *store = &m_store;
     const Device device = m_device;
     try {
-        QCoro::Task<HistoryDays> fetched = store->historyDays(device);
+        QCoro::Task<HistoryDays> fetched = store->historyOps().historyDays(device);
         const HistoryDays days = co_await std::move(fetched);
         if (self && self->m_device.id == device.id) {
             self->m_shotDays = days.shots;

@@ -62,7 +62,7 @@ QCoro::Task<void> storeRequest(FamilyStore &store, const QString &name)
     if (name == "removeDevice")
         return store.removeDevice(device);
     if (name == "members")
-        return discard(store.members());
+        return discard(store.memberOps().members());
     if (name == "chatHistory")
         return discard(store.historyOps().chatHistory(device));
     if (name == "locationHistory")

@@ -44,7 +44,7 @@ private Q_SLOTS:
 
         QTest::newRow("invite: view, no e-mail, blank name, all, no scope")
             << Call([](FamilyStore &s) -> QCoro::Task<void> {
-                   co_await s.invite(MemberRole::view, std::nullopt, QStringLiteral("   "));
+                   co_await s.memberOps().invite(MemberRole::view, std::nullopt, QStringLiteral("   "));
                })
             << "POST /v1/family/invites"
             << R"({"role":"view"})";
@@ -52,7 +52,7 @@ private Q_SLOTS:
             << Call([](FamilyStore &s) -> QCoro::Task<void> {
                    const TextSet perms { "rules", "lock" };
                    const MemberScope scope { { "minh an" }, { "dev-an-pc" } };
-                   co_await s.invite(MemberRole::owner, QString(""), QStringLiteral(" Lan "), perms, scope);
+                   co_await s.memberOps().invite(MemberRole::owner, QString(""), QStringLiteral(" Lan "), perms, scope);
                })
             << "POST /v1/family/invites"
             << R"({"role":"full","email":"","name":"Lan","scope":{"children":["minh an"],"devices":["dev-an-pc"]},"perms":["lock","rules"]})";
@@ -60,34 +60,34 @@ private Q_SLOTS:
             FamilyInvitation i;
             i.id = QStringLiteral("inv/1");
             try {
-                co_await s.cancelInvite(i);
+                co_await s.memberOps().cancelInvite(i);
             } catch (const ApiException &) {
                 // No such invitation at the stand-in: only the request matters here.
             }
         }) << "DELETE /v1/family/invites/inv%2F1"
                                        << "";
         QTest::newRow("role") << Call([](FamilyStore &s) -> QCoro::Task<void> {
-            co_await s.setMemberRole(memberWith("uid-lan"), MemberRole::view);
+            co_await s.memberOps().setMemberRole(memberWith("uid-lan"), MemberRole::view);
         }) << "PUT /v1/family/members/uid-lan"
                               << R"({"role":"view"})";
         QTest::newRow("every permission") << Call([](FamilyStore &s) -> QCoro::Task<void> {
-            co_await s.setMemberPerms(memberWith("uid-lan"), std::nullopt);
+            co_await s.memberOps().setMemberPerms(memberWith("uid-lan"), std::nullopt);
         }) << "PUT /v1/family/members/uid-lan"
                                           << R"({"perms":null})";
         QTest::newRow("no permission") << Call([](FamilyStore &s) -> QCoro::Task<void> {
-            co_await s.setMemberPerms(memberWith("uid-lan"), TextSet());
+            co_await s.memberOps().setMemberPerms(memberWith("uid-lan"), TextSet());
         }) << "PUT /v1/family/members/uid-lan"
                                        << R"({"perms":[]})";
         QTest::newRow("whole family in scope") << Call([](FamilyStore &s) -> QCoro::Task<void> {
-            co_await s.setMemberScope(memberWith("uid-lan"), std::nullopt);
+            co_await s.memberOps().setMemberScope(memberWith("uid-lan"), std::nullopt);
         }) << "PUT /v1/family/members/uid-lan"
                                                << R"({"scope":null})";
         QTest::newRow("name trimmed") << Call([](FamilyStore &s) -> QCoro::Task<void> {
-            co_await s.setMemberName(memberWith("uid-lan"), QStringLiteral("  Cô Lan "));
+            co_await s.memberOps().setMemberName(memberWith("uid-lan"), QStringLiteral("  Cô Lan "));
         }) << "PUT /v1/family/members/uid-lan"
                                       << R"({"name":"Cô Lan"})";
         QTest::newRow("remove") << Call([](FamilyStore &s) -> QCoro::Task<void> {
-            co_await s.removeMember(memberWith("uid-binh"));
+            co_await s.memberOps().removeMember(memberWith("uid-binh"));
         }) << "DELETE /v1/family/members/uid-binh"
                                 << "";
     }
@@ -108,12 +108,12 @@ private Q_SLOTS:
         OpsHarness h;
         h.service->family().addSharedFamily("fam-lan", "Lan", false);
         h.loadDemo();
-        const InviteCode code = run(h.store->invite(MemberRole::full, QStringLiteral("new@example.test")));
+        const InviteCode code = run(h.store->memberOps().invite(MemberRole::full, QStringLiteral("new@example.test")));
         QCOMPARE(code.code.size(), 8);
         QVERIFY(code.hasAccount);
         QVERIFY(code.expiresAt > Instant(QDateTime::currentDateTimeUtc().addDays(6)));
         const int seen = h.notifications;
-        const QList<FamilyMember> members = run(h.store->members());
+        const QList<FamilyMember> members = run(h.store->memberOps().members());
         QCOMPARE(members.size(), 3);
         QVERIFY(members[0].me);
         QCOMPARE(*members[1].perms, (TextSet { "chat", "location", "lock" }));
@@ -123,12 +123,12 @@ private Q_SLOTS:
         QCOMPARE(h.notifications, seen); // no notification
 
         h.control().answer("/v1/family/members", 200, R"({"shared":[]})", "GET");
-        QVERIFY(failureText([&] { run(h.store->members()); }).contains("members"));
+        QVERIFY(failureText([&] { run(h.store->memberOps().members()); }).contains("members"));
         QVERIFY(h.store->sentInvites().isEmpty()); // replaced before the failure
         QVERIFY(h.store->sharedListed().isEmpty());
         h.control().clearAnswers();
         h.control().answer("/v1/family/invites", 200, R"({"code":"1","expiresAt":"soon"})", "POST");
-        QVERIFY(!failureText([&] { run(h.store->invite(MemberRole::view)); }).isEmpty());
+        QVERIFY(!failureText([&] { run(h.store->memberOps().invite(MemberRole::view)); }).isEmpty());
     }
 
     void invitationsAndFamilyChanges()
@@ -142,29 +142,32 @@ private Q_SLOTS:
         // Declining one the server refuses still takes it off the banner.
         h.control().answer("/v1/family/invitations/i-1/decline", 404, R"({"error":"Gone"})", "POST");
         FamilyInvitation first = h.store->invitations()[0];
-        QCOMPARE(failureText([&] { run(h.store->answerInvitation(first, false)); }), QStringLiteral("Gone"));
+        QCOMPARE(
+            failureText([&] { run(h.store->memberOps().answerInvitation(first, false)); }), QStringLiteral("Gone"));
         QCOMPARE(h.store->invitations().size(), 1);
 
         // Accepting one that fails does not reset the store.
         h.control().answer("/v1/family/invitations/i-2/accept", 500, {}, "POST");
         const int familyLoads = int(h.control().bodies("GET", "/v1/family").size());
-        QVERIFY(!failureText([&] { run(h.store->answerInvitation(h.store->invitations()[0], true)); }).isEmpty());
+        QVERIFY(!failureText([&] {
+            run(h.store->memberOps().answerInvitation(h.store->invitations()[0], true));
+        }).isEmpty());
         QVERIFY(h.store->invitations().isEmpty());
         QCOMPARE(int(h.control().bodies("GET", "/v1/family").size()), familyLoads);
 
         // A refused code: no reset; a good one resets and reloads.
-        QCOMPARE(failureText([&] { run(h.store->join(QStringLiteral("000000"))); }),
+        QCOMPARE(failureText([&] { run(h.store->memberOps().join(QStringLiteral("000000"))); }),
             QStringLiteral("This code is not valid or has expired."));
         QCOMPARE(int(h.control().bodies("GET", "/v1/family").size()), familyLoads);
-        const InviteCode code = run(h.store->invite(MemberRole::full));
-        run(h.store->join(code.code));
+        const InviteCode code = run(h.store->memberOps().invite(MemberRole::full));
+        run(h.store->memberOps().join(code.code));
         QCOMPARE(int(h.control().bodies("GET", "/v1/family").size()), familyLoads + 1);
         QVERIFY(!h.store->loading());
 
         // Leaving: a failed removal does not reset.
-        QVERIFY(!failureText([&] { run(h.store->leave(memberWith("uid-demo"))); }).isEmpty());
+        QVERIFY(!failureText([&] { run(h.store->memberOps().leave(memberWith("uid-demo"))); }).isEmpty());
         QCOMPARE(int(h.control().bodies("GET", "/v1/family").size()), familyLoads + 1);
-        run(h.store->leave(memberWith("uid-lan")));
+        run(h.store->memberOps().leave(memberWith("uid-lan")));
         QCOMPARE(int(h.control().bodies("GET", "/v1/family").size()), familyLoads + 2);
     }
 
@@ -173,15 +176,15 @@ private Q_SLOTS:
         OpsHarness h;
         h.service->family().addSharedFamily("fam-lan", "Lan", false);
         h.loadDemo();
-        run(h.store->members());
+        run(h.store->memberOps().members());
         QVERIFY(deviceIds(*h.store).contains("dev-fam-lan-pc"));
         SharedFamily family = h.store->sharedListed().first();
         h.ops().clearSeen();
-        run(h.store->leaveShared(family));
+        run(h.store->memberOps().leaveShared(family));
         QCOMPARE(h.lines().first(), QStringLiteral("DELETE /v1/family/shared/fam-lan"));
         QVERIFY(h.store->sharedListed().isEmpty());
         QVERIFY(!deviceIds(*h.store).contains("dev-fam-lan-pc"));
-        QVERIFY(!failureText([&] { run(h.store->leaveShared(family)); }).isEmpty());
+        QVERIFY(!failureText([&] { run(h.store->memberOps().leaveShared(family)); }).isEmpty());
     }
 
     void deviceCommands_data()

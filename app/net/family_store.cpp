@@ -60,6 +60,7 @@ FamilyStore::FamilyStore(Api &api, Clock &clock, QObject *parent)
     , m_live(std::make_unique<LiveConnection>(api, clock, static_cast<LiveConnection::Host &>(*this)))
     , m_sender(std::make_unique<LiveRouter>(*this, *m_live))
     , m_historyOps(StoreAccess(*this))
+    , m_memberOps(StoreAccess(*this))
     , m_tvOps(StoreAccess(*this))
 {
 }

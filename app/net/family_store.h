@@ -25,6 +25,7 @@
 #include "net/history_ops.h"
 #include "net/live_connection.h"
 #include "net/live_sender.h"
+#include "net/member_ops.h"
 #include "net/store_change.h"
 #include "net/tv_ops.h"
 #include "usage_day.h"
@@ -130,6 +131,7 @@ public:
     // Each area's REST operations live in a service the store makes with itself
     // and destroys with itself; they change the store's records through it.
     HistoryOps &historyOps() { return m_historyOps; }
+    MemberOps &memberOps() { return m_memberOps; }
     TvOps &tvOps() { return m_tvOps; }
 
     // --- load and queries -------------------------------------------------------
@@ -184,22 +186,6 @@ public:
     // request any more (404) means that answer arrived: the retry counts as done.
     QCoro::Task<void> answer(PendingRequest request, bool approve, std::optional<int> minutes = std::nullopt);
     bool isAnswering(const QString &requestId) const { return m_answering.contains(requestId); }
-
-    // --- members, invitations and shared families (family_ops_members.cpp) -----
-    QCoro::Task<QList<FamilyMember>> members();
-    QCoro::Task<InviteCode> invite(MemberRole role, std::optional<QString> email = std::nullopt,
-        std::optional<QString> name = std::nullopt, Perms perms = std::nullopt,
-        std::optional<MemberScope> scope = std::nullopt);
-    QCoro::Task<void> cancelInvite(FamilyInvitation invitation);
-    QCoro::Task<void> setMemberRole(FamilyMember member, MemberRole role);
-    QCoro::Task<void> setMemberPerms(FamilyMember member, Perms perms);
-    QCoro::Task<void> setMemberScope(FamilyMember member, std::optional<MemberScope> scope);
-    QCoro::Task<void> setMemberName(FamilyMember member, QString name);
-    QCoro::Task<void> removeMember(FamilyMember member);
-    QCoro::Task<void> leave(FamilyMember member);
-    QCoro::Task<void> leaveShared(SharedFamily family);
-    QCoro::Task<void> join(QString code);
-    QCoro::Task<void> answerInvitation(FamilyInvitation invitation, bool accept);
 
     // --- device management and commands (family_ops_devices.cpp) -----------------
     // Never fails.
@@ -340,6 +326,7 @@ private:
     QHash<QString, quint64> m_acceptedSerial; // the latest save the server took, per device
 
     HistoryOps m_historyOps;
+    MemberOps m_memberOps;
     TvOps m_tvOps;
 };
 

@@ -58,9 +58,9 @@ QCoro::Task<void> storeRequest(FamilyStore &store, const QString &name)
     if (name == "savePolicy")
         return store.savePolicy(device, device.policy);
     if (name == "renameDevice")
-        return store.renameDevice(device, QStringLiteral("Den"));
+        return store.deviceOps().renameDevice(device, QStringLiteral("Den"));
     if (name == "removeDevice")
-        return store.removeDevice(device);
+        return store.deviceOps().removeDevice(device);
     if (name == "members")
         return discard(store.memberOps().members());
     if (name == "chatHistory")

@@ -1,8 +1,8 @@
 // The live channel's connections on a fake clock: reconnect delays, revives on
 // silence and after sleep, one socket per family, and sending.
-#include "test_main.h"
 #include "net/api.h"
 #include "test_family_store_support.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -200,7 +200,8 @@ private Q_SLOTS:
         FakeLiveSocket *first = h.mainSocket();
         const int closed = h.sockets.closes;
         h.service->control().hold(QStringLiteral("/v1/devices/d-pc/name"));
-        auto rename = start(h.store->renameDevice(*h.device(QStringLiteral("d-pc")), QStringLiteral("Den")));
+        auto rename
+            = start(h.store->deviceOps().renameDevice(*h.device(QStringLiteral("d-pc")), QStringLiteral("Den")));
         QTRY_COMPARE(h.service->control().held(QStringLiteral("/v1/devices/d-pc/name")), 1);
         h.clock.advance(20'000);
         if (channelTalks)
@@ -353,7 +354,8 @@ private Q_SLOTS:
         h.sockets.mode = FakeSockets::Mode::hang; // the network is gone: nothing ever connects
         h.serveBody(ownOnly);
         h.load();
-        auto send = start(h.store->sender().sendRelay(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "d-pc" } }));
+        auto send
+            = start(h.store->sender().sendRelay(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "d-pc" } }));
         settle();
         QVERIFY(!send->done);
         h.clock.advance(8'000); // first attempt waits 8 s

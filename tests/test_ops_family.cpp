@@ -197,16 +197,16 @@ private Q_SLOTS:
                 s.devices().begin(), s.devices().end(), [](const Device &d) { return d.id == "dev-an-pc"; });
         };
         QTest::newRow("shutdown") << Call([pc](FamilyStore &s) -> QCoro::Task<void> {
-            co_await s.command(pc(s), DeviceCommandType::shutdown);
+            co_await s.deviceOps().command(pc(s), DeviceCommandType::shutdown);
         }) << "POST /v1/devices/dev-an-pc/command"
                                   << R"({"type":"shutdown"})";
         QTest::newRow("ask permission") << Call([pc](FamilyStore &s) -> QCoro::Task<void> {
-            co_await s.askPermission(pc(s), QStringLiteral("accessibility"));
+            co_await s.deviceOps().askPermission(pc(s), QStringLiteral("accessibility"));
         }) << "POST /v1/devices/dev-an-pc/command"
                                         << R"({"type":"askPermission","target":"accessibility"})";
         QTest::newRow("close app") << Call([pc](FamilyStore &s) -> QCoro::Task<void> {
             const RunningApp app { "roblox", "Roblox", "RobloxPlayerBeta.exe" };
-            co_await s.closeApp(pc(s), app);
+            co_await s.deviceOps().closeApp(pc(s), app);
         }) << "POST /v1/devices/dev-an-pc/command"
                                    << R"({"type":"closeApp","target":"roblox"})";
         QTest::newRow("TV on") << Call([pc](FamilyStore &s) -> QCoro::Task<void> {
@@ -219,19 +219,19 @@ private Q_SLOTS:
                                 << R"({"type":"shutdown"})";
         QTest::newRow("pairing") << Call([](FamilyStore &s) -> QCoro::Task<void> {
             const Policy policy;
-            const PairingCode code = co_await s.createPairing(QStringLiteral("Khang"), policy);
+            const PairingCode code = co_await s.deviceOps().createPairing(QStringLiteral("Khang"), policy);
             if (code.code.size() != 8)
                 throw std::runtime_error("bad code");
         }) << "POST /v1/pairing"
                                  << QString(R"({"childName":"Khang","policy":)")
                 + QString::fromUtf8(json::dump(Policy {}.toJson())) + "}";
         QTest::newRow("replace code") << Call([pc](FamilyStore &s) -> QCoro::Task<void> {
-            if ((co_await s.replaceDeviceCode(pc(s))).size() != 8)
+            if ((co_await s.deviceOps().replaceDeviceCode(pc(s))).size() != 8)
                 throw std::runtime_error("bad code");
         }) << "POST /v1/devices/dev-an-pc/replace"
                                       << "";
         QTest::newRow("uninstall code") << Call([pc](FamilyStore &s) -> QCoro::Task<void> {
-            const UninstallCode code = co_await s.uninstallCode(pc(s));
+            const UninstallCode code = co_await s.deviceOps().uninstallCode(pc(s));
             if (code.validUntil.dateTime().timeSpec() != Qt::LocalTime || code.code.size() != 8)
                 throw std::runtime_error("not local or not 8 digits");
         }) << "POST /v1/devices/dev-an-pc/uninstall-code"
@@ -270,13 +270,13 @@ private Q_SLOTS:
         const Device pc = *h.device("dev-an-pc");
         for (const char *tail : { "update", "locate", "ring" })
             h.control().answer(QStringLiteral("/v1/devices/dev-an-pc/") + tail, 200, reply, "POST");
-        QCOMPARE(run(h.store->requestChildUpdate(pc)).online, updateOnline);
-        const LocateResult located = run(h.store->locate(pc));
+        QCOMPARE(run(h.store->deviceOps().requestChildUpdate(pc)).online, updateOnline);
+        const LocateResult located = run(h.store->deviceOps().locate(pc));
         QCOMPARE(located.online, locateOnline);
         QCOMPARE(located.requestedAt.dateTime().timeSpec(), Qt::LocalTime);
         if (!reply.contains("requestedAt"))
             QCOMPARE(located.requestedAt, h.clock.now());
-        QCOMPARE(run(h.store->ring(pc)), locateOnline);
+        QCOMPARE(run(h.store->deviceOps().ring(pc)), locateOnline);
     }
 
     void renamesAndMoves()
@@ -286,7 +286,7 @@ private Q_SLOTS:
         h.service->family().devices().last().childName = QStringLiteral("Minh An");
         h.loadDemo();
         // Renaming a child: one request, both own devices renamed; the shared one keeps its name.
-        run(h.store->renameChild(QStringLiteral("Minh An"), QStringLiteral(" An ")));
+        run(h.store->deviceOps().renameChild(QStringLiteral("Minh An"), QStringLiteral(" An ")));
         QCOMPARE(h.lines(), QStringList { "POST /v1/devices/dev-an-pc/child-name" });
         QCOMPARE(h.sent().first().body, QStringLiteral(R"({"name":" An "})"));
         QCOMPARE(h.device("dev-an-pc")->childName, QStringLiteral("An"));
@@ -294,32 +294,33 @@ private Q_SLOTS:
         QCOMPARE(h.device("dev-fam-lan-pc")->childName, QStringLiteral("Minh An"));
         // Only shared devices: nothing sent.
         h.ops().clearSeen();
-        run(h.store->renameChild(QStringLiteral("Minh An"), QStringLiteral("X")));
+        run(h.store->deviceOps().renameChild(QStringLiteral("Minh An"), QStringLiteral("X")));
         QVERIFY(h.lines().isEmpty());
 
         // The server's name wins; without one the typed name, trimmed.
-        run(h.store->renameDevice(*h.device("dev-an-pc"), QStringLiteral(" Laptop ")));
+        run(h.store->deviceOps().renameDevice(*h.device("dev-an-pc"), QStringLiteral(" Laptop ")));
         QCOMPARE(h.device("dev-an-pc")->name, QStringLiteral("Laptop"));
         h.control().answer("/v1/devices/dev-an-pc/name", 200, R"({"ok":true})", "POST");
-        run(h.store->renameDevice(*h.device("dev-an-pc"), QStringLiteral(" Old laptop ")));
+        run(h.store->deviceOps().renameDevice(*h.device("dev-an-pc"), QStringLiteral(" Old laptop ")));
         QCOMPARE(h.device("dev-an-pc")->name, QStringLiteral("Old laptop"));
         // A device that left the list is not put back, but listeners hear of it.
         Device gone = *h.device("dev-an-pc");
         gone.id = QStringLiteral("dev-gone");
         h.control().answer("/v1/devices/dev-gone/name", 200, "{}", "POST");
         const int seen = h.notifications;
-        run(h.store->renameDevice(gone, QStringLiteral("Ghost")));
+        run(h.store->deviceOps().renameDevice(gone, QStringLiteral("Ghost")));
         QCOMPARE(h.notifications, seen + 1);
         QVERIFY(!h.device("dev-gone"));
 
         // The server normalises the child's name on a move.
-        run(h.store->moveDevice(*h.device("dev-ngoc-mac"), QStringLiteral("  Bảo Ngọc 2 ")));
+        run(h.store->deviceOps().moveDevice(*h.device("dev-ngoc-mac"), QStringLiteral("  Bảo Ngọc 2 ")));
         QCOMPARE(h.device("dev-ngoc-mac")->childName, QStringLiteral("Bảo Ngọc 2"));
         h.control().answer("/v1/devices/dev-ngoc-mac/move", 200, R"({})", "POST");
-        run(h.store->moveDevice(*h.device("dev-ngoc-mac"), QStringLiteral(" Ngọc ")));
+        run(h.store->deviceOps().moveDevice(*h.device("dev-ngoc-mac"), QStringLiteral(" Ngọc ")));
         QCOMPARE(h.device("dev-ngoc-mac")->childName, QStringLiteral(" Ngọc "));
         h.control().answer("/v1/devices/dev-ngoc-iphone/move", 500, {}, "POST");
-        QVERIFY(!failureText([&] { run(h.store->moveDevice(*h.device("dev-ngoc-iphone"), "Y")); }).isEmpty());
+        QVERIFY(
+            !failureText([&] { run(h.store->deviceOps().moveDevice(*h.device("dev-ngoc-iphone"), "Y")); }).isEmpty());
         QCOMPARE(h.device("dev-ngoc-iphone")->childName, QStringLiteral("Bảo Ngọc"));
     }
 
@@ -330,7 +331,7 @@ private Q_SLOTS:
         h.store->select(QStringLiteral("dev-an-phone"));
         const Device phone = *h.device("dev-an-phone");
         h.control().answer("/v1/devices/dev-an-phone", 500, R"({"error":"Try later"})", "DELETE");
-        auto pending = start(h.store->removeDevice(phone));
+        auto pending = start(h.store->deviceOps().removeDevice(phone));
         // Gone at once.
         QCOMPARE(deviceIds(*h.store), (QStringList { "dev-an-pc", "dev-ngoc-iphone", "dev-ngoc-mac" }));
         QVERIFY(!h.store->locations().contains("dev-an-phone"));
@@ -345,14 +346,14 @@ private Q_SLOTS:
         QVERIFY(!h.store->removedIds().contains("dev-an-phone"));
 
         // Put back meanwhile by a policy save: not added twice.
-        auto again = start(h.store->removeDevice(phone));
+        auto again = start(h.store->deviceOps().removeDevice(phone));
         run(h.store->savePolicy(phone, phone.policy));
         QTRY_VERIFY(again->done);
         QCOMPARE(deviceIds(*h.store).count("dev-an-phone"), 1);
 
         // Success: stays out of later loads even when the server still lists it.
         h.control().clearAnswers();
-        run(h.store->removeDevice(*h.device("dev-ngoc-mac")));
+        run(h.store->deviceOps().removeDevice(*h.device("dev-ngoc-mac")));
         // The stand-in dropped it; a server that still lists it:
         Json doc = h.service->family().familyDocument();
         fake::DemoDevice mac;
@@ -377,17 +378,17 @@ private Q_SLOTS:
         };
         const Device iphone = quiet("dev-ngoc-iphone", DevicePlatform::ios);
         const Device other = quiet("dev-an-phone", DevicePlatform::ios);
-        h.store->peekIfStale(quiet("dev-an-pc", DevicePlatform::android));
+        h.store->deviceOps().peekIfStale(quiet("dev-an-pc", DevicePlatform::android));
         Device online = iphone;
         online.status.lastSeen = h.clock.now();
         online.status.connected = true;
-        h.store->peekIfStale(online);
-        h.store->peekIfStale(iphone);
+        h.store->deviceOps().peekIfStale(online);
+        h.store->deviceOps().peekIfStale(iphone);
         h.clock.jump(4 * 60 * 1000 + 59 * 1000);
-        h.store->peekIfStale(iphone);
-        h.store->peekIfStale(other);
+        h.store->deviceOps().peekIfStale(iphone);
+        h.store->deviceOps().peekIfStale(other);
         h.clock.jump(1000);
-        h.store->peekIfStale(iphone);
+        h.store->deviceOps().peekIfStale(iphone);
         QTRY_COMPARE(h.lines().size(), 3);
         // Fire-and-forget requests travel on parallel connections: their arrival order is not theirs to keep.
         QStringList arrived = h.lines();

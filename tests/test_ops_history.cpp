@@ -221,7 +221,7 @@ private Q_SLOTS:
         OpsHarness h;
         h.sockets.mode = FakeSockets::Mode::hang;
         h.loadDemo();
-        auto decline = start(h.store->declineDial("dev-an-pc", "call-1"));
+        auto decline = start(h.store->deviceOps().declineDial("dev-an-pc", "call-1"));
         settle();
         h.clock.advance(8'000);
         QTRY_COMPARE(h.sockets.urls.size(), size_t(2));
@@ -232,7 +232,7 @@ private Q_SLOTS:
         // With the channel up, the message goes out as it stands.
         OpsHarness up;
         up.loadDemo();
-        run(up.store->declineDial("dev-an-pc", "call-2"));
+        run(up.store->deviceOps().declineDial("dev-an-pc", "call-2"));
         QCOMPARE(up.mainSocket()->sent.last(),
             QStringLiteral(R"({"t":"dial","op":"decline","deviceId":"dev-an-pc","id":"call-2"})"));
     }

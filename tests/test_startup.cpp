@@ -1,7 +1,6 @@
 // From start-up to the home screen: the authentication root following the
 // sign-in state through the e-mail gate to a session (and back out), against
 // the stand-in service.
-#include "test_main.h"
 #include "auth/login.h"
 #include "auth/verify_email.h"
 #include "build_config.h"
@@ -20,6 +19,7 @@
 #include "session/auth_root.h"
 #include "session/session.h"
 #include "test_auth_support.h"
+#include "test_main.h"
 #include "updates/app_updates.h"
 #include "window/app_main.h"
 
@@ -304,7 +304,7 @@ private Q_SLOTS:
             // Signed out everywhere: tokens issued before then, renewed ones too, are refused.
             stage.area().account(demoEmail())->validSinceSec = QDateTime::currentSecsSinceEpoch() + 3600;
         }
-        auto renamed = start(session->store().renameDevice(device, QStringLiteral("Study tablet")));
+        auto renamed = start(session->store().deviceOps().renameDevice(device, QStringLiteral("Study tablet")));
         QVERIFY(waitFor(renamed));
         QVERIFY(renamed->error);
 

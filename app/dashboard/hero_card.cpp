@@ -98,7 +98,7 @@ QCoro::Task<void> powerFlow(QPointer<QWidget> context, FamilyStore *store, Devic
     const std::optional<Device> current = currentDevice(*store, device.id);
     if (!current)
         co_return;
-    co_await runAction(context, store->command(*current, DeviceCommandType::shutdown));
+    co_await runAction(context, store->deviceOps().command(*current, DeviceCommandType::shutdown));
 }
 
 } // namespace
@@ -441,7 +441,7 @@ void Hero::setDevice(const Device &device, const Instant &now)
     m_device = device;
     m_now = now;
     if (device.platform == DevicePlatform::ios && !device.status.isOnline(now))
-        m_store.peekIfStale(device);
+        m_store.deviceOps().peekIfStale(device);
     const HeroState h = heroState(device, now, m_store.canEditDevice(device), !m_store.offline());
     const bool lockChanged = h.locked != m_state.locked;
     m_state = h;

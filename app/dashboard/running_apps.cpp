@@ -213,7 +213,7 @@ void RunningApps::closeApp(const RunningApp &app)
 {
     ActionReport report;
     report.success = l10n::texts().daGuiLenhDong(app.name);
-    runAction(this, m_store.closeApp(m_device, app), report);
+    runAction(this, m_store.deviceOps().closeApp(m_device, app), report);
 }
 
 QCoro::Task<void> RunningApps::blockApp(RunningApp app)

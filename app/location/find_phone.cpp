@@ -38,14 +38,16 @@ QCoro::Task<RingOutcome> showFindPhone(QWidget *context, FamilyStore &store, Dev
     QPointer<FamilyStore> guard(&store);
     RingOutcome outcome = RingOutcome::failed;
     try {
-        auto request = store.ring(device);
+        auto request = store.deviceOps().ring(device);
         const bool online = co_await std::move(request);
         outcome = online || ios ? RingOutcome::sent : RingOutcome::sentOffline;
     } catch (...) {
         noteFailure(std::current_exception());
     }
     if (view) {
-        const char *key = outcome == RingOutcome::sent ? "sent" : outcome == RingOutcome::sentOffline ? "sentOffline" : "fail";
+        const char *key = outcome == RingOutcome::sent ? "sent"
+            : outcome == RingOutcome::sentOffline      ? "sentOffline"
+                                                       : "fail";
         showSnackBar(view, findPhoneText(QString::fromLatin1(key)));
     }
     co_return outcome;

@@ -172,7 +172,7 @@ QCoro::Task<LocateOutcome> Locator::locateNow(Device device)
     QPointer<FamilyStore> store(&m_store);
     LocateOutcome outcome = LocateOutcome::failed;
     try {
-        auto request = m_store.locate(device);
+        auto request = m_store.deviceOps().locate(device);
         const LocateResult result = co_await std::move(request);
         if (!self || !store)
             co_return LocateOutcome::failed;
@@ -186,7 +186,8 @@ QCoro::Task<LocateOutcome> Locator::locateNow(Device device)
     if (!self)
         co_return outcome;
     if (m_view && outcome != LocateOutcome::fresh)
-        showSnackBar(m_view, lk(outcome == LocateOutcome::waiting ? QStringLiteral("waiting") : QStringLiteral("failed")));
+        showSnackBar(
+            m_view, lk(outcome == LocateOutcome::waiting ? QStringLiteral("waiting") : QStringLiteral("failed")));
     setBusy(false);
     co_return outcome;
 }

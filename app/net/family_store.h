@@ -19,6 +19,7 @@
 #include "json_support.h"
 #include "live_events.h"
 #include "net/device_location.h"
+#include "net/device_ops.h"
 #include "net/event_stream.h"
 #include "net/family_document.h"
 #include "net/family_records.h"
@@ -52,15 +53,6 @@ public:
     virtual void dispose() = 0;
 };
 
-// Results of single device operations.
-struct LocateResult {
-    bool online = false;
-    Instant requestedAt; // local
-};
-struct UpdateRequestResult {
-    bool online = true;
-    std::optional<QString> requestedAt; // as the server sent it
-};
 class FamilyStore : public QObject, private LiveConnection::Host {
     Q_OBJECT
 public:
@@ -97,7 +89,6 @@ public:
     const std::optional<QString> &mapTiles() const { return m_mapTiles; }
     SmartThingsLink smartThings() const { return m_smartThings; }
     bool smartThingsReady() const { return m_smartThingsReady; }
-    const QHash<QString, Instant> &peekedAt() const { return m_peekedAt; }
     const QHash<QString, QString> &sessionFamilies() const { return m_sessionFamilies; }
     // Unexpired pairing codes by child name, kept for the add-device screen.
     QHash<QString, PairingCode> &pairingCodes() { return m_pairingCodes; }
@@ -130,6 +121,7 @@ public:
     // --- operations, by area ------------------------------------------------------
     // Each area's REST operations live in a service the store makes with itself
     // and destroys with itself; they change the store's records through it.
+    DeviceOps &deviceOps() { return m_deviceOps; }
     HistoryOps &historyOps() { return m_historyOps; }
     MemberOps &memberOps() { return m_memberOps; }
     TvOps &tvOps() { return m_tvOps; }
@@ -186,25 +178,6 @@ public:
     // request any more (404) means that answer arrived: the retry counts as done.
     QCoro::Task<void> answer(PendingRequest request, bool approve, std::optional<int> minutes = std::nullopt);
     bool isAnswering(const QString &requestId) const { return m_answering.contains(requestId); }
-
-    // --- device management and commands (family_ops_devices.cpp) -----------------
-    // Never fails.
-    QCoro::Task<void> declineDial(QString deviceId, QString callId);
-    QCoro::Task<Json> command(Device device, DeviceCommandType type);
-    QCoro::Task<Json> askPermission(Device device, QString target);
-    QCoro::Task<Json> closeApp(Device device, RunningApp app);
-    QCoro::Task<void> renameDevice(Device device, QString name);
-    QCoro::Task<void> renameChild(QString childName, QString newName);
-    QCoro::Task<void> moveDevice(Device device, QString childName);
-    QCoro::Task<void> removeDevice(Device device);
-    QCoro::Task<QString> replaceDeviceCode(Device device);
-    QCoro::Task<UninstallCode> uninstallCode(Device device);
-    QCoro::Task<PairingCode> createPairing(QString childName, Policy policy);
-    QCoro::Task<UpdateRequestResult> requestChildUpdate(Device device);
-    QCoro::Task<LocateResult> locate(Device device);
-    QCoro::Task<bool> ring(Device device);
-    // Asks the server to wake a quiet iPhone, at most every five minutes; returns at once.
-    void peekIfStale(const Device &device);
 
     // After joining, leaving or accepting a family: closes the channel, shows
     // the loading state and loads again.
@@ -303,7 +276,6 @@ private:
     std::optional<QString> m_mapTiles;
     SmartThingsLink m_smartThings;
     bool m_smartThingsReady = false;
-    QHash<QString, Instant> m_peekedAt;
     QHash<QString, QString> m_sessionFamilies;
     QHash<QString, PairingCode> m_pairingCodes;
     TextSet m_removedIds;
@@ -325,6 +297,7 @@ private:
     quint64 m_saveSerial = 0;
     QHash<QString, quint64> m_acceptedSerial; // the latest save the server took, per device
 
+    DeviceOps m_deviceOps;
     HistoryOps m_historyOps;
     MemberOps m_memberOps;
     TvOps m_tvOps;

@@ -83,7 +83,7 @@ QCoro::Task<Device> TvOps::addTv(SmartTv tv, QString childName, Policy policy)
 QCoro::Task<Json> TvOps::tvPower(Device device, bool on)
 {
     const DeviceCommandType type = on ? DeviceCommandType::powerOn : DeviceCommandType::shutdown;
-    co_return co_await m_store.store().command(std::move(device), type);
+    co_return co_await m_store.store().deviceOps().command(std::move(device), type);
 }
 
 } // namespace hvt

@@ -347,7 +347,7 @@ private Q_SLOTS:
 
         // Put back meanwhile by a policy save: not added twice.
         auto again = start(h.store->deviceOps().removeDevice(phone));
-        run(h.store->savePolicy(phone, phone.policy));
+        run(h.store->policyOps().savePolicy(phone, phone.policy));
         QTRY_VERIFY(again->done);
         QCOMPARE(deviceIds(*h.store).count("dev-an-phone"), 1);
 

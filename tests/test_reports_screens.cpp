@@ -21,12 +21,12 @@
 #include "reports/shot_settings.h"
 #include "reports/shot_viewer.h"
 
+#include <QVBoxLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QVBoxLayout>
 
 using namespace hvt;
 using namespace hvt::testing;
@@ -62,8 +62,7 @@ private Q_SLOTS:
         const QDate today(2026, 3, 9); // the day after summer time began in New York
         DayStrip::setTodaySource([today] { return today; });
         QList<QDate> picked;
-        DayStrip strip(
-            today, [&](const QDate &d) { picked.append(d); }, std::nullopt, 7);
+        DayStrip strip(today, [&](const QDate &d) { picked.append(d); }, std::nullopt, 7);
         QCOMPARE(strip.cellDays(),
             (QList<QDate> { today.addDays(-4), today.addDays(-3), today.addDays(-2), today.addDays(-1), today }));
         // Without marks every day in range may be chosen, and no further back.
@@ -348,7 +347,7 @@ private Q_SLOTS:
             QVERIFY(!page->intervalButton(seconds)->isChecked()); // 120 s is none of the rows
         // Another rule changes while the page is open.
         Device current = *h.device("dev-an-pc");
-        run(h.store->savePolicy(current, current.policy.copyWith([](Policy &p) { p.dailyLimitMin = 95; })));
+        run(h.store->policyOps().savePolicy(current, current.policy.copyWith([](Policy &p) { p.dailyLimitMin = 95; })));
         page->retentionSlider()->setValue(1);
         QCOMPARE(labelText(page, "retentionText"), QStringLiteral("1 day"));
         page->enabledSwitch()->click();

@@ -1,6 +1,7 @@
 // From start-up to the home screen: the authentication root following the
 // sign-in state through the e-mail gate to a session (and back out), against
 // the stand-in service.
+#include "test_main.h"
 #include "auth/login.h"
 #include "auth/verify_email.h"
 #include "build_config.h"
@@ -19,7 +20,6 @@
 #include "session/auth_root.h"
 #include "session/session.h"
 #include "test_auth_support.h"
-#include "test_main.h"
 #include "updates/app_updates.h"
 #include "window/app_main.h"
 

@@ -45,9 +45,7 @@ QCoro::Task<RingOutcome> showFindPhone(QWidget *context, FamilyStore &store, Dev
         noteFailure(std::current_exception());
     }
     if (view) {
-        const char *key = outcome == RingOutcome::sent ? "sent"
-            : outcome == RingOutcome::sentOffline      ? "sentOffline"
-                                                       : "fail";
+        const char *key = outcome == RingOutcome::sent ? "sent" : outcome == RingOutcome::sentOffline ? "sentOffline" : "fail";
         showSnackBar(view, findPhoneText(QString::fromLatin1(key)));
     }
     co_return outcome;

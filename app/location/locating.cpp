@@ -186,8 +186,7 @@ QCoro::Task<LocateOutcome> Locator::locateNow(Device device)
     if (!self)
         co_return outcome;
     if (m_view && outcome != LocateOutcome::fresh)
-        showSnackBar(
-            m_view, lk(outcome == LocateOutcome::waiting ? QStringLiteral("waiting") : QStringLiteral("failed")));
+        showSnackBar(m_view, lk(outcome == LocateOutcome::waiting ? QStringLiteral("waiting") : QStringLiteral("failed")));
     setBusy(false);
     co_return outcome;
 }

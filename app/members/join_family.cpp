@@ -71,8 +71,8 @@ JoinFamilyScreen::JoinFamilyScreen(FamilyStore &store, QWidget *parent)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(8, 16, 8, 16);
     column->setSpacing(14);
-    column->addWidget(
-        new IconView(MembersIcon::family, 64, [](const Theme &t) { return brandGreen(t); }), 0, Qt::AlignHCenter);
+    column->addWidget(new IconView(MembersIcon::family, 64, [](const Theme &t) { return brandGreen(t); }), 0,
+        Qt::AlignHCenter);
     m_title = new Label(QString(), TextStyle { 20, 700 }, role::onSurface);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);

@@ -435,8 +435,8 @@ QWidget *MembersScreen::memberCard(const FamilyMember &member)
     const QStringList entries = memberMenuEntries(m_store.role(), member);
     if (!entries.isEmpty()) {
         const QString uid = member.uid;
-        row->addWidget(
-            menuButton(entries, [this, uid](const QString &value) { runMenu(uid, value); }), 0, Qt::AlignTop);
+        row->addWidget(menuButton(entries, [this, uid](const QString &value) { runMenu(uid, value); }), 0,
+            Qt::AlignTop);
     }
     return card;
 }
@@ -506,8 +506,8 @@ QWidget *MembersScreen::sharedCard(const SharedFamily &family)
         column->addWidget(line);
     }
     row->addLayout(column, 1);
-    row->addWidget(menuButton({ QStringLiteral("leave") }, [this, family](const QString &) { leaveShared(family); }), 0,
-        Qt::AlignTop);
+    row->addWidget(menuButton({ QStringLiteral("leave") }, [this, family](const QString &) { leaveShared(family); }),
+        0, Qt::AlignTop);
     return card;
 }
 
@@ -515,8 +515,8 @@ void MembersScreen::runMenu(const QString &uid, const QString &value)
 {
     if (!m_members)
         return;
-    const auto it
-        = std::find_if(m_members->begin(), m_members->end(), [&](const FamilyMember &m) { return m.uid == uid; });
+    const auto it = std::find_if(
+        m_members->begin(), m_members->end(), [&](const FamilyMember &m) { return m.uid == uid; });
     if (it == m_members->end() || !memberMenuEntries(m_store.role(), *it).contains(value))
         return;
     const FamilyMember member = *it;
@@ -626,7 +626,8 @@ QCoro::Task<void> MembersScreen::leaveShared(SharedFamily family)
 {
     QPointer<MembersScreen> self(this);
     const S &txt = l10n::texts();
-    const bool yes = co_await confirm(this, txt.thoiCungQuanLyHoi(family.ownerLabel()), txt.thoiCungQuanLyGiaiThich());
+    const bool yes
+        = co_await confirm(this, txt.thoiCungQuanLyHoi(family.ownerLabel()), txt.thoiCungQuanLyGiaiThich());
     if (!shown(self) || !yes)
         co_return;
     FamilyStore *store = &m_store;

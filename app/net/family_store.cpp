@@ -62,6 +62,7 @@ FamilyStore::FamilyStore(Api &api, Clock &clock, QObject *parent)
     , m_deviceOps(StoreAccess(*this))
     , m_historyOps(StoreAccess(*this))
     , m_memberOps(StoreAccess(*this))
+    , m_policyOps(StoreAccess(*this))
     , m_tvOps(StoreAccess(*this))
 {
 }

@@ -27,6 +27,7 @@
 #include "net/live_connection.h"
 #include "net/live_sender.h"
 #include "net/member_ops.h"
+#include "net/policy_ops.h"
 #include "net/store_change.h"
 #include "net/tv_ops.h"
 #include "usage_day.h"
@@ -124,6 +125,7 @@ public:
     DeviceOps &deviceOps() { return m_deviceOps; }
     HistoryOps &historyOps() { return m_historyOps; }
     MemberOps &memberOps() { return m_memberOps; }
+    PolicyOps &policyOps() { return m_policyOps; }
     TvOps &tvOps() { return m_tvOps; }
 
     // --- load and queries -------------------------------------------------------
@@ -153,30 +155,12 @@ public:
     bool has(const Device &device, const QString &key) const;
     bool can(const Device &device, const QString &key) const;
 
-    // --- policy changes and request answers (family_ops_policy.cpp) ------------
-    // Each shows the new policy at once as pending (isSaving) and puts back the
-    // server's copy when the request fails; a device that the server changed
-    // meanwhile keeps the server's newer copy. A device whose rules the store
-    // never read from the server (its record came without them) is not saved:
-    // what would be sent is the default rules, not the child's; the save fails
-    // as an unreadable reply and nothing is sent.
+    // --- the marks of the policy operations (policyOps()) ---------------------------
+    // A device with a policy save in flight shows its new policy as pending.
     bool isSaving(const QString &deviceId) const { return m_saving.contains(deviceId); }
+    // Whether the device's record came with its rules; a save of rules never read is refused.
     bool policyRead(const QString &deviceId) const { return !m_unreadPolicies.contains(deviceId); }
-    QCoro::Task<void> savePolicy(Device device, Policy policy);
-    QCoro::Task<void> grantMinutes(Device device, int minutes);
-    QCoro::Task<void> grantInternet(Device device, int minutes);
-    // Every device of the child in one family (none: the user's own) that the
-    // member may lock; a same-named child of another family is left alone.
-    QCoro::Task<void> lockChild(QString childName, bool lock, std::optional<QString> familyId = std::nullopt);
-    QCoro::Task<void> lockUntil(Device device, std::optional<Instant> until);
-    QCoro::Task<void> endPause(Device device);
-    QCoro::Task<void> blockApp(Device device, RunningApp app);
-    // Grants locally, then tells the server. A request being answered cannot be
-    // answered again meanwhile (the call does nothing); a request granted
-    // locally whose answer failed is not granted a second time on retry. After
-    // an answer whose outcome was not known, the server saying it has no such
-    // request any more (404) means that answer arrived: the retry counts as done.
-    QCoro::Task<void> answer(PendingRequest request, bool approve, std::optional<int> minutes = std::nullopt);
+    // A request whose answer is in flight cannot be answered again meanwhile.
     bool isAnswering(const QString &requestId) const { return m_answering.contains(requestId); }
 
     // After joining, leaving or accepting a family: closes the channel, shows
@@ -239,8 +223,6 @@ private:
     // Adds the device or replaces the one with its id; `areas` say what a
     // replacement changed.
     void replaceDevice(Device device, ChangeAreas areas = ChangeArea::device);
-    // A save of the device's policy ended: the server's copy is shown again on failure.
-    void endSave(const QString &deviceId, quint64 serial, const std::optional<Policy> &accepted);
     const SharedFamily *sharedFamily(const QString &familyId) const;
     // The device's place in m_devices, or -1.
     qsizetype deviceIndex(const QString &id) const;
@@ -281,8 +263,6 @@ private:
     TextSet m_removedIds;
     QList<SharedFamily> m_sharedListed;
     TextSet m_answering; // requests whose answer is in flight
-    TextSet m_grantedRequests; // granted locally; the server has not taken the answer yet
-    TextSet m_unsureAnswers; // answered without knowing whether the server took it
     TextSet m_unreadPolicies; // devices whose record came without its rules
     bool m_rereadingRequests = false;
     std::optional<Instant> m_requestsReadAt;
@@ -294,12 +274,11 @@ private:
     // Devices with a policy save in flight: how many, and the server's copy to put back.
     QHash<QString, int> m_saving;
     QHash<QString, Policy> m_serverPolicies;
-    quint64 m_saveSerial = 0;
-    QHash<QString, quint64> m_acceptedSerial; // the latest save the server took, per device
 
     DeviceOps m_deviceOps;
     HistoryOps m_historyOps;
     MemberOps m_memberOps;
+    PolicyOps m_policyOps;
     TvOps m_tvOps;
 };
 

@@ -191,8 +191,7 @@ void GalleryCanvas::paintHeader(QPainter &p, const ShotGroup &group, qreal y) co
     QFont title = TextStyle { 15, 700 }.font();
     p.setFont(title);
     p.setPen(t.scheme.primary);
-    const QString text
-        = twoDigits(group.hour) + QStringLiteral(":00 – ") + twoDigits(group.hour) + QStringLiteral(":59");
+    const QString text = twoDigits(group.hour) + QStringLiteral(":00 – ") + twoDigits(group.hour) + QStringLiteral(":59");
     const QRectF textRect = rtl ? QRectF(12, y, r.width() - 12 - 18 - 8 - 12, r.height() - 2)
                                 : QRectF(12 + 18 + 8, y, r.width() - 12 - 18 - 8 - 12, r.height() - 2);
     p.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);

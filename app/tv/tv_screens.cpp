@@ -535,7 +535,7 @@ void TvDashboard::draw()
             policy.lockedNow = !parentLock;
             policy.lockedUntil.reset();
             policy.unlockUntil.reset();
-            run([store, device, policy] { return store->savePolicy(device, policy); });
+            run([store, device, policy] { return store->policyOps().savePolicy(device, policy); });
         });
         buttons->addWidget(lockButton);
         buttons->addStretch(1);

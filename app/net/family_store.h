@@ -8,10 +8,13 @@
 // streams, which deliver on a later turn of the loop, after the change
 // notification. Views follow it through a ChangeCoalescer.
 //
-// Its REST client stays inside: every request goes through request(), which
-// throws Cancelled when the store was destroyed while the request was in
-// flight, so no operation touches a store that is gone and no caller takes
-// the missing answer for a success.
+// The operations of each area (devices, rules and requests, members, history,
+// smart TVs) are services the store makes in its constructor and destroys with
+// itself, reached through typed accessors (`store.policyOps().savePolicy(…)`);
+// they write its records through StoreAccess. Its REST client stays inside:
+// every request goes through request(), which throws Cancelled when the store
+// was destroyed while the request was in flight, so no operation touches a
+// store that is gone and no caller takes the missing answer for a success.
 
 #include "clock.h"
 #include "device.h"
@@ -190,8 +193,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    friend class GroupStore; // its requests go through request()
-    friend class StoreAccess; // what the services may do to the store
+    friend class StoreAccess; // what the services and the group store may do to the store
 
     // The reply of one REST call. Throws Cancelled when the store went away
     // while the call was in flight.

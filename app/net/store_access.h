@@ -2,9 +2,10 @@
 
 // What the family store's services may do to it beyond what every screen
 // reads: send a request through it, change its records and say what changed.
-// Only the store makes one, for the services it owns, so an operation suspended
-// in a service never outlives the store it writes to (the store's request()
-// throws Cancelled when the store went away meanwhile).
+// Only the store makes one, for the services and the group store it owns, so
+// an operation suspended in one of them never outlives the store it writes to
+// (the store's request() throws Cancelled when the store went away meanwhile;
+// a failure handler checks guard() before it touches the store).
 
 #include "clock.h"
 #include "device.h"

@@ -431,7 +431,7 @@ Figures runCase(const QString &name, Session &s, ServiceProcess &service, Watchd
         ActionReport report = saveReport();
         report.show = [&](const QString &text) { shown = text; };
         [](Session &s, Device device, Policy locked, ActionReport report, bool &done) -> QCoro::Task<void> {
-            co_await runAction(s.home, s.store.savePolicy(device, locked), report);
+            co_await runAction(s.home, s.store.policyOps().savePolicy(device, locked), report);
             done = true;
         }(s, device, locked, report, done);
         waitUntil([&] { return done; }, 120'000);

@@ -348,7 +348,7 @@ private Q_SLOTS:
         auto *sheet = w.nav.topRoute()->findChild<PowerNotifySheet *>();
         // Meanwhile the web filter was switched on.
         const Device now = *h.current("d1");
-        run(h.store->savePolicy(now, now.policy.copyWith([](Policy &p) { p.web.enabled = true; })));
+        run(h.store->policyOps().savePolicy(now, now.policy.copyWith([](Policy &p) { p.web.enabled = true; })));
         sheet->onSwitch()->click();
         QTRY_COMPARE(h.saved("d1").size(), 2);
         const Policy last = h.saved("d1").last();

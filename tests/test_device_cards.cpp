@@ -303,7 +303,7 @@ private Q_SLOTS:
         QTest::mouseClick(rowButton(card, "Roblox", "blockApp"), Qt::LeftButton);
         QTRY_COMPARE(r.w.nav.depth(), 2);
         const Device pc = r.device(pcId);
-        run(r.h.store->savePolicy(pc, withWebBlock(pc.policy, "example.org")));
+        run(r.h.store->policyOps().savePolicy(pc, withWebBlock(pc.policy, "example.org")));
         QVERIFY(answerDialog(r.w.nav, "OK"));
         QTRY_COMPARE(r.w.snack(), QStringLiteral("Blocked Roblox."));
         QCOMPARE(r.saves().size(), 2);

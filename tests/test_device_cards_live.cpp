@@ -211,7 +211,7 @@ private Q_SLOTS:
         LiveRig r;
         r.demo(livePhoneId).status.appSource.reset();
         r.phoneReportsNow();
-        const UpdateRequestResult sent = run(r.store->requestChildUpdate(r.device(livePhoneId)));
+        const UpdateRequestResult sent = run(r.store->deviceOps().requestChildUpdate(r.device(livePhoneId)));
         QVERIFY(sent.online);
         QTRY_COMPARE_WITH_TIMEOUT(r.states(livePhoneId).size(), 5, 5000);
         QCOMPARE(r.states(livePhoneId), (QStringList { "checking", "downloading", "notified", "updating", "upToDate" }));
@@ -245,7 +245,7 @@ private Q_SLOTS:
         if (change == "current")
             r.demo(id).status.appVersion = r.demo(id).status.agentVersion = QStringLiteral("3.5.0");
         r.phoneReportsNow();
-        QCOMPARE(run(r.store->requestChildUpdate(r.device(id))).online, online);
+        QCOMPARE(run(r.store->deviceOps().requestChildUpdate(r.device(id))).online, online);
         if (states.isEmpty())
             QTest::qWait(6 * r.reactions->updateStepMs + 100);
         else
@@ -261,7 +261,7 @@ private Q_SLOTS:
         run(r.store->load());
         const Device &shared = r.device(QStringLiteral("dev-fam-b-pc"));
         try {
-            run(r.store->requestChildUpdate(shared));
+            run(r.store->deviceOps().requestChildUpdate(shared));
             QFAIL("a view-only member's request was accepted");
         } catch (const ApiException &e) {
             QCOMPARE(e.statusCode(), 403);
@@ -273,9 +273,9 @@ private Q_SLOTS:
     {
         LiveRig r;
         r.reactions->updateStepMs = 400;
-        const QString first = *run(r.store->requestChildUpdate(r.device(livePcId))).requestedAt;
+        const QString first = *run(r.store->deviceOps().requestChildUpdate(r.device(livePcId))).requestedAt;
         QTRY_COMPARE_WITH_TIMEOUT(r.states(livePcId).size(), 1, 5000);
-        const QString second = *run(r.store->requestChildUpdate(r.device(livePcId))).requestedAt;
+        const QString second = *run(r.store->deviceOps().requestChildUpdate(r.device(livePcId))).requestedAt;
         QVERIFY(first != second);
         QTRY_COMPARE_WITH_TIMEOUT(r.device(livePcId).status.upd->state, QStringLiteral("upToDate"), 10000);
         QTest::qWait(6 * r.reactions->updateStepMs);

@@ -52,23 +52,31 @@ QCoro::Task<void> storeRequest(FamilyStore &store, const QString &name)
     device.id = QStringLiteral("d-x");
     FamilyGroup group;
     group.id = QStringLiteral("g-x");
+    SmartTv tv;
+    tv.id = QStringLiteral("st-x");
+    PendingRequest request;
+    request.id = QStringLiteral("r-x");
     const Instant at = Instant::fromMsecsSinceEpoch(1767225600000LL);
     if (name == "load")
         return store.load();
     if (name == "savePolicy")
-        return store.savePolicy(device, device.policy);
+        return store.policyOps().savePolicy(device, device.policy);
     if (name == "renameDevice")
-        return store.renameDevice(device, QStringLiteral("Den"));
+        return store.deviceOps().renameDevice(device, QStringLiteral("Den"));
     if (name == "removeDevice")
-        return store.removeDevice(device);
+        return store.deviceOps().removeDevice(device);
     if (name == "members")
-        return discard(store.members());
+        return discard(store.memberOps().members());
     if (name == "chatHistory")
-        return discard(store.chatHistory(device));
+        return discard(store.historyOps().chatHistory(device));
     if (name == "locationHistory")
-        return discard(store.locationHistory(device, at, at.addSecs(3600)));
+        return discard(store.historyOps().locationHistory(device, at, at.addSecs(3600)));
     if (name == "historyDays")
-        return discard(store.historyDays(device));
+        return discard(store.historyOps().historyDays(device));
+    if (name == "addTv")
+        return discard(store.tvOps().addTv(tv, QStringLiteral("An"), Policy {}));
+    if (name == "answer")
+        return store.policyOps().answer(request, false);
     if (name == "groups.load")
         return store.groups().load();
     if (name == "groups.history")
@@ -1019,6 +1027,10 @@ private Q_SLOTS:
                                           << "/v1/devices/d-x/locations" << QByteArray("[]");
         QTest::newRow("history days") << "historyDays"
                                       << "/v1/devices/d-x/days" << QByteArray(R"({"shots":[],"usage":[]})");
+        QTest::newRow("TV added") << "addTv"
+                                  << "/v1/tv/st/tvs" << QByteArray(R"({"device":{"id":"tv-x","childName":"An"}})");
+        QTest::newRow("request answer") << "answer"
+                                        << "/v1/requests/r-x" << QByteArray("{}");
         QTest::newRow("group load") << "groups.load"
                                     << "/v1/groups" << QByteArray(R"({"groups":[]})");
         QTest::newRow("group chat") << "groups.history"

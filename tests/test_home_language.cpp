@@ -222,9 +222,9 @@ private Q_SLOTS:
         if (screen.startsWith(QStringLiteral("tv"))) {
             // A TV of the linked account, given to a child.
             h.service->family().smartThingsLinked = true;
-            const QList<SmartTv> tvs = run(h.store->smartThingsTvs());
+            const QList<SmartTv> tvs = run(h.store->tvOps().smartThingsTvs());
             QVERIFY(!tvs.isEmpty());
-            run(h.store->addTv(tvs.first(), QStringLiteral("Minh An"), Policy()));
+            run(h.store->tvOps().addTv(tvs.first(), QStringLiteral("Minh An"), Policy()));
             QVERIFY(waitUntil([&] { return h.store->devices().size() == 5; }));
         }
         m_controller->choose(QStringLiteral("en"));

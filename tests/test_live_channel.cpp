@@ -200,7 +200,8 @@ private Q_SLOTS:
         FakeLiveSocket *first = h.mainSocket();
         const int closed = h.sockets.closes;
         h.service->control().hold(QStringLiteral("/v1/devices/d-pc/name"));
-        auto rename = start(h.store->renameDevice(*h.device(QStringLiteral("d-pc")), QStringLiteral("Den")));
+        auto rename
+            = start(h.store->deviceOps().renameDevice(*h.device(QStringLiteral("d-pc")), QStringLiteral("Den")));
         QTRY_COMPARE(h.service->control().held(QStringLiteral("/v1/devices/d-pc/name")), 1);
         h.clock.advance(20'000);
         if (channelTalks)

@@ -45,7 +45,7 @@ private Q_SLOTS:
             p.locationEnabled = false;
         });
         int seen = h.notifications;
-        auto pending = start(h.store->savePolicy(phone, next));
+        auto pending = start(h.store->policyOps().savePolicy(phone, next));
         // Before the server has answered.
         QCOMPARE(h.device(anPhone)->policy, next);
         QVERIFY(h.store->isSaving(anPhone));
@@ -62,7 +62,7 @@ private Q_SLOTS:
 
         h.control().answer("/v1/devices/dev-an-phone/policy", 500, R"({"error":"Disk full"})", "PUT");
         const Policy later = next.copyWith([](Policy &p) { p.dailyLimitMin = 30; });
-        QCOMPARE(failureText([&] { run(h.store->savePolicy(phone, later)); }), QStringLiteral("Disk full"));
+        QCOMPARE(failureText([&] { run(h.store->policyOps().savePolicy(phone, later)); }), QStringLiteral("Disk full"));
         QCOMPARE(h.device(anPhone)->policy, next); // what the server holds
         QVERIFY(!h.store->isSaving(anPhone));
 
@@ -70,9 +70,9 @@ private Q_SLOTS:
         // the server holds.
         h.control().clearAnswers();
         h.control().hold("/v1/devices/dev-an-phone/policy", "PUT");
-        auto first = start(h.store->savePolicy(phone, later));
+        auto first = start(h.store->policyOps().savePolicy(phone, later));
         const Policy last = next.copyWith([](Policy &p) { p.dailyLimitMin = 20; });
-        auto second = start(h.store->savePolicy(phone, last));
+        auto second = start(h.store->policyOps().savePolicy(phone, last));
         QTRY_COMPARE(h.control().held("/v1/devices/dev-an-phone/policy"), 2);
         QCOMPARE(h.device(anPhone)->policy, last);
         QVERIFY(h.store->isSaving(anPhone));
@@ -115,7 +115,7 @@ private Q_SLOTS:
             if (unlockedForMin != 0)
                 d.policy.unlockUntil = now.addSecs(unlockedForMin * 60);
         });
-        run(h.store->grantMinutes(pc, 15));
+        run(h.store->policyOps().grantMinutes(pc, 15));
         const Policy saved = h.savedPolicies(anPc).last();
         QCOMPARE(saved.bonusMin, expectedBonus);
         QCOMPARE(saved.bonusDate, today(now));
@@ -145,7 +145,7 @@ private Q_SLOTS:
             if (leftMin != 0)
                 d.policy.internetOkUntil = now.addSecs(leftMin * 60);
         });
-        run(h.store->grantInternet(phone, 30));
+        run(h.store->policyOps().grantInternet(phone, 30));
         const Policy saved = h.savedPolicies(anPhone).last();
         QCOMPARE(*saved.internetOkUntil, now.addSecs(expectedMin * 60));
         QCOMPARE(saved.bonusMin, phone.policy.bonusMin);
@@ -164,10 +164,10 @@ private Q_SLOTS:
             d.policy.lockedUntil = h.clock.now().addSecs(600);
             d.policy.unlockUntil = h.clock.now().addSecs(60);
         });
-        run(h.store->savePolicy(pc, pc.policy));
+        run(h.store->policyOps().savePolicy(pc, pc.policy));
         h.control().clearRequests();
 
-        auto pending = start(h.store->lockChild(QStringLiteral("Minh An"), true));
+        auto pending = start(h.store->policyOps().lockChild(QStringLiteral("Minh An"), true));
         // Both replaced locally before any reply.
         QVERIFY(h.device(anPc)->policy.lockedNow);
         QVERIFY(h.device(anPhone)->policy.lockedNow);
@@ -183,8 +183,8 @@ private Q_SLOTS:
 
         // The other family's child, by its family; a view-only family's child is never locked.
         h.control().clearRequests();
-        run(h.store->lockChild(QStringLiteral("Minh An"), true, QStringLiteral("fam-lan")));
-        run(h.store->lockChild(QStringLiteral("Minh An"), true, QStringLiteral("fam-view")));
+        run(h.store->policyOps().lockChild(QStringLiteral("Minh An"), true, QStringLiteral("fam-lan")));
+        run(h.store->policyOps().lockChild(QStringLiteral("Minh An"), true, QStringLiteral("fam-view")));
         QCOMPARE(h.control().requests().size(), size_t(1));
         QCOMPARE(h.control().requests()[0].path, QStringLiteral("/v1/devices/dev-fam-lan-pc/policy"));
         QVERIFY(!h.device(QStringLiteral("dev-fam-view-pc"))->policy.lockedNow);
@@ -194,10 +194,11 @@ private Q_SLOTS:
     {
         OpsHarness h;
         h.loadDemo();
-        run(h.store->lockChild(QStringLiteral("Bảo Ngọc"), true));
+        run(h.store->policyOps().lockChild(QStringLiteral("Bảo Ngọc"), true));
         h.control().clearRequests();
         h.control().answer("/v1/devices/dev-ngoc-iphone/policy", 503, {}, "PUT");
-        const QString error = failureText([&] { run(h.store->lockChild(QStringLiteral("Bảo Ngọc"), false)); });
+        const QString error
+            = failureText([&] { run(h.store->policyOps().lockChild(QStringLiteral("Bảo Ngọc"), false)); });
         QCOMPARE(error, QStringLiteral("The server is temporarily unavailable. Please try again in a few minutes."));
         QCOMPARE(h.control().bodies("PUT", "/v1/devices/dev-ngoc-mac/policy").size(), 1);
         QVERIFY(!h.service->family().device("dev-ngoc-mac")->policy.lockedNow);
@@ -205,7 +206,7 @@ private Q_SLOTS:
         QVERIFY(!h.device("dev-ngoc-mac")->policy.lockedNow);
         // A child without devices: nothing to do.
         h.control().clearRequests();
-        run(h.store->lockChild(QStringLiteral("Nobody"), true));
+        run(h.store->policyOps().lockChild(QStringLiteral("Nobody"), true));
         QVERIFY(h.control().requests().empty());
     }
 
@@ -219,17 +220,17 @@ private Q_SLOTS:
             d.policy.unlockUntil = now.addSecs(60);
         });
         const Instant until(QDateTime(QDate(2026, 1, 1), QTime(21, 0), Qt::OffsetFromUTC, 7 * 3600));
-        run(h.store->lockUntil(pc, until));
+        run(h.store->policyOps().lockUntil(pc, until));
         Policy saved = h.savedPolicies(anPc).last();
         QVERIFY(!saved.lockedNow && !saved.unlockUntil);
         QCOMPARE(*saved.lockedUntil, until);
         const Json body = json::parse(h.control().bodies("PUT", "/v1/devices/dev-an-pc/policy").last());
         QCOMPARE(body.at("lockedUntil").get<std::string>(), std::string("2026-01-01T14:00:00.000Z"));
 
-        run(h.store->lockUntil(*h.device(anPc), std::nullopt));
+        run(h.store->policyOps().lockUntil(*h.device(anPc), std::nullopt));
         QVERIFY(!h.savedPolicies(anPc).last().lockedUntil);
 
-        run(h.store->endPause(*h.device(anPc)));
+        run(h.store->policyOps().endPause(*h.device(anPc)));
         QCOMPARE(*h.savedPolicies(anPc).last().pauseEnd, now);
     }
 
@@ -254,8 +255,8 @@ private Q_SLOTS:
         h.loadDemo();
         Device phone = h.device(anPhone)->copyWith([](Device &d) { d.policy.apps.enabled = false; });
         const auto customBefore = phone.policy.apps.customApps.size();
-        run(h.store->blockApp(phone, app));
-        run(h.store->blockApp(*h.device(anPhone), app)); // twice: one custom entry
+        run(h.store->policyOps().blockApp(phone, app));
+        run(h.store->policyOps().blockApp(*h.device(anPhone), app)); // twice: one custom entry
         const Policy saved = h.savedPolicies(anPhone).last();
         QVERIFY(saved.apps.enabled);
         QVERIFY(saved.apps.blockedApps.contains(app.id));
@@ -305,7 +306,7 @@ private Q_SLOTS:
         const PendingRequest req = h.store->pendingRequests().first();
         const Policy before = h.device(anPhone)->policy;
 
-        run(h.store->answer(req, approve, minutes ? std::optional<int>(minutes) : std::nullopt));
+        run(h.store->policyOps().answer(req, approve, minutes ? std::optional<int>(minutes) : std::nullopt));
         QCOMPARE(h.lines(), QStringList { "POST /v1/requests/req-1" });
         QCOMPARE(h.sent().first().body, QString(sentBody).replace("{day}", today(h.clock.now())));
         QCOMPARE(h.savedPolicies(anPhone).size(), policySaves);
@@ -328,9 +329,9 @@ private Q_SLOTS:
         const PendingRequest req = h.store->pendingRequests().first();
 
         // A second tap while the first answer travels does nothing.
-        auto first = start(h.store->answer(req, true));
+        auto first = start(h.store->policyOps().answer(req, true));
         QVERIFY(h.store->isAnswering("req-1"));
-        run(h.store->answer(req, true));
+        run(h.store->policyOps().answer(req, true));
         QTRY_VERIFY(first->done);
         QVERIFY(!first->error);
         QVERIFY(!h.store->isAnswering("req-1"));
@@ -344,10 +345,10 @@ private Q_SLOTS:
         h.control().clearRequests();
         const PendingRequest again = h.store->pendingRequests().first();
         h.control().answer("/v1/requests/req-3", 502, {}, "POST", 1);
-        QVERIFY(!failureText([&] { run(h.store->answer(again, true)); }).isEmpty());
+        QVERIFY(!failureText([&] { run(h.store->policyOps().answer(again, true)); }).isEmpty());
         QCOMPARE(h.store->pendingRequests().size(), 1); // stays, to be answered again
         QVERIFY(!h.store->isAnswering("req-3"));
-        run(h.store->answer(again, true));
+        run(h.store->policyOps().answer(again, true));
         QCOMPARE(h.savedPolicies(anPc).size(), 1);
         QCOMPARE(h.device(anPc)->policy.bonusMin, 30);
         const auto posts = h.control().bodies("POST", "/v1/requests/req-3");
@@ -375,7 +376,7 @@ private Q_SLOTS:
         const PendingRequest req = h.store->pendingRequests().first();
         if (ours) {
             h.control().dropAnswers(QStringLiteral("/v1/requests/req-1"), "POST");
-            auto first = start(h.store->answer(req, false));
+            auto first = start(h.store->policyOps().answer(req, false));
             QVERIFY(waitFor(first));
             QCOMPARE(failureKind(first->error), FailureKind::unconfirmed);
             QCOMPARE(h.store->pendingRequests().size(), 1);
@@ -383,7 +384,7 @@ private Q_SLOTS:
         } else {
             h.service->family().pendingRequests().clear();
         }
-        const QString text = failureText([&] { run(h.store->answer(req, false)); });
+        const QString text = failureText([&] { run(h.store->policyOps().answer(req, false)); });
         if (ours) {
             QVERIFY2(text.isEmpty(), qPrintable(text));
             QVERIFY(h.store->pendingRequests().isEmpty());
@@ -411,7 +412,7 @@ private Q_SLOTS:
         QVERIFY(!h.store->policyRead(QStringLiteral("bare")));
         const Device bare = *h.device(QStringLiteral("bare"));
 
-        auto lock = start(h.store->lockChild(QStringLiteral("Mai"), true));
+        auto lock = start(h.store->policyOps().lockChild(QStringLiteral("Mai"), true));
         QVERIFY(!h.store->isSaving(QStringLiteral("bare")));
         QVERIFY(!h.device(QStringLiteral("bare"))->policy.lockedNow);
         QVERIFY(waitFor(lock));
@@ -425,7 +426,7 @@ private Q_SLOTS:
                 Json { { "id", "bare" }, { "name", "PC" }, { "childName", "Mai" }, { "platform", "windows" },
                     { "policy", Json { { "dailyLimitMin", 30 } } }, { "status", Json::object() } } } });
         QVERIFY(h.store->policyRead(QStringLiteral("bare")));
-        run(h.store->lockChild(QStringLiteral("Mai"), true));
+        run(h.store->policyOps().lockChild(QStringLiteral("Mai"), true));
         const QList<Policy> sent = h.savedPolicies(QStringLiteral("bare"));
         QCOMPARE(sent.size(), 1);
         QVERIFY(sent.first().lockedNow);
@@ -438,13 +439,13 @@ private Q_SLOTS:
         h.service->family().pendingRequests().push_back(request("req-1", "dev-an-pc", 15, "time"));
         h.loadDemo();
         h.control().answer("/v1/devices/dev-an-pc/policy", 500, R"({"error":"No"})", "PUT");
-        QCOMPARE(
-            failureText([&] { run(h.store->answer(h.store->pendingRequests().first(), true)); }), QStringLiteral("No"));
+        QCOMPARE(failureText([&] { run(h.store->policyOps().answer(h.store->pendingRequests().first(), true)); }),
+            QStringLiteral("No"));
         QVERIFY(h.lines().filter("/v1/requests").isEmpty());
         QCOMPARE(h.store->pendingRequests().size(), 1);
         // The grant never reached the server, so a retry grants again.
         h.control().clearAnswers();
-        run(h.store->answer(h.store->pendingRequests().first(), true));
+        run(h.store->policyOps().answer(h.store->pendingRequests().first(), true));
         QCOMPARE(h.savedPolicies(anPc).size(), 2);
     }
 };

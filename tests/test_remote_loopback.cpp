@@ -176,7 +176,7 @@ private Q_SLOTS:
         run(s.rc->end());
         QCOMPARE(s.rc->phase(), RcPhase::Ended);
         QVERIFY(waitUntil([&] { return logs == 1; }));
-        const QList<RemoteSessionLog> history = run(s.store->remoteSessions(s.device));
+        const QList<RemoteSessionLog> history = run(s.store->historyOps().remoteSessions(s.device));
         QVERIFY(!history.isEmpty());
         QCOMPARE(history.first().kind, QStringLiteral("control"));
         QVERIFY(history.first().connectedAt.has_value());

@@ -347,7 +347,7 @@ private Q_SLOTS:
             QVERIFY(!page->intervalButton(seconds)->isChecked()); // 120 s is none of the rows
         // Another rule changes while the page is open.
         Device current = *h.device("dev-an-pc");
-        run(h.store->savePolicy(current, current.policy.copyWith([](Policy &p) { p.dailyLimitMin = 95; })));
+        run(h.store->policyOps().savePolicy(current, current.policy.copyWith([](Policy &p) { p.dailyLimitMin = 95; })));
         page->retentionSlider()->setValue(1);
         QCOMPARE(labelText(page, "retentionText"), QStringLiteral("1 day"));
         page->enabledSwitch()->click();
@@ -408,10 +408,10 @@ private Q_SLOTS:
             h.service->baseUrl(), [token] { return yieldToken(*token); }, h.sockets.connector());
         FamilyStore store(api, h.clock);
         const Device pc = *h.device("dev-an-pc");
-        QCOMPARE(QImage::fromData(run(store.screenshotImage(pc, 7))).width(), 320);
+        QCOMPARE(QImage::fromData(run(store.historyOps().screenshotImage(pc, 7))).width(), 320);
         h.control().setToken("renewed-token");
         *token = "renewed-token";
-        QCOMPARE(QImage::fromData(run(store.screenshotImage(pc, 7))).height(), 180);
+        QCOMPARE(QImage::fromData(run(store.historyOps().screenshotImage(pc, 7))).height(), 180);
         QCOMPARE(h.control().requests().back().authorization, QByteArray("Bearer renewed-token"));
         // An own device's picture address carries no query.
         QCOMPARE(h.lines("/v1/screenshots/").first(), QStringLiteral("GET /v1/screenshots/7"));
@@ -428,7 +428,7 @@ private Q_SLOTS:
         h.loadDoc(doc);
         h.service->operations().clearSeen();
         for (const char *id : { "dev-aunt", "dev-own" })
-            failureText([&] { run(h.store->screenshotImage(*h.current(QString::fromLatin1(id)), 42)); });
+            failureText([&] { run(h.store->historyOps().screenshotImage(*h.current(QString::fromLatin1(id)), 42)); });
         QStringList lines;
         for (const auto &seen : h.service->operations().seen())
             lines.append(seen.path + (seen.query.isEmpty() ? QString() : "?" + seen.query));

@@ -311,7 +311,7 @@ private Q_SLOTS:
             // Signed out everywhere: tokens issued before then, renewed ones too, are refused.
             stage.area().account(demoEmail())->validSinceSec = QDateTime::currentSecsSinceEpoch() + 3600;
         }
-        auto renamed = start(session->store().renameDevice(device, QStringLiteral("Study tablet")));
+        auto renamed = start(session->store().deviceOps().renameDevice(device, QStringLiteral("Study tablet")));
         QVERIFY(waitFor(renamed));
         QVERIFY(renamed->error);
 

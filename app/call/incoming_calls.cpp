@@ -207,7 +207,7 @@ void IncomingCallScreen::decline()
         return;
     auto declining = [](FamilyStore &store, QString deviceId, QString id) -> QCoro::Task<void> {
         try {
-            co_await store.declineDial(deviceId, id);
+            co_await store.deviceOps().declineDial(deviceId, id);
         } catch (const std::exception &) {
             // The page is gone and the child's ring gives up on its own when
             // no answer comes: there is nothing left to tell the parent.

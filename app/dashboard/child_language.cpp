@@ -100,7 +100,7 @@ QCoro::Task<void> pickChildLanguage(QPointer<QWidget> context, FamilyStore *stor
     if (!current)
         co_return;
     const Policy policy = withChildLanguage(current->policy, chosen.toString());
-    co_await runAction(context, store->savePolicy(*current, policy));
+    co_await runAction(context, store->policyOps().savePolicy(*current, policy));
 }
 
 } // namespace hvt

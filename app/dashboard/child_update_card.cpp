@@ -351,7 +351,7 @@ QCoro::Task<void> ChildUpdateCard::press()
             notice = l10n::texts().updUpToDate();
         } else {
             const QString deviceId = self->m_device.id;
-            auto requested = store->requestChildUpdate(self->m_device);
+            auto requested = store->deviceOps().requestChildUpdate(self->m_device);
             const UpdateRequestResult result = co_await requested;
             // The request went out: remembered for every card of this device, shown or not.
             if (store)

@@ -143,7 +143,7 @@ void ChildRow::lockAll()
     if (!device)
         return;
     const bool lock = !allLocked(childDevices(m_store, *device));
-    runAction(this, m_store.lockChild(device->childName, lock, lockFamilyOf(m_store, *device)));
+    runAction(this, m_store.policyOps().lockChild(device->childName, lock, lockFamilyOf(m_store, *device)));
 }
 
 } // namespace hvt

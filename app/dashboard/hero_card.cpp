@@ -67,8 +67,8 @@ TextStyle roundLabelStyle()
 // A save built on the store's copy of the device at the time of the tap.
 void saveOnCurrent(QWidget *context, FamilyStore &store, const QString &id, std::function<Policy(const Policy &)> edit)
 {
-    oneTapOnCurrent(
-        context, store, id, [edit](FamilyStore &s, const Device &d) { return s.savePolicy(d, edit(d.policy)); });
+    oneTapOnCurrent(context, store, id,
+        [edit](FamilyStore &s, const Device &d) { return s.policyOps().savePolicy(d, edit(d.policy)); });
 }
 
 QCoro::Task<void> bonusFlow(QPointer<QWidget> context, FamilyStore *store, Device device)
@@ -80,7 +80,7 @@ QCoro::Task<void> bonusFlow(QPointer<QWidget> context, FamilyStore *store, Devic
     const std::optional<Device> current = currentDevice(*store, device.id);
     if (!current)
         co_return;
-    co_await runAction(context, store->grantMinutes(*current, *minutes));
+    co_await runAction(context, store->policyOps().grantMinutes(*current, *minutes));
 }
 
 QCoro::Task<void> powerFlow(QPointer<QWidget> context, FamilyStore *store, Device device, bool screenOff)
@@ -98,7 +98,7 @@ QCoro::Task<void> powerFlow(QPointer<QWidget> context, FamilyStore *store, Devic
     const std::optional<Device> current = currentDevice(*store, device.id);
     if (!current)
         co_return;
-    co_await runAction(context, store->command(*current, DeviceCommandType::shutdown));
+    co_await runAction(context, store->deviceOps().command(*current, DeviceCommandType::shutdown));
 }
 
 } // namespace
@@ -441,7 +441,7 @@ void Hero::setDevice(const Device &device, const Instant &now)
     m_device = device;
     m_now = now;
     if (device.platform == DevicePlatform::ios && !device.status.isOnline(now))
-        m_store.peekIfStale(device);
+        m_store.deviceOps().peekIfStale(device);
     const HeroState h = heroState(device, now, m_store.canEditDevice(device), !m_store.offline());
     const bool lockChanged = h.locked != m_state.locked;
     m_state = h;
@@ -690,7 +690,7 @@ void Hero::resume()
         return;
     ActionReport report;
     report.success = l10n::texts().daGuiBatLaiQuanLy();
-    runAction(this, m_store.endPause(*current), report);
+    runAction(this, m_store.policyOps().endPause(*current), report);
 }
 
 void Hero::paintEvent(QPaintEvent *)

@@ -231,7 +231,7 @@ void MissingPerms::remind(const QString &key)
 {
     ActionReport report;
     report.success = l10n::texts().daNhacBat(permName(key));
-    runAction(this, m_store.askPermission(m_device, key), report);
+    runAction(this, m_store.deviceOps().askPermission(m_device, key), report);
 }
 
 } // namespace hvt

@@ -150,7 +150,8 @@ QCoro::Task<void> appActions(
         co_return;
     ActionReport report;
     report.success = l10n::texts().daChan(name);
-    co_await runAction(context, store->blockApp(*current, blockTarget(current->policy, appId, name)), report);
+    co_await runAction(
+        context, store->policyOps().blockApp(*current, blockTarget(current->policy, appId, name)), report);
 }
 
 } // namespace hvt

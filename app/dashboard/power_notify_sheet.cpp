@@ -55,7 +55,7 @@ QCoro::Task<void> saveFlags(QPointer<PowerNotifySheet> sheet, FamilyStore *store
         q.notifyPowerOn = on;
         q.notifyPowerOff = off;
     });
-    const bool saved = co_await runAction(sheet.data(), store->savePolicy(device, policy));
+    const bool saved = co_await runAction(sheet.data(), store->policyOps().savePolicy(device, policy));
     if (!saved && sheet)
         rollBack();
 }

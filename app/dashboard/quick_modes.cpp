@@ -198,7 +198,7 @@ void QuickModes::act(QuickModeKind kind)
             return;
         }
         oneTapOnCurrent(this, m_store, m_device.id,
-            [until](FamilyStore &store, const Device &device) { return store.lockUntil(device, until); });
+            [until](FamilyStore &store, const Device &device) { return store.policyOps().lockUntil(device, until); });
         return;
     }
 }

@@ -262,7 +262,7 @@ std::function<void(bool)> RuleGrid::toggleAction(RuleTileKind kind) const
     if (kind == RuleTileKind::webFilter)
         return [self, store, id](bool on) {
             oneTapOnCurrent(self, *store, id, [on](FamilyStore &s, const Device &d) {
-                return s.savePolicy(d, d.policy.copyWith([on](Policy &q) { q.web.enabled = on; }));
+                return s.policyOps().savePolicy(d, d.policy.copyWith([on](Policy &q) { q.web.enabled = on; }));
             });
         };
     if (m_device.platform == DevicePlatform::ios)
@@ -270,8 +270,9 @@ std::function<void(bool)> RuleGrid::toggleAction(RuleTileKind kind) const
             oneTapOnCurrent(self, *store, id, [on](FamilyStore &s, const Device &d) { return setIosAppsOn(s, d, on); });
         };
     return [self, store, id](bool on) {
-        oneTapOnCurrent(self, *store, id,
-            [on](FamilyStore &s, const Device &d) { return s.savePolicy(d, withAppsFilter(d.policy, on)); });
+        oneTapOnCurrent(self, *store, id, [on](FamilyStore &s, const Device &d) {
+            return s.policyOps().savePolicy(d, withAppsFilter(d.policy, on));
+        });
     };
 }
 

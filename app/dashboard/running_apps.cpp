@@ -213,7 +213,7 @@ void RunningApps::closeApp(const RunningApp &app)
 {
     ActionReport report;
     report.success = l10n::texts().daGuiLenhDong(app.name);
-    runAction(this, m_store.closeApp(m_device, app), report);
+    runAction(this, m_store.deviceOps().closeApp(m_device, app), report);
 }
 
 QCoro::Task<void> RunningApps::blockApp(RunningApp app)
@@ -235,7 +235,7 @@ QCoro::Task<void> RunningApps::blockApp(RunningApp app)
     if (current == devices.end())
         co_return;
     const Device device = *current;
-    auto action = store.blockApp(device, blockTarget(app, device));
+    auto action = store.policyOps().blockApp(device, blockTarget(app, device));
     ActionReport report;
     report.success = l10n::texts().daChan(app.name);
     auto reported = runAction(self.data(), std::move(action), report);

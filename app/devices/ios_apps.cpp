@@ -36,7 +36,7 @@ QString iosGroupsSummary(const Device &device)
 QCoro::Task<void> saveIosRules(FamilyStore &store, Device device, Json rules)
 {
     Policy next = ios::withRules(device.policy, std::move(rules));
-    co_await store.savePolicy(std::move(device), std::move(next));
+    co_await store.policyOps().savePolicy(std::move(device), std::move(next));
 }
 
 QCoro::Task<void> setIosAppsOn(FamilyStore &store, Device device, bool on)

@@ -247,7 +247,7 @@ QCoro::Task<void> renameDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore>
         co_return;
     ActionReport report;
     report.success = l10n::texts().daDoiTenThanh(name);
-    co_await runAction(snackHost(home), store->renameDevice(*current, name), report);
+    co_await runAction(snackHost(home), store->deviceOps().renameDevice(*current, name), report);
 }
 
 QCoro::Task<void> renameChildFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString childName)
@@ -265,7 +265,7 @@ QCoro::Task<void> renameChildFlow(QPointer<QWidget> home, QPointer<FamilyStore> 
         co_return;
     ActionReport report;
     report.success = l10n::texts().daDoiTenThanh(name);
-    co_await runAction(snackHost(home), store->renameChild(childName, name), report);
+    co_await runAction(snackHost(home), store->deviceOps().renameChild(childName, name), report);
 }
 
 QCoro::Task<void> moveDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString deviceId)
@@ -294,7 +294,7 @@ QCoro::Task<void> moveDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> s
         co_return;
     ActionReport report;
     report.success = l10n::texts().daChuyenMay(current->name, child);
-    co_await runAction(snackHost(home), store->moveDevice(*current, child), report);
+    co_await runAction(snackHost(home), store->deviceOps().moveDevice(*current, child), report);
 }
 
 QCoro::Task<void> removeDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString deviceId)
@@ -323,7 +323,7 @@ QCoro::Task<void> removeDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore>
             showRemoveError(home, title, sentence);
     };
     // The device leaves the lists at once and comes back when the server refuses.
-    co_await runAction(home, store->removeDevice(*current), report);
+    co_await runAction(home, store->deviceOps().removeDevice(*current), report);
 }
 
 QCoro::Task<void> installUpdateFlow(QPointer<QWidget> home)

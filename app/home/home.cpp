@@ -799,7 +799,7 @@ QCoro::Task<void> HomeScreen::lockAll(QString childName)
         co_return;
     const QPointer<QWidget> host = Navigator::of(this) ? static_cast<QWidget *>(Navigator::of(this)) : window();
     // No question and no success message: the devices show locked at once.
-    auto saves = m_store.lockChild(childName, true, target->familyId);
+    auto saves = m_store.policyOps().lockChild(childName, true, target->familyId);
     co_await runAction(host, std::move(saves));
 }
 

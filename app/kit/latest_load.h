@@ -6,7 +6,7 @@
 // only the newest may be drawn, or a slow old answer replaces a newer one. A
 // view that went while its load was in flight must not be touched at all.
 //
-//     const std::optional<LatestLoad::Outcome<Days>> outcome = co_await m_loads.run(store.usage(…));
+//     const std::optional<LatestLoad::Outcome<Days>> outcome = co_await m_loads.run(store.historyOps().usage(…));
 //     if (!outcome)
 //         co_return; // a newer load took its place, or the view went
 //     … outcome->value or outcome->failure …

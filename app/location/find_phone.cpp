@@ -38,7 +38,7 @@ QCoro::Task<RingOutcome> showFindPhone(QWidget *context, FamilyStore &store, Dev
     QPointer<FamilyStore> guard(&store);
     RingOutcome outcome = RingOutcome::failed;
     try {
-        auto request = store.ring(device);
+        auto request = store.deviceOps().ring(device);
         const bool online = co_await std::move(request);
         outcome = online || ios ? RingOutcome::sent : RingOutcome::sentOffline;
     } catch (...) {

@@ -172,7 +172,7 @@ QCoro::Task<LocateOutcome> Locator::locateNow(Device device)
     QPointer<FamilyStore> store(&m_store);
     LocateOutcome outcome = LocateOutcome::failed;
     try {
-        auto request = m_store.locate(device);
+        auto request = m_store.deviceOps().locate(device);
         const LocateResult result = co_await std::move(request);
         if (!self || !store)
             co_return LocateOutcome::failed;

@@ -210,7 +210,7 @@ void LocationCard::turnOn()
         [store = &m_store, device] {
             Policy policy = device.policy;
             policy.locationEnabled = true;
-            return store->savePolicy(device, policy);
+            return store->policyOps().savePolicy(device, policy);
         },
         report);
     Q_UNUSED(task);

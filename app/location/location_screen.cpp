@@ -229,7 +229,7 @@ QWidget *LocationScreen::buildOff()
         policy.locationEnabled = true;
         ActionReport report = saveReport();
         report.success.clear();
-        runAction(this, m_store.savePolicy(d, policy), report);
+        runAction(this, m_store.policyOps().savePolicy(d, policy), report);
         refresh();
     });
     column->addWidget(m_turnOn, 0, Qt::AlignHCenter);
@@ -584,7 +584,7 @@ QCoro::Task<void> LocationScreen::loadDay(bool quiet)
     }
     QPointer<LocationScreen> self(this);
     try {
-        auto task = m_store.locationHistory(device(), from, to);
+        auto task = m_store.historyOps().locationHistory(device(), from, to);
         QList<DeviceLocation> track = co_await std::move(task);
         if (!self || serial != m_loadSerial)
             co_return;
@@ -695,7 +695,7 @@ void LocationScreen::settings()
         report.success.clear();
         // The switch shows what the server holds once the save ends: a refused
         // change goes back, and the failure is said in a snack bar.
-        auto saved = runAction(guard.data(), m_store.savePolicy(d, policy), report);
+        auto saved = runAction(guard.data(), m_store.policyOps().savePolicy(d, policy), report);
         saved.then([guard, self](bool) {
             if (guard && self) {
                 const QSignalBlocker quiet(guard.data());

@@ -161,7 +161,7 @@ QCoro::Task<void> AddDeviceScreen::create()
     std::optional<PairingCode> code;
     std::optional<QString> failure;
     try {
-        code = co_await store->createPairing(child, policy);
+        code = co_await store->deviceOps().createPairing(child, policy);
     } catch (...) {
         if (failureKind(std::current_exception()) == FailureKind::cancelled)
             co_return;
@@ -594,7 +594,7 @@ QCoro::Task<void> showReplaceDevice(QWidget *context, FamilyStore &store, Device
     std::optional<QString> code;
     std::exception_ptr failure;
     try {
-        code = co_await store.replaceDeviceCode(device);
+        code = co_await store.deviceOps().replaceDeviceCode(device);
     } catch (...) {
         failure = std::current_exception();
     }

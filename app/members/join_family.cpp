@@ -156,7 +156,8 @@ QCoro::Task<void> JoinFamilyScreen::submit()
     // of an awaited call twice.
     // Held before the join: the message outlives the page that closes on success.
     const QPointer<Navigator> nav = Navigator::of(this);
-    auto joining = runAction(QPointer<QWidget>(this), [store, code] { return store->join(code); }, report);
+    auto joining = runAction(
+        QPointer<QWidget>(this), [store, code] { return store->memberOps().join(code); }, report);
     const bool joined = co_await std::move(joining);
     if (joined && nav)
         showSnackBar(nav, l10n::texts().daThamGiaGiaDinh());
@@ -320,7 +321,7 @@ QCoro::Task<void> InvitationBanner::answer(bool accept)
     if (accept)
         report.success = l10n::texts().daChapNhanLoiMoi(invitation.from());
     auto answering = runAction(
-        host, [store, invitation, accept] { return store->answerInvitation(invitation, accept); }, report);
+        host, [store, invitation, accept] { return store->memberOps().answerInvitation(invitation, accept); }, report);
     co_await std::move(answering);
     if (!self)
         co_return;

@@ -272,7 +272,7 @@ QCoro::Task<void> MembersScreen::load(int serial)
     std::optional<QList<FamilyMember>> members;
     std::optional<QString> error;
     try {
-        members = co_await m_store.members();
+        members = co_await m_store.memberOps().members();
     } catch (...) {
         if (failureKind(std::current_exception()) == FailureKind::cancelled)
             co_return;
@@ -529,7 +529,7 @@ void MembersScreen::runMenu(const QString &uid, const QString &value)
         editPerms(member);
     else if (value == QLatin1String("full") || value == QLatin1String("view")) {
         const MemberRole role = value == QLatin1String("full") ? MemberRole::full : MemberRole::view;
-        run(store->setMemberRole(member, role));
+        run(store->memberOps().setMemberRole(member, role));
     } else if (value == QLatin1String("remove"))
         remove(member);
 }
@@ -543,7 +543,7 @@ QCoro::Task<void> MembersScreen::rename(FamilyMember member)
         co_return;
     FamilyStore *store = &m_store;
     const QString name = *typed;
-    QCoro::Task<void> task = run(store->setMemberName(member, name));
+    QCoro::Task<void> task = run(store->memberOps().setMemberName(member, name));
     co_await std::move(task);
 }
 
@@ -556,7 +556,7 @@ QCoro::Task<void> MembersScreen::editScope(FamilyMember member)
         co_return;
     FamilyStore *store = &m_store;
     const std::optional<MemberScope> scope = *result;
-    QCoro::Task<void> task = run(store->setMemberScope(member, scope));
+    QCoro::Task<void> task = run(store->memberOps().setMemberScope(member, scope));
     co_await std::move(task);
 }
 
@@ -569,7 +569,7 @@ QCoro::Task<void> MembersScreen::editPerms(FamilyMember member)
         co_return;
     FamilyStore *store = &m_store;
     const Perms perms = *result;
-    QCoro::Task<void> task = run(store->setMemberPerms(member, perms));
+    QCoro::Task<void> task = run(store->memberOps().setMemberPerms(member, perms));
     co_await std::move(task);
 }
 
@@ -585,14 +585,14 @@ QCoro::Task<void> MembersScreen::remove(FamilyMember member)
     if (!shown(self) || !allowed)
         co_return;
     FamilyStore *store = &m_store;
-    QCoro::Task<void> task = run(store->removeMember(member));
+    QCoro::Task<void> task = run(store->memberOps().removeMember(member));
     co_await std::move(task);
 }
 
 QCoro::Task<void> MembersScreen::cancelInvite(FamilyInvitation invitation)
 {
     FamilyStore *store = &m_store;
-    QCoro::Task<void> task = run(store->cancelInvite(invitation));
+    QCoro::Task<void> task = run(store->memberOps().cancelInvite(invitation));
     co_await std::move(task);
 }
 
@@ -606,8 +606,9 @@ QCoro::Task<void> MembersScreen::invite()
     const InviteRequest r = *request;
     // Made before it is awaited: GCC 12 destroys a lambda that is a temporary
     // of an awaited call twice.
-    auto inviting = runAction(QPointer<QWidget>(this),
-        [store, r] { return store->invite(r.role, r.email, r.name, r.perms, r.scope); }, ActionReport());
+    auto inviting = runAction(
+        QPointer<QWidget>(this),
+        [store, r] { return store->memberOps().invite(r.role, r.email, r.name, r.perms, r.scope); }, ActionReport());
     const std::optional<InviteCode> code = co_await std::move(inviting);
     if (!shown(self) || !code)
         co_return;
@@ -630,7 +631,7 @@ QCoro::Task<void> MembersScreen::leaveShared(SharedFamily family)
     if (!shown(self) || !yes)
         co_return;
     FamilyStore *store = &m_store;
-    QCoro::Task<void> task = run(store->leaveShared(family));
+    QCoro::Task<void> task = run(store->memberOps().leaveShared(family));
     co_await std::move(task);
 }
 
@@ -648,7 +649,8 @@ QCoro::Task<void> MembersScreen::leaveFamily()
     if (!shown(self) || !yes)
         co_return;
     FamilyStore *store = &m_store;
-    auto leaving = runAction(QPointer<QWidget>(this), [store, member] { return store->leave(member); }, ActionReport());
+    auto leaving = runAction(
+        QPointer<QWidget>(this), [store, member] { return store->memberOps().leave(member); }, ActionReport());
     const bool left = co_await std::move(leaving);
     if (shown(self) && left)
         closePage(this);

@@ -1,5 +1,5 @@
 #include "net/family_records.h"
-#include "net/family_ops_support.h"
+#include "net/ops_support.h"
 
 #include "clock.h"
 

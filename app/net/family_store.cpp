@@ -59,6 +59,11 @@ FamilyStore::FamilyStore(Api &api, Clock &clock, QObject *parent)
     , m_shotEvents(this)
     , m_live(std::make_unique<LiveConnection>(api, clock, static_cast<LiveConnection::Host &>(*this)))
     , m_sender(std::make_unique<LiveRouter>(*this, *m_live))
+    , m_deviceOps(StoreAccess(*this))
+    , m_historyOps(StoreAccess(*this))
+    , m_memberOps(StoreAccess(*this))
+    , m_policyOps(StoreAccess(*this))
+    , m_tvOps(StoreAccess(*this))
 {
 }
 
@@ -326,6 +331,13 @@ qsizetype FamilyStore::deviceIndex(const QString &id) const
     for (qsizetype i = m_devices.size() - 1; i >= 0; --i)
         m_deviceIndex.insert(m_devices[i].id, i);
     return found - m_devices.cbegin();
+}
+
+void FamilyStore::markChatRead(const QString &deviceId)
+{
+    const int count = m_unreadChats.take(deviceId);
+    if (count > 0)
+        notify(StoreChange::of(deviceId, ChangeArea::chat));
 }
 
 void FamilyStore::select(std::optional<QString> id)

@@ -8,10 +8,13 @@
 // streams, which deliver on a later turn of the loop, after the change
 // notification. Views follow it through a ChangeCoalescer.
 //
-// Its REST client stays inside: every request goes through request(), which
-// throws Cancelled when the store was destroyed while the request was in
-// flight, so no operation touches a store that is gone and no caller takes
-// the missing answer for a success.
+// The operations of each area (devices, rules and requests, members, history,
+// smart TVs) are services the store makes in its constructor and destroys with
+// itself, reached through typed accessors (`store.policyOps().savePolicy(…)`);
+// they write its records through StoreAccess. Its REST client stays inside:
+// every request goes through request(), which throws Cancelled when the store
+// was destroyed while the request was in flight, so no operation touches a
+// store that is gone and no caller takes the missing answer for a success.
 
 #include "clock.h"
 #include "device.h"
@@ -19,12 +22,17 @@
 #include "json_support.h"
 #include "live_events.h"
 #include "net/device_location.h"
+#include "net/device_ops.h"
 #include "net/event_stream.h"
 #include "net/family_document.h"
 #include "net/family_records.h"
+#include "net/history_ops.h"
 #include "net/live_connection.h"
 #include "net/live_sender.h"
+#include "net/member_ops.h"
+#include "net/policy_ops.h"
 #include "net/store_change.h"
+#include "net/tv_ops.h"
 #include "usage_day.h"
 
 #include <QCoroTask>
@@ -48,25 +56,6 @@ public:
     virtual ~OwnedStore() = default;
     virtual void dispose() = 0;
 };
-
-// Results of single device operations.
-struct LocateResult {
-    bool online = false;
-    Instant requestedAt; // local
-};
-struct UpdateRequestResult {
-    bool online = true;
-    std::optional<QString> requestedAt; // as the server sent it
-};
-// Day keys with screenshots (local days) and with usage (the device's days).
-struct HistoryDays {
-    TextSet shots;
-    TextSet usage;
-};
-
-// The one or two UTC day keys that the local calendar day of `date` overlaps,
-// the start's first.
-QStringList utcDaysFor(const QDate &date);
 
 class FamilyStore : public QObject, private LiveConnection::Host {
     Q_OBJECT
@@ -95,6 +84,7 @@ public:
     // words (loadError() is its own text, for the log); null after a good load.
     std::exception_ptr loadFailure() const { return m_loadFailure; }
     const QHash<QString, int> &unreadChats() const { return m_unreadChats; }
+    void markChatRead(const QString &deviceId);
     const std::optional<QString> &openChatDeviceId() const { return m_openChatDeviceId; }
     // Set by the device chat screen while it is shown; its messages do not count as unread.
     void setOpenChatDeviceId(std::optional<QString> deviceId) { m_openChatDeviceId = std::move(deviceId); }
@@ -103,7 +93,6 @@ public:
     const std::optional<QString> &mapTiles() const { return m_mapTiles; }
     SmartThingsLink smartThings() const { return m_smartThings; }
     bool smartThingsReady() const { return m_smartThingsReady; }
-    const QHash<QString, Instant> &peekedAt() const { return m_peekedAt; }
     const QHash<QString, QString> &sessionFamilies() const { return m_sessionFamilies; }
     // Unexpired pairing codes by child name, kept for the add-device screen.
     QHash<QString, PairingCode> &pairingCodes() { return m_pairingCodes; }
@@ -133,6 +122,15 @@ public:
     // The family-groups store, made on first use and disposed with this store.
     GroupStore &groups();
 
+    // --- operations, by area ------------------------------------------------------
+    // Each area's REST operations live in a service the store makes with itself
+    // and destroys with itself; they change the store's records through it.
+    DeviceOps &deviceOps() { return m_deviceOps; }
+    HistoryOps &historyOps() { return m_historyOps; }
+    MemberOps &memberOps() { return m_memberOps; }
+    PolicyOps &policyOps() { return m_policyOps; }
+    TvOps &tvOps() { return m_tvOps; }
+
     // --- load and queries -------------------------------------------------------
     // Fetches and applies the family document, then brings the live channel up.
     // Never fails (but for Cancelled): a failure's message goes to loadError().
@@ -160,93 +158,13 @@ public:
     bool has(const Device &device, const QString &key) const;
     bool can(const Device &device, const QString &key) const;
 
-    // --- policy changes and request answers (family_ops_policy.cpp) ------------
-    // Each shows the new policy at once as pending (isSaving) and puts back the
-    // server's copy when the request fails; a device that the server changed
-    // meanwhile keeps the server's newer copy. A device whose rules the store
-    // never read from the server (its record came without them) is not saved:
-    // what would be sent is the default rules, not the child's; the save fails
-    // as an unreadable reply and nothing is sent.
+    // --- the marks of the policy operations (policyOps()) ---------------------------
+    // A device with a policy save in flight shows its new policy as pending.
     bool isSaving(const QString &deviceId) const { return m_saving.contains(deviceId); }
+    // Whether the device's record came with its rules; a save of rules never read is refused.
     bool policyRead(const QString &deviceId) const { return !m_unreadPolicies.contains(deviceId); }
-    QCoro::Task<void> savePolicy(Device device, Policy policy);
-    QCoro::Task<void> grantMinutes(Device device, int minutes);
-    QCoro::Task<void> grantInternet(Device device, int minutes);
-    // Every device of the child in one family (none: the user's own) that the
-    // member may lock; a same-named child of another family is left alone.
-    QCoro::Task<void> lockChild(QString childName, bool lock, std::optional<QString> familyId = std::nullopt);
-    QCoro::Task<void> lockUntil(Device device, std::optional<Instant> until);
-    QCoro::Task<void> endPause(Device device);
-    QCoro::Task<void> blockApp(Device device, RunningApp app);
-    // Grants locally, then tells the server. A request being answered cannot be
-    // answered again meanwhile (the call does nothing); a request granted
-    // locally whose answer failed is not granted a second time on retry. After
-    // an answer whose outcome was not known, the server saying it has no such
-    // request any more (404) means that answer arrived: the retry counts as done.
-    QCoro::Task<void> answer(PendingRequest request, bool approve, std::optional<int> minutes = std::nullopt);
+    // A request whose answer is in flight cannot be answered again meanwhile.
     bool isAnswering(const QString &requestId) const { return m_answering.contains(requestId); }
-
-    // --- members, invitations and shared families (family_ops_members.cpp) -----
-    QCoro::Task<QList<FamilyMember>> members();
-    QCoro::Task<InviteCode> invite(MemberRole role, std::optional<QString> email = std::nullopt,
-        std::optional<QString> name = std::nullopt, Perms perms = std::nullopt,
-        std::optional<MemberScope> scope = std::nullopt);
-    QCoro::Task<void> cancelInvite(FamilyInvitation invitation);
-    QCoro::Task<void> setMemberRole(FamilyMember member, MemberRole role);
-    QCoro::Task<void> setMemberPerms(FamilyMember member, Perms perms);
-    QCoro::Task<void> setMemberScope(FamilyMember member, std::optional<MemberScope> scope);
-    QCoro::Task<void> setMemberName(FamilyMember member, QString name);
-    QCoro::Task<void> removeMember(FamilyMember member);
-    QCoro::Task<void> leave(FamilyMember member);
-    QCoro::Task<void> leaveShared(SharedFamily family);
-    QCoro::Task<void> join(QString code);
-    QCoro::Task<void> answerInvitation(FamilyInvitation invitation, bool accept);
-
-    // --- history, reports and chat (family_ops_history.cpp) ---------------------
-    // Never fails (but for Cancelled): a failure gives two empty sets.
-    QCoro::Task<HistoryDays> historyDays(Device device);
-    QCoro::Task<QList<UsageDay>> usage(Device device, QString from, QString to);
-    QCoro::Task<QList<ScreenshotRef>> screenshots(Device device, QString utcDay);
-    QCoro::Task<QList<ScreenshotRef>> screenshotsOn(Device device, QDate date);
-    QCoro::Task<void> deleteScreenshots(Device device);
-    // The image of one screenshot as stored (family_ops_shots.cpp); a device of
-    // a family shared with the user names itself ("d") so the server finds it.
-    QCoro::Task<QByteArray> screenshotImage(Device device, qint64 id);
-    QCoro::Task<QList<DeviceLocation>> locationHistory(Device device, Instant from, Instant to);
-    QCoro::Task<QList<RemoteSessionLog>> remoteSessions(Device device);
-    QCoro::Task<QList<ChatMessage>> chatHistory(Device device);
-    QCoro::Task<ChatMessage> sendChat(Device device, QString text);
-    void markChatRead(const QString &deviceId);
-    // Never fails.
-    QCoro::Task<void> declineDial(QString deviceId, QString callId);
-
-    // --- smart TVs (family_ops_tv.cpp) --------------------------------------------
-    QCoro::Task<QString> smartThingsStart();
-    QCoro::Task<QList<SmartTv>> smartThingsTvs();
-    QCoro::Task<Device> addTv(SmartTv tv, QString childName, Policy policy);
-    QCoro::Task<Json> tvPower(Device device, bool on);
-    // The zone sent with a new TV: the computer's IANA zone id when it has one,
-    // else a name made from its current offset.
-    static QString tvZoneName();
-    // The zone name for an offset from UTC in whole minutes.
-    static QString ianaOffsetZone(int offsetMinutes);
-
-    // --- device management and commands (family_ops_devices.cpp) -----------------
-    QCoro::Task<Json> command(Device device, DeviceCommandType type);
-    QCoro::Task<Json> askPermission(Device device, QString target);
-    QCoro::Task<Json> closeApp(Device device, RunningApp app);
-    QCoro::Task<void> renameDevice(Device device, QString name);
-    QCoro::Task<void> renameChild(QString childName, QString newName);
-    QCoro::Task<void> moveDevice(Device device, QString childName);
-    QCoro::Task<void> removeDevice(Device device);
-    QCoro::Task<QString> replaceDeviceCode(Device device);
-    QCoro::Task<UninstallCode> uninstallCode(Device device);
-    QCoro::Task<PairingCode> createPairing(QString childName, Policy policy);
-    QCoro::Task<UpdateRequestResult> requestChildUpdate(Device device);
-    QCoro::Task<LocateResult> locate(Device device);
-    QCoro::Task<bool> ring(Device device);
-    // Asks the server to wake a quiet iPhone, at most every five minutes; returns at once.
-    void peekIfStale(const Device &device);
 
     // After joining, leaving or accepting a family: closes the channel, shows
     // the loading state and loads again.
@@ -275,7 +193,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    friend class GroupStore; // its requests go through request()
+    friend class StoreAccess; // what the services and the group store may do to the store
 
     // The reply of one REST call. Throws Cancelled when the store went away
     // while the call was in flight.
@@ -307,8 +225,6 @@ private:
     // Adds the device or replaces the one with its id; `areas` say what a
     // replacement changed.
     void replaceDevice(Device device, ChangeAreas areas = ChangeArea::device);
-    // A save of the device's policy ended: the server's copy is shown again on failure.
-    void endSave(const QString &deviceId, quint64 serial, const std::optional<Policy> &accepted);
     const SharedFamily *sharedFamily(const QString &familyId) const;
     // The device's place in m_devices, or -1.
     qsizetype deviceIndex(const QString &id) const;
@@ -344,14 +260,11 @@ private:
     std::optional<QString> m_mapTiles;
     SmartThingsLink m_smartThings;
     bool m_smartThingsReady = false;
-    QHash<QString, Instant> m_peekedAt;
     QHash<QString, QString> m_sessionFamilies;
     QHash<QString, PairingCode> m_pairingCodes;
     TextSet m_removedIds;
     QList<SharedFamily> m_sharedListed;
     TextSet m_answering; // requests whose answer is in flight
-    TextSet m_grantedRequests; // granted locally; the server has not taken the answer yet
-    TextSet m_unsureAnswers; // answered without knowing whether the server took it
     TextSet m_unreadPolicies; // devices whose record came without its rules
     bool m_rereadingRequests = false;
     std::optional<Instant> m_requestsReadAt;
@@ -363,8 +276,12 @@ private:
     // Devices with a policy save in flight: how many, and the server's copy to put back.
     QHash<QString, int> m_saving;
     QHash<QString, Policy> m_serverPolicies;
-    quint64 m_saveSerial = 0;
-    QHash<QString, quint64> m_acceptedSerial; // the latest save the server took, per device
+
+    DeviceOps m_deviceOps;
+    HistoryOps m_historyOps;
+    MemberOps m_memberOps;
+    PolicyOps m_policyOps;
+    TvOps m_tvOps;
 };
 
 } // namespace hvt

@@ -1,7 +1,7 @@
 #include "net/group_store.h"
 
 #include "net/api.h"
-#include "net/family_ops_support.h"
+#include "net/ops_support.h"
 
 #include <QPointer>
 
@@ -138,16 +138,17 @@ GroupCandidates GroupCandidates::fromJson(const Json &object)
 GroupStore &FamilyStore::groups()
 {
     if (!m_groups)
-        m_groups = std::make_unique<GroupStore>(*this);
+        m_groups = std::make_unique<GroupStore>(StoreAccess(*this));
     return static_cast<GroupStore &>(*m_groups);
 }
 
-GroupStore::GroupStore(FamilyStore &family)
-    : m_family(family)
+GroupStore::GroupStore(StoreAccess store)
+    : m_family(store.store())
+    , m_access(store)
     , m_messages(this)
     , m_callEvents(this)
 {
-    m_subscription = family.groupEvents().listen(this, [this](const Json &message) { onEvent(message); });
+    m_subscription = m_family.groupEvents().listen(this, [this](const Json &message) { onEvent(message); });
 }
 
 GroupStore::~GroupStore() = default;
@@ -190,7 +191,7 @@ QCoro::Task<void> GroupStore::load()
     std::optional<QString> me = m_me;
     std::optional<GroupCandidates> candidates;
     try {
-        const Json reply = co_await m_family.request("GET", QStringLiteral("/v1/groups"));
+        const Json reply = co_await m_access.request("GET", QStringLiteral("/v1/groups"));
         requireObject(reply, "groups reply");
         canEdit = isTrue(reply, "canEdit");
         me = json::optText(reply, "me");
@@ -212,7 +213,7 @@ QCoro::Task<void> GroupStore::load()
         const QList<SharedFamily> sharedFamilies = m_family.shared();
         for (const SharedFamily &family : sharedFamilies) {
             try {
-                const Json reply = co_await m_family.request(
+                const Json reply = co_await m_access.request(
                     "GET", QStringLiteral("/v1/groups"), std::nullopt, query("family", family.familyId));
                 requireObject(reply, "groups reply");
                 const bool editable = isTrue(reply, "canEdit");
@@ -257,7 +258,7 @@ void GroupStore::startLoad()
 QCoro::Task<std::optional<FamilyGroup>> GroupStore::create(QString name, QStringList parents, QStringList devices)
 {
     QPointer<GroupStore> self(this);
-    const Json reply = co_await m_family.request("POST", QStringLiteral("/v1/groups"),
+    const Json reply = co_await m_access.request("POST", QStringLiteral("/v1/groups"),
         body("name", json::str(name), "parents", json::strings(parents), "devices", json::strings(devices)));
     std::optional<QString> id;
     if (const Json *v = json::member(reply, "id"); v && v->is_string())
@@ -284,7 +285,7 @@ QCoro::Task<void> GroupStore::update(FamilyGroup group, std::optional<QString> n
         body["devices"] = json::strings(*devices);
     if (declined)
         body["declined"] = json::strings(*declined);
-    co_await m_family.request("PUT", groupPath(group), std::move(body), familyQuery(group));
+    co_await m_access.request("PUT", groupPath(group), std::move(body), familyQuery(group));
     throwIfGone(self);
     co_await load();
 }
@@ -292,7 +293,7 @@ QCoro::Task<void> GroupStore::update(FamilyGroup group, std::optional<QString> n
 QCoro::Task<void> GroupStore::remove(FamilyGroup group)
 {
     QPointer<GroupStore> self(this);
-    co_await m_family.request("DELETE", groupPath(group), std::nullopt, familyQuery(group));
+    co_await m_access.request("DELETE", groupPath(group), std::nullopt, familyQuery(group));
     throwIfGone(self);
     m_unread.remove(group.id);
     co_await load();
@@ -301,7 +302,7 @@ QCoro::Task<void> GroupStore::remove(FamilyGroup group)
 QCoro::Task<QList<GroupMessage>> GroupStore::history(FamilyGroup group)
 {
     const Json reply
-        = co_await m_family.request("GET", groupPath(group, QStringLiteral("/chat")), std::nullopt, familyQuery(group));
+        = co_await m_access.request("GET", groupPath(group, QStringLiteral("/chat")), std::nullopt, familyQuery(group));
     const Instant now = m_family.clock().now();
     QList<GroupMessage> out;
     for (const auto &entry : requireList(reply, "group chat"))
@@ -311,20 +312,20 @@ QCoro::Task<QList<GroupMessage>> GroupStore::history(FamilyGroup group)
 
 QCoro::Task<GroupMessage> GroupStore::send(FamilyGroup group, QString text)
 {
-    const Json reply = co_await m_family.request(
+    const Json reply = co_await m_access.request(
         "POST", groupPath(group, QStringLiteral("/chat")), body("text", json::str(text)), familyQuery(group));
     co_return GroupMessage::fromJson(reply, m_family.clock().now());
 }
 
 QCoro::Task<Json> GroupStore::startCall(FamilyGroup group, bool video)
 {
-    co_return co_await m_family.request(
+    co_return co_await m_access.request(
         "POST", groupPath(group, QStringLiteral("/call")), body("video", video), familyQuery(group));
 }
 
 QCoro::Task<Json> GroupStore::joinCall(FamilyGroup group, QString callId)
 {
-    co_return co_await m_family.request("POST",
+    co_return co_await m_access.request("POST",
         groupPath(group, QStringLiteral("/call/") + pathSegment(callId) + QStringLiteral("/join")), std::nullopt,
         familyQuery(group));
 }
@@ -332,7 +333,7 @@ QCoro::Task<Json> GroupStore::joinCall(FamilyGroup group, QString callId)
 QCoro::Task<void> GroupStore::declineCall(FamilyGroup group, QString callId)
 {
     try {
-        co_await m_family.request("POST",
+        co_await m_access.request("POST",
             groupPath(group, QStringLiteral("/call/") + pathSegment(callId) + QStringLiteral("/decline")), std::nullopt,
             familyQuery(group));
     } catch (const std::exception &) {
@@ -342,7 +343,7 @@ QCoro::Task<void> GroupStore::declineCall(FamilyGroup group, QString callId)
 
 LiveSocketPtr GroupStore::connectCallSocket(const QString &token) const
 {
-    const Api &api = m_family.m_api;
+    const Api &api = m_access.api();
     return api.connectSocket(
         Api::toSocketUrl(api.uri(QStringLiteral("/v1/gcall/ws"), Query { { QStringLiteral("token"), token } })));
 }

@@ -12,6 +12,7 @@
 #include "net/event_stream.h"
 #include "net/family_store.h"
 #include "net/live_socket.h"
+#include "net/store_access.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -96,7 +97,8 @@ struct ActiveGroupCall {
 class GroupStore final : public QObject, public OwnedStore {
     Q_OBJECT
 public:
-    explicit GroupStore(FamilyStore &family);
+    // Made by the family store, whose requests it sends through `store`.
+    explicit GroupStore(StoreAccess store);
     ~GroupStore() override;
 
     const QList<FamilyGroup> &groups() const { return m_groups; }
@@ -156,6 +158,7 @@ private:
     void startLoad();
 
     FamilyStore &m_family;
+    StoreAccess m_access;
     QList<FamilyGroup> m_groups;
     std::optional<GroupCandidates> m_candidates;
     bool m_canEdit = false;

@@ -22,7 +22,7 @@ QCoro::Task<void> savePart(FamilyStore &store, Device device, std::function<void
 {
     Device current = latest(store, std::move(device));
     Policy next = current.policy.copyWith(edit);
-    co_await store.savePolicy(std::move(current), std::move(next));
+    co_await store.policyOps().savePolicy(std::move(current), std::move(next));
 }
 
 QCoro::Task<void> applyBlocks(
@@ -30,7 +30,7 @@ QCoro::Task<void> applyBlocks(
 {
     Device current = latest(store, std::move(device));
     Policy next = withBlocks(current.policy, store.clock().now(), games, internet, until);
-    co_await store.savePolicy(std::move(current), std::move(next));
+    co_await store.policyOps().savePolicy(std::move(current), std::move(next));
 }
 
 } // namespace hvt

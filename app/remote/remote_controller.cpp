@@ -228,7 +228,7 @@ void RemoteController::restart()
     notify();
     [](FamilyStore &store, Device device) -> QCoro::Task<void> {
         try {
-            auto task = store.command(std::move(device), DeviceCommandType::restart);
+            auto task = store.deviceOps().command(std::move(device), DeviceCommandType::restart);
             co_await std::move(task);
         } catch (const std::exception &e) {
             qDebug("remote: the restart command failed: %s", e.what());

@@ -162,7 +162,7 @@ void RemoteHistoryScreen::load()
         QList<RemoteSessionLog> list;
         std::exception_ptr failure;
         try {
-            auto task = store.remoteSessions(std::move(device));
+            auto task = store.historyOps().remoteSessions(std::move(device));
             list = co_await std::move(task);
         } catch (...) {
             failure = std::current_exception();

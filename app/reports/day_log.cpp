@@ -226,7 +226,7 @@ QCoro::Task<void> LogsTab::load()
     draw();
     const QString key = dateKey(m_day);
     std::optional<LatestLoad::Outcome<QList<UsageDay>>> outcome
-        = co_await m_latest.run(m_store.usage(m_device, key, key));
+        = co_await m_latest.run(m_store.historyOps().usage(m_device, key, key));
     // Only the newest load is shown; a load of a tab that went is dropped.
     if (!outcome)
         co_return;
@@ -238,7 +238,7 @@ QCoro::Task<void> LogsTab::load()
 
 QCoro::Task<void> LogsTab::loadDays()
 {
-    return m_strip->markDaysFrom(m_store.historyDays(m_device), &HistoryDays::usage);
+    return m_strip->markDaysFrom(m_store.historyOps().historyDays(m_device), &HistoryDays::usage);
 }
 
 void LogsTab::draw()

@@ -359,7 +359,7 @@ QCoro::Task<void> ReportTab::load()
 {
     m_loading = true;
     std::optional<LatestLoad::Outcome<QList<UsageDay>>> outcome
-        = co_await m_latest.run(m_store.usage(m_device, dateKey(m_today.addDays(-13)), dateKey(m_today)));
+        = co_await m_latest.run(m_store.historyOps().usage(m_device, dateKey(m_today.addDays(-13)), dateKey(m_today)));
     // Only the newest load is shown; a load of a tab that went is dropped.
     if (!outcome)
         co_return;

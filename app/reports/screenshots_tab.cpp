@@ -486,7 +486,7 @@ QCoro::Task<void> ScreenshotsTab::load()
     m_loading = true;
     draw();
     std::optional<LatestLoad::Outcome<QList<ScreenshotRef>>> outcome
-        = co_await m_latest.run(m_store.screenshotsOn(m_device, m_day));
+        = co_await m_latest.run(m_store.historyOps().screenshotsOn(m_device, m_day));
     // The newest load wins; a shot event that came meanwhile replaced this one.
     if (!outcome)
         co_return;
@@ -498,7 +498,7 @@ QCoro::Task<void> ScreenshotsTab::load()
 
 QCoro::Task<void> ScreenshotsTab::loadDays()
 {
-    return m_strip->markDaysFrom(m_store.historyDays(m_device), &HistoryDays::shots);
+    return m_strip->markDaysFrom(m_store.historyOps().historyDays(m_device), &HistoryDays::shots);
 }
 
 QWidget *ScreenshotsTab::listArea()

@@ -26,7 +26,7 @@ QCoro::Task<void> fetchInto(FamilyStore *store, Device device, qint64 id, QPoint
 {
     std::optional<QByteArray> bytes;
     try {
-        QCoro::Task<QByteArray> fetched = store->screenshotImage(device, id);
+        QCoro::Task<QByteArray> fetched = store->historyOps().screenshotImage(device, id);
         bytes = co_await std::move(fetched);
     } catch (...) {
         // A tile whose image fails stays empty; the viewer shows a broken image.

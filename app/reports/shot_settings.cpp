@@ -203,7 +203,8 @@ QCoro::Task<void> ScreenshotSettingsScreen::deleteAll()
     const Device device = m_device;
     ActionReport report;
     report.success = txt.daXoa();
-    std::function<QCoro::Task<void>()> action = [store, device] { return store->deleteScreenshots(device); };
+    std::function<QCoro::Task<void>()> action
+        = [store, device] { return store->historyOps().deleteScreenshots(device); };
     const QPointer<QWidget> view(self.get());
     co_await runAction(view, std::move(action), report);
 }

@@ -211,7 +211,8 @@ QCoro::Task<void> InstallBlockCard::apply(Change change)
     FamilyStore *store = &m_store;
     // Every failure, a lost connection as much as a refusal, is shown; the
     // store has already put back what the server holds.
-    std::function<QCoro::Task<void>()> save = [store, current, next] { return store->savePolicy(current, next); };
+    std::function<QCoro::Task<void>()> save
+        = [store, current, next] { return store->policyOps().savePolicy(current, next); };
     const bool saved = co_await runAction(self.data(), std::move(save));
     if (!self)
         co_return;

@@ -265,7 +265,8 @@ QCoro::Task<void> PcPasswordScreen::uninstallCode()
         co_return;
     FamilyStore *store = &m_store;
     const Device device = m_device;
-    std::function<QCoro::Task<UninstallCode>()> action = [store, device] { return store->uninstallCode(device); };
+    std::function<QCoro::Task<UninstallCode>()> action
+        = [store, device] { return store->deviceOps().uninstallCode(device); };
     const std::optional<UninstallCode> code = co_await runAction(self.data(), std::move(action));
     if (self && code)
         showCode(this, *code);

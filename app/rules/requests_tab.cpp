@@ -264,8 +264,8 @@ QCoro::Task<void> RequestsTab::answer(PendingRequest request, bool approve, std:
 {
     FamilyStore *store = &m_store;
     QPointer<RequestsTab> self(this);
-    auto task
-        = runAction(this, [store, request, approve, minutes] { return store->answer(request, approve, minutes); });
+    auto task = runAction(
+        this, [store, request, approve, minutes] { return store->policyOps().answer(request, approve, minutes); });
     // The card's buttons wait for the answer in place; the list itself follows
     // the store once the pointer leaves.
     setAnswering(request.id, true);

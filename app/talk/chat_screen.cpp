@@ -247,7 +247,7 @@ QCoro::Task<void> ChatScreen::load()
 {
     QPointer<ChatScreen> self(this);
     try {
-        auto loading = m_store.chatHistory(m_device);
+        auto loading = m_store.historyOps().chatHistory(m_device);
         const QList<ChatMessage> history = co_await loading;
         if (!self)
             co_return;
@@ -294,7 +294,7 @@ QCoro::Task<void> ChatScreen::deliver(quint64 key, QString text)
     QPointer<ChatScreen> self(this);
     std::optional<ChatMessage> sent;
     try {
-        auto sending = m_store.sendChat(m_device, text);
+        auto sending = m_store.historyOps().sendChat(m_device, text);
         sent = co_await sending;
     } catch (...) {
         // Shown on the message itself: it turns failed, with its retry.

@@ -144,7 +144,7 @@ QCoro::Task<void> TvAddScreen::list(int serial)
     std::optional<QList<SmartTv>> tvs;
     std::optional<QString> failure;
     try {
-        tvs = co_await m_store.smartThingsTvs();
+        tvs = co_await m_store.tvOps().smartThingsTvs();
     } catch (...) {
         if (failureKind(std::current_exception()) == FailureKind::cancelled)
             co_return;
@@ -170,7 +170,7 @@ QCoro::Task<void> TvAddScreen::openLink()
     std::optional<QString> url;
     std::optional<QString> failure;
     try {
-        url = co_await m_store.smartThingsStart();
+        url = co_await m_store.tvOps().smartThingsStart();
     } catch (const ApiException &e) {
         failure = e.statusCode() == 503 ? tvk(QStringLiteral("notConfigured")) : noteFailure(std::current_exception());
     } catch (...) {
@@ -215,7 +215,7 @@ QCoro::Task<void> TvAddScreen::add(SmartTv tv)
     bool added = false;
     std::optional<QString> failure;
     try {
-        co_await m_store.addTv(tv, m_child, m_policy);
+        co_await m_store.tvOps().addTv(tv, m_child, m_policy);
         added = true;
     } catch (...) {
         if (failureKind(std::current_exception()) == FailureKind::cancelled)
@@ -522,7 +522,7 @@ void TvDashboard::draw()
         powerButton->setObjectName(QStringLiteral("tvPowerButton"));
         powerButton->setEnabled(!(off && status.locked));
         connect(powerButton, &QPushButton::clicked, this, [this, store, device, off] {
-            run([store, device, off]() -> QCoro::Task<void> { co_await store->tvPower(device, off); });
+            run([store, device, off]() -> QCoro::Task<void> { co_await store->tvOps().tvPower(device, off); });
         });
         buttons->addWidget(powerButton);
         const bool parentLock = m_device.policy.parentLockAt(Instant(now));
@@ -535,7 +535,7 @@ void TvDashboard::draw()
             policy.lockedNow = !parentLock;
             policy.lockedUntil.reset();
             policy.unlockUntil.reset();
-            run([store, device, policy] { return store->savePolicy(device, policy); });
+            run([store, device, policy] { return store->policyOps().savePolicy(device, policy); });
         });
         buttons->addWidget(lockButton);
         buttons->addStretch(1);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Reading helpers shared by the family store's operations: their replies have
+// Reading helpers shared by the family store's services: their replies have
 // required keys, and a missing one or one of the wrong kind fails the read.
 
 #include "instant.h"

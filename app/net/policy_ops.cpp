@@ -1,6 +1,8 @@
-// Policy changes and the answers to children's requests.
-#include "net/family_ops_support.h"
+#include "net/policy_ops.h"
+
+#include "net/api.h"
 #include "net/family_store.h"
+#include "net/ops_support.h"
 
 #include <QLoggingCategory>
 #include <QNetworkReply>
@@ -61,39 +63,31 @@ KnownApp customEntryFor(const RunningApp &app)
     return entry;
 }
 
-const Device *findDevice(const QList<Device> &devices, const QString &id)
-{
-    for (const auto &d : devices)
-        if (d.id == id)
-            return &d;
-    return nullptr;
-}
-
 } // namespace
 
-QCoro::Task<void> FamilyStore::savePolicy(Device device, Policy policy)
+QCoro::Task<void> PolicyOps::savePolicy(Device device, Policy policy)
 {
     const QString id = device.id;
-    if (m_unreadPolicies.contains(id)) {
+    if (!m_store.store().policyRead(id)) {
         qCWarning(lcStore, "a policy save was refused: the device's rules were never read from the server");
         throw FormatError("the device's rules were never read from the server");
     }
     const bool locationOff = !policy.locationEnabled;
     Json body = policy.toJson();
-    if (!m_saving.contains(id)) {
-        const Device *known = findDevice(m_devices, id);
-        m_serverPolicies.insert(id, known ? known->policy : device.policy);
+    if (!m_store.saving().contains(id)) {
+        const Device *known = m_store.store().device(id);
+        m_store.serverPolicies().insert(id, known ? known->policy : device.policy);
     }
-    ++m_saving[id];
+    ++m_store.saving()[id];
     const quint64 serial = ++m_saveSerial;
     Policy sent = policy;
     if (locationOff)
-        m_locations.remove(id);
-    replaceDevice(device.copyWith([&](Device &d) { d.policy = std::move(policy); }),
+        m_store.locations().remove(id);
+    m_store.replaceDevice(device.copyWith([&](Device &d) { d.policy = std::move(policy); }),
         locationOff ? ChangeArea::policy | ChangeArea::position : ChangeAreas(ChangeArea::policy));
-    QPointer<FamilyStore> self(this);
+    const QPointer<FamilyStore> self = m_store.guard();
     try {
-        co_await request("PUT", devicePath(id, "/policy"), std::move(body));
+        co_await m_store.request("PUT", devicePath(id, "/policy"), std::move(body));
     } catch (...) {
         if (self)
             endSave(id, serial, std::nullopt);
@@ -105,32 +99,32 @@ QCoro::Task<void> FamilyStore::savePolicy(Device device, Policy policy)
 // Saves of one device may overlap: the shown policy stays pending until the
 // last one ends, then shows what the server holds (the latest save it took,
 // or the copy it had or sent meanwhile).
-void FamilyStore::endSave(const QString &deviceId, quint64 serial, const std::optional<Policy> &accepted)
+void PolicyOps::endSave(const QString &deviceId, quint64 serial, const std::optional<Policy> &accepted)
 {
-    if (m_disposed || !m_saving.contains(deviceId))
+    if (m_store.disposed() || !m_store.saving().contains(deviceId))
         return;
     if (accepted && serial > m_acceptedSerial.value(deviceId)) {
         m_acceptedSerial.insert(deviceId, serial);
-        m_serverPolicies.insert(deviceId, *accepted);
+        m_store.serverPolicies().insert(deviceId, *accepted);
     }
-    if (--m_saving[deviceId] > 0) {
-        notify(StoreChange::of(deviceId, ChangeArea::policy));
+    if (--m_store.saving()[deviceId] > 0) {
+        m_store.notify(StoreChange::of(deviceId, ChangeArea::policy));
         return;
     }
-    m_saving.remove(deviceId);
+    m_store.saving().remove(deviceId);
     m_acceptedSerial.remove(deviceId);
-    const Policy server = m_serverPolicies.take(deviceId);
-    const Device *shown = findDevice(m_devices, deviceId);
+    const Policy server = m_store.serverPolicies().take(deviceId);
+    const Device *shown = m_store.store().device(deviceId);
     if (shown && !(shown->policy == server)) {
-        replaceDevice(shown->copyWith([&](Device &d) { d.policy = server; }), ChangeArea::policy);
+        m_store.replaceDevice(shown->copyWith([&](Device &d) { d.policy = server; }), ChangeArea::policy);
         return;
     }
-    notify(StoreChange::of(deviceId, ChangeArea::policy));
+    m_store.notify(StoreChange::of(deviceId, ChangeArea::policy));
 }
 
-QCoro::Task<void> FamilyStore::grantMinutes(Device device, int minutes)
+QCoro::Task<void> PolicyOps::grantMinutes(Device device, int minutes)
 {
-    const Instant now = m_clock.now();
+    const Instant now = m_store.clock().now();
     const QString day = today(now);
     const Policy &p = device.policy;
     const int earlier = p.bonusDate == day ? p.bonusMin : 0;
@@ -143,9 +137,9 @@ QCoro::Task<void> FamilyStore::grantMinutes(Device device, int minutes)
     co_await savePolicy(std::move(device), std::move(next));
 }
 
-QCoro::Task<void> FamilyStore::grantInternet(Device device, int minutes)
+QCoro::Task<void> PolicyOps::grantInternet(Device device, int minutes)
 {
-    const Instant now = m_clock.now();
+    const Instant now = m_store.clock().now();
     const Policy &p = device.policy;
     const Instant start = p.internetOkUntil && now < *p.internetOkUntil ? *p.internetOkUntil : now;
     Policy next
@@ -153,14 +147,14 @@ QCoro::Task<void> FamilyStore::grantInternet(Device device, int minutes)
     co_await savePolicy(std::move(device), std::move(next));
 }
 
-QCoro::Task<void> FamilyStore::lockChild(QString childName, bool lock, std::optional<QString> familyId)
+QCoro::Task<void> PolicyOps::lockChild(QString childName, bool lock, std::optional<QString> familyId)
 {
     // Children of different families may share a name: only the chosen family's
     // devices, and only those the member may lock.
     std::vector<QCoro::Task<void>> saves;
-    for (const Device &d : devicesOf(childName)) {
-        const std::optional<QString> family = isShared(d) ? d.familyId : std::nullopt;
-        if (family != familyId || !can(d, QStringLiteral("lock")))
+    for (const Device &d : m_store.store().devicesOf(childName)) {
+        const std::optional<QString> family = m_store.store().isShared(d) ? d.familyId : std::nullopt;
+        if (family != familyId || !m_store.store().can(d, QStringLiteral("lock")))
             continue;
         Policy next = d.policy.copyWith([&](Policy &q) {
             q.lockedNow = lock;
@@ -182,7 +176,7 @@ QCoro::Task<void> FamilyStore::lockChild(QString childName, bool lock, std::opti
         std::rethrow_exception(first);
 }
 
-QCoro::Task<void> FamilyStore::lockUntil(Device device, std::optional<Instant> until)
+QCoro::Task<void> PolicyOps::lockUntil(Device device, std::optional<Instant> until)
 {
     Policy next = device.policy.copyWith([&](Policy &q) {
         q.lockedNow = false;
@@ -192,14 +186,14 @@ QCoro::Task<void> FamilyStore::lockUntil(Device device, std::optional<Instant> u
     co_await savePolicy(std::move(device), std::move(next));
 }
 
-QCoro::Task<void> FamilyStore::endPause(Device device)
+QCoro::Task<void> PolicyOps::endPause(Device device)
 {
-    const Instant now = m_clock.now().toUtcInstant();
+    const Instant now = m_store.clock().now().toUtcInstant();
     Policy next = device.policy.copyWith([&](Policy &q) { q.pauseEnd = now; });
     co_await savePolicy(std::move(device), std::move(next));
 }
 
-QCoro::Task<void> FamilyStore::blockApp(Device device, RunningApp app)
+QCoro::Task<void> PolicyOps::blockApp(Device device, RunningApp app)
 {
     QList<KnownApp> custom = device.policy.apps.customApps;
     const bool listed = std::any_of(custom.begin(), custom.end(), [&](const KnownApp &k) { return k.id == app.id; });
@@ -213,21 +207,21 @@ QCoro::Task<void> FamilyStore::blockApp(Device device, RunningApp app)
     co_await savePolicy(std::move(device), std::move(next));
 }
 
-QCoro::Task<void> FamilyStore::answer(PendingRequest request, bool approve, std::optional<int> minutes)
+QCoro::Task<void> PolicyOps::answer(PendingRequest request, bool approve, std::optional<int> minutes)
 {
     const QString id = request.id;
     // A second tap while the first answer travels would grant twice.
-    if (m_answering.contains(id))
+    if (m_store.answering().contains(id))
         co_return;
-    m_answering.insert(id);
-    QPointer<FamilyStore> self(this);
-    auto release = [self, id] {
+    m_store.answering().insert(id);
+    const QPointer<FamilyStore> self = m_store.guard();
+    auto release = [this, self, id] {
         if (self)
-            self->m_answering.erase(id);
+            m_store.answering().erase(id);
     };
     try {
         const int m = minutes.value_or(request.minutes);
-        const Device *known = findDevice(m_devices, request.deviceId);
+        const Device *known = m_store.store().device(request.deviceId);
         bool grantedHere = m_grantedRequests.contains(id);
         if (approve && known && !grantedHere) {
             const Device device = *known;
@@ -241,9 +235,9 @@ QCoro::Task<void> FamilyStore::answer(PendingRequest request, bool approve, std:
         // Granted here: the server must not grant a second time.
         const bool sendMinutes = !(approve && grantedHere);
         Json body { { "approve", approve }, { "minutes", sendMinutes ? m : 0 },
-            { "day", json::str(today(m_clock.now())) } };
+            { "day", json::str(today(m_store.clock().now())) } };
         try {
-            co_await this->request("POST", QStringLiteral("/v1/requests/") + pathSegment(id), std::move(body));
+            co_await m_store.request("POST", QStringLiteral("/v1/requests/") + pathSegment(id), std::move(body));
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
             if (!self)
@@ -254,7 +248,7 @@ QCoro::Task<void> FamilyStore::answer(PendingRequest request, bool approve, std:
             const bool gone = statusOf(failure) == 404;
             if (!gone || !m_unsureAnswers.contains(id)) {
                 if (gone)
-                    rereadRequests();
+                    m_store.store().rereadRequests();
                 else if (answerMayHaveArrived(failure))
                     m_unsureAnswers.insert(id);
                 throw;
@@ -262,8 +256,8 @@ QCoro::Task<void> FamilyStore::answer(PendingRequest request, bool approve, std:
         }
         m_unsureAnswers.erase(id);
         m_grantedRequests.erase(id);
-        m_pendingRequests.removeIf([&](const PendingRequest &r) { return r.id == id; });
-        notify(StoreChange::family(ChangeArea::requests));
+        m_store.pendingRequests().removeIf([&](const PendingRequest &r) { return r.id == id; });
+        m_store.notify(StoreChange::family(ChangeArea::requests));
     } catch (...) {
         release();
         throw;

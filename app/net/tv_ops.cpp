@@ -1,6 +1,8 @@
 // Smart TVs linked through the TV cloud account, reached only via the server.
-#include "net/family_ops_support.h"
+#include "net/tv_ops.h"
+
 #include "net/family_store.h"
+#include "net/ops_support.h"
 
 #include <QTimeZone>
 
@@ -21,7 +23,7 @@ bool isIanaId(const QByteArray &id)
 
 } // namespace
 
-QString FamilyStore::ianaOffsetZone(int offsetMinutes)
+QString TvOps::ianaOffsetZone(int offsetMinutes)
 {
     const QString fallback = QStringLiteral("Asia/Ho_Chi_Minh");
     if (offsetMinutes == 420 || offsetMinutes % 60 != 0)
@@ -33,7 +35,7 @@ QString FamilyStore::ianaOffsetZone(int offsetMinutes)
     return hours > 0 ? QStringLiteral("Etc/GMT-%1").arg(hours) : QStringLiteral("Etc/GMT+%1").arg(-hours);
 }
 
-QString FamilyStore::tvZoneName()
+QString TvOps::tvZoneName()
 {
     // The real zone keeps the TV's schedules right across summer time; an
     // offset zone would not.
@@ -44,15 +46,15 @@ QString FamilyStore::tvZoneName()
     return ianaOffsetZone(offsetSeconds / 60);
 }
 
-QCoro::Task<QString> FamilyStore::smartThingsStart()
+QCoro::Task<QString> TvOps::smartThingsStart()
 {
-    const Json reply = co_await request("POST", QStringLiteral("/v1/tv/st/start"));
+    const Json reply = co_await m_store.request("POST", QStringLiteral("/v1/tv/st/start"));
     co_return requiredText(requireObject(reply, "link reply"), "url");
 }
 
-QCoro::Task<QList<SmartTv>> FamilyStore::smartThingsTvs()
+QCoro::Task<QList<SmartTv>> TvOps::smartThingsTvs()
 {
-    const Json reply = co_await request("GET", QStringLiteral("/v1/tv/st/tvs"));
+    const Json reply = co_await m_store.request("GET", QStringLiteral("/v1/tv/st/tvs"));
     requireObject(reply, "TV list");
     QList<SmartTv> out;
     if (const Json *list = json::member(reply, "tvs"))
@@ -62,26 +64,26 @@ QCoro::Task<QList<SmartTv>> FamilyStore::smartThingsTvs()
     co_return out;
 }
 
-QCoro::Task<Device> FamilyStore::addTv(SmartTv tv, QString childName, Policy policy)
+QCoro::Task<Device> TvOps::addTv(SmartTv tv, QString childName, Policy policy)
 {
     Json body { { "stId", json::str(tv.id) }, { "childName", json::str(childName) }, { "name", json::str(tv.label) },
         { "tz", json::str(tvZoneName()) }, { "policy", policy.toJson() } };
-    const Json reply = co_await request("POST", QStringLiteral("/v1/tv/st/tvs"), std::move(body));
+    const Json reply = co_await m_store.request("POST", QStringLiteral("/v1/tv/st/tvs"), std::move(body));
     const Json *object = json::member(requireObject(reply, "TV reply"), "device");
     if (!object)
         fail("device", "an object");
     const Device device = Device::fromJson(requiredText(requireObject(*object, "device"), "id"), *object);
-    if (!m_disposed) {
-        notePolicyRead(device.id, *object);
-        replaceDevice(device);
+    if (!m_store.disposed()) {
+        m_store.notePolicyRead(device.id, *object);
+        m_store.replaceDevice(device);
     }
     co_return device;
 }
 
-QCoro::Task<Json> FamilyStore::tvPower(Device device, bool on)
+QCoro::Task<Json> TvOps::tvPower(Device device, bool on)
 {
     const DeviceCommandType type = on ? DeviceCommandType::powerOn : DeviceCommandType::shutdown;
-    co_return co_await command(std::move(device), type);
+    co_return co_await m_store.store().deviceOps().command(std::move(device), type);
 }
 
 } // namespace hvt

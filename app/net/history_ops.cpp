@@ -1,6 +1,8 @@
-// History, reports and chat: fetched on demand, nothing kept in the store.
-#include "net/family_ops_support.h"
+#include "net/history_ops.h"
+
+#include "net/api.h"
 #include "net/family_store.h"
+#include "net/ops_support.h"
 
 #include "device_status.h"
 #include "local_time.h"
@@ -70,10 +72,10 @@ QStringList utcDaysFor(const QDate &date)
     return keys;
 }
 
-QCoro::Task<HistoryDays> FamilyStore::historyDays(Device device)
+QCoro::Task<HistoryDays> HistoryOps::historyDays(Device device)
 {
     try {
-        const Json reply = co_await request("GET", devicePath(device.id, "/days"));
+        const Json reply = co_await m_store.request("GET", devicePath(device.id, "/days"));
         requireObject(reply, "days reply");
         co_return HistoryDays { localShotDays(textSet(reply, "shots")), textSet(reply, "usage") };
     } catch (const Cancelled &) {
@@ -83,10 +85,10 @@ QCoro::Task<HistoryDays> FamilyStore::historyDays(Device device)
     }
 }
 
-QCoro::Task<QList<UsageDay>> FamilyStore::usage(Device device, QString from, QString to)
+QCoro::Task<QList<UsageDay>> HistoryOps::usage(Device device, QString from, QString to)
 {
     const Json reply
-        = co_await request("GET", devicePath(device.id, "/usage"), std::nullopt, query("from", from, "to", to));
+        = co_await m_store.request("GET", devicePath(device.id, "/usage"), std::nullopt, query("from", from, "to", to));
     QList<UsageDay> days;
     for (const auto &entry : requireList(reply, "usage")) {
         const QString key = requiredText(requireObject(entry, "usage"), "day");
@@ -101,17 +103,17 @@ QCoro::Task<QList<UsageDay>> FamilyStore::usage(Device device, QString from, QSt
     co_return days;
 }
 
-QCoro::Task<QList<ScreenshotRef>> FamilyStore::screenshots(Device device, QString utcDay)
+QCoro::Task<QList<ScreenshotRef>> HistoryOps::screenshots(Device device, QString utcDay)
 {
     const Json reply
-        = co_await request("GET", devicePath(device.id, "/screenshots"), std::nullopt, query("day", utcDay));
+        = co_await m_store.request("GET", devicePath(device.id, "/screenshots"), std::nullopt, query("day", utcDay));
     QList<ScreenshotRef> out;
     for (const auto &entry : requireList(reply, "screenshots"))
         out.append(screenshotFrom(requireObject(entry, "screenshots")));
     co_return out;
 }
 
-QCoro::Task<QList<ScreenshotRef>> FamilyStore::screenshotsOn(Device device, QDate date)
+QCoro::Task<QList<ScreenshotRef>> HistoryOps::screenshotsOn(Device device, QDate date)
 {
     std::vector<QCoro::Task<QList<ScreenshotRef>>> requests;
     for (const QString &key : utcDaysFor(date))
@@ -138,57 +140,60 @@ QCoro::Task<QList<ScreenshotRef>> FamilyStore::screenshotsOn(Device device, QDat
     co_return out;
 }
 
-QCoro::Task<void> FamilyStore::deleteScreenshots(Device device)
+QCoro::Task<void> HistoryOps::deleteScreenshots(Device device)
 {
-    co_await request("DELETE", devicePath(device.id, "/screenshots"));
+    co_await m_store.request("DELETE", devicePath(device.id, "/screenshots"));
 }
 
-QCoro::Task<QList<DeviceLocation>> FamilyStore::locationHistory(Device device, Instant from, Instant to)
+QCoro::Task<QList<DeviceLocation>> HistoryOps::locationHistory(Device device, Instant from, Instant to)
 {
-    const Json reply = co_await request(
+    const Json reply = co_await m_store.request(
         "GET", devicePath(device.id, "/locations"), std::nullopt, query("from", from.toIso(), "to", to.toIso()));
-    const Instant now = m_clock.now();
+    const Instant now = m_store.clock().now();
     QList<DeviceLocation> points;
     for (const auto &entry : requireList(reply, "locations"))
         points.append(DeviceLocation::fromJson(requireObject(entry, "locations"), now));
     co_return cleanTrack(points);
 }
 
-QCoro::Task<QList<RemoteSessionLog>> FamilyStore::remoteSessions(Device device)
+QCoro::Task<QList<RemoteSessionLog>> HistoryOps::remoteSessions(Device device)
 {
-    const Json reply = co_await request("GET", devicePath(device.id, "/remote-sessions"));
+    const Json reply = co_await m_store.request("GET", devicePath(device.id, "/remote-sessions"));
     QList<RemoteSessionLog> out;
     for (const auto &entry : requireList(reply, "remote sessions"))
         out.append(RemoteSessionLog::fromJson(entry));
     co_return out;
 }
 
-QCoro::Task<QList<ChatMessage>> FamilyStore::chatHistory(Device device)
+QCoro::Task<QList<ChatMessage>> HistoryOps::chatHistory(Device device)
 {
-    const Json reply = co_await request("GET", devicePath(device.id, "/chat"));
-    const Instant now = m_clock.now();
+    const Json reply = co_await m_store.request("GET", devicePath(device.id, "/chat"));
+    const Instant now = m_store.clock().now();
     QList<ChatMessage> out;
     for (const auto &entry : requireList(reply, "chat"))
         out.append(ChatMessage::fromJson(requireObject(entry, "chat"), now));
     co_return out;
 }
 
-QCoro::Task<ChatMessage> FamilyStore::sendChat(Device device, QString text)
+QCoro::Task<ChatMessage> HistoryOps::sendChat(Device device, QString text)
 {
-    const Json reply = co_await request("POST", devicePath(device.id, "/chat"), body("text", json::str(text)));
-    co_return ChatMessage::fromJson(requireObject(reply, "chat message"), m_clock.now());
+    const Json reply = co_await m_store.request("POST", devicePath(device.id, "/chat"), body("text", json::str(text)));
+    co_return ChatMessage::fromJson(requireObject(reply, "chat message"), m_store.clock().now());
 }
 
-void FamilyStore::markChatRead(const QString &deviceId)
+// Screenshot images are fetched one by one as the gallery and the viewer need them.
+QCoro::Task<QByteArray> HistoryOps::screenshotImage(Device device, qint64 id)
 {
-    const int count = m_unreadChats.take(deviceId);
-    if (count > 0)
-        notify(StoreChange::of(deviceId, ChangeArea::chat));
-}
-
-QCoro::Task<void> FamilyStore::declineDial(QString deviceId, QString callId)
-{
-    return m_sender->declineDial(std::move(deviceId), std::move(callId));
+    const QPointer<FamilyStore> self = m_store.guard();
+    std::optional<Query> query;
+    if (m_store.store().isShared(device))
+        query = ops::query("d", device.id);
+    const QString path = QStringLiteral("/v1/screenshots/") + pathSegment(QString::number(id));
+    // Made before it is awaited (GCC 12); the request takes the token in force now.
+    QCoro::Task<QByteArray> fetched = m_store.api().fetch(path, query);
+    QByteArray bytes = co_await std::move(fetched);
+    throwIfGone(self);
+    co_return bytes;
 }
 
 } // namespace hvt

@@ -1,0 +1,58 @@
+#pragma once
+
+// Policy changes and the answers to children's requests. Each change shows the
+// new policy at once as pending (the store's isSaving) and puts back the
+// server's copy when the request fails; a device that the server changed
+// meanwhile keeps the server's newer copy. A device whose rules the store never
+// read from the server (its record came without them, the store's policyRead)
+// is not saved: what would be sent is the default rules, not the child's; the
+// save fails as an unreadable reply and nothing is sent. Owned by the family
+// store (`FamilyStore::policyOps()`).
+
+#include "device.h"
+#include "net/family_records.h"
+#include "net/store_access.h"
+
+#include <QCoroTask>
+#include <QHash>
+
+#include <optional>
+
+namespace hvt {
+
+class PolicyOps {
+public:
+    explicit PolicyOps(StoreAccess store)
+        : m_store(store)
+    {
+    }
+
+    QCoro::Task<void> savePolicy(Device device, Policy policy);
+    QCoro::Task<void> grantMinutes(Device device, int minutes);
+    QCoro::Task<void> grantInternet(Device device, int minutes);
+    // Every device of the child in one family (none: the user's own) that the
+    // member may lock; a same-named child of another family is left alone.
+    QCoro::Task<void> lockChild(QString childName, bool lock, std::optional<QString> familyId = std::nullopt);
+    QCoro::Task<void> lockUntil(Device device, std::optional<Instant> until);
+    QCoro::Task<void> endPause(Device device);
+    QCoro::Task<void> blockApp(Device device, RunningApp app);
+    // Grants locally, then tells the server. A request being answered cannot be
+    // answered again meanwhile (the call does nothing; the store's
+    // isAnswering); a request granted locally whose answer failed is not
+    // granted a second time on retry. After an answer whose outcome was not
+    // known, the server saying it has no such request any more (404) means that
+    // answer arrived: the retry counts as done.
+    QCoro::Task<void> answer(PendingRequest request, bool approve, std::optional<int> minutes = std::nullopt);
+
+private:
+    // A save of the device's policy ended: the server's copy is shown again on failure.
+    void endSave(const QString &deviceId, quint64 serial, const std::optional<Policy> &accepted);
+
+    StoreAccess m_store;
+    quint64 m_saveSerial = 0;
+    QHash<QString, quint64> m_acceptedSerial; // the latest save the server took, per device
+    TextSet m_grantedRequests; // granted locally; the server has not taken the answer yet
+    TextSet m_unsureAnswers; // answered without knowing whether the server took it
+};
+
+} // namespace hvt

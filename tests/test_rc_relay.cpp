@@ -109,6 +109,13 @@ private Q_SLOTS:
         remote.start();
         QCOMPARE(QString::fromStdString(remote.sent().front().dump()),
             QStringLiteral("{\"t\":\"rc\",\"op\":\"start\",\"deviceId\":\"d-pc\"}"));
+        // Extra fields named like the envelope's are left out: the start stays a
+        // start, to its own device and of its own kind.
+        Session files(SessionKind::Files);
+        files.start(
+            Json { { "op", "end" }, { "deviceId", "d-other" }, { "kind", "call" }, { "t", "x" }, { "name", "a" } });
+        QCOMPARE(QString::fromStdString(files.sent().front().dump()),
+            QStringLiteral("{\"t\":\"rc\",\"op\":\"start\",\"deviceId\":\"d-pc\",\"kind\":\"files\",\"name\":\"a\"}"));
     }
 
     // Before it has a session id a relay takes only "started" and "error" of

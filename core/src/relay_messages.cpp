@@ -107,9 +107,13 @@ Json startMessage(const QString &deviceId, const std::optional<QString> &kind, c
     message["deviceId"] = json::str(deviceId);
     if (kind)
         message["kind"] = json::str(*kind);
+    // The kind's fields follow the envelope and never replace it: an extra
+    // field named like one (a value that came from elsewhere) would turn the
+    // start into another message or send it to another device.
     if (extra.is_object())
         for (auto it = extra.begin(); it != extra.end(); ++it)
-            message[it.key()] = it.value();
+            if (!message.contains(it.key()) && it.key() != "kind")
+                message[it.key()] = it.value();
     return message;
 }
 

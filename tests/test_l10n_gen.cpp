@@ -24,16 +24,23 @@ struct Run {
     QString errors;
 };
 
-Run runGenerator(const QString &tablesDir, const QString &outDir)
+// The generator run with `arguments`: its exit code (-1 when it crashed or
+// did not end within 30 s) and what it wrote to its error output.
+Run runTool(const QStringList &arguments)
 {
     QProcess process;
-    process.start(hvt::testing::builtProgram("HVT_L10N_GEN"), { tablesDir, outDir, QStringLiteral("videoSite=youtube.com") });
+    process.start(hvt::testing::builtProgram("HVT_L10N_GEN"), arguments);
     if (!process.waitForFinished(30000))
         return {};
     Run run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.errors = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+Run runGenerator(const QString &tablesDir, const QString &outDir)
+{
+    return runTool({ tablesDir, outDir, QStringLiteral("videoSite=youtube.com") });
 }
 
 QString fixture(const QString &name)
@@ -64,26 +71,12 @@ bool writeFile(const QString &path, const QByteArray &content)
 
 Run runCore(const QString &tablesDir, const QString &outDir)
 {
-    QProcess process;
-    process.start(hvt::testing::builtProgram("HVT_L10N_GEN"), { QStringLiteral("--core"), tablesDir, outDir });
-    if (!process.waitForFinished(30000))
-        return {};
-    Run run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.errors = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runTool({ QStringLiteral("--core"), tablesDir, outDir });
 }
 
 Run runKeyCheck(const QString &tablesDir, const QString &appDir)
 {
-    QProcess process;
-    process.start(hvt::testing::builtProgram("HVT_L10N_GEN"), { QStringLiteral("--check-keys"), tablesDir, appDir });
-    if (!process.waitForFinished(30000))
-        return {};
-    Run run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.errors = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runTool({ QStringLiteral("--check-keys"), tablesDir, appDir });
 }
 
 QByteArray readAll(const QString &path)
@@ -378,7 +371,9 @@ void TestL10nGen::arabicCountsFitAnyNumber_data()
     QTest::addColumn<QStringList>("faults");
     QTest::newRow("faulty texts") << fixture(QStringLiteral("arabic_counts/ar.json"))
                                   << QStringList { "everyMinutes", "hoursAgo", "validDays" };
-    QTest::newRow("shipped table") << QDir::cleanPath(hvt::testing::fixturesDir() + QStringLiteral("/../../app/l10n/tables/ar.json")) << QStringList();
+    QTest::newRow("shipped table") << QDir::cleanPath(
+        hvt::testing::fixturesDir() + QStringLiteral("/../../app/l10n/tables/ar.json"))
+                                   << QStringList();
 }
 
 void TestL10nGen::arabicCountsFitAnyNumber()

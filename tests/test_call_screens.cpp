@@ -11,6 +11,8 @@
 #include "kit/animation.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
+#include "l10n/locale_rules.h"
+#include "l10n/talk_texts.h"
 #include "media/call_tiles.h"
 #include "media/ring.h"
 #include "media/round_button.h"
@@ -379,6 +381,65 @@ private Q_SLOTS:
                     { "at", rig.h.clock.now().toIso().toStdString() } } } });
         QTRY_COMPARE(int(chat.log().items().size()), 1);
         QTRY_VERIFY(!chat.findChild<QLabel *>(shown));
+    }
+
+    // The round buttons whose caption follows a state name what a tap does in
+    // that state ("Mute" while the microphone is live), and show it whole
+    // under the button in the narrowest window, in every language.
+    void toggleCaptions_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : l10n::languageListOrder())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+    void toggleCaptions()
+    {
+        QFETCH(QString, language);
+        useLanguage(language);
+        SessionRig rig("no_pending.json");
+        rig.h.store->select(QStringLiteral("n-1"));
+        Navigator nav;
+        nav.resize(420, 760);
+        nav.show();
+        auto caption = [&](QWidget *page, const char *name) {
+            settle();
+            auto *button = page->findChild<RoundButton *>(QString::fromLatin1(name));
+            if (!button)
+                return QStringLiteral("<none>");
+            const QString cut = cutCaption(button);
+            return cut.isEmpty() ? button->caption() : QStringLiteral("cut: ") + cut;
+        };
+
+        auto *call = new CallScreen(rig.context(), rig.device("n-1"), true, false, std::nullopt);
+        nav.setRootPage(call);
+        rig.deliver(rig.started("call", "t1", "n-1"));
+        rig.deliver(rcMessage("ready", Json { { "sid", "t1" } }));
+        rig.engine.lastPeer()->setState(PeerState::Connected);
+        QVERIFY(call->call()->mic() && call->call()->camera());
+        QCOMPARE(caption(call, "micButton"), callText(QStringLiteral("mute")));
+        QCOMPARE(caption(call, "camButton"), callText(QStringLiteral("camOff")));
+        call->findChild<RoundButton *>(QStringLiteral("micButton"))->click();
+        call->findChild<RoundButton *>(QStringLiteral("camButton"))->click();
+        QVERIFY(!call->call()->mic() && !call->call()->camera());
+        QCOMPARE(caption(call, "micButton"), callText(QStringLiteral("unmute")));
+        QCOMPARE(caption(call, "camButton"), callText(QStringLiteral("camOn")));
+
+        Device phone = rig.device("n-1");
+        phone.platform = DevicePlatform::android;
+        auto *cam = new camera::CameraScreen(rig.context(), phone);
+        nav.setRootPage(cam);
+        rig.deliver(rig.started("camera", "t2", "n-1"));
+        rig.deliver(rcMessage("ready", Json { { "sid", "t2" } }));
+        rig.engine.lastPeer()->setState(PeerState::Connected);
+        QVERIFY(!cam->cam()->audio() && !cam->talking());
+        QCOMPARE(caption(cam, "listenButton"), pk(QStringLiteral("cam.listen")));
+        QCOMPARE(caption(cam, "talkButton"), pk(QStringLiteral("cam.talk")));
+        cam->cam()->applyState(QStringLiteral("{\"audio\":true}"));
+        cam->toggleTalk();
+        QVERIFY(cam->cam()->audio() && cam->talking());
+        QCOMPARE(caption(cam, "listenButton"), pk(QStringLiteral("cam.mute")));
+        QCOMPARE(caption(cam, "talkButton"), pk(QStringLiteral("cam.talkStop")));
+        useLanguage(QStringLiteral("en"));
     }
 
     // The pages as a parent sees them.

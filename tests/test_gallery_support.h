@@ -9,9 +9,11 @@
 #include "kit/floating_layer.h"
 #include "kit/label.h"
 #include "kit/theme.h"
+#include "media/round_button.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,6 +54,23 @@ inline QStringList clippedTexts(QWidget *root)
             out.append(l->text());
     }
     return out;
+}
+
+// A round button's caption when it does not show whole in the lines under
+// the circle (its longest word wider than the button, or more lines than it
+// has), else an empty text. A quarter line of slack, as for labels: a
+// script's fallback font measures a few pixels taller than the lines it draws.
+inline QString cutCaption(const RoundButton *button)
+{
+    QFont small = button->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    const QFontMetrics fm(small);
+    const int lines = (button->height() - button->diameter()) / fm.lineSpacing();
+    const QRect needed = fm.boundingRect(
+        QRect(0, 0, button->width(), 10000), int(Qt::AlignHCenter | Qt::TextWordWrap), button->caption());
+    const bool cut
+        = needed.width() > button->width() || needed.height() > lines * fm.lineSpacing() + fm.lineSpacing() / 4;
+    return cut ? button->caption() : QString();
 }
 
 // The part of `w` that shows under `root`: its rectangle in root's

@@ -2,10 +2,12 @@
 // texts, the people a group counts, the chat's bubbles as replies and live
 // copies cross, the editor's limits and the shared family's candidates, the
 // list's pending cards and badges, the incoming ring's filters, and what the
-// call page says.
-#include "test_main.h"
+// call page says and its buttons' captions.
 #include "test_fake_engine.h"
+#include "test_gallery_support.h"
 #include "test_groups_support.h"
+#include "test_language.h"
+#include "test_main.h"
 #include "test_ops_support.h"
 
 #include "group_calls.h"
@@ -22,6 +24,8 @@
 #include "kit/snack_bar.h"
 #include "l10n/catalogue.h"
 #include "l10n/group_texts.h"
+#include "l10n/locale_rules.h"
+#include "media/round_button.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -499,6 +503,54 @@ private Q_SLOTS:
         QVERIFY(page->findChild<QWidget *>(QStringLiteral("groupCallOutcome"))->isVisible());
         QVERIFY(page->findChild<QWidget *>(QStringLiteral("groupCallCancel")));
         QVERIFY(!page->findChild<QWidget *>(QStringLiteral("groupCallLeave")));
+    }
+
+    // The call's microphone and camera buttons name what a tap does in the
+    // state they show ("Turn camera off" while it is on), whole under the
+    // button in the narrowest window, in every language.
+    void toggleCaptions_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &code : l10n::languageListOrder())
+            QTest::newRow(qPrintable(code)) << code;
+    }
+    void toggleCaptions()
+    {
+        QFETCH(QString, language);
+        useLanguage(language);
+        Screens s;
+        s.nav.resize(420, 760);
+        FakeEngine engine;
+        EngineInPlace inPlace(engine);
+        GroupCallParts parts;
+        parts.openSocket = [](GroupStore &, const QString &) {
+            return std::unique_ptr<GroupCallSocket>(
+                std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
+        };
+        parts.ringback = [](bool) {};
+        const FamilyGroup group = *s.store->groups().byId(QStringLiteral("g-family"));
+        auto *page = new GroupCallScreen(*s.store, group, true, std::nullopt, nullptr, parts);
+        s.nav.pushPage(page);
+        auto button = [&](const char *name) { return page->findChild<RoundButton *>(QString::fromLatin1(name)); };
+        auto caption = [&](const char *name) {
+            settle();
+            RoundButton *b = button(name);
+            if (!b)
+                return QStringLiteral("<none>");
+            const QString cut = cutCaption(b);
+            return cut.isEmpty() ? b->caption() : QStringLiteral("cut: ") + cut;
+        };
+        QVERIFY(s.until([&] { return button("groupCallCam") != nullptr; }));
+        QVERIFY(page->call()->micOn() && page->call()->camOn());
+        QCOMPARE(caption("groupCallMic"), gk(QStringLiteral("gcall.mute")));
+        QCOMPARE(caption("groupCallCam"), gk(QStringLiteral("gcall.camOff")));
+        button("groupCallMic")->click();
+        settle();
+        button("groupCallCam")->click();
+        QVERIFY(!page->call()->micOn() && !page->call()->camOn());
+        QCOMPARE(caption("groupCallMic"), gk(QStringLiteral("gcall.unmute")));
+        QCOMPARE(caption("groupCallCam"), gk(QStringLiteral("gcall.camOn")));
+        useLanguage(QStringLiteral("en"));
     }
 
     void clockAndGrid()

@@ -157,6 +157,10 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
     });
     row->addWidget(m_endButton);
     row->addStretch();
+    // A caption names what a tap does ("Turn camera off"), which takes two
+    // lines in some languages when the window is narrow.
+    for (RoundButton *button : m_controls->findChildren<RoundButton *>())
+        button->setCaptionLines(2);
 
     m_tick = new QTimer(this);
     m_tick->setInterval(1000);

@@ -537,7 +537,7 @@ void TestCoreCatalogs::categoriesMatchTheTable()
     }
     QCOMPARE(dohHosts().size(), 12);
     setCoreLanguage("fr");
-    QCOMPARE(cats[1].name(), QStringLiteral("Jeux d'argent et paris"));
+    QCOMPARE(cats[1].name(), QString::fromUtf8("Jeux d’argent et paris"));
     const WebCategory unnamed { "knitting", "Đan len", {} };
     QCOMPARE(unnamed.name(), QString::fromUtf8("Đan len"));
 }

@@ -11,7 +11,6 @@
 #include "kit/animation.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
-#include "l10n/locale_rules.h"
 #include "l10n/talk_texts.h"
 #include "media/call_tiles.h"
 #include "media/ring.h"
@@ -386,12 +385,7 @@ private Q_SLOTS:
     // The round buttons whose caption follows a state name what a tap does in
     // that state ("Mute" while the microphone is live), and show it whole
     // under the button in the narrowest window, in every language.
-    void toggleCaptions_data()
-    {
-        QTest::addColumn<QString>("language");
-        for (const QString &code : l10n::languageListOrder())
-            QTest::newRow(qPrintable(code)) << code;
-    }
+    void toggleCaptions_data() { addLanguageRows(); }
     void toggleCaptions()
     {
         QFETCH(QString, language);
@@ -401,13 +395,9 @@ private Q_SLOTS:
         Navigator nav;
         nav.resize(420, 760);
         nav.show();
-        auto caption = [&](QWidget *page, const char *name) {
+        auto caption = [](QWidget *page, const char *name) {
             settle();
-            auto *button = page->findChild<RoundButton *>(QString::fromLatin1(name));
-            if (!button)
-                return QStringLiteral("<none>");
-            const QString cut = cutCaption(button);
-            return cut.isEmpty() ? button->caption() : QStringLiteral("cut: ") + cut;
+            return shownCaption(page, name);
         };
 
         auto *call = new CallScreen(rig.context(), rig.device("n-1"), true, false, std::nullopt);

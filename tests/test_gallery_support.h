@@ -4,11 +4,13 @@
 // Vietnamese and Arabic, narrow and wide, as QtTest rows named
 // "<width>_<shade>_<language>" with the columns brightness, language, width;
 // and the check every gallery makes of each picture: no text cut by its own
-// box, no text drawn over another (HVT_VERIFY_WHOLE).
+// box, no text drawn over another (HVT_VERIFY_WHOLE). Also whether a round
+// button's caption shows whole, and one row per interface language.
 
 #include "kit/floating_layer.h"
 #include "kit/label.h"
 #include "kit/theme.h"
+#include "l10n/locale_rules.h"
 #include "media/round_button.h"
 
 #include <QAbstractButton>
@@ -71,6 +73,25 @@ inline QString cutCaption(const RoundButton *button)
     const bool cut
         = needed.width() > button->width() || needed.height() > lines * fm.lineSpacing() + fm.lineSpacing() / 4;
     return cut ? button->caption() : QString();
+}
+
+// The caption of the round button `name` under `page` as a test compares it:
+// prefixed with "cut: " when it does not show whole, "<none>" without the button.
+inline QString shownCaption(QWidget *page, const char *name)
+{
+    auto *button = page->findChild<RoundButton *>(QString::fromLatin1(name));
+    if (!button)
+        return QStringLiteral("<none>");
+    const QString cut = cutCaption(button);
+    return cut.isEmpty() ? button->caption() : QStringLiteral("cut: ") + cut;
+}
+
+// One row per interface language, in the column "language".
+inline void addLanguageRows()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString &code : l10n::languageListOrder())
+        QTest::newRow(qPrintable(code)) << code;
 }
 
 // The part of `w` that shows under `root`: its rectangle in root's

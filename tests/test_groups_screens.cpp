@@ -24,7 +24,6 @@
 #include "kit/snack_bar.h"
 #include "l10n/catalogue.h"
 #include "l10n/group_texts.h"
-#include "l10n/locale_rules.h"
 #include "media/round_button.h"
 
 #include <QApplication>
@@ -506,14 +505,9 @@ private Q_SLOTS:
     }
 
     // The call's microphone and camera buttons name what a tap does in the
-    // state they show ("Turn camera off" while it is on), whole under the
-    // button in the narrowest window, in every language.
-    void toggleCaptions_data()
-    {
-        QTest::addColumn<QString>("language");
-        for (const QString &code : l10n::languageListOrder())
-            QTest::newRow(qPrintable(code)) << code;
-    }
+    // state they show ("Camera off" while it is on), whole under the button
+    // in the narrowest window, in every language.
+    void toggleCaptions_data() { addLanguageRows(); }
     void toggleCaptions()
     {
         QFETCH(QString, language);
@@ -534,11 +528,7 @@ private Q_SLOTS:
         auto button = [&](const char *name) { return page->findChild<RoundButton *>(QString::fromLatin1(name)); };
         auto caption = [&](const char *name) {
             settle();
-            RoundButton *b = button(name);
-            if (!b)
-                return QStringLiteral("<none>");
-            const QString cut = cutCaption(b);
-            return cut.isEmpty() ? b->caption() : QStringLiteral("cut: ") + cut;
+            return shownCaption(page, name);
         };
         QVERIFY(s.until([&] { return button("groupCallCam") != nullptr; }));
         QVERIFY(page->call()->micOn() && page->call()->camOn());

@@ -157,7 +157,7 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
     });
     row->addWidget(m_endButton);
     row->addStretch();
-    // A caption names what a tap does ("Turn camera off"), which takes two
+    // A caption names what a tap does ("Выключить камеру"), which takes two
     // lines in some languages when the window is narrow.
     for (RoundButton *button : m_controls->findChildren<RoundButton *>())
         button->setCaptionLines(2);

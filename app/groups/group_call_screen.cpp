@@ -374,7 +374,7 @@ void GroupCallScreen::drawButtons()
     auto add = [this](const char *name, Look look, Glyph icon, const QString &caption, std::function<void()> act) {
         auto *b = new RoundButton(icon, caption, 58);
         b->setObjectName(QString::fromLatin1(name));
-        // A caption names what a tap does ("Turn camera off"): two lines in some languages.
+        // A caption names what a tap does ("Выключить камеру"): two lines in some languages.
         b->setCaptionLines(2);
         b->setOff(look == Look::off);
         if (look == Look::red)

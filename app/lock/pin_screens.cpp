@@ -416,8 +416,8 @@ QCoro::Task<void> PinSetupScreen::save()
     if (!self)
         co_return;
     m_saving = false;
-    // The server may have answered with the account's own PIN instead: then
-    // the lock asks for that one.
+    // A sync that ran meanwhile may have brought a PIN set later on another
+    // device: then the lock asks for that one.
     if (onDone && m_security.isCurrentPin(pin))
         onDone();
 }

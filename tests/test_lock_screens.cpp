@@ -41,12 +41,19 @@ public:
     QCoro::Task<bool> authenticate(QString reason) override
     {
         reasons.append(reason);
-        co_return passes;
+        const bool passed = agent && passes;
+        co_return passed;
+    }
+    QCoro::Task<LocalAuth> prompt(QString reason) override
+    {
+        reasons.append(reason);
+        co_return !agent ? LocalAuth::noAgent : passes ? LocalAuth::passed : LocalAuth::failed;
     }
 
     bool isAvailable = false;
     QString name;
     bool passes = false;
+    bool agent = true; // an authentication agent runs to show the prompt
     QStringList reasons;
 };
 
@@ -523,6 +530,63 @@ private Q_SLOTS:
         QVERIFY(screen && screen->biometricButton());
         QCOMPARE(screen->biometricButton()->text(), QStringLiteral("Unlock with screen lock code"));
         QVERIFY(!screen->field()->error()); // a failed prompt says nothing
+    }
+
+    // With nothing to show the computer's prompt (polkit but no agent), the
+    // lock says so, where the start's prompt or a tap on the button meets it,
+    // and offers the PIN alone from then on; a refused prompt says nothing
+    // and keeps the button.
+    void biometricWithoutAgent_data()
+    {
+        QTest::addColumn<bool>("agentAtStart");
+        QTest::addColumn<bool>("agentAtTap");
+        QTest::newRow("no agent at start") << false << false;
+        QTest::newRow("agent gone before the tap") << true << false;
+        QTest::newRow("refused at the prompt") << true << true;
+    }
+
+    void biometricWithoutAgent()
+    {
+        QFETCH(bool, agentAtStart);
+        QFETCH(bool, agentAtTap);
+        auto rig = withPin();
+        rig->gate->isAvailable = true;
+        rig->gate->passes = true;
+        rig->gate->name = QStringLiteral("screen lock code");
+        QVERIFY(run(rig->security->setUseBiometric(true)));
+        rig->gate->passes = false;
+        rig->gate->agent = agentAtStart;
+        rig->start();
+        QCOMPARE(rig->lock->shows(), AppLock::Shows::locked);
+        auto *screen = qobject_cast<PinLockScreen *>(rig->lock->current());
+        QVERIFY(screen);
+        if (agentAtStart) {
+            QVERIFY(!screen->field()->error());
+            rig->gate->agent = agentAtTap;
+            QVERIFY(screen->biometricButton());
+            screen->biometricButton()->click();
+            settle();
+        }
+        const std::optional<QString> note = QStringLiteral(
+            "This computer has no authentication agent running, so it cannot ask for your password. Enter your PIN.");
+        const bool noAgent = !agentAtTap;
+        QCOMPARE(screen->field()->error(), noAgent ? note : std::nullopt);
+        QCOMPARE(screen->biometricButton() == nullptr, noAgent);
+        QCOMPARE(screen->field()->lineEdit()->hasFocus(), true);
+
+        unlockWith(*rig, QStringLiteral("1234"));
+        QCOMPARE(rig->lock->shows(), AppLock::Shows::child);
+        // Back after a while: the lock asks again only where a prompt can appear.
+        const qsizetype prompts = rig->gate->reasons.size();
+        rig->lifecycle.stateChanged(AppLifecycle::State::hidden);
+        rig->clock.advance(31 * second);
+        rig->lifecycle.stateChanged(AppLifecycle::State::resumed);
+        settle();
+        QCOMPARE(rig->lock->shows(), AppLock::Shows::locked);
+        QCOMPARE(rig->gate->reasons.size(), prompts + (noAgent ? 0 : 1));
+        screen = qobject_cast<PinLockScreen *>(rig->lock->current());
+        QVERIFY(screen);
+        QCOMPARE(screen->biometricButton() == nullptr, noAgent);
     }
 
     void forgotPinSignsOut()

@@ -313,6 +313,18 @@ void PinLockScreen::submit()
     m_field->setError(m_errorText());
 }
 
+void PinLockScreen::offerPinOnly()
+{
+    if (m_bio) {
+        m_bio->hide();
+        m_bio->deleteLater();
+        m_bio = nullptr;
+    }
+    m_errorText = [] { return l10n::texts().pinNoAgent(); };
+    m_field->setError(m_errorText());
+    m_field->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
 // PinSetupScreen --------------------------------------------------------------
 
 PinSetupScreen::PinSetupScreen(Security &security, std::function<void()> onDone, bool isChange, QWidget *parent)

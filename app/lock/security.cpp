@@ -428,8 +428,8 @@ QCoro::Task<void> Security::setPin(QString pin)
     std::shared_ptr<PinSync> sync = m_sync;
     if (!sync)
         co_return;
-    // Not sent: the PIN stays here, newer than the server's record, and the
-    // next sync (the connection back, or the next start) takes it there.
+    // One that does not arrive stays here, newer than the server's record,
+    // and the next sync (the connection back, or the next start) sends it.
     QPointer<Security> self(this);
     const QString uid = m_uid;
     const quint64 serial = m_pinSerial;

@@ -110,11 +110,11 @@ struct WiringRig {
         AppUpdates::instance().setManifestUrl(
             QUrl(h.service->baseUrl().toString() + QString::fromLatin1(fake::AccountArea::manifestPath)));
         fake::FamilyArea &family = h.service->family();
-        fake::DemoDevice set = *family.device(pc);
-        set.id = tv;
-        set.name = QStringLiteral("Living room TV");
-        set.platform = DevicePlatform::samsungTv;
-        family.devices().append(set);
+        fake::DemoDevice livingRoom = *family.device(pc);
+        livingRoom.id = tv;
+        livingRoom.name = QStringLiteral("Living room TV");
+        livingRoom.platform = DevicePlatform::samsungTv;
+        family.devices().append(livingRoom);
         family.smartThingsLinked = true;
         family.invitations().push_back(Json { { "id", "i1" }, { "role", "full" }, { "fromName", "Hoa" } });
         h.loadDemo();

@@ -76,6 +76,36 @@ private Q_SLOTS:
         QCOMPARE(c.transfers().size(), 4);
     }
 
+    // A second copy is named "stem (n).ext" with the child's name kept as it
+    // is, whatever it holds: "%1" and its kind are text, not placeholders.
+    void secondCopyNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("there");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("free") << "a.txt" << QStringList {} << "a.txt";
+        QTest::newRow("plain") << "report.pdf" << QStringList { "report.pdf" } << "report (2).pdf";
+        QTest::newRow("third") << "report.pdf" << QStringList { "report.pdf", "report (2).pdf" } << "report (3).pdf";
+        QTest::newRow("%1 in the stem") << "a%1b.txt" << QStringList { "a%1b.txt" } << "a%1b (2).txt";
+        QTest::newRow("%2 in the stem") << "%2.txt" << QStringList { "%2.txt" } << "%2 (2).txt";
+        QTest::newRow("%3 without extension") << "x%3" << QStringList { "x%3" } << "x%3 (2)";
+        QTest::newRow("%1 in the extension") << "a.%1" << QStringList { "a.%1" } << "a (2).%1";
+        QTest::newRow("percent sign") << "50% off.pdf" << QStringList { "50% off.pdf" } << "50% off (2).pdf";
+        QTest::newRow("dot file") << ".%2" << QStringList { ".%2" } << ".%2 (2)";
+    }
+
+    void secondCopyNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, there);
+        QFETCH(QString, chosen);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        for (const QString &taken : there)
+            writeFile(folder.filePath(taken), "x");
+        QCOMPARE(uniquePath(folder.path(), name), folder.filePath(chosen));
+    }
+
     // A whole folder arrives below a folder of its name, file by file.
     void folderDownload()
     {

@@ -2,7 +2,7 @@
 // preferences and their file rights, the PIN record with its lockout in the
 // secret store (out of reach of an edited settings file), and keeping the PIN
 // record in step with the stand-in service (newer, equal, missing time, no
-// answer at all), where the server's PIN wins over one only this computer has.
+// answer at all), where the record set later wins on either side.
 
 #include "account.h"
 #include "auth/secret_store.h"
@@ -500,13 +500,14 @@ private Q_SLOTS:
         QTest::newRow("server newer, other PIN") << 0 << 10 << false << "server";
         QTest::newRow("server newer, same PIN") << 0 << 10 << true << "server";
         QTest::newRow("equal time, same PIN") << 10 << 10 << true << "none";
-        // A PIN only this computer holds, however new, never replaces the account's.
-        QTest::newRow("equal time, other PIN") << 10 << 10 << false << "server";
-        QTest::newRow("local newer, other PIN") << 10 << 0 << false << "server";
-        QTest::newRow("server without time, other PIN") << 10 << -2 << false << "server";
+        QTest::newRow("equal time, other PIN") << 10 << 10 << false << "none";
+        // A PIN set here while the server was out of reach is newer: it goes there.
+        QTest::newRow("local newer, other PIN") << 10 << 0 << false << "local";
+        QTest::newRow("server without time, other PIN") << 10 << -2 << false << "local";
         QTest::newRow("local newer, same PIN") << 10 << 0 << true << "local";
         QTest::newRow("no server record") << 10 << -1 << false << "local";
         QTest::newRow("local PIN without time") << -2 << -1 << false << "local";
+        QTest::newRow("local PIN without time, server record") << -2 << 0 << false << "server";
         QTest::newRow("only the server") << -1 << 0 << false << "server";
         QTest::newRow("neither") << -1 << -1 << false << "none";
     }
@@ -595,10 +596,10 @@ private Q_SLOTS:
         QVERIFY(!security->syncPending());
     }
 
-    // The PIN lines gone from this computer and the server out of reach: a
-    // new PIN opens the app, and only until the server answers again. Its
-    // PIN then wins (the app locks); the server's record is never replaced.
-    void offlinePinGivesWayToTheServers_data()
+    // A PIN set while the server is out of reach opens the app at once and
+    // stays: it is newer than the server's record, which it replaces once the
+    // server answers again (or at once, when it answers just before).
+    void offlinePinReachesTheServer_data()
     {
         QTest::addColumn<bool>("serverHasPin");
         QTest::addColumn<bool>("backBeforeSetting"); // the server answers again before the PIN is set
@@ -608,7 +609,7 @@ private Q_SLOTS:
         QTest::newRow("no server PIN, back just before") << false << true;
     }
 
-    void offlinePinGivesWayToTheServers()
+    void offlinePinReachesTheServer()
     {
         QFETCH(bool, serverHasPin);
         QFETCH(bool, backBeforeSetting);
@@ -616,7 +617,6 @@ private Q_SLOTS:
         auto sync = std::make_shared<FakePinSync>();
         if (serverHasPin)
             sync->server = serverPin(QStringLiteral("2468"), clock.now().addMSecs(-60 * minute));
-        const std::optional<SyncedPin> before = sync->server;
         sync->offline = true;
         auto security = makeSecurity(clock, freshPath());
         security->setPinSync(sync);
@@ -628,34 +628,37 @@ private Q_SLOTS:
         clock.advance(minute);
         sync->offline = !backBeforeSetting;
         run(security->setPin(QStringLiteral("1111")));
+        QVERIFY(security->isCurrentPin(QStringLiteral("1111")));
         if (!backBeforeSetting) {
-            QVERIFY(security->isCurrentPin(QStringLiteral("1111")));
-            QCOMPARE(sync->saves, 0);
+            QVERIFY(security->syncPending());
+            QCOMPARE(sync->saves, 1); // tried, and lost
             sync->offline = false;
             security->syncAgain();
             QTRY_VERIFY(!security->syncPending());
         }
         QVERIFY(!security->syncPending());
-        if (serverHasPin) {
-            QVERIFY(security->isCurrentPin(QStringLiteral("2468")));
-            QVERIFY(!security->isCurrentPin(QStringLiteral("1111")));
-            QCOMPARE(sync->saves, 0);
-            QCOMPARE(sync->server->hash, before->hash);
-            QCOMPARE(replaced.count(), 1);
-        } else {
-            QVERIFY(security->isCurrentPin(QStringLiteral("1111")));
-            QCOMPARE(sync->saves, 1);
-            QCOMPARE(sync->server->hash, *security->pinHash());
-            QCOMPARE(replaced.count(), 0);
-        }
+        QVERIFY(security->isCurrentPin(QStringLiteral("1111")));
+        QVERIFY(sync->server);
+        QCOMPARE(sync->server->hash, *security->pinHash());
+        QCOMPARE(sync->server->at, *security->pinAt());
+        QCOMPARE(replaced.count(), 0);
         // In step now: the next sync asks nothing.
         const int fetches = sync->fetches;
         security->syncAgain();
         QCOMPARE(sync->fetches, fetches);
+
+        // The program started again finds the same PIN on both sides.
+        auto again = makeSecurity(clock, security->preferencesPath());
+        again->setPinSync(sync);
+        const int saves = sync->saves;
+        run(again->load(QStringLiteral("u1")));
+        QVERIFY(again->isCurrentPin(QStringLiteral("1111")));
+        QCOMPARE(sync->saves, saves);
     }
 
-    // With the server's record in view, a new PIN goes to the server at once;
-    // one that does not reach it waits for the next sync, where the server's wins.
+    // A PIN change that misses the server waits for the next sync and then
+    // goes there; one set later on another device wins over it, and the app
+    // locks for it.
     void pinChangeThatMissesTheServer()
     {
         FakeClock clock;
@@ -663,8 +666,10 @@ private Q_SLOTS:
         sync->server = serverPin(QStringLiteral("2468"), clock.now());
         auto security = makeSecurity(clock, freshPath());
         security->setPinSync(sync);
+        QSignalSpy replaced(security.get(), &Security::pinReplaced);
         run(security->load(QStringLiteral("u1")));
         QVERIFY(!security->syncPending());
+        QCOMPARE(replaced.count(), 1);
         clock.advance(minute);
         run(security->setPin(QStringLiteral("1357")));
         QCOMPARE(sync->saves, 1);
@@ -678,7 +683,21 @@ private Q_SLOTS:
         sync->offline = false;
         security->syncAgain();
         QTRY_VERIFY(!security->syncPending());
-        QVERIFY(security->isCurrentPin(QStringLiteral("1357")));
+        QVERIFY(security->isCurrentPin(QStringLiteral("9999")));
+        QCOMPARE(sync->server->hash, *security->pinHash());
+        QCOMPARE(replaced.count(), 1);
+
+        // Changed here out of reach, then later on another device.
+        sync->offline = true;
+        run(security->setPin(QStringLiteral("1111")));
+        QVERIFY(security->syncPending());
+        clock.advance(minute);
+        sync->offline = false;
+        sync->server = serverPin(QStringLiteral("8642"), clock.now());
+        security->syncAgain();
+        QTRY_VERIFY(!security->syncPending());
+        QVERIFY(security->isCurrentPin(QStringLiteral("8642")));
+        QCOMPARE(replaced.count(), 2);
     }
 
     // A server that takes the request and never answers: after 6 seconds

@@ -186,28 +186,40 @@ private Q_SLOTS:
         m_fprint.listedFor.clear();
     }
 
+    // What a prompt comes to, and the yes or no of authenticate() for it.
     void authenticates_data()
     {
         QTest::addColumn<int>("script");
-        QTest::addColumn<bool>("passed");
-        QTest::newRow("the agent says yes") << int(PolkitScript::yes) << true;
-        QTest::newRow("the agent says yes a moment later") << int(PolkitScript::yesLater) << true;
-        QTest::newRow("wrong password, refused") << int(PolkitScript::no) << false;
-        QTest::newRow("cancelled at the prompt") << int(PolkitScript::dismissed) << false;
-        QTest::newRow("no agent to ask") << int(PolkitScript::challenge) << false;
-        QTest::newRow("action not installed") << int(PolkitScript::failed) << false;
-        QTest::newRow("a reply of another shape") << int(PolkitScript::malformed) << false;
-        QTest::newRow("nobody answers in time") << int(PolkitScript::silent) << false;
-        QTest::newRow("no polkit on the bus") << int(PolkitScript::absent) << false;
+        QTest::addColumn<int>("outcome");
+        const int passed = int(LocalAuth::passed);
+        const int failed = int(LocalAuth::failed);
+        QTest::newRow("the agent says yes") << int(PolkitScript::yes) << passed;
+        QTest::newRow("the agent says yes a moment later") << int(PolkitScript::yesLater) << passed;
+        QTest::newRow("wrong password, refused") << int(PolkitScript::no) << failed;
+        QTest::newRow("cancelled at the prompt") << int(PolkitScript::dismissed) << failed;
+        // Asked with interaction allowed and still only "could be asked".
+        QTest::newRow("no agent to ask") << int(PolkitScript::challenge) << int(LocalAuth::noAgent);
+        QTest::newRow("action not installed") << int(PolkitScript::failed) << failed;
+        QTest::newRow("a reply of another shape") << int(PolkitScript::malformed) << failed;
+        QTest::newRow("nobody answers in time") << int(PolkitScript::silent) << failed;
+        QTest::newRow("no polkit on the bus") << int(PolkitScript::absent) << failed;
     }
     void authenticates()
     {
         QFETCH(int, script);
-        QFETCH(bool, passed);
+        QFETCH(int, outcome);
         m_authority.script = PolkitScript(script);
         offer(bioPolkit, m_authority.script != PolkitScript::absent);
         auto gate = biometricGateOn(gateBus(), BiometricGateLimits { 2000, 300 });
-        QCOMPARE(gateAnswer(gate->authenticate(QStringLiteral("Open Halvren Tavilo"))), passed);
+        QCOMPARE(gateAnswer(gate->authenticate(QStringLiteral("Open Halvren Tavilo"))),
+            LocalAuth(outcome) == LocalAuth::passed);
+        if (m_authority.script != PolkitScript::absent)
+            QTRY_COMPARE(m_authority.checks.size(), 1);
+        if (m_authority.script == PolkitScript::silent)
+            QTRY_COMPARE(m_authority.cancelled.size(), 1);
+        m_authority.checks.clear();
+        m_authority.cancelled.clear();
+        QCOMPARE(int(gateAnswer(gate->prompt(QStringLiteral("Open Halvren Tavilo")))), outcome);
         if (m_authority.script == PolkitScript::absent) {
             QVERIFY(m_authority.checks.isEmpty());
             return;

@@ -1,7 +1,7 @@
 // The app lock around the session on a fake clock with an injected lifecycle
 // and real input events: first PIN, unlocking, idle and leave locking, what a
 // lock closes, the family store living on under the lock, forgot-PIN, a PIN
-// set while the server was out of reach, the PIN field, the security settings
+// set while the server was out of reach (it stays), the PIN field, the security settings
 // screen, and a gallery of the screens.
 
 #include "auth/secret_store.h"
@@ -41,12 +41,19 @@ public:
     QCoro::Task<bool> authenticate(QString reason) override
     {
         reasons.append(reason);
-        co_return passes;
+        const bool passed = agent && passes;
+        co_return passed;
+    }
+    QCoro::Task<LocalAuth> prompt(QString reason) override
+    {
+        reasons.append(reason);
+        co_return !agent ? LocalAuth::noAgent : passes ? LocalAuth::passed : LocalAuth::failed;
     }
 
     bool isAvailable = false;
     QString name;
     bool passes = false;
+    bool agent = true; // an authentication agent runs to show the prompt
     QStringList reasons;
 };
 
@@ -217,22 +224,27 @@ private Q_SLOTS:
         QCOMPARE(rig.security->checkPin(QStringLiteral("1234")), PinCheck::ok);
     }
 
-    // The first PIN set while the server could not say whether the account
-    // has one opens the app only until the server answers: then the account's
-    // PIN locks it, also when the answer comes while the PIN is being saved.
-    void firstPinSetOfflineGivesWay_data()
+    // The first PIN set while the server cannot be reached opens the app and
+    // stays: it is newer than the account's record on the server, which it
+    // replaces once the server answers, also when the answer comes while the
+    // PIN is being saved. Only a PIN set later on another device takes its
+    // place, and then the app locks and asks for that one.
+    void firstPinSetOffline_data()
     {
         QTest::addColumn<bool>("backWhileSaving");
-        QTest::newRow("the server answers later") << false;
-        QTest::newRow("the server answers while saving") << true;
+        QTest::addColumn<bool>("changedElsewhereLater");
+        QTest::newRow("the server answers later") << false << false;
+        QTest::newRow("the server answers while saving") << true << false;
+        QTest::newRow("a PIN set later on another device") << false << true;
     }
 
-    void firstPinSetOfflineGivesWay()
+    void firstPinSetOffline()
     {
         QFETCH(bool, backWhileSaving);
+        QFETCH(bool, changedElsewhereLater);
         LockRig rig(freshPath());
         auto sync = std::make_shared<FakePinSync>();
-        sync->server = serverPin(QStringLiteral("2468"), rig.clock.now());
+        sync->server = serverPin(QStringLiteral("2468"), rig.clock.now().addMSecs(-60 * 60 * 1000));
         sync->offline = true;
         rig.security->setPinSync(sync);
         rig.start();
@@ -243,15 +255,23 @@ private Q_SLOTS:
         setup->firstField()->setText(QStringLiteral("1111"));
         setup->repeatField()->setText(QStringLiteral("1111"));
         setup->saveButton()->click();
+        QTRY_COMPARE(rig.lock->shows(), AppLock::Shows::child);
         if (!backWhileSaving) {
-            QTRY_COMPARE(rig.lock->shows(), AppLock::Shows::child);
+            rig.clock.advance(60 * 1000);
+            if (changedElsewhereLater)
+                sync->server = serverPin(QStringLiteral("2468"), rig.clock.now());
             sync->offline = false;
             rig.security->syncAgain();
+            QTRY_VERIFY(!rig.security->syncPending());
         }
-        QTRY_COMPARE(rig.lock->shows(), AppLock::Shows::locked);
         settle();
+        if (!changedElsewhereLater) {
+            QCOMPARE(rig.lock->shows(), AppLock::Shows::child);
+            QCOMPARE(sync->server->hash, *rig.security->pinHash());
+            QVERIFY(rig.security->isCurrentPin(QStringLiteral("1111")));
+            return;
+        }
         QCOMPARE(rig.lock->shows(), AppLock::Shows::locked);
-        QCOMPARE(sync->saves, 0);
         unlockWith(rig, QStringLiteral("1111"));
         QCOMPARE(rig.lock->shows(), AppLock::Shows::locked);
         unlockWith(rig, QStringLiteral("2468"));
@@ -510,6 +530,63 @@ private Q_SLOTS:
         QVERIFY(screen && screen->biometricButton());
         QCOMPARE(screen->biometricButton()->text(), QStringLiteral("Unlock with screen lock code"));
         QVERIFY(!screen->field()->error()); // a failed prompt says nothing
+    }
+
+    // With nothing to show the computer's prompt (polkit but no agent), the
+    // lock says so, where the start's prompt or a tap on the button meets it,
+    // and offers the PIN alone from then on; a refused prompt says nothing
+    // and keeps the button.
+    void biometricWithoutAgent_data()
+    {
+        QTest::addColumn<bool>("agentAtStart");
+        QTest::addColumn<bool>("agentAtTap");
+        QTest::newRow("no agent at start") << false << false;
+        QTest::newRow("agent gone before the tap") << true << false;
+        QTest::newRow("refused at the prompt") << true << true;
+    }
+
+    void biometricWithoutAgent()
+    {
+        QFETCH(bool, agentAtStart);
+        QFETCH(bool, agentAtTap);
+        auto rig = withPin();
+        rig->gate->isAvailable = true;
+        rig->gate->passes = true;
+        rig->gate->name = QStringLiteral("screen lock code");
+        QVERIFY(run(rig->security->setUseBiometric(true)));
+        rig->gate->passes = false;
+        rig->gate->agent = agentAtStart;
+        rig->start();
+        QCOMPARE(rig->lock->shows(), AppLock::Shows::locked);
+        auto *screen = qobject_cast<PinLockScreen *>(rig->lock->current());
+        QVERIFY(screen);
+        if (agentAtStart) {
+            QVERIFY(!screen->field()->error());
+            rig->gate->agent = agentAtTap;
+            QVERIFY(screen->biometricButton());
+            screen->biometricButton()->click();
+            settle();
+        }
+        const std::optional<QString> note = QStringLiteral(
+            "This computer has no authentication agent running, so it cannot ask for your password. Enter your PIN.");
+        const bool noAgent = !agentAtTap;
+        QCOMPARE(screen->field()->error(), noAgent ? note : std::nullopt);
+        QCOMPARE(screen->biometricButton() == nullptr, noAgent);
+        QCOMPARE(screen->field()->lineEdit()->hasFocus(), true);
+
+        unlockWith(*rig, QStringLiteral("1234"));
+        QCOMPARE(rig->lock->shows(), AppLock::Shows::child);
+        // Back after a while: the lock asks again only where a prompt can appear.
+        const qsizetype prompts = rig->gate->reasons.size();
+        rig->lifecycle.stateChanged(AppLifecycle::State::hidden);
+        rig->clock.advance(31 * second);
+        rig->lifecycle.stateChanged(AppLifecycle::State::resumed);
+        settle();
+        QCOMPARE(rig->lock->shows(), AppLock::Shows::locked);
+        QCOMPARE(rig->gate->reasons.size(), prompts + (noAgent ? 0 : 1));
+        screen = qobject_cast<PinLockScreen *>(rig->lock->current());
+        QVERIFY(screen);
+        QCOMPARE(screen->biometricButton() == nullptr, noAgent);
     }
 
     void forgotPinSignsOut()

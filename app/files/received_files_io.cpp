@@ -213,7 +213,7 @@ QString uniquePath(const QString &folder, const QString &name)
     const QString stem = hasExtension ? name.left(dot) : name;
     const QString extension = hasExtension ? name.mid(dot) : QString();
     for (int i = 2; i <= 9999; ++i) {
-        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(i).arg(extension);
+        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem, QString::number(i), extension);
         if (!taken(candidate))
             return dir.filePath(candidate);
     }

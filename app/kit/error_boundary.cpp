@@ -44,7 +44,7 @@ std::optional<QString> logLine(std::exception_ptr error)
     } catch (const Cancelled &) {
         return std::nullopt;
     } catch (const nlohmann::json::exception &e) {
-        return QStringLiteral("an unreadable reply (JSON error %1): %2").arg(e.id).arg(scrubbed(e.what()));
+        return QStringLiteral("an unreadable reply (JSON error %1): %2").arg(QString::number(e.id), scrubbed(e.what()));
     } catch (const std::exception &e) {
         return unconfirmed + scrubbed(e.what());
     } catch (...) {

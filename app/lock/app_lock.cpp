@@ -250,13 +250,19 @@ QCoro::Task<void> AppLock::tryBiometric()
         co_return;
     QPointer<AppLock> self(this);
     m_bioBusy = true;
-    auto awaited4 = m_security.biometrics().authenticate(l10n::texts().moHalvrenTavilo());
-    const bool passed = co_await awaited4;
+    auto awaited4 = m_security.biometrics().prompt(l10n::texts().moHalvrenTavilo());
+    const LocalAuth result = co_await awaited4;
     if (!self)
         co_return;
     m_bioBusy = false;
-    if (passed)
+    if (result == LocalAuth::passed) {
         unlock();
+    } else if (result == LocalAuth::noAgent) {
+        // No prompt can appear while the application runs: the PIN alone.
+        m_bioAvailable = false;
+        if (auto *screen = qobject_cast<PinLockScreen *>(m_lockScreen.data()))
+            screen->offerPinOnly();
+    }
 }
 
 QCoro::Task<void> AppLock::forgotPin()

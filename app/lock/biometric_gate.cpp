@@ -110,10 +110,17 @@ public:
         co_return enrolled ? l10n::texts().vanTay() : l10n::texts().maKhoaMay();
     }
 
+    QCoro::Task<bool> authenticate(QString reason) override
+    {
+        auto asked = prompt(std::move(reason));
+        const LocalAuth result = co_await asked;
+        co_return result == LocalAuth::passed;
+    }
+
     // The agent shows the action's own text: polkit refuses a message of the
     // caller's (it would let any program dress its prompt as another's), so
     // `reason` cannot reach the prompt.
-    QCoro::Task<bool> authenticate(QString reason) override
+    QCoro::Task<LocalAuth> prompt(QString reason) override
     {
         Q_UNUSED(reason);
         static std::atomic<quint64> serial { 0 };
@@ -128,10 +135,16 @@ public:
                 polkitService, polkitPath, polkitAuthority, QStringLiteral("CancelCheckAuthorization"));
             cancel << cancelId;
             QDBusConnection(bus).send(cancel);
-            co_return false;
+            co_return LocalAuth::failed;
         }
         const std::optional<PolkitAnswer> answer = readPolkitAnswer(reply);
-        co_return answer && answer->authorized;
+        if (!answer)
+            co_return LocalAuth::failed;
+        if (answer->authorized)
+            co_return LocalAuth::passed;
+        // Allowed to ask and still only "could be asked": polkit found no
+        // agent for this session to put the prompt on the screen.
+        co_return answer->challenge ? LocalAuth::noAgent : LocalAuth::failed;
     }
 
 private:
@@ -170,6 +183,13 @@ private:
 };
 
 } // namespace
+
+QCoro::Task<LocalAuth> DeviceBiometricGate::prompt(QString reason)
+{
+    auto asked = authenticate(std::move(reason));
+    const bool passed = co_await asked;
+    co_return passed ? LocalAuth::passed : LocalAuth::failed;
+}
 
 QString biometricGateAction()
 {

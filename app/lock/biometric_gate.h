@@ -15,6 +15,11 @@ class QDBusConnection;
 
 namespace hvt {
 
+// What a prompt came to. `noAgent`: the platform could ask the person, but no
+// program that asks (an authentication agent) runs in this session, so no
+// prompt can appear.
+enum class LocalAuth { passed, failed, noAgent };
+
 class DeviceBiometricGate {
 public:
     virtual ~DeviceBiometricGate() = default;
@@ -28,6 +33,9 @@ public:
     // The platform's prompt with `reason` as its text; the computer's password
     // is accepted too. Refusal, cancel and every error give false.
     virtual QCoro::Task<bool> authenticate(QString reason) = 0;
+    // The same prompt, telling a missing agent from a refusal; a gate that
+    // cannot tell them apart answers passed or failed.
+    virtual QCoro::Task<LocalAuth> prompt(QString reason);
 };
 
 struct BiometricGateLimits {

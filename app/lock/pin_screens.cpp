@@ -313,6 +313,18 @@ void PinLockScreen::submit()
     m_field->setError(m_errorText());
 }
 
+void PinLockScreen::offerPinOnly()
+{
+    if (m_bio) {
+        m_bio->hide();
+        m_bio->deleteLater();
+        m_bio = nullptr;
+    }
+    m_errorText = [] { return l10n::texts().pinNoAgent(); };
+    m_field->setError(m_errorText());
+    m_field->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
 // PinSetupScreen --------------------------------------------------------------
 
 PinSetupScreen::PinSetupScreen(Security &security, std::function<void()> onDone, bool isChange, QWidget *parent)
@@ -416,8 +428,8 @@ QCoro::Task<void> PinSetupScreen::save()
     if (!self)
         co_return;
     m_saving = false;
-    // The server may have answered with the account's own PIN instead: then
-    // the lock asks for that one.
+    // A sync that ran meanwhile may have brought a PIN set later on another
+    // device: then the lock asks for that one.
     if (onDone && m_security.isCurrentPin(pin))
         onDone();
 }

@@ -65,6 +65,9 @@ public:
     QPushButton *biometricButton() const { return m_bio; }
     QPushButton *forgotButton() const { return m_forgot; }
     void submit();
+    // The computer's authentication cannot prompt (no agent runs): says so,
+    // takes the button away and leaves the PIN.
+    void offerPinOnly();
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -382,10 +382,10 @@ QCoro::Task<void> Security::syncPin()
     }
     const std::optional<SyncedPin> &server = *answer;
     const Instant local = m_pinAt.value_or(Instant::epoch());
-    // The account's PIN is the server's: a PIN only this computer holds (set
-    // while the server could not be asked, or written into a file) never
-    // takes its place, however new it claims to be.
-    if (server && (!hasPin() || server->hash != *m_pinHash || server->at > local)) {
+    // The newer record wins: a PIN set here while the server could not be
+    // reached goes to the server now, and one set later on another device
+    // replaces this computer's.
+    if (server && (!hasPin() || server->at > local)) {
         const bool other = server->hash != m_pinHash;
         if (other)
             resetLockout();
@@ -428,13 +428,8 @@ QCoro::Task<void> Security::setPin(QString pin)
     std::shared_ptr<PinSync> sync = m_sync;
     if (!sync)
         co_return;
-    // Without the server's record in view this PIN must not replace it: the
-    // server is asked first, and a PIN it holds wins.
-    if (!m_inStep) {
-        QCoro::Task<void> check = syncPin();
-        co_await check;
-        co_return;
-    }
+    // One that does not arrive stays here, newer than the server's record,
+    // and the next sync (the connection back, or the next start) sends it.
     QPointer<Security> self(this);
     const QString uid = m_uid;
     const quint64 serial = m_pinSerial;

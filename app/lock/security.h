@@ -1,9 +1,10 @@
 #pragma once
 
 // The app lock's settings and the PIN of the signed-in parent. The PIN belongs
-// to the account and is kept in step with the server (/v1/me/pin), whose
-// record wins over any other this computer holds; every other setting belongs
-// to this computer and user, in a preferences file only the user can read.
+// to the account and is kept in step with the server (/v1/me/pin): of this
+// computer's record and the server's, the one set later wins; every other
+// setting belongs to this computer and user, in a preferences file only the
+// user can read.
 // The PIN record and its lockout are kept together in the user's secret store
 // (LockRecord), so a settings file edited by hand neither drops the PIN nor
 // resets the count of wrong entries. `confirm` is the gate every screen
@@ -99,8 +100,8 @@ public:
     // connection is back. Does nothing while a sync runs.
     void syncAgain();
     // Throws std::invalid_argument naming "pin" for a text that is not 4–6
-    // digits. Stored on the server at once when the server's record is known;
-    // otherwise the server is asked first, and a PIN it holds wins.
+    // digits. Kept here at once, then sent to the server; when it does not
+    // arrive there, the next sync sends it.
     QCoro::Task<void> setPin(QString pin);
     PinCheck checkPin(const QString &pin);
     // Whether `pin` is the PIN in force, without counting it as an entry.
@@ -128,8 +129,8 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // The server's PIN took the place of another (or of none): whoever opened
-    // the app did not prove they know it.
+    // A newer PIN from the server took the place of another (or of none):
+    // whoever opened the app did not prove they know it.
     void pinReplaced();
 
 private:

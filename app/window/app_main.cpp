@@ -3,26 +3,17 @@
 #include "auth/identity_client.h"
 #include "auth/secret_store.h"
 #include "build_config.h"
-#include "call/call_pages.h"
-#include "dashboard/dashboard_pages.h"
-#include "groups/group_pages.h"
-#include "help/help_pages.h"
-#include "home/home_pages.h"
-#include "members/member_pages.h"
-#include "pages/session_pages.h"
-#include "reports/report_pages.h"
-#include "rules/rule_pages.h"
-#include "tv/tv_pages.h"
 #include "kit/theme.h"
 #include "l10n/locale_controller.h"
-#include "media/ice_config.h"
-#include "media/rtc_engine.h"
 #include "legal/legal.h"
 #include "location/find_phone.h"
 #include "location/location_pages.h"
 #include "location/tile_sources.h"
+#include "media/ice_config.h"
+#include "media/rtc_engine.h"
 #include "net/server_address.h"
 #include "updates/app_updates.h"
+#include "window/app_pages.h"
 #include "window/main_window.h"
 #include "window/single_instance.h"
 
@@ -126,31 +117,8 @@ int appMain(const LaunchOptions &options)
     if (options.updateManifestUrl)
         AppUpdates::instance().setManifestUrl(*options.updateManifestUrl);
     registerLicenceNotices();
-    // The pages one feature opens in another, made here and handed to the
-    // screens that open them; they live as long as the application.
-    const std::unique_ptr<SessionPages> sessionPages = makeSessionPages();
-    const std::unique_ptr<RulePages> rulePages = makeRulePages(sessionPages.get());
-    const std::unique_ptr<LocationPages> locationPages = makeLocationPages();
-    const std::unique_ptr<TvPages> tvPages = makeTvPages(rulePages.get());
-    const std::unique_ptr<ReportPages> reportPages = makeReportPages();
-    const std::unique_ptr<MemberPages> memberPages = makeMemberPages(tvPages.get());
-    const std::unique_ptr<GroupPages> groupPages = makeGroupPages();
-    const std::unique_ptr<HelpPages> helpPages = makeHelpPages();
-    const std::unique_ptr<CallPages> callPages = makeCallPages();
-    const std::unique_ptr<DashboardPages> dashboardPages = makeDashboardPages({ .rules = rulePages.get(),
-        .sessions = sessionPages.get(),
-        .location = locationPages.get(),
-        .tv = tvPages.get(),
-        .reports = reportPages.get(),
-        .members = memberPages.get() });
-    const HomePages homePages { .dashboard = dashboardPages.get(),
-        .reports = reportPages.get(),
-        .rules = rulePages.get(),
-        .members = memberPages.get(),
-        .groups = groupPages.get(),
-        .sessions = sessionPages.get(),
-        .help = helpPages.get(),
-        .calls = callPages.get() };
+    // The pages one feature opens in another; they live as long as the application.
+    const AppPages pages;
     setUpLocation();
     // Against the stand-in, the map's public tile sources are the stand-in's
     // own drawings: the run command asks no public tile server.
@@ -169,7 +137,7 @@ int appMain(const LaunchOptions &options)
 
     int status = 0;
     {
-        MainWindow window(identity, homePages);
+        MainWindow window(identity, pages.home());
         QObject::connect(&instance, &SingleInstance::showRequested, &window, &MainWindow::bringToFront);
         window.show();
         status = QApplication::exec();

@@ -368,19 +368,23 @@ private Q_SLOTS:
     }
 
     // A child that vanishes mid-session is noticed from the link alone: its
-    // picture stops, or what is sent to it is never acknowledged. The
+    // picture stops, what is sent to it is never acknowledged, or, on an idle
+    // connection, the heartbeat it is given goes unanswered. The
     // connection goes Disconnected, then Failed, within ten seconds, and its
     // open channel reports closed and refuses to send.
     void vanishedPeerIsNoticed_data()
     {
         QTest::addColumn<bool>("video");
-        QTest::newRow("its picture stops") << true;
-        QTest::newRow("a transfer to it stalls") << false;
+        QTest::addColumn<bool>("transfer");
+        QTest::newRow("its picture stops") << true << false;
+        QTest::newRow("a transfer to it stalls") << false << true;
+        QTest::newRow("an idle channel") << false << false;
     }
 
     void vanishedPeerIsNoticed()
     {
         QFETCH(bool, video);
+        QFETCH(bool, transfer);
         PeerConnection parent(loopback());
         fake::ChildPeer child(fake::ChildPeer::Options {});
         if (video)
@@ -399,10 +403,14 @@ private Q_SLOTS:
         if (video)
             QVERIFY(waitUntil([&] { return frames && frames->framesDecoded() >= 3; }, 30000));
         states.clear();
+        // Idle: past the first heartbeats of its new association, the next
+        // one of webrtcbin's own SCTP is half a minute away.
+        if (!video && !transfer)
+            QTest::qWait(3000);
 
         child.vanish();
         since.start();
-        if (!video)
+        if (transfer)
             for (int i = 0; i < 32; ++i)
                 QVERIFY(files->sendBinary(QByteArray(PeerConnection::maxMessageSize, 'x')));
         QVERIFY(waitUntil([&] { return parent.state() == PeerState::Failed; }, 20000));

@@ -282,7 +282,7 @@ private Q_SLOTS:
         clock.advance(FilesController::StallCheckMs);
         clock.advance(FilesController::StallCheckMs);
         QCOMPARE(c.phase(), FilesPhase::Failed);
-        QCOMPARE(rtc::reasonKey(c.reason()), QStringLiteral("failed"));
+        QCOMPARE(rtc::reasonKey(c.reason()), QStringLiteral("network")); // cut off, not "could not connect"
         QCOMPARE(transfer->state(), TransferState::Failed);
         settle();
         QVERIFY(waitUntil([&] { return filesUnder(live.saveFolder()).isEmpty(); }, 5000));

@@ -217,8 +217,8 @@ private Q_SLOTS:
             QVERIFY(waitUntil([&] { return c->phase() != FilesPhase::Connected; }, NoticedWithinMs));
             QVERIFY(clock.elapsed() < NoticedWithinMs);
             QCOMPARE(c->phase(), FilesPhase::Failed);
-            QCOMPARE(rtc::reasonKey(c->reason()), QStringLiteral("failed"));
-            QVERIFY(!page->endText().isEmpty());
+            QCOMPARE(rtc::reasonKey(c->reason()), QStringLiteral("network"));
+            QCOMPARE(page->endText(), QStringLiteral("The connection between the devices was lost."));
         }
         QCOMPARE(transfer->state(), TransferState::Failed);
         QVERIFY(waitUntil([&] { return partialFiles(live.saveFolder()).isEmpty(); }, 5000));

@@ -105,14 +105,18 @@ class TestMediaEngine : public QObject {
             parent.createDataChannel(QStringLiteral("move"), DataChannelOptions::unreliable());
             connect(&parent, &PeerConnection::remoteVideo, this,
                 [&frames, i](int, VideoFrames *f) { frames[size_t(i)] = f; });
-            if (!joinEngineToChild(parent, *children.back()))
+            if (!joinEngineToChild(parent, *children.back())) {
+                qWarning("session %d: the offer and answer were not exchanged", i);
                 return false;
+            }
         }
         int heard = 0;
         for (int i = 0; i < count; ++i) {
             fake::ChildPeer &child = *children[size_t(i)];
-            if (!waitUntil([&] { return channels[size_t(i)]->isOpen() && child.channels().size() == 2; }, 30000))
+            if (!waitUntil([&] { return channels[size_t(i)]->isOpen() && child.channels().size() == 2; }, 30000)) {
+                qWarning("session %d: its channels did not open", i);
                 return false;
+            }
             for (auto *c : child.channels())
                 connect(c, &DataChannel::textReceived, this, [&heard] { ++heard; });
             channels[size_t(i)]->sendText(QStringLiteral("hello"));
@@ -134,6 +138,12 @@ class TestMediaEngine : public QObject {
         for (auto &c : children)
             c->close();
         const bool reported = waitUntil([&] { return down == 2 * count; }, 30000);
+        if (!flowing || !reported)
+            qWarning("%d of %d messages heard, frames %s; %d of %d pipelines down", heard, count,
+                std::all_of(frames.begin(), frames.end(), [](VideoFrames *f) { return f && f->framesDecoded() >= 3; })
+                    ? "flowing"
+                    : "missing",
+                down, 2 * count);
         return flowing && reported;
     }
 

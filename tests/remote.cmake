@@ -13,7 +13,7 @@ add_hvt_test(test_session_core SOURCES test_session_core.cpp test_session_suppor
   LIBS App fakeservice_lib TIMEOUT 60)
 # Every session kind when the child goes away, against the stand-in on 127.0.0.1.
 add_hvt_test(test_session_liveness SOURCES test_session_liveness.cpp test_call_live.h test_files_support.h
-  test_family_store_support.h test_media_support.h LIBS App fakeservice_lib TIMEOUT 240)
+  test_family_store_support.h test_media_support.h LIBS App fakeservice_lib TIMEOUT 420)
 # Touch screens and trackpads over the remote picture and the screenshot viewer.
 add_hvt_test(test_remote_gestures SOURCES test_remote_gestures.cpp test_family_store_support.h test_fake_engine.h
   LIBS App fakeservice_lib)

@@ -228,9 +228,10 @@ private Q_SLOTS:
         Live live;
         live.service->relay().refuse(PhoneId, code);
         Page page(live);
+        // The refusal comes back over the live channel: wait for it, not for a
+        // fixed time a loaded machine may need more than.
+        QVERIFY(waitUntil([&] { return page.texts().contains(rck(key)); }, 10000));
         QVERIFY(!page.connected());
-        QTest::qWait(150);
-        QVERIFY(page.texts().contains(rck(key)));
         auto *again = page.screen->findChild<QPushButton *>(QStringLiteral("filesRetry"));
         QCOMPARE(bool(again), retry);
     }

@@ -106,6 +106,40 @@ private Q_SLOTS:
         QCOMPARE(uniquePath(folder.path(), name), folder.filePath(chosen));
     }
 
+    // The stand-in's child refuses a file above the file link's limit with
+    // "tooLarge" (the demo child offers one, so the run command shows "File
+    // too large"); a file of exactly the limit is sent.
+    void aFileAboveTheLimitIsRefusedAsTooLarge()
+    {
+        Live live;
+        const QString exact = live.childRoot.filePath(QStringLiteral("Movies/exact.mp4"));
+        QDir(live.childRoot.path()).mkpath(QStringLiteral("Movies"));
+        QFile hollow(exact);
+        QVERIFY(hollow.open(QIODevice::WriteOnly) && hollow.resize(FileLink::MaxSize));
+        hollow.close();
+        live.service->relay().setFiles(PhoneId, std::make_shared<fake::DiskFiles>(live.childRoot.path()));
+        FilesController &c = live.connect();
+        QCOMPARE(c.phase(), FilesPhase::Connected);
+        c.get(entryIn(run(c.list(QStringLiteral("/Movies"))), QStringLiteral("exact.mp4")));
+        QVERIFY(waitUntil([&] { return !c.transfers().isEmpty(); }, 20000));
+        QCOMPARE(c.transfers().first()->size(), FileLink::MaxSize);
+        QVERIFY(!c.fileError());
+        c.cancel(c.transfers().first());
+        QVERIFY(waitUntil([&] { return finished(c.transfers().first()); }, 20000));
+
+        live.service->relay().setFiles(PhoneId, {}); // the demo child's own files
+        FilesController &demo = live.connect();
+        QCOMPARE(demo.phase(), FilesPhase::Connected);
+        const FsListing movies = run(demo.list(QStringLiteral("/Movies")));
+        const auto big = std::find_if(movies.entries().begin(), movies.entries().end(),
+            [](const FsEntry &e) { return !e.isDir() && e.size() > FileLink::MaxSize; });
+        QVERIFY2(big != movies.entries().end(), "the demo child offers a file above the limit");
+        demo.get(*big);
+        QVERIFY(waitUntil([&] { return demo.fileError().has_value(); }, 20000));
+        QCOMPARE(*demo.fileError(), QStringLiteral("tooLarge"));
+        QVERIFY(demo.transfers().isEmpty());
+    }
+
     // A whole folder arrives below a folder of its name, file by file.
     void folderDownload()
     {
@@ -278,7 +312,7 @@ private Q_SLOTS:
         clock.advance(FilesController::StallCheckMs);
         clock.advance(FilesController::StallCheckMs);
         QCOMPARE(c.phase(), FilesPhase::Failed);
-        QCOMPARE(rtc::reasonKey(c.reason()), QStringLiteral("failed"));
+        QCOMPARE(rtc::reasonKey(c.reason()), QStringLiteral("network")); // cut off, not "could not connect"
         QCOMPARE(transfer->state(), TransferState::Failed);
         settle();
         QVERIFY(waitUntil([&] { return filesUnder(live.saveFolder()).isEmpty(); }, 5000));

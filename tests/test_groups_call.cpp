@@ -9,8 +9,10 @@
 #include "errors.h"
 #include "groups/group_call.h"
 #include "media/ice_config.h"
+#include "media/link_watch.h"
 #include "net/api.h"
 #include "net/family_store.h"
+#include "rtc/peer_link.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -277,6 +279,32 @@ private Q_SLOTS:
             QVERIFY(rig.socket->closedByUs);
             QVERIFY(rig.call->peers().isEmpty());
         }
+    }
+
+    // A participant whose link goes quiet (its device vanished, the server
+    // still counts it in): the engine calls it quiet after the link watch's
+    // quiet time, and after the link's grace, eight seconds after it went,
+    // its tile goes with a notice; the last one gone ends the call.
+    void aParticipantWhoseLinkGoesQuietLeavesWithinTenSeconds()
+    {
+        CallRig rig(false);
+        rig.start();
+        rig.feed(peersFrame({ { "p-lan", "Lan" }, { "p-an", "Minh An" } }));
+        rig.peer(0)->setState(media::PeerState::Connected);
+        rig.peer(1)->setState(media::PeerState::Connected);
+        QSignalSpy toasts(rig.call.get(), &GroupCallController::toast);
+        const qint64 goneAt = rig.clock.now().msecsSinceEpoch();
+        rig.clock.advance(media::LinkWatch::QuietMs);
+        rig.peer(0)->setState(media::PeerState::Disconnected);
+        rig.peer(1)->setState(media::PeerState::Disconnected);
+        turns();
+        QCOMPARE(rig.call->peers().size(), 2); // they may still come back
+        rig.clock.advance(rtc::PeerLink::DisconnectGraceMs);
+        turns();
+        QVERIFY(rig.clock.now().msecsSinceEpoch() - goneAt <= 10'000);
+        QCOMPARE(toasts.size(), 2);
+        QCOMPARE(rig.call->phase(), GroupCallPhase::ended);
+        QCOMPARE(rtc::reasonKey(rig.call->why()), QStringLiteral("left"));
     }
 
     void theParentLeavingEndsTheCall()

@@ -105,14 +105,18 @@ class TestMediaEngine : public QObject {
             parent.createDataChannel(QStringLiteral("move"), DataChannelOptions::unreliable());
             connect(&parent, &PeerConnection::remoteVideo, this,
                 [&frames, i](int, VideoFrames *f) { frames[size_t(i)] = f; });
-            if (!joinEngineToChild(parent, *children.back()))
+            if (!joinEngineToChild(parent, *children.back())) {
+                qWarning("session %d: the offer and answer were not exchanged", i);
                 return false;
+            }
         }
         int heard = 0;
         for (int i = 0; i < count; ++i) {
             fake::ChildPeer &child = *children[size_t(i)];
-            if (!waitUntil([&] { return channels[size_t(i)]->isOpen() && child.channels().size() == 2; }, 30000))
+            if (!waitUntil([&] { return channels[size_t(i)]->isOpen() && child.channels().size() == 2; }, 30000)) {
+                qWarning("session %d: its channels did not open", i);
                 return false;
+            }
             for (auto *c : child.channels())
                 connect(c, &DataChannel::textReceived, this, [&heard] { ++heard; });
             channels[size_t(i)]->sendText(QStringLiteral("hello"));
@@ -134,6 +138,12 @@ class TestMediaEngine : public QObject {
         for (auto &c : children)
             c->close();
         const bool reported = waitUntil([&] { return down == 2 * count; }, 30000);
+        if (!flowing || !reported)
+            qWarning("%d of %d messages heard, frames %s; %d of %d pipelines down", heard, count,
+                std::all_of(frames.begin(), frames.end(), [](VideoFrames *f) { return f && f->framesDecoded() >= 3; })
+                    ? "flowing"
+                    : "missing",
+                down, 2 * count);
         return flowing && reported;
     }
 
@@ -368,19 +378,23 @@ private Q_SLOTS:
     }
 
     // A child that vanishes mid-session is noticed from the link alone: its
-    // picture stops, or what is sent to it is never acknowledged. The
+    // picture stops, what is sent to it is never acknowledged, or, on an idle
+    // connection, the heartbeat it is given goes unanswered. The
     // connection goes Disconnected, then Failed, within ten seconds, and its
     // open channel reports closed and refuses to send.
     void vanishedPeerIsNoticed_data()
     {
         QTest::addColumn<bool>("video");
-        QTest::newRow("its picture stops") << true;
-        QTest::newRow("a transfer to it stalls") << false;
+        QTest::addColumn<bool>("transfer");
+        QTest::newRow("its picture stops") << true << false;
+        QTest::newRow("a transfer to it stalls") << false << true;
+        QTest::newRow("an idle channel") << false << false;
     }
 
     void vanishedPeerIsNoticed()
     {
         QFETCH(bool, video);
+        QFETCH(bool, transfer);
         PeerConnection parent(loopback());
         fake::ChildPeer child(fake::ChildPeer::Options {});
         if (video)
@@ -399,10 +413,14 @@ private Q_SLOTS:
         if (video)
             QVERIFY(waitUntil([&] { return frames && frames->framesDecoded() >= 3; }, 30000));
         states.clear();
+        // Idle: past the first heartbeats of its new association, the next
+        // one of webrtcbin's own SCTP is half a minute away.
+        if (!video && !transfer)
+            QTest::qWait(3000);
 
         child.vanish();
         since.start();
-        if (!video)
+        if (transfer)
             for (int i = 0; i < 32; ++i)
                 QVERIFY(files->sendBinary(QByteArray(PeerConnection::maxMessageSize, 'x')));
         QVERIFY(waitUntil([&] { return parent.state() == PeerState::Failed; }, 20000));

@@ -5,7 +5,10 @@
 // the lite path).
 
 #include "data_channel.h"
+#include "media/link_watch.h"
 #include "remote/remote_controller.h"
+#include "remote/remote_status.h"
+#include "rtc/peer_link.h"
 #include "test_main.h"
 #include "test_session_support.h"
 #include "transfer_sink.h"
@@ -190,6 +193,74 @@ private Q_SLOTS:
         QCOMPARE(r.rc->phase(), RcPhase::Ended);
         QCOMPARE(endKey(r.rc->reason()), QStringLiteral("parent"));
         QCOMPARE(r.rc->retries(), 0);
+    }
+
+    // A child whose link goes quiet mid-session: the engine says so after
+    // the link watch's quiet time, and once the link stays away the session
+    // retries, back to waiting (the page shows its panel within ten seconds,
+    // not a stopped or blank picture) and under the start guard again. A
+    // retry that reaches "ready" but never connects ends at the guard; one
+    // whose link fails each time ends after the third retry.
+    void aLostLinkRetriesAsAFreshStart_data()
+    {
+        QTest::addColumn<bool>("linksFail");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the retry never connects") << false << 1 << "timeout";
+        QTest::newRow("every retry's link fails") << true << 3 << "failed";
+    }
+    void aLostLinkRetriesAsAFreshStart()
+    {
+        QFETCH(bool, linksFail);
+        QFETCH(int, attempts);
+        QFETCH(QString, reason);
+        Rig r;
+        r.rc->start();
+        settle();
+        r.started("s1");
+        r.live(rcMessage("ready", { { "sid", "s1" } }));
+        QVERIFY(waitUntil([&] { return r.engine.lastPeer() != nullptr; }));
+        r.engine.lastPeer()->setState(media::PeerState::Connected);
+        r.engine.lastPeer()->sendChildVideo();
+        settle();
+        QCOMPARE(r.rc->phase(), RcPhase::Connected);
+        r.sent();
+
+        // The child goes at 0; the link watch calls its link quiet, then lost.
+        const qint64 goneAt = r.h.clock.now().msecsSinceEpoch();
+        r.advance(media::LinkWatch::QuietMs);
+        r.engine.lastPeer()->setState(media::PeerState::Disconnected);
+        settle();
+        QCOMPARE(r.rc->phase(), RcPhase::Connected);
+        r.advance(rtc::PeerLink::DisconnectGraceMs);
+        QVERIFY(r.h.clock.now().msecsSinceEpoch() - goneAt <= 10'000);
+        QCOMPARE(r.rc->phase(), RcPhase::Waiting);
+        QCOMPARE(statusTitle(*r.rc, r.device.childName),
+            QStringLiteral("Waiting for %1's computer to answer...").arg(r.device.childName));
+        QCOMPARE(r.ops(), QStringList({ "end", "start" }));
+        QVERIFY(r.rc->isActive());
+
+        for (int attempt = 1; attempt <= attempts; ++attempt) {
+            const QByteArray sid = "s" + QByteArray::number(attempt + 1);
+            FakePeer *lost = r.engine.lastPeer();
+            r.started(sid.constData());
+            r.live(rcMessage("ready", { { "sid", sid.constData() } }));
+            QVERIFY(waitUntil([&] { return r.engine.lastPeer() != lost && r.engine.lastPeer()->offers == 1; }));
+            QCOMPARE(r.rc->phase(), RcPhase::Waiting);
+            if (!linksFail) {
+                r.advance(RemoteController::StartTimeoutMs - 1);
+                QCOMPARE(r.rc->phase(), RcPhase::Waiting);
+                r.advance(1);
+                break;
+            }
+            r.engine.lastPeer()->setState(media::PeerState::Failed);
+            settle();
+            QCOMPARE(r.rc->retries(), std::min(attempt + 1, 3));
+        }
+        QCOMPARE(r.rc->phase(), RcPhase::Failed);
+        QCOMPARE(endKey(r.rc->reason()), reason);
+        QCOMPARE(statusTitle(*r.rc, r.device.childName),
+            QStringLiteral("Couldn't connect to the computer. Try again later."));
     }
 
     // The fault mended: a second "ready" (the child started its side over)

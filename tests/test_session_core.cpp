@@ -14,14 +14,18 @@
 #include "files/files_screen.h"
 #include "kit/navigator.h"
 #include "l10n/catalogue.h"
+#include "media/link_watch.h"
+#include "media/video_frames.h"
 #include "remote/remote_controller.h"
 #include "remote/remote_screen.h"
+#include "remote/remote_status.h"
 #include "rtc/call_slot.h"
 #include "rtc/peer_link.h"
 #include "rtc/relay_session.h"
-#include "talk/chat_screen.h"
 #include "rtc/talk_session.h"
+#include "talk/chat_screen.h"
 
+#include <QLabel>
 #include <QtTest>
 
 using namespace hvt;
@@ -250,6 +254,94 @@ private Q_SLOTS:
         QCOMPARE(second.phase(), call::CallPhase::ringing);
         second.dispose();
         QVERIFY(!rtc::CallSlot::instance().busy());
+    }
+
+    // A child that goes away mid-session, on the fake clock: the engine calls
+    // the link quiet once the link watch's quiet time passed, and after the
+    // link's grace each kind's page says so, eight seconds after the child
+    // went: remote control waits for the computer again, files and a call
+    // say the connection was lost, the camera reconnects, talk ends.
+    void aQuietLinkIsToldWithinTenSeconds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("remote") << "remote"
+                                << "Waiting for Mai's computer to answer...";
+        QTest::newRow("files") << "files"
+                               << "The connection between the devices was lost.";
+        QTest::newRow("call") << "call"
+                              << "The connection between the devices was lost.";
+        QTest::newRow("camera") << "camera"
+                                << "Calling Mai’s device…";
+        QTest::newRow("talk") << "talk"
+                              << "Couldn’t connect. Please try again.";
+    }
+    void aQuietLinkIsToldWithinTenSeconds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        SessionRig rig("no_pending.json");
+        const Device device = rig.device("n-1");
+        Navigator nav;
+        nav.setRootPage(new QWidget);
+        std::function<QString()> says;
+        std::function<void(FakePeer &)> media = [](FakePeer &) {};
+        if (kind == QLatin1String("remote")) {
+            auto *page = new remote::RemoteScreen(rig.context(), device);
+            nav.pushPage(page);
+            media = [](FakePeer &peer) { peer.sendChildVideo(); };
+            says = [page, device] {
+                return page->controller()->phase() == remote::RcPhase::Connected
+                    ? QString()
+                    : remote::statusTitle(*page->controller(), device.childName);
+            };
+        } else if (kind == QLatin1String("files")) {
+            auto *page = new files::FilesScreen(rig.context(), device);
+            nav.pushPage(page);
+            media = [](FakePeer &peer) {
+                peer.childEnds.value(QStringLiteral("files"))->sendText(QStringLiteral("{\"t\":\"hello\"}"));
+            };
+            says = [page] { return page->endText(); };
+        } else if (kind == QLatin1String("call")) {
+            auto *page = new call::CallScreen(rig.context(), device, true);
+            nav.pushPage(page);
+            says = [page] { return page->call()->isActive() ? QString() : page->status(); };
+        } else if (kind == QLatin1String("camera")) {
+            auto *page = new camera::CameraScreen(rig.context(), device);
+            nav.pushPage(page);
+            media = [](FakePeer &peer) { peer.sendChildVideo()->present(QImage(4, 4, QImage::Format_RGB32)); };
+            says = [page] { return page->cam()->reconnects() > 0 ? page->stageText() : QString(); };
+        } else {
+            auto *t = new rtc::TalkSession(rig.context(), device);
+            auto *page = new talk::ChatScreen(*rig.h.store, device, t);
+            nav.pushPage(page);
+            t->start();
+            says = [page, t] {
+                auto *label = page->findChild<QLabel *>(QStringLiteral("talkEndedText"));
+                return t->isActive() || !label ? QString() : label->text();
+            };
+        }
+        settle();
+        Json started = rig.started(kind.toLatin1().constData(), "q1", "n-1");
+        if (kind == QLatin1String("remote"))
+            started.erase("kind");
+        rig.deliver(started);
+        rig.deliver(rcMessage("ready", Json { { "sid", "q1" } }));
+        FakePeer *peer = rig.engine.lastPeer();
+        QVERIFY(peer);
+        peer->setState(media::PeerState::Connected);
+        media(*peer);
+        settle();
+        QVERIFY(says().isEmpty());
+
+        const qint64 goneAt = rig.h.clock.now().msecsSinceEpoch();
+        rig.advance(media::LinkWatch::QuietMs, 500);
+        peer->setState(media::PeerState::Disconnected);
+        settle();
+        QVERIFY(says().isEmpty()); // it may still come back
+        rig.advance(rtc::PeerLink::DisconnectGraceMs, 500);
+        QVERIFY(rig.h.clock.now().msecsSinceEpoch() - goneAt <= 10'000);
+        QTRY_COMPARE(says(), text);
     }
 
     // Closing a session's page ends the session and leaves nothing of it:

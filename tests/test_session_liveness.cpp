@@ -9,15 +9,18 @@
 
 #include "call/call_screen.h"
 #include "camera/camera_screen.h"
+#include "child_network.h"
 #include "files/files_screen.h"
 #include "group_calls.h"
 #include "groups/group_call_screen.h"
 #include "kit/navigator.h"
 #include "l10n/catalogue.h"
 #include "net/group_store.h"
+#include "net/history_ops.h"
 #include "remote/remote_controller.h"
 #include "remote/remote_screen.h"
 #include "remote/remote_status.h"
+#include "remote/remote_video.h"
 #include "rtc/talk_session.h"
 #include "talk/chat_screen.h"
 
@@ -161,6 +164,124 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return seen().text == text; }, 2000));
     }
 
+    // The network between the parent and the child drops every packet while
+    // the service stays up (the device still reads online): every kind says
+    // within ten seconds that the child is gone, in its own words, and goes
+    // on as its own rules say. Remote control is back at its waiting panel,
+    // never a stopped or blank picture; its retries end in "Couldn't connect",
+    // and the history holds one row per relay session: the one that was
+    // connected and a "Couldn't connect" one per retry.
+    void networkCutWhileTheServiceStaysUp_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : { "remote", "files", "camera", "call", "talk", "group call" })
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void networkCutWhileTheServiceStaysUp()
+    {
+        QFETCH(QString, kind);
+        struct Cut {
+            ~Cut() { fake::setChildNetworkCut(false); }
+        } mend;
+        LiveCall live;
+        const qint64 began = QDateTime::currentMSecsSinceEpoch() - 1000;
+        const rtc::SessionContext context = rtc::SessionContext::of(*live.store);
+        Navigator nav;
+        nav.setRootPage(new QWidget);
+        std::function<bool()> connected;
+        std::function<QString()> says; // what the page says once the child is gone, "" before
+        QStringList expected; // any of these
+
+        remote::RemoteScreen *remotePage = nullptr;
+        if (kind == QLatin1String("remote")) {
+            remotePage = new remote::RemoteScreen(context, live.device);
+            nav.pushPage(remotePage);
+            connected = [remotePage] { return remotePage->controller()->phase() == remote::RcPhase::Connected; };
+            says = [remotePage, &live] {
+                const remote::RemoteController &rc = *remotePage->controller();
+                auto *panel = remotePage->findChild<remote::StatusPanel *>();
+                const bool picture = remotePage->findChild<remote::RemoteVideo *>() != nullptr;
+                return rc.phase() == remote::RcPhase::Connected || !panel || !panel->isVisibleTo(remotePage) || picture
+                    ? QString()
+                    : remote::statusTitle(rc, live.device.childName);
+            };
+            expected << QStringLiteral("Waiting for %1's computer to answer...").arg(live.device.childName);
+        } else if (kind == QLatin1String("files")) {
+            auto *page = new files::FilesScreen(context, live.device);
+            nav.pushPage(page);
+            connected = [page] { return page->controller()->phase() == FilesPhase::Connected; };
+            says = [page] { return page->endText(); };
+            expected << QStringLiteral("The connection between the devices was lost.");
+        } else if (kind == QLatin1String("camera")) {
+            auto *page = new camera::CameraScreen(context, live.device);
+            nav.pushPage(page);
+            connected = [page] { return page->cam()->hasVideo(); };
+            // Its picture gives way to the reconnect's progress, as its rules say.
+            says = [page] {
+                return page->cam()->reconnects() > 0 && !page->cam()->hasVideo() ? page->stageText() : QString();
+            };
+            expected << QStringLiteral("Calling %1’s device…").arg(live.device.childName)
+                     << QStringLiteral("Connecting to %1’s device…").arg(live.device.childName);
+        } else if (kind == QLatin1String("call")) {
+            auto *page = new call::CallScreen(context, live.device, true);
+            nav.pushPage(page);
+            connected = [page] { return page->call()->phase() == call::CallPhase::connected; };
+            says = [page] { return page->call()->isActive() ? QString() : page->status(); };
+            expected << QStringLiteral("The connection between the devices was lost.");
+        } else if (kind == QLatin1String("talk")) {
+            auto *t = new rtc::TalkSession(context, live.device);
+            auto *page = new talk::ChatScreen(*live.store, live.device, t);
+            nav.pushPage(page);
+            t->start();
+            connected = [t] { return t->phase() == rtc::TalkPhase::connected; };
+            says = [page] {
+                auto *label = page->findChild<QLabel *>(QStringLiteral("talkEndedText"));
+                return label && label->isVisibleTo(page) ? label->text() : QString();
+            };
+        } else {
+            live.service->groupCalls().startDemoRings(3'600'000, QStringLiteral("g-family"));
+            run(live.store->groups().load());
+            auto *page = new GroupCallScreen(
+                *live.store, *live.store->groups().byId(QStringLiteral("g-family")), true, std::nullopt);
+            nav.pushPage(page);
+            connected = [page] { return page->call()->phase() == GroupCallPhase::live; };
+            says = [page] { return page->call()->isActive() ? QString() : page->statusText(); };
+        }
+        QVERIFY2(waitUntil(connected, 30000), "the session connects");
+        QTest::qWait(3000); // past the first heartbeats of a new association: idle
+
+        fake::setChildNetworkCut(true);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(waitUntil([&] { return !says().isEmpty(); }, NoticedWithinMs + 5000), qPrintable(kind));
+        qInfo("%s: \"%s\" after %lld ms", qPrintable(kind), qPrintable(says()), clock.elapsed());
+        QVERIFY2(clock.elapsed() < NoticedWithinMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(expected.isEmpty() || expected.contains(says()), qPrintable(says()));
+        if (!remotePage)
+            return;
+
+        remote::RemoteController *rc = remotePage->controller();
+        QVERIFY(waitUntil([&] { return rc->phase() == remote::RcPhase::Failed; }, 120000));
+        QCOMPARE(remote::statusTitle(*rc, live.device.childName),
+            QStringLiteral("Couldn't connect to the computer. Try again later."));
+        const int retries = rc->retries();
+        QVERIFY(retries >= 1);
+        QList<RemoteSessionLog> rows;
+        QVERIFY(waitUntil(
+            [&] {
+                rows.clear();
+                for (const RemoteSessionLog &row : run(live.store->historyOps().remoteSessions(live.device)))
+                    if (row.startedAt.msecsSinceEpoch() >= began)
+                        rows << row;
+                return rows.size() == retries + 1;
+            },
+            10000));
+        int unconnected = 0;
+        for (const RemoteSessionLog &row : rows)
+            unconnected += row.connectedAt ? 0 : 1;
+        QCOMPARE(unconnected, retries);
+    }
+
     // A file arriving from a child that goes: the session fails, the transfer
     // ends as failed, and its partial file is gone.
     void fileArrivingFromAChildThatGoes()
@@ -217,8 +338,8 @@ private Q_SLOTS:
             QVERIFY(waitUntil([&] { return c->phase() != FilesPhase::Connected; }, NoticedWithinMs));
             QVERIFY(clock.elapsed() < NoticedWithinMs);
             QCOMPARE(c->phase(), FilesPhase::Failed);
-            QCOMPARE(rtc::reasonKey(c->reason()), QStringLiteral("failed"));
-            QVERIFY(!page->endText().isEmpty());
+            QCOMPARE(rtc::reasonKey(c->reason()), QStringLiteral("network"));
+            QCOMPARE(page->endText(), QStringLiteral("The connection between the devices was lost."));
         }
         QCOMPARE(transfer->state(), TransferState::Failed);
         QVERIFY(waitUntil([&] { return partialFiles(live.saveFolder()).isEmpty(); }, 5000));

@@ -71,9 +71,11 @@ void FilesController::onGuard()
     fail(!relay()->sid() || !relay()->isReady() ? rtc::EndReason::noAnswer : rtc::EndReason::failed);
 }
 
+// A link lost once the child had answered is not a session that never came
+// up: what was under way (a listing, a download) was cut off.
 void FilesController::onLost(const rtc::Loss &loss)
 {
-    fail(loss.reason(rtc::EndReason::failed), loss.failure);
+    fail(loss.reason(connected() ? rtc::EndReason::network : rtc::EndReason::failed), loss.failure);
 }
 
 QCoro::Task<bool> FilesController::buildPeer(rtc::PeerLink &link)

@@ -21,6 +21,8 @@
 #include "l10n/rc_texts.h"
 #include "lock/app_lock.h"
 
+#include "feature_tables.h"
+
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -492,6 +494,8 @@ QString FilesScreen::endText() const
     QString text = rck(QStringLiteral("f.failed"));
     if (reason == EndReason::offline)
         text = rck(QStringLiteral("f.offline"));
+    else if (reason == EndReason::network)
+        text = feature_text::call::network(); // the same lost link a call tells of
     else if (reason == EndReason::noAnswer || reason == EndReason::unsupported)
         text = rck(QStringLiteral("f.noAnswer"));
     return rtc::endSentence(*m_controller->ending(), text);

@@ -10,8 +10,9 @@
 // there); the UI loop asks for a verdict. Silence means something only while
 // an answer is due: the peer was sending media when it went quiet, or we sent
 // something its SCTP must acknowledge (data, a heartbeat) and nothing came
-// back. An idle connection without media is judged by its SCTP heartbeats,
-// which come at least every 30 s.
+// back. An idle connection is given something to answer: once nothing came
+// for a second, an SCTP heartbeat of its own, which every peer's SCTP answers
+// (a browser's as well) and no application sees.
 //
 // No GStreamer type here: the pipeline is handed over as a pointer.
 
@@ -28,6 +29,8 @@ public:
     // still come back; one that is Gone is given up.
     static constexpr qint64 QuietMs = 4000;
     static constexpr qint64 GoneMs = 8000;
+    // Silence after which an idle connection gets a heartbeat to answer.
+    static constexpr qint64 IdleMs = 1000;
 
     LinkWatch();
 
@@ -36,6 +39,10 @@ public:
     void watch(void *pipeline);
 
     Verdict verdict() const;
+    // Sends a heartbeat when the connection has been idle for IdleMs and no
+    // answer is awaited; returns at once (the sending happens on a thread of
+    // GStreamer's).
+    void keepAlive();
     // The peer ended its SCTP association (closed or aborted it): nothing
     // more goes over the data channels.
     bool associationClosed() const;

@@ -467,6 +467,8 @@ void PeerConnection::judgeLink()
             next = PeerState::Failed;
         else if (verdict == LinkWatch::Verdict::Quiet && next == PeerState::Connected)
             next = PeerState::Disconnected;
+        if (next != PeerState::Failed)
+            d->link.keepAlive();
     }
     // Channels of an association that ended, or of a peer given up, carry
     // nothing more; webrtcbin would keep them open while data waits in them.

@@ -197,14 +197,15 @@ void RemoteController::onGuard()
 
 // A new relay session on the same page: everything of the old link goes,
 // including its peer and file link, before anything of the new one exists.
+// It waits as a first start does: the page shows its panel, not a picture
+// that stopped, and the start guard ends a retry that never connects.
 void RemoteController::newSession()
 {
     cancelGuard();
     m_dropped = false;
     dropChannels();
     startOver();
-    if (!isActive())
-        beginAttempt(); // a restart brings back a session the computer ended
+    beginAttempt(); // also brings back a session the computer ended as it restarted
     m_liteFrames.reset();
     m_liteFrame.reset();
     m_screenFrames.clear();

@@ -1,4 +1,5 @@
 // The stand-in service as a program, for the run command: a demo family on 127.0.0.1.
+#include "child_network.h"
 #include "fake_service.h"
 #include "family.h"
 #include "identity.h"
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -21,6 +23,9 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // A person cuts (and mends) the network between the app and the children
+    // while the service stays up: `kill -USR1` the stand-in.
+    std::signal(SIGUSR1, [](int) { hvt::fake::setChildNetworkCut(!hvt::fake::childNetworkCut()); });
     QCoreApplication::setApplicationName(QStringLiteral("fakeservice"));
 
     QCommandLineParser parser;

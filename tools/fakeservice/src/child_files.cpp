@@ -36,6 +36,14 @@ void writeFile(const QString &path, qint64 size, quint32 seed)
     }
 }
 
+// A file of `size` bytes that takes no room on disk: nothing is ever read of it.
+void writeHollow(const QString &path, qint64 size)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.resize(size);
+}
+
 void writeText(const QString &path, const QByteArray &text)
 {
     QFile f(path);
@@ -141,6 +149,8 @@ DemoFiles::DemoFiles(int largeMiB)
     file("Download/minecraft-skin.png", 12'288);
     file("Download/homework-scan.pdf", 730'000);
     file("Music/Bài hát yêu thích.mp3", 3'400'000);
+    // Above what the file link carries: the child refuses it as too large.
+    writeHollow(root.filePath(QStringLiteral("Movies/Sports day 4K.mp4")), 640LL * 1024 * 1024);
     if (largeMiB > 0) {
         file("Movies/Holiday 2024.mp4", qint64(largeMiB) * 1024 * 1024);
         file("Download/game-backup.zip", qint64(std::max(1, largeMiB / 4)) * 1024 * 1024);
@@ -207,6 +217,14 @@ void FilesService::sendRaw(const ChildFiles::File &file)
     send(end);
 }
 
+void FilesService::refuse(const QString &reason)
+{
+    Json error = Json::object();
+    error["t"] = "getError";
+    error["reason"] = json::str(reason);
+    send(error);
+}
+
 void FilesService::onText(const QString &text)
 {
     if (m_link->onText(text))
@@ -236,19 +254,15 @@ void FilesService::serve(const Json &message)
         send(answer);
     } else if (type == QLatin1String("get")) {
         auto opened = m_files->open(json::text(message, "path"));
-        if (auto *reason = std::get_if<QString>(&opened)) {
-            Json error = Json::object();
-            error["t"] = "getError";
-            error["reason"] = json::str(*reason);
-            return send(error);
-        }
-        if (m_link->outgoing() && m_link->outgoing()->isRunning()) {
-            Json busy = Json::object();
-            busy["t"] = "getError";
-            busy["reason"] = "busy";
-            return send(busy);
-        }
+        if (auto *reason = std::get_if<QString>(&opened))
+            return refuse(*reason);
         auto &file = std::get<ChildFiles::File>(opened);
+        // The file link carries nothing larger; a child says so rather than
+        // start a transfer its own link would refuse.
+        if (file.size < 0 || file.size > FileLink::MaxSize)
+            return refuse(QStringLiteral("tooLarge"));
+        if (m_link->outgoing() && m_link->outgoing()->isRunning())
+            return refuse(QStringLiteral("busy"));
         if (file.raw)
             return sendRaw(file);
         m_link->send(file.name, file.size, std::move(file.stream));

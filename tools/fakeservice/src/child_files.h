@@ -66,7 +66,9 @@ private:
 };
 
 // The demo child's files, written once into a temporary folder: pictures,
-// documents, music and downloads, and a few larger files to time downloads with.
+// documents, music and downloads, a few larger files to time downloads with,
+// and a video above the file link's limit (written sparse), which the child
+// refuses as too large.
 class DemoFiles {
 public:
     // `largeMiB` sizes the largest demo file (0 leaves the large files out).
@@ -93,6 +95,8 @@ private:
     void serve(const Json &message);
     void hello();
     void send(const Json &message);
+    // A getError with its reason.
+    void refuse(const QString &reason);
     void sendRaw(const ChildFiles::File &file);
 
     QPointer<DataChannel> m_channel;

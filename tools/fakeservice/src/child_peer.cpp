@@ -1,5 +1,6 @@
 #include "child_peer.h"
 
+#include "child_network.h"
 #include "child_screen_video.h"
 
 #include "webrtc_sdp.h"
@@ -9,6 +10,10 @@
 #include <QDebug>
 #include <QHash>
 #include <QRegularExpression>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <deque>
@@ -82,6 +87,56 @@ std::vector<VideoSection> audioWanted(const QString &sdp)
     }
     close();
     return out;
+}
+
+std::atomic<bool> networkIsCut { false };
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+GstPadProbeReturn dropWhileCut(GstPad *, GstPadProbeInfo *, gpointer)
+{
+    return networkIsCut ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+// What crosses the network: the ICE source's output and the ICE sink's input.
+void childLinkElementAdded(GstBin *, GstBin *, GstElement *element, gpointer)
+{
+    GstElementFactory *factory = gst_element_get_factory(element);
+    const char *name = factory ? GST_OBJECT_NAME(factory) : "";
+    const char *pad = g_strcmp0(name, "nicesrc") == 0 ? "src" : g_strcmp0(name, "nicesink") == 0 ? "sink" : nullptr;
+    if (!pad)
+        return;
+    if (GstPad *p = gst_element_get_static_pad(element, pad)) {
+        gst_pad_add_probe(p, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST), dropWhileCut,
+            nullptr, nullptr);
+        gst_object_unref(p);
+    }
+}
+
+// A UDP port on 127.0.0.1 that nothing ever reads: the parent's checks sent
+// there get no answer, as on a path that drops every packet.
+int blackHolePort()
+{
+    static const int port = [] {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return 9; // discard: nothing answers there either
+        return int(ntohs(address.sin_port)); // the socket stays open for the process's life
+    }();
+    return port;
+}
+
+// "candidate:f 1 UDP prio ADDRESS PORT typ host ...": the same candidate at the black hole.
+QString intoBlackHole(const QString &candidate)
+{
+    QStringList fields = candidate.split(QLatin1Char(' '));
+    if (fields.size() > 5)
+        fields[5] = QString::number(blackHolePort());
+    return fields.join(QLatin1Char(' '));
 }
 
 // What the parent sends is counted (RTP packets by kind) and dropped.
@@ -259,6 +314,7 @@ ChildPeer::ChildPeer(Options options, QObject *parent)
     gst::forwardPeer<ChildPeer>(
         d->webrtc, d->bridge, { &ChildPeer::onCandidate, &ChildPeer::onChannel, &ChildPeer::onChannelEvent });
     gst::connect(d->webrtc, "pad-added", G_CALLBACK(childPeerPadAdded), d->received);
+    g_signal_connect(d->pipeline, "deep-element-added", G_CALLBACK(childLinkElementAdded), nullptr);
     gst_element_set_state(d->pipeline, GST_STATE_PLAYING);
 }
 
@@ -427,9 +483,19 @@ void ChildPeer::onAnswered(quint64 id, std::optional<QString> sdp)
     answered(sdp);
 }
 
+void setChildNetworkCut(bool cut)
+{
+    networkIsCut = cut;
+}
+
+bool childNetworkCut()
+{
+    return networkIsCut;
+}
+
 void ChildPeer::addCandidate(const QString &candidate, std::optional<QString> mid, std::optional<int> mline)
 {
-    if (!isValid() || d->closed || candidate.isEmpty())
+    if (!isValid() || d->closed || candidate.isEmpty() || networkIsCut)
         return;
     if (!d->remoteSet) {
         d->pendingCandidates.push_back({ candidate, mid, mline });
@@ -449,7 +515,8 @@ void ChildPeer::onCandidate(int mline, const QString &candidate)
 {
     if (d->closed)
         return;
-    Q_EMIT localCandidate(candidate, sdpMids(d->localSdp).value(mline), mline);
+    const QString offered = networkIsCut ? intoBlackHole(candidate) : candidate;
+    Q_EMIT localCandidate(offered, sdpMids(d->localSdp).value(mline), mline);
 }
 
 void ChildPeer::onChannel(void *gstChannel)

@@ -63,6 +63,7 @@ public:
     // when a device is switched off or loses its network mid-session: no
     // goodbye, no answer, no error. (ICE's own keepalives, which libnice sends
     // by itself and which need no answer, still go.)
+    // (setChildNetworkCut, child_network.h, cuts every peer at once.)
     void vanish();
 
     QList<ChildChannel *> channels() const;

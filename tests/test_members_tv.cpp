@@ -90,7 +90,9 @@ private Q_SLOTS:
         settle();
         QCOMPARE(tvPowerShown(page), tvk(QStringLiteral("on")));
         QCOMPARE(page->findChildren<QAbstractButton *>(QStringLiteral("tvPower")).size(), 1);
-        QCOMPARE(h.saved(QStringLiteral("tv1")).size(), 1);
+        // The save crosses the stand-in's HTTP server: a few loop turns are no
+        // promise that it has arrived.
+        QTRY_COMPARE_WITH_TIMEOUT(h.saved(QStringLiteral("tv1")).size(), 1, 5000);
         QVERIFY(h.saved(QStringLiteral("tv1")).first().lockedNow);
     }
 

@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -277,6 +278,37 @@ private Q_SLOTS:
         run(session.store().load());
         settle();
         QTRY_COMPARE_WITH_TIMEOUT(session.home()->body(), HomeScreen::Body::empty, 10000);
+    }
+
+    // A saved sign-in opened while the service (identity included) is away:
+    // the home screen says there is no connection, not that something went
+    // wrong.
+    void aStartWithoutTheServiceSaysThereIsNoConnection()
+    {
+        Stage stage;
+        MemorySecretStore *saved = nullptr;
+        auto first = stage.client(&saved);
+        run(first->signInWithPassword(demoEmail(), demoPassword()));
+        settle();
+        auto keep = std::make_unique<MemorySecretStore>(*saved);
+        const IdentitySettings settings = stage.settings();
+        first.reset();
+        stage.service.reset();
+
+        IdentityClient identity(settings, std::move(keep));
+        run(identity.initialize());
+        QVERIFY(identity.currentUser());
+        Session session(identity, identity.currentUser()->uid);
+        session.resize(420, 700);
+        session.show();
+        PASS_LOCK(&session);
+        QTRY_COMPARE_WITH_TIMEOUT(session.home()->body(), HomeScreen::Body::error, 40000);
+        auto *error = session.home()->findChild<ErrorView *>();
+        QVERIFY(error);
+        QStringList texts;
+        for (const QLabel *label : error->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(l10n::texts().khongCoMangThuLai()), qPrintable(texts.join(" | ")));
     }
 
     // A refused ID token is renewed once; when renewing fails, or the renewed

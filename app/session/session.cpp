@@ -1,6 +1,8 @@
 #include "session/session.h"
 
+#include "auth/auth_error.h"
 #include "auth/identity_client.h"
+#include "errors.h"
 #include "home/home.h"
 #include "kit/window_banner.h"
 #include "l10n/catalogue.h"
@@ -19,12 +21,20 @@ namespace hvt {
 namespace {
 
 // The session's ID-token provider: none without a signed-in user, else the
-// user's token (renewed by the identity client when it nears its end).
+// user's token (renewed by the identity client when it nears its end). A
+// renewal that reached no server is a request of the service that got no
+// answer: the screens say there is no connection, not that something failed.
 QCoro::Task<std::optional<QString>> currentIdToken(QPointer<IdentityClient> identity)
 {
     if (!identity || !identity->currentUser())
         co_return std::nullopt;
-    co_return co_await identity->idToken();
+    try {
+        co_return co_await identity->idToken();
+    } catch (const AuthException &e) {
+        if (e.code() != QLatin1String("network-request-failed"))
+            throw;
+    }
+    throw NetworkError(0, QStringLiteral("the identity service gave no answer"));
 }
 
 // Not coroutine lambdas: the lock and the home screen that hold these

@@ -135,6 +135,11 @@ const QMap<QString, PageMaker> &languageScreens()
         };
         return QMap<QString, PageMaker> {
             { QStringLiteral("home overview"), [](FamilyStore &s) { return homeWithTab(s, home_tab::overview); } },
+            { QStringLiteral("home overview iPhone"),
+                [](FamilyStore &s) {
+                    s.select(QStringLiteral("dev-ngoc-iphone"));
+                    return homeWithTab(s, home_tab::overview);
+                } },
             { QStringLiteral("home reports"), [](FamilyStore &s) { return homeWithTab(s, home_tab::reports); } },
             { QStringLiteral("home screenshots"),
                 [](FamilyStore &s) { return homeWithTab(s, home_tab::screenshots); } },
@@ -240,7 +245,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("screen");
         const QList<std::pair<const char *, const char *>> switches { { "en", "de" }, { "vi", "en" }, { "en", "ar" } };
-        for (const char *screen : { "home overview", "home reports", "home screenshots", "home requests" })
+        for (const char *screen :
+            { "home overview", "home overview iPhone", "home reports", "home screenshots", "home requests" })
             for (const auto &[from, to] : switches)
                 for (int width : { 420, 1280 })
                     QTest::addRow("%s %s to %s %d", screen, from, to, width)

@@ -95,7 +95,7 @@ HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool
     } else if (h.allowed) {
         h.centre = HeroState::Centre::limit;
         h.centreValue = shortMinutes(*h.allowed);
-        h.centreLabel = txt.chuGiaiGioiHan();
+        h.centreLabel = txt.gioiHan();
     } else {
         h.centre = HeroState::Centre::unlimited;
         h.centreValue = QStringLiteral("∞");

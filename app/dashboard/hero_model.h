@@ -35,7 +35,7 @@ struct HeroState {
     enum class Centre { lock, unlimited, minutes, limit };
     Centre centre = Centre::unlimited;
     QString centreValue; // "∞", the short minutes left or allowed
-    QString centreLabel; // "no limit", "left" or "Daily limit"
+    QString centreLabel; // "no limit", "left" or "limit"
 
     QString pillText;
     QString mainLine;

@@ -201,6 +201,13 @@ private Q_SLOTS:
         settle();
         QCOMPARE(home->content()->objectName(), "screenshotsTab");
         QCOMPARE(home->content()->property("text").toString(), "screenshotsTab:pc");
+        if (width < 900) {
+            // The bar made again for four tabs shares its width evenly.
+            QCOMPARE(home->navBar()->items().size(), 4);
+            for (int i = 1; i < 4; ++i)
+                QVERIFY2(qAbs(home->navBar()->cell(i)->width() - home->navBar()->cell(0)->width()) <= 1,
+                    qPrintable(QString::number(i)));
+        }
 
         // Choosing an entry chooses the tab at its position.
         if (width < 900)

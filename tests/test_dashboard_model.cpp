@@ -475,6 +475,16 @@ private Q_SLOTS:
                                                     << "No limit today"
                                                     << ""
                                                     << "∞|no limit" << -1.0 << false;
+        // An iPhone says nothing of the time left: the limit shows, never "no limit".
+        QTest::newRow("limit, nothing left reported")
+            << "limit120"
+            << "Time left not reported"
+            << "allowed " + formatMinutes(120) << shortMinutes(120) + "|limit" << -1.0 << false;
+        QTest::newRow("limit and bonus, nothing left reported") << "limit120 bonusToday used45"
+                                                                << "Time left not reported"
+                                                                << "Used " + formatMinutes(45) + " · allowed "
+                + formatMinutes(150) + " (incl. " + formatMinutes(30) + " extra)"
+                                                                << shortMinutes(150) + "|limit" << -1.0 << false;
         QTest::newRow("no limit, minutes reported") << "remaining75" << f75 + " left"
                                                     << "" << shortMinutes(75) + "|left" << -1.0 << false;
         QTest::newRow("limit of zero") << "limit0 remaining0" << formatMinutes(0) + " left"

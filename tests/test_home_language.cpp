@@ -9,8 +9,10 @@
 #include "dashboard/dashboard.h"
 #include "help/help_screen.h"
 #include "home/home_model.h"
+#include "kit/hold_still.h"
 #include "kit/spinner.h"
 #include "l10n/locale_controller.h"
+#include "language/language.h"
 #include "legal/licences_page.h"
 #include "location/location_pages.h"
 #include "location/location_screen.h"
@@ -133,6 +135,11 @@ const QMap<QString, PageMaker> &languageScreens()
         };
         return QMap<QString, PageMaker> {
             { QStringLiteral("home overview"), [](FamilyStore &s) { return homeWithTab(s, home_tab::overview); } },
+            { QStringLiteral("home overview iPhone"),
+                [](FamilyStore &s) {
+                    s.select(QStringLiteral("dev-ngoc-iphone"));
+                    return homeWithTab(s, home_tab::overview);
+                } },
             { QStringLiteral("home reports"), [](FamilyStore &s) { return homeWithTab(s, home_tab::reports); } },
             { QStringLiteral("home screenshots"),
                 [](FamilyStore &s) { return homeWithTab(s, home_tab::screenshots); } },
@@ -215,6 +222,71 @@ private Q_SLOTS:
         QFETCH(QString, screen);
         const PageMaker make = languageScreens().value(screen);
         OpsHarness h;
+        loadFamilyFor(h, screen);
+        if (QTest::currentTestFailed())
+            return;
+        m_controller->choose(QStringLiteral("en"));
+        settle();
+        ShownScreen before(make(*h.store), width);
+        QVERIFY(before.loaded);
+        m_controller->choose(language);
+        settle();
+        compareWithFresh(before, make(*h.store), width);
+    }
+
+    // On a narrow window the language page covers the screen as a page of its
+    // own, and the choice closes it with the pointer resting on whatever lies
+    // beneath: lists that hold still for live changes follow a new language
+    // at once all the same. On a wide one the page is a side sheet.
+    void switchFromLanguagePage_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("screen");
+        const QList<std::pair<const char *, const char *>> switches { { "en", "de" }, { "vi", "en" }, { "en", "ar" } };
+        for (const char *screen :
+            { "home overview", "home overview iPhone", "home reports", "home screenshots", "home requests" })
+            for (const auto &[from, to] : switches)
+                for (int width : { 420, 1280 })
+                    QTest::addRow("%s %s to %s %d", screen, from, to, width)
+                        << QString::fromLatin1(from) << QString::fromLatin1(to) << width << QString::fromLatin1(screen);
+    }
+
+    void switchFromLanguagePage()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, width);
+        QFETCH(QString, screen);
+        const PageMaker make = languageScreens().value(screen);
+        OpsHarness h;
+        loadFamilyFor(h, screen);
+        if (QTest::currentTestFailed())
+            return;
+        m_controller->choose(from);
+        settle();
+        ShownScreen before(make(*h.store), width);
+        QVERIFY(before.loaded);
+        QWidget *shown = before.nav.topRoute();
+        LanguageScreen *page = showLanguagePicker(shown, m_controller.get());
+        QVERIFY(page);
+        settle();
+        auto *row = page->findChild<QAbstractButton *>(QStringLiteral("languageRow_") + to);
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        // The page is gone and the pointer rests on the screen beneath.
+        for (HoldStill *hold : shown->findChildren<HoldStill *>())
+            if (auto *area = qobject_cast<QWidget *>(hold->parent()))
+                area->setAttribute(Qt::WA_UnderMouse, true);
+        settle();
+        QCOMPARE(before.nav.topRoute(), shown);
+        compareWithFresh(before, make(*h.store), width);
+    }
+
+private:
+    void loadFamilyFor(OpsHarness &h, const QString &screen)
+    {
         h.service->family().invitations().push_back(Json { { "id", "i1" }, { "role", "full" }, { "fromName", "Hoa" },
             { "fromEmail", "hoa@example.test" }, { "partial", true } });
         h.loadDemo();
@@ -227,14 +299,13 @@ private Q_SLOTS:
             run(h.store->tvOps().addTv(tvs.first(), QStringLiteral("Minh An"), Policy()));
             QVERIFY(waitUntil([&] { return h.store->devices().size() == 5; }));
         }
-        m_controller->choose(QStringLiteral("en"));
-        settle();
-        ShownScreen before(make(*h.store), width);
-        QVERIFY(before.loaded);
-        m_controller->choose(language);
-        settle();
+    }
+
+    // What the switched screen shows is what the same screen made afresh shows.
+    static void compareWithFresh(const ShownScreen &before, QWidget *page, int width)
+    {
         const QStringList switched = textsShownIn(before.nav.topRoute());
-        ShownScreen fresh(make(*h.store), width);
+        ShownScreen fresh(page, width);
         QVERIFY(fresh.loaded);
         const QStringList made = textsShownIn(fresh.nav.topRoute());
         QVERIFY2(switched == made,
@@ -242,7 +313,6 @@ private Q_SLOTS:
                 + QStringLiteral("\nmissing: ") + textsMissingFrom(made, switched).join(QStringLiteral(" | "))));
     }
 
-private:
     QTemporaryDir m_dir;
     std::unique_ptr<LocaleController> m_controller;
 };

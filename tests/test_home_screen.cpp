@@ -201,6 +201,13 @@ private Q_SLOTS:
         settle();
         QCOMPARE(home->content()->objectName(), "screenshotsTab");
         QCOMPARE(home->content()->property("text").toString(), "screenshotsTab:pc");
+        if (width < 900) {
+            // The bar made again for four tabs shares its width evenly.
+            QCOMPARE(home->navBar()->items().size(), 4);
+            for (int i = 1; i < 4; ++i)
+                QVERIFY2(qAbs(home->navBar()->cell(i)->width() - home->navBar()->cell(0)->width()) <= 1,
+                    qPrintable(QString::number(i)));
+        }
 
         // Choosing an entry chooses the tab at its position.
         if (width < 900)
@@ -578,6 +585,51 @@ private Q_SLOTS:
         settle();
         QVERIFY(tile->isSelected());
         QCOMPARE(rig.h.store->selected()->id, "tab");
+    }
+
+    // The service comes back with another family. The side bar holds still
+    // under the pointer (a device that came waits), but the row of a device
+    // that is gone never stays clickable; once the pointer leaves, the list is
+    // the family the service sent.
+    void reloadLeavesNoDeadRows_data()
+    {
+        QTest::addColumn<bool>("pointerOver");
+        QTest::newRow("pointer elsewhere") << false;
+        QTest::newRow("pointer over the list") << true;
+    }
+    void reloadLeavesNoDeadRows()
+    {
+        QFETCH(bool, pointerOver);
+        HomeRig rig(1100);
+        rig.serve(twoChildren);
+        HomeScreen *home = rig.open();
+        HomeSideBar *bar = home->sideBar();
+        QVERIFY(bar->deviceTile(QStringLiteral("tab")));
+        bar->list()->setAttribute(Qt::WA_UnderMouse, pointerOver);
+        rig.h.serveBody(familyJson("owner", "null",
+            { deviceJson("pc", "An PC", "An", "windows", "fam-own", seenStatus(2)),
+                deviceJson("mac", "Binh Mac", "Binh", "macos") }));
+        run(rig.h.store->load());
+        settle();
+        for (const char *gone : { "iphone", "tab" }) {
+            SideTile *tile = bar->deviceTile(QString::fromLatin1(gone));
+            QVERIFY2(!tile || !tile->isEnabled(), gone);
+        }
+        QCOMPARE(bool(bar->deviceTile(QStringLiteral("mac"))), !pointerOver);
+        if (pointerOver) {
+            // Still drawn where it was, the gone row takes no click.
+            SideTile *tile = bar->deviceTile(QStringLiteral("tab"));
+            QVERIFY(tile && tile->isVisible());
+            QTest::mouseClick(tile, Qt::LeftButton);
+            QCOMPARE(rig.h.store->selected()->id, "pc");
+            bar->list()->setAttribute(Qt::WA_UnderMouse, false);
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(bar->list(), &leave);
+            settle();
+        }
+        QVERIFY(!bar->deviceTile(QStringLiteral("iphone")) && !bar->deviceTile(QStringLiteral("tab")));
+        QVERIFY(bar->deviceTile(QStringLiteral("mac")));
+        QCOMPARE(bar->childNames(), (QStringList { "An", "Binh" }));
     }
 
     // While the service cannot be reached, rows tell the last known state and

@@ -271,6 +271,63 @@ private Q_SLOTS:
         QVERIFY(!w.nav.topRoute()->findChild<ScreenshotViewer *>());
     }
 
+    // The connection comes back: a list that could not be read is read again
+    // (the tab has no retry control of its own), and so is today's, whose shot
+    // events may have been missed; another day's shown list stays as it is.
+    void screenshotsReadAgainWhenTheConnectionReturns_data()
+    {
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<bool>("today");
+        QTest::addColumn<bool>("readAgain");
+        QTest::newRow("failed today") << true << true << true;
+        QTest::newRow("failed another day") << true << false << true;
+        QTest::newRow("shown today") << false << true << true;
+        QTest::newRow("shown another day") << false << false << false;
+    }
+    void screenshotsReadAgainWhenTheConnectionReturns()
+    {
+        QFETCH(bool, failed);
+        QFETCH(bool, today);
+        QFETCH(bool, readAgain);
+        OpsHarness h(true); // the requests' time limits run on the test's clock
+        h.loadDemo();
+        const QDate day = today ? DayStrip::today() : DayStrip::today().addDays(-2);
+        h.ops().screenshots("dev-an-pc") = Json::array({ shotJson(100, QDateTime(day, QTime(9, 10))) });
+        DashWindow w;
+        auto *tab = new ScreenshotsTab(*h.store, *h.device("dev-an-pc"));
+        w.root->setLayout(new QVBoxLayout);
+        w.root->layout()->addWidget(tab);
+        QVERIFY(waitUntil([&] { return !tab->isLoading(); }));
+
+        h.sockets.mode = FakeSockets::Mode::fail; // no reconnect gets through
+        h.mainSocket()->end();
+        QVERIFY(h.store->offline());
+        const QString path = QStringLiteral("/v1/devices/dev-an-pc/screenshots");
+        if (failed)
+            h.control().hold(path, "GET"); // the service no longer answers
+        tab->pick(day);
+        if (failed) {
+            QTRY_VERIFY(h.control().held(path) > 0);
+            h.clock.advance(31'000); // past the request's time limit
+            QVERIFY(waitUntil([&] { return !tab->isLoading(); }));
+            h.control().release(path, 200, {});
+        }
+        QVERIFY(waitUntil([&] { return !tab->isLoading(); }));
+        settle();
+        QCOMPARE(labelText(tab, "panelText"), failed ? l10n::texts().khongCoMangThuLai() : QString());
+        QCOMPARE(tab->gallery() != nullptr, !failed);
+        const int loads = tab->loads();
+
+        h.sockets.mode = FakeSockets::Mode::open;
+        h.store->retryNow();
+        QTRY_VERIFY(!h.store->offline());
+        QVERIFY(waitUntil([&] { return !tab->isLoading(); }));
+        settle();
+        QCOMPARE(tab->loads() > loads, readAgain);
+        QVERIFY(tab->gallery());
+        QCOMPARE(tab->gallery()->sorted().size(), 1);
+    }
+
     void aShortDragIsNothingALongOneSwipes()
     {
         QList<ScreenshotRef> shots;

@@ -298,6 +298,60 @@ private Q_SLOTS:
         QCOMPARE(sent.apps.customApps.size(), 2);
     }
 
+    // The chip switches the app where the parent sees it: at the trailing end
+    // of the row as drawn in the list's width, in a side sheet and on a narrow
+    // page, either way round, also after the window changed its width; what
+    // is saved is the switched rule.
+    void chipSwitchesWhereDrawn_data()
+    {
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        for (const auto direction : { Qt::LeftToRight, Qt::RightToLeft }) {
+            const char *way = direction == Qt::LeftToRight ? "ltr" : "rtl";
+            QTest::addRow("420 %s", way) << 420 << 420 << direction;
+            QTest::addRow("1280 %s", way) << 1280 << 1280 << direction;
+            QTest::addRow("900 narrowed to 420 %s", way) << 900 << 420 << direction;
+            QTest::addRow("420 widened to 900 %s", way) << 420 << 900 << direction;
+        }
+    }
+    void chipSwitchesWhereDrawn()
+    {
+        QFETCH(int, opened);
+        QFETCH(int, shown);
+        QFETCH(Qt::LayoutDirection, direction);
+        Device pc = windowsPc();
+        pc.status.installedApps
+            = { reported("roblox", "Roblox", "RobloxPlayerBeta.exe"), reported("steam", "Steam", "steam.exe") };
+        pc.policy.apps.enabled = true;
+        pc.policy.apps.blockedApps = { QStringLiteral("steam") };
+        FiltersRig rig(pc);
+        rig.w.nav.setLayoutDirection(direction);
+        rig.w.nav.resize(opened, 800);
+        settle();
+        openPage(rig.w.root, new AppFilterScreen(*rig.h.store, rig.device()));
+        QTRY_VERIFY(rig.w.nav.topRoute()->findChild<AppFilterScreen *>());
+        auto *screen = rig.w.nav.topRoute()->findChild<AppFilterScreen *>();
+        settle();
+        rig.w.nav.resize(shown, 800);
+        settle();
+        AppListView *view = screen->listView();
+        QCOMPARE(screen->rowNames(), (QStringList { "Roblox", "Steam" }));
+        // The chip is drawn last on the row, a pad in from the list's trailing edge.
+        const int width = view->viewport()->width();
+        const int chipX = direction == Qt::RightToLeft ? 30 : width - 30;
+        for (int row = 0; row < 2; ++row) {
+            const int y = view->visualRect(view->model()->index(row, 0)).center().y();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(chipX, y));
+        }
+        QVERIFY(!rig.w.nav.topRoute()->findChild<AppTimeScreen *>());
+        QVERIFY(screen->rules().filter.blockedApps.count(QStringLiteral("roblox")));
+        QVERIFY(!screen->rules().filter.blockedApps.count(QStringLiteral("steam")));
+        run(screen->save());
+        QTRY_VERIFY(rig.puts() > 0);
+        QVERIFY(rig.lastSaved().apps.blockedApps == TextSet { QStringLiteral("roblox") });
+    }
+
     // The floating "+" never stands over a row, whatever the window's height
     // and the scroll position.
     void addButtonCoversNoRow_data()

@@ -31,7 +31,11 @@ QString mainLine(const Device &device, const HeroState &h)
             return txt.daHetGioHomNay();
         return txt.dangKhoa();
     }
-    return h.remaining ? txt.con(formatMinutes(*h.remaining)) : txt.khongGioiHanHomNay();
+    if (h.remaining)
+        return txt.con(formatMinutes(*h.remaining));
+    // A limit holds whether or not the device says how much of it is left (an
+    // iPhone never does: Apple counts the time on the device).
+    return h.allowed ? txt.chuaBaoThoiGianCon() : txt.khongGioiHanHomNay();
 }
 
 QString usageLine(const Device &device, const HeroState &h)
@@ -88,6 +92,10 @@ HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool
         h.centre = HeroState::Centre::minutes;
         h.centreValue = shortMinutes(*h.remaining);
         h.centreLabel = txt.conLai();
+    } else if (h.allowed) {
+        h.centre = HeroState::Centre::limit;
+        h.centreValue = shortMinutes(*h.allowed);
+        h.centreLabel = txt.gioiHan();
     } else {
         h.centre = HeroState::Centre::unlimited;
         h.centreValue = QStringLiteral("∞");

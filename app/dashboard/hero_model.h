@@ -31,10 +31,11 @@ struct HeroState {
     // What the ring draws: 0 when locked, none (a full ring) without a fraction.
     std::optional<qreal> ringFraction;
 
-    enum class Centre { lock, unlimited, minutes };
+    // `limit`: today's allowed minutes, where the device does not say how many are left.
+    enum class Centre { lock, unlimited, minutes, limit };
     Centre centre = Centre::unlimited;
-    QString centreValue; // "∞" or the short minutes
-    QString centreLabel; // "no limit" or "left"
+    QString centreValue; // "∞", the short minutes left or allowed
+    QString centreLabel; // "no limit", "left" or "limit"
 
     QString pillText;
     QString mainLine;

@@ -1,5 +1,7 @@
 #include "dashboard/keyed_slot.h"
 
+#include "l10n/catalogue.h"
+
 #include <QApplication>
 #include <QVBoxLayout>
 
@@ -61,7 +63,9 @@ KeyedSlot::KeyedSlot(QWidget *parent)
 
 bool KeyedSlot::setContent(const QString &key, const std::function<QWidget *()> &build)
 {
-    if (m_content && key == m_key)
+    // The words a widget shows are values of it too: a new language makes it again.
+    const QString language = l10n::texts().localeName();
+    if (m_content && key == m_key && language == m_language)
         return false;
     const int focus = m_content ? focusIndexIn(m_content) : -1;
     QWidget *next = build();
@@ -72,6 +76,7 @@ bool KeyedSlot::setContent(const QString &key, const std::function<QWidget *()> 
     }
     m_content = next;
     m_key = key;
+    m_language = language;
     if (!isHidden())
         next->show();
     focusIndexOf(next, focus);

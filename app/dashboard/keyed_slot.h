@@ -1,7 +1,7 @@
 #pragma once
 
 // A place in the dashboard that holds one widget made from values, and makes
-// it again only when those values change (their key). Live status arrives many
+// it again only when those values (their key) or the interface language change. Live status arrives many
 // times a minute; rebuilding on every copy would drop focus and open popups
 // and let the widget count grow. When a rebuild is needed, keyboard focus moves
 // to the same control of the new widget.
@@ -30,6 +30,7 @@ private:
     QVBoxLayout *m_layout;
     QWidget *m_content = nullptr;
     QString m_key;
+    QString m_language; // the catalogue's, when the content was made
 };
 
 // Takes a widget out of the tree at once and deletes it on a later turn: it

@@ -9,6 +9,7 @@
 #include "l10n/catalogue.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollBar>
@@ -30,6 +31,15 @@ constexpr int ruleInset = listMargin + 20;
 constexpr int tileInset = ruleInset + 8;
 // The rows made beyond the view on either side, in screens.
 constexpr int aheadScreens = 1;
+
+QSet<QString> deviceIdsOf(const QList<HomeChild> &children)
+{
+    QSet<QString> ids;
+    for (const HomeChild &child : children)
+        for (const QString &id : child.deviceIds)
+            ids.insert(id);
+    return ids;
+}
 
 } // namespace
 
@@ -54,16 +64,41 @@ SideChildList::SideChildList(Hooks hooks, QWidget *parent)
 
 void SideChildList::setChildren(const QList<HomeChild> &children, const QSet<QString> &renameable)
 {
-    if (children == m_children && renameable == m_renameable)
+    if (children == m_wanted && renameable == m_wantedRenameable)
         return;
+    m_wanted = children;
+    m_wantedRenameable = renameable;
+    // A device that is gone answers no click, even while its row waits.
+    m_gone = deviceIdsOf(m_children) - deviceIdsOf(children);
+    for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it)
+        markGone(it.value(), it.key(), m_gone.contains(it.key()));
     // Rows that come, go or move wait until the pointer leaves the list.
     m_hold->run([this, children, renameable] { apply(children, renameable); });
+}
+
+void SideChildList::markGone(SideTile *tile, const QString &deviceId, bool gone)
+{
+    if (tile->isEnabled() == !gone)
+        return;
+    tile->setEnabled(!gone);
+    if (gone) {
+        tile->setSelected(false);
+        tile->setStatus(QString());
+        auto *dim = new QGraphicsOpacityEffect(tile);
+        dim->setOpacity(0.38);
+        tile->setGraphicsEffect(dim);
+    } else {
+        tile->setGraphicsEffect(nullptr);
+        if (m_hooks.drawTile)
+            m_hooks.drawTile(tile, deviceId);
+    }
 }
 
 void SideChildList::apply(const QList<HomeChild> &children, const QSet<QString> &renameable)
 {
     m_children = children;
     m_renameable = renameable;
+    m_gone.clear();
     // Made again as they come into view: their child or its place changed.
     for (QWidget *header : std::as_const(m_headers)) {
         header->hide();
@@ -132,6 +167,7 @@ void SideChildList::showRowsInView()
             SideTile *tile = m_tiles.take(id);
             if (!tile)
                 tile = makeTile(id);
+            markGone(tile, id, m_gone.contains(id));
             tiles.insert(id, tile);
             widget = tile;
         }

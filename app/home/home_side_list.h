@@ -6,7 +6,8 @@
 // a screen's height around them), so the first drawing and a scroll cost the
 // same for five devices or two thousand. A row in view stays the same widget
 // while its device changes (focus and hover stay); rows that come, go or move
-// wait while the pointer is over the list.
+// wait while the pointer is over the list, but the row of a device gone from
+// the family is dimmed and takes no click from the moment the list learns it.
 
 #include "home/home_model.h"
 
@@ -61,6 +62,7 @@ private:
         int height;
     };
     void apply(const QList<HomeChild> &children, const QSet<QString> &renameable);
+    void markGone(SideTile *tile, const QString &deviceId, bool gone);
     void placeRows();
     void showRowsInView();
     QWidget *makeHeader(int child);
@@ -70,8 +72,13 @@ private:
 
     Hooks m_hooks;
     HoldStill *m_hold;
-    QList<HomeChild> m_children;
+    QList<HomeChild> m_children; // as shown
     QSet<QString> m_renameable;
+    // The latest children asked for, shown or waiting for the pointer to leave.
+    QList<HomeChild> m_wanted;
+    QSet<QString> m_wantedRenameable;
+    // Devices shown that the children asked for no longer hold.
+    QSet<QString> m_gone;
     QList<Row> m_rows;
     int m_height = 0;
     int m_headerHeight = 0;

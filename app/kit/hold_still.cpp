@@ -92,7 +92,10 @@ void HoldStill::release()
 
 bool HoldStill::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_area && event->type() == QEvent::Leave)
+    // A new language is the user's own doing and changes every row anyway:
+    // the list follows it at once, pointer or not. The widgets around the list
+    // see the change before it does, so a drawing they held on the way goes too.
+    if (watched == m_area && (event->type() == QEvent::Leave || event->type() == QEvent::LanguageChange))
         release();
     // A window that closes or goes hides its widgets on the way down: building
     // new ones in the middle of that crashes, so a hidden list draws on the

@@ -3,7 +3,8 @@
 // Lists that live data changes hold still while the pointer is over them, so
 // that what the parent aims at is what they click: a new drawing waits until
 // the pointer leaves (or, on the next turn of the loop, once the list is
-// hidden), and only the latest one is kept.
+// hidden; at once when the interface language changes), and only the latest
+// one is kept.
 // A click acts on what was drawn under the pointer when the button went down,
 // whatever the item shows by the time it comes up.
 

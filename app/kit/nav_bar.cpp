@@ -42,8 +42,8 @@ void HvtNavBar::rebuild()
             if (m_onTap)
                 m_onTap(i);
         });
-        layout()->addWidget(cell);
-        static_cast<QHBoxLayout *>(layout())->setStretch(i, 1);
+        // Stretched as it is added: the old cells stay in the layout until deleted.
+        static_cast<QHBoxLayout *>(layout())->addWidget(cell, 1);
         m_cells.append(cell);
     }
 }

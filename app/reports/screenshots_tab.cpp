@@ -409,6 +409,7 @@ ScreenshotsTab::ScreenshotsTab(FamilyStore &store, const Device &device, QWidget
     , m_device(device)
     , m_day(DayStrip::today())
     , m_images(std::make_shared<ShotImages>(store, device))
+    , m_offline(store.offline())
 {
     setObjectName(QStringLiteral("screenshotsTab"));
     m_column = new QVBoxLayout(this);
@@ -433,6 +434,8 @@ ScreenshotsTab::ScreenshotsTab(FamilyStore &store, const Device &device, QWidget
     Q_UNUSED(days);
     // A newer policy of the device (screenshots switched on or off) redraws the tab.
     connect(&store, &FamilyStore::updated, this, [self](const StoreChange &change) {
+        if (self && (change.areas & ChangeArea::connection))
+            self->onConnection();
         if (!self || change.deviceId != self->m_device.id)
             return;
         for (const Device &d : self->m_store.devices())
@@ -478,6 +481,22 @@ void ScreenshotsTab::onShot(const QString &deviceId)
         return;
     QCoro::Task<void> list = load();
     Q_UNUSED(list);
+}
+
+// Back on line: a list that could not be read is read again, and so is
+// today's, whose shot events may have been missed meanwhile; the days with
+// shots may have been read as none.
+void ScreenshotsTab::onConnection()
+{
+    const bool wasOffline = std::exchange(m_offline, m_store.offline());
+    if (!wasOffline || m_offline)
+        return;
+    if (m_error || m_day == DayStrip::today()) {
+        QCoro::Task<void> list = load();
+        Q_UNUSED(list);
+    }
+    QCoro::Task<void> days = loadDays();
+    Q_UNUSED(days);
 }
 
 QCoro::Task<void> ScreenshotsTab::load()

@@ -136,6 +136,7 @@ private:
     QCoro::Task<void> load();
     QCoro::Task<void> loadDays();
     void onShot(const QString &deviceId);
+    void onConnection();
     void draw();
     QWidget *listArea();
 
@@ -143,6 +144,7 @@ private:
     Device m_device;
     QDate m_day;
     std::shared_ptr<ShotImages> m_images; // shared with an open viewer
+    bool m_offline; // as the store said at the last change of its connection
     LatestLoad m_latest;
     bool m_loading = false;
     int m_loads = 0;

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QTextLayout>
 
@@ -294,6 +295,16 @@ QSize AppListView::minimumSizeHint() const
 void AppListView::fitRows()
 {
     setFixedHeight(sizeHint().height());
+}
+
+void AppListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    // A row is as wide as the list, which narrows and widens with the window:
+    // the chip is drawn and clicked at the end of the row as it is now. A list
+    // view lays its rows out again only when its height changes.
+    if (event->size().width() != event->oldSize().width())
+        doItemsLayout();
 }
 
 void AppListView::keyPressEvent(QKeyEvent *event)

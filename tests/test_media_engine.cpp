@@ -3,6 +3,7 @@
 // descriptions made by another engine (a browser's) that it must accept.
 
 #include "child_peer.h"
+#include "frame_stamp.h"
 #include "hvt_gst/webrtc_glue.h"
 #include "media/ice_config.h"
 #include "media/link_watch.h"
@@ -81,6 +82,102 @@ bool allTornDown()
 {
     return gst::teardownsInFlight() == 0 && gst::liveWebrtcs() == 0;
 }
+
+// The start of a VP8 frame in an RTP packet, and whether it is a key frame
+// (RFC 7741: the payload descriptor, then the frame's own header).
+struct Vp8Start {
+    bool start = false;
+    bool key = false;
+};
+Vp8Start vp8Start(const guint8 *p, gsize size)
+{
+    if (size < 12)
+        return {};
+    gsize at = 12 + 4 * gsize(p[0] & 0x0f);
+    if ((p[0] & 0x10) && size >= at + 4)
+        at += 4 + 4 * gsize((p[at + 2] << 8) | p[at + 3]);
+    if (size < at + 6)
+        return {};
+    const guint8 *d = p + at;
+    const bool start = (d[0] & 0x10) && (d[0] & 0x07) == 0;
+    gsize header = 1;
+    if (d[0] & 0x80) {
+        ++header;
+        if (d[1] & 0x80)
+            header += (d[2] & 0x80) ? 2 : 1;
+        if (d[1] & 0x40)
+            ++header;
+        if (d[1] & 0x30)
+            ++header;
+    }
+    if (size < at + header + 1)
+        return {};
+    return { start, start && !(d[header] & 0x01) };
+}
+
+// Loses one whole frame of the video the engine receives, where its
+// depayloader would have seen it: the `lost`-th after the first key frame, so
+// what follows builds on a frame that never came. Counts the frames that reach
+// the depayloader whole from the first key frame on, and those between the
+// loss and the next key frame; 30 frames after the loss nothing more passes,
+// so that what was decoded can be counted against it.
+struct FrameLoss : std::enable_shared_from_this<FrameLoss> {
+    explicit FrameLoss(int lost)
+        : lost(lost)
+        , last(lost + 30)
+    {
+    }
+    const int lost;
+    const int last;
+    std::atomic<int> sinceKey { -1 };
+    std::atomic<int> passed { 0 };
+    std::atomic<int> orphans { 0 };
+    std::atomic<bool> keyAfterLoss { false };
+    bool dropping = false; // streaming thread only
+
+    // The probe holds the counts as long as the pipeline, which is taken down
+    // after the test has moved on.
+    using Ptr = std::shared_ptr<FrameLoss>;
+    static void release(gpointer data) { delete static_cast<Ptr *>(data); }
+
+    static GstPadProbeReturn onPacket(GstPad *, GstPadProbeInfo *info, gpointer data)
+    {
+        FrameLoss &loss = **static_cast<Ptr *>(data);
+        GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        GstMapInfo map;
+        if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ))
+            return GST_PAD_PROBE_OK;
+        const Vp8Start frame = vp8Start(map.data, map.size);
+        gst_buffer_unmap(buffer, &map);
+        if (frame.start) {
+            if (loss.sinceKey < 0 && frame.key)
+                loss.sinceKey = 0;
+            else if (loss.sinceKey >= 0)
+                ++loss.sinceKey;
+            const int n = loss.sinceKey;
+            loss.dropping = n == loss.lost || n > loss.last;
+            if (n >= 0 && !loss.dropping) {
+                if (n > loss.lost && frame.key)
+                    loss.keyAfterLoss = true;
+                ++loss.passed;
+                if (n > loss.lost && !loss.keyAfterLoss)
+                    ++loss.orphans;
+            }
+        }
+        return loss.dropping ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    }
+    static void onPad(GstElement *, GstPad *pad, gpointer data)
+    {
+        if (GST_PAD_DIRECTION(pad) == GST_PAD_SRC)
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onPacket, new Ptr(*static_cast<Ptr *>(data)), release);
+    }
+    void watch(PeerConnection &parent)
+    {
+        g_signal_connect_data(
+            parent.nativeWebrtc(), "pad-added", G_CALLBACK(onPad), new Ptr(shared_from_this()),
+            [](gpointer data, GClosure *) { release(data); }, GConnectFlags(0));
+    }
+};
 
 } // namespace
 
@@ -485,6 +582,55 @@ private Q_SLOTS:
         QCOMPARE(sized.last().first().toSize(), QSize(320, 240));
         QCOMPARE(view.frameRect(), QRect(80, 0, 480, 360));
         QVERIFY(!frames->frame().isNull());
+    }
+
+    // A frame lost on the way (the first delta frame of a session, or one
+    // mid-stream): nothing that builds on it is decoded (it would show grey
+    // blocks and a ghost of what moved), the child is asked for a key frame at
+    // once instead of at its next regular one (every 60 frames), and the
+    // picture goes on from there.
+    void onlyWholeFramesAfterALoss_data()
+    {
+        QTest::addColumn<int>("lost");
+        QTest::newRow("the first frame after the first key frame") << 1;
+        QTest::newRow("mid-stream") << 20;
+    }
+    void onlyWholeFramesAfterALoss()
+    {
+        QFETCH(int, lost);
+        PeerConnection parent(loopback());
+        fake::ChildPeer::Options options;
+        options.screen = true;
+        fake::ChildPeer child(options);
+        const auto held = std::make_shared<FrameLoss>(lost);
+        const FrameLoss &loss = *held;
+        held->watch(parent);
+        parent.addTransceiver(MediaKind::Video, Direction::RecvOnly, { Codec::vp8() });
+        VideoFrames *frames = nullptr;
+        connect(&parent, &PeerConnection::remoteVideo, this, [&](int, VideoFrames *f) { frames = f; });
+        QVERIFY(joinEngineToChild(parent, child));
+        QVERIFY(waitUntil([&] { return frames != nullptr; }, 15000));
+        QList<std::optional<fake::FrameStamp>> shown;
+        connect(frames, &VideoFrames::frameReady, this, [&] { shown << fake::readFrameStamp(frames->frame()); });
+        QVERIFY(waitUntil([&] { return loss.sinceKey > loss.last; }, 20000));
+        QVERIFY(waitUntilSteady([&] { return qint64(frames->framesDecoded()); }, 1000, 10000));
+
+        const int decoded = int(frames->framesDecoded());
+        QVERIFY2(decoded <= loss.passed - loss.orphans,
+            qPrintable(QStringLiteral("%1 pictures from %2 frames, %3 of them between the loss and a key frame")
+                           .arg(decoded)
+                           .arg(loss.passed)
+                           .arg(loss.orphans)));
+        QVERIFY2(loss.keyAfterLoss && loss.orphans <= 25,
+            qPrintable(QStringLiteral("%1 frames came and no key frame").arg(loss.orphans)));
+        QVERIFY(!shown.isEmpty());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            QVERIFY2(shown.at(i), qPrintable(QStringLiteral("picture %1 of %2 is not whole").arg(i).arg(shown.size())));
+            if (i > 0)
+                QCOMPARE_GT(shown.at(i)->frame, shown.at(i - 1)->frame);
+        }
+        // The picture went on after the loss.
+        QCOMPARE_GT(decoded, lost);
     }
 
     // A browser's offer (data channel and video, made by headless Chromium on

@@ -81,6 +81,19 @@ struct Wired {
     std::unique_ptr<RemoteController> rc;
 };
 
+// What the session's picture paints first, seen as its paint event arrives.
+struct FirstPaint : QObject {
+    FirstPaint() { qApp->installEventFilter(this); }
+    ~FirstPaint() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (auto *video = qobject_cast<RemoteVideo *>(watched); video && event->type() == QEvent::Paint && !image)
+            image = video->currentImage();
+        return false;
+    }
+    std::optional<QImage> image;
+};
+
 RemoteSessionLog sessionLog(std::optional<qint64> connectedAfterMs, std::optional<qint64> endedAfterMs)
 {
     RemoteSessionLog log;
@@ -383,6 +396,72 @@ private Q_SLOTS:
                 qPrintable(QStringLiteral("frame %1 on screen").arg(n)));
         }
         rc.dispose();
+    }
+
+    // A connected session keeps the waiting panel up until the child's first
+    // picture is here (no empty or half-drawn picture in between), and the
+    // first thing the picture paints is that frame.
+    void waitingPanelUntilTheFirstPicture()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        FakeEngine engine;
+        Navigator nav;
+        nav.resize(1000, 700);
+        nav.setRootPage(new QWidget);
+        nav.show();
+        const Device device = *h.device(QStringLiteral("d-pc"));
+        auto *screen = new RemoteScreen(rtc::SessionContext { *h.store, h.clock, engine }, device);
+        nav.pushPage(screen);
+        settle();
+        h.live(rcMessage("started", { { "deviceId", "d-pc" }, { "sid", "s1" }, { "ice", Json::array() } }));
+        settle();
+        media::VideoFrames *frames = engine.lastPeer()->sendChildVideo();
+        settle();
+        QCOMPARE(screen->controller()->phase(), RcPhase::Connected);
+        auto *status = screen->findChild<QWidget *>(QStringLiteral("rcStatus"));
+        QVERIFY(status && status->isVisible());
+        QCOMPARE(status->findChild<QLabel *>(QStringLiteral("rcStatusTitle"))->text(),
+            l10n::texts().rcWaiting(device.childName));
+        QVERIFY(!screen->findChild<RemoteVideo *>());
+
+        FirstPaint firstPaint;
+        QImage picture(fake::StampCells * fake::StampCell + 40, 480, QImage::Format_RGB32);
+        picture.fill(QColor(0x30, 0x50, 0x70));
+        fake::drawFrameStamp(picture, { 1767225600000, 7 });
+        frames->present(picture);
+        QVERIFY(waitUntil([&] { return firstPaint.image.has_value(); }, 5000));
+        const auto stamp = fake::readFrameStamp(*firstPaint.image);
+        QVERIFY(stamp);
+        QCOMPARE(stamp->frame, 7u);
+        QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("rcStatus")));
+    }
+
+    // The same against the stand-in's child on 127.0.0.1: the first picture
+    // a new session paints is a whole frame of the child's screen.
+    void firstPaintedPictureIsWhole()
+    {
+        media::setLoopbackOnly(true);
+        fake::FakeService::Options options;
+        options.simulate = false;
+        fake::FakeService service(options);
+        QVERIFY(service.listen());
+        Api api(service.baseUrl(), tokenProvider(QString::fromLatin1(fake::FakeService::demoToken)));
+        FamilyStore store(api);
+        run(store.load());
+        std::optional<Device> pc;
+        for (const Device &d : store.devices())
+            if (d.id == QLatin1String("dev-an-pc"))
+                pc = d;
+        QVERIFY(pc);
+        FirstPaint firstPaint;
+        RemoteScreen screen(rtc::SessionContext::of(store), *pc);
+        screen.resize(1000, 700);
+        screen.show();
+        QVERIFY(waitUntil([&] { return firstPaint.image.has_value(); }, 20000));
+        QVERIFY(fake::readFrameStamp(*firstPaint.image));
+        run(screen.controller()->end());
     }
 
     // "Paste to child" puts the parent's clipboard on the child's and says

@@ -39,6 +39,22 @@ GstFlowReturn onSample(GstAppSink *sink, gpointer data)
     return GST_FLOW_OK;
 }
 
+// A picture is only worth showing when every frame it builds on arrived. A
+// depayloader that lost a packet (or starts in the middle of the stream) drops
+// what follows until the next key frame and asks the sender for one at once
+// (an upstream force-key-unit, which the RTP session sends as a PLI); decoding
+// on would paint grey blocks and ghosts of what moved.
+void onDecoderElement(GstBin *, GstBin *, GstElement *element, gpointer)
+{
+    GstElementFactory *factory = gst_element_get_factory(element);
+    const char *name = factory ? GST_OBJECT_NAME(factory) : "";
+    if (!g_str_has_prefix(name, "rtp") || !g_str_has_suffix(name, "depay"))
+        return;
+    for (const char *property : { "wait-for-keyframe", "request-keyframe" })
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), property))
+            g_object_set(element, property, TRUE, nullptr);
+}
+
 // decodebin found the stream's raw video: on to the converter.
 void onDecoded(GstElement *, GstPad *pad, gpointer data)
 {
@@ -188,6 +204,7 @@ std::shared_ptr<FrameTap> linkIncoming(GstElement *webrtc, GstPad *pad)
     gst_app_sink_set_callbacks(GST_APP_SINK(app), &callbacks, new std::shared_ptr<FrameTap>(tap),
         [](gpointer p) { delete static_cast<std::shared_ptr<FrameTap> *>(p); });
     gst_element_link_many(convert, filter, app, nullptr);
+    g_signal_connect(decode, "deep-element-added", G_CALLBACK(onDecoderElement), nullptr);
     g_signal_connect(decode, "pad-added", G_CALLBACK(onDecoded), convert);
     for (GstElement *e : { app, filter, convert, decode })
         gst_element_sync_state_with_parent(e);

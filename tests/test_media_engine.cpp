@@ -2,7 +2,10 @@
 // from the relay, data channels and video between two peers on 127.0.0.1, and
 // descriptions made by another engine (a browser's) that it must accept.
 
+#include "call/call_controller.h"
+#include "camera/camera_controller.h"
 #include "child_peer.h"
+#include "files/files_controller.h"
 #include "frame_stamp.h"
 #include "hvt_gst/webrtc_glue.h"
 #include "media/ice_config.h"
@@ -11,6 +14,9 @@
 #include "media/rtc_data_channel.h"
 #include "media/video_frames.h"
 #include "media/video_view.h"
+#include "remote/remote_controller.h"
+#include "rtc/talk_session.h"
+#include "test_call_live.h"
 #include "test_fixtures.h"
 #include "test_main.h"
 #include "test_media_support.h"
@@ -31,7 +37,7 @@ using namespace hvt::testing;
 
 namespace {
 
-QString fixture(const char *name)
+QString sdpFixture(const char *name)
 {
     QFile f(hvt::testing::fixturesDir() + QStringLiteral("/webrtc/") + QString::fromLatin1(name));
     if (!f.open(QIODevice::ReadOnly))
@@ -633,11 +639,64 @@ private Q_SLOTS:
         QCOMPARE_GT(decoded, lost);
     }
 
+    // The channels each session kind opens, as the stand-in's child receives
+    // them: the subprotocol travels in the channel's open message, which a
+    // browser (the child apps) reads the same way. Remote control, files and
+    // the camera open theirs with "sctp"; a call and talk with none.
+    void sessionChannelsCarryTheirProtocol_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("channels"); // label=protocol, sorted
+        QTest::newRow("remote control") << "remote" << QStringList { "ctl=sctp", "input=sctp", "move=sctp" };
+        QTest::newRow("files") << "files" << QStringList { "files=sctp" };
+        QTest::newRow("camera") << "camera" << QStringList { "cam=sctp" };
+        QTest::newRow("call") << "call" << QStringList { "call=" };
+        QTest::newRow("talk") << "talk" << QStringList { "talk=" };
+    }
+    void sessionChannelsCarryTheirProtocol()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, channels);
+        LiveCall live;
+        QStringList seen;
+        connect(&live.service->relay(), &fake::RelayArea::childChannelOpened, this,
+            [&seen](const QString &, const QString &label, const QString &protocol) {
+                seen << label + QLatin1Char('=') + protocol;
+            });
+        const rtc::SessionContext context = rtc::SessionContext::of(*live.store);
+        std::unique_ptr<rtc::Session> session;
+        if (kind == QLatin1String("remote")) {
+            auto rc = std::make_unique<remote::RemoteController>(context, live.device);
+            rc->start();
+            session = std::move(rc);
+        } else if (kind == QLatin1String("files")) {
+            auto files = std::make_unique<files::FilesController>(context, live.device);
+            files->start();
+            session = std::move(files);
+        } else if (kind == QLatin1String("camera")) {
+            auto camera = std::make_unique<camera::CameraController>(context, live.device);
+            camera->start();
+            session = std::move(camera);
+        } else if (kind == QLatin1String("call")) {
+            auto call = std::make_unique<call::CallController>(context, live.device, std::nullopt, false, false);
+            run(call->start(), 30000);
+            session = std::move(call);
+        } else {
+            auto talk = std::make_unique<rtc::TalkSession>(context, live.device);
+            run(talk->start(), 30000);
+            session = std::move(talk);
+        }
+        QVERIFY2(waitUntil([&] { return seen.size() >= channels.size(); }, 30000), qPrintable(seen.join(' ')));
+        seen.sort();
+        QCOMPARE(seen, channels);
+        session->dispose();
+    }
+
     // A browser's offer (data channel and video, made by headless Chromium on
     // 127.0.0.1): the engine takes it and answers with the same sections.
     void acceptsAnotherEnginesOffer()
     {
-        const QString offer = fixture("chromium_offer.sdp");
+        const QString offer = sdpFixture("chromium_offer.sdp");
         PeerConnection peer(loopback());
         run(peer.setRemoteDescription(SessionDescription { QStringLiteral("offer"), offer }));
         const SessionDescription answer = run(peer.createAnswer());
@@ -656,12 +715,12 @@ private Q_SLOTS:
     // engine applies it to an offer of the same sections.
     void acceptsAnotherEnginesAnswer()
     {
-        const QString answer = fixture("chromium_answer.sdp");
+        const QString answer = sdpFixture("chromium_answer.sdp");
         PeerConnection peer(loopback());
         peer.addTransceiver(MediaKind::Video, Direction::RecvOnly, { Codec::vp8() });
         peer.createDataChannel(QStringLiteral("files"));
         const SessionDescription offer = run(peer.createOffer());
-        QCOMPARE(sdpMids(offer.sdp), sdpMids(fixture("engine_offer.sdp")));
+        QCOMPARE(sdpMids(offer.sdp), sdpMids(sdpFixture("engine_offer.sdp")));
         run(peer.setLocalDescription(offer));
         run(peer.setRemoteDescription(SessionDescription { QStringLiteral("answer"), answer }));
         QCOMPARE(sdpMids(answer), sdpMids(offer.sdp));

@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <set>
 
 using namespace hvt;
 using namespace hvt::media;
@@ -588,6 +590,60 @@ private Q_SLOTS:
         QCOMPARE(sized.last().first().toSize(), QSize(320, 240));
         QCOMPARE(view.frameRect(), QRect(80, 0, 480, 360));
         QVERIFY(!frames->frame().isNull());
+    }
+
+    // The picture the view takes is the decoded frame itself, in one of the
+    // few buffers the session's pool hands out again and again: no frame is
+    // copied, nor allocated (and faulted in) afresh.
+    void picturesStayInTheSessionsBuffers()
+    {
+        PeerConnection parent(loopback());
+        fake::ChildPeer::Options options;
+        options.screen = true;
+        fake::ChildPeer child(options);
+        parent.addTransceiver(MediaKind::Video, Direction::RecvOnly, { Codec::vp8() });
+        VideoFrames *frames = nullptr;
+        connect(&parent, &PeerConnection::remoteVideo, this, [&](int, VideoFrames *f) { frames = f; });
+        QVERIFY(joinEngineToChild(parent, child));
+        QVERIFY(waitUntil([&] { return frames && frames->framesDecoded() >= 3; }, 15000));
+
+        // Where each frame that reaches the sink lies; the probe goes with the
+        // pipeline, whenever that is taken down.
+        struct Seen {
+            std::mutex lock;
+            std::set<const void *> buffers;
+        };
+        const auto seen = std::make_shared<Seen>();
+        gst::forEachElement(GST_BIN(parent.nativePipeline()), "appsink", [&](GstElement *sink) {
+            GstPad *pad = gst_element_get_static_pad(sink, "sink");
+            gst_pad_add_probe(
+                pad, GST_PAD_PROBE_TYPE_BUFFER,
+                [](GstPad *, GstPadProbeInfo *info, gpointer data) {
+                    auto &s = **static_cast<std::shared_ptr<Seen> *>(data);
+                    GstMapInfo map;
+                    if (gst_buffer_map(GST_PAD_PROBE_INFO_BUFFER(info), &map, GST_MAP_READ)) {
+                        std::lock_guard locked(s.lock);
+                        s.buffers.insert(map.data);
+                        gst_buffer_unmap(GST_PAD_PROBE_INFO_BUFFER(info), &map);
+                    }
+                    return GST_PAD_PROBE_OK;
+                },
+                new std::shared_ptr<Seen>(seen), [](gpointer p) { delete static_cast<std::shared_ptr<Seen> *>(p); });
+            gst_object_unref(pad);
+        });
+        // Frames taken from here on came through the probe.
+        const quint64 from = frames->framesDecoded() + 2;
+        std::set<const void *> pictures;
+        connect(frames, &VideoFrames::frameReady, this, [&] {
+            if (frames->framesDecoded() > from)
+                pictures.insert(frames->frame().constBits());
+        });
+        QVERIFY(waitUntil([&] { return frames->framesDecoded() > from + 60; }, 20000));
+        QVERIFY(!pictures.empty());
+        std::lock_guard locked(seen->lock);
+        for (const void *picture : pictures)
+            QVERIFY2(seen->buffers.count(picture), "a picture is a copy of its frame");
+        QCOMPARE_LE(seen->buffers.size(), size_t(8));
     }
 
     // A frame lost on the way (the first delta frame of a session, or one

@@ -23,18 +23,8 @@ GstFlowReturn onSample(GstAppSink *sink, gpointer data)
     GstSample *sample = gst_app_sink_pull_sample(sink);
     if (!sample)
         return GST_FLOW_OK;
-    GstVideoInfo info;
-    GstBuffer *buffer = gst_sample_get_buffer(sample);
-    if (buffer && gst_video_info_from_caps(&info, gst_sample_get_caps(sample))) {
-        GstVideoFrame frame;
-        if (gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
-            const QImage view(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32);
-            (*static_cast<std::shared_ptr<FrameTap> *>(data))->push(view.copy());
-            gst_video_frame_unmap(&frame);
-        }
-    }
+    if (QImage image = frameImage(sample); !image.isNull())
+        (*static_cast<std::shared_ptr<FrameTap> *>(data))->push(std::move(image));
     gst_sample_unref(sample);
     return GST_FLOW_OK;
 }
@@ -165,6 +155,31 @@ bool playVoice(GstBin *bin, GstPad *pad)
 }
 
 } // namespace
+
+QImage frameImage(GstSample *sample)
+{
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstCaps *caps = gst_sample_get_caps(sample);
+    GstVideoInfo info;
+    if (!buffer || !caps || !gst_video_info_from_caps(&info, caps) || GST_VIDEO_INFO_N_PLANES(&info) != 1
+        || GST_VIDEO_INFO_COMP_PSTRIDE(&info, 0) != 4)
+        return {};
+    // The mapping holds its own reference to the buffer until it is undone.
+    auto *frame = new GstVideoFrame;
+    if (!gst_video_frame_map(frame, &info, buffer, GST_MAP_READ)) {
+        delete frame;
+        return {};
+    }
+    return QImage(
+        static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)), GST_VIDEO_FRAME_WIDTH(frame),
+        GST_VIDEO_FRAME_HEIGHT(frame), GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), QImage::Format_RGB32,
+        [](void *mapped) {
+            auto *f = static_cast<GstVideoFrame *>(mapped);
+            gst_video_frame_unmap(f);
+            delete f;
+        },
+        frame);
+}
 
 std::shared_ptr<FrameTap> linkIncoming(GstElement *webrtc, GstPad *pad)
 {

@@ -156,8 +156,10 @@ int main(int argc, char **argv)
         }
     }
     report("encode + decode alone", codec, seconds);
-    report("session, tuned receive path", measureSession(true, seconds), seconds);
-    report("session, engine default", measureSession(false, seconds), seconds);
+    const Figures tuned = measureSession(true, seconds);
+    report("session, tuned receive path", tuned, seconds);
+    const Figures plain = measureSession(false, seconds);
+    report("session, engine default", plain, seconds);
     out << "  load after: " << loadAverage() << "\n";
-    return 0;
+    return codec.frames > 0 && tuned.frames > 0 && plain.frames > 0 ? 0 : 1;
 }

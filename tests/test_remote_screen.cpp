@@ -4,7 +4,6 @@
 // durations, and pictures of the page, the status panel and the history in
 // light and dark, wide and narrow, English, Vietnamese and Arabic.
 
-#include "test_language.h"
 #include "data_channel.h"
 #include "fake_service.h"
 #include "frame_stamp.h"
@@ -28,7 +27,9 @@
 #include "remote/remote_texts.h"
 #include "remote/remote_video.h"
 #include "remote/remote_view_math.h"
+#include "test_call_live.h"
 #include "test_gallery_support.h"
+#include "test_language.h"
 #include "test_main.h"
 #include "test_media_support.h"
 #include "test_session_support.h"
@@ -92,6 +93,31 @@ struct FirstPaint : QObject {
         return false;
     }
     std::optional<QImage> image;
+};
+
+// The remote page on the scripted store and a fake engine, its session
+// connected: the child's video track is there, no picture yet.
+struct ConnectedPage {
+    ConnectedPage()
+    {
+        h.serve("full.json");
+        h.load();
+        nav.resize(1000, 700);
+        nav.setRootPage(new QWidget);
+        nav.show();
+        screen = new RemoteScreen(rtc::SessionContext { *h.store, h.clock, engine }, *h.device(QStringLiteral("d-pc")));
+        nav.pushPage(screen);
+        settle();
+        h.live(rcMessage("started", { { "deviceId", "d-pc" }, { "sid", "s1" }, { "ice", Json::array() } }));
+        settle();
+        frames = engine.lastPeer()->sendChildVideo();
+        settle();
+    }
+    Harness h;
+    FakeEngine engine;
+    Navigator nav;
+    RemoteScreen *screen = nullptr;
+    media::VideoFrames *frames = nullptr;
 };
 
 RemoteSessionLog sessionLog(std::optional<qint64> connectedAfterMs, std::optional<qint64> endedAfterMs)
@@ -403,34 +429,20 @@ private Q_SLOTS:
     // first thing the picture paints is that frame.
     void waitingPanelUntilTheFirstPicture()
     {
-        Harness h;
-        h.serve("full.json");
-        h.load();
-        FakeEngine engine;
-        Navigator nav;
-        nav.resize(1000, 700);
-        nav.setRootPage(new QWidget);
-        nav.show();
-        const Device device = *h.device(QStringLiteral("d-pc"));
-        auto *screen = new RemoteScreen(rtc::SessionContext { *h.store, h.clock, engine }, device);
-        nav.pushPage(screen);
-        settle();
-        h.live(rcMessage("started", { { "deviceId", "d-pc" }, { "sid", "s1" }, { "ice", Json::array() } }));
-        settle();
-        media::VideoFrames *frames = engine.lastPeer()->sendChildVideo();
-        settle();
+        ConnectedPage page;
+        RemoteScreen *screen = page.screen;
         QCOMPARE(screen->controller()->phase(), RcPhase::Connected);
         auto *status = screen->findChild<QWidget *>(QStringLiteral("rcStatus"));
         QVERIFY(status && status->isVisible());
         QCOMPARE(status->findChild<QLabel *>(QStringLiteral("rcStatusTitle"))->text(),
-            l10n::texts().rcWaiting(device.childName));
+            l10n::texts().rcWaiting(page.h.device(QStringLiteral("d-pc"))->childName));
         QVERIFY(!screen->findChild<RemoteVideo *>());
 
         FirstPaint firstPaint;
         QImage picture(fake::StampCells * fake::StampCell + 40, 480, QImage::Format_RGB32);
         picture.fill(QColor(0x30, 0x50, 0x70));
         fake::drawFrameStamp(picture, { 1767225600000, 7 });
-        frames->present(picture);
+        page.frames->present(picture);
         QVERIFY(waitUntil([&] { return firstPaint.image.has_value(); }, 5000));
         const auto stamp = fake::readFrameStamp(*firstPaint.image);
         QVERIFY(stamp);
@@ -442,21 +454,9 @@ private Q_SLOTS:
     // a new session paints is a whole frame of the child's screen.
     void firstPaintedPictureIsWhole()
     {
-        media::setLoopbackOnly(true);
-        fake::FakeService::Options options;
-        options.simulate = false;
-        fake::FakeService service(options);
-        QVERIFY(service.listen());
-        Api api(service.baseUrl(), tokenProvider(QString::fromLatin1(fake::FakeService::demoToken)));
-        FamilyStore store(api);
-        run(store.load());
-        std::optional<Device> pc;
-        for (const Device &d : store.devices())
-            if (d.id == QLatin1String("dev-an-pc"))
-                pc = d;
-        QVERIFY(pc);
+        LiveCall live;
         FirstPaint firstPaint;
-        RemoteScreen screen(rtc::SessionContext::of(store), *pc);
+        RemoteScreen screen(rtc::SessionContext::of(*live.store), live.device);
         screen.resize(1000, 700);
         screen.show();
         QVERIFY(waitUntil([&] { return firstPaint.image.has_value(); }, 20000));
@@ -468,22 +468,9 @@ private Q_SLOTS:
     // what went.
     void pasteToChildIsConfirmed()
     {
-        Harness h;
-        h.serve("full.json");
-        h.load();
-        FakeEngine engine;
-        Navigator nav;
-        nav.resize(1000, 700);
-        nav.setRootPage(new QWidget);
-        nav.show();
-        auto *screen
-            = new RemoteScreen(rtc::SessionContext { *h.store, h.clock, engine }, *h.device(QStringLiteral("d-pc")));
-        nav.pushPage(screen);
-        settle();
-        h.live(rcMessage("started", { { "deviceId", "d-pc" }, { "sid", "s1" }, { "ice", Json::array() } }));
-        settle();
-        engine.lastPeer()->sendChildVideo();
-        screen->refreshNow();
+        ConnectedPage page;
+        RemoteScreen *screen = page.screen;
+        FakeEngine &engine = page.engine;
         QCOMPARE(screen->controller()->phase(), RcPhase::Connected);
         QStringList atChild;
         QObject::connect(engine.lastPeer()->childEnds.value(QStringLiteral("ctl")), &DataChannel::textReceived,

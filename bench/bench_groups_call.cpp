@@ -57,7 +57,8 @@ bool spin(const std::function<bool()> &done, int ms)
     return done();
 }
 
-void oneCall(int people, int seconds)
+// False when not every participant connected.
+bool oneCall(int people, int seconds)
 {
     fake::FakeService::Options options;
     options.simulate = false;
@@ -96,7 +97,7 @@ void oneCall(int people, int seconds)
     const qint64 connectedMs = clock.elapsed();
     if (!ready) {
         std::printf("%d people: not every participant connected within 30 s\n", people);
-        return;
+        return false;
     }
     QList<quint64> framesAt;
     for (const auto &p : call.peers())
@@ -123,6 +124,7 @@ void oneCall(int people, int seconds)
     std::fflush(stdout);
     call.leave();
     spin([] { return false; }, 300);
+    return true;
 }
 
 } // namespace
@@ -134,7 +136,8 @@ int main(int argc, char **argv)
     media::setLoopbackOnly(true);
     media::setDeviceMode(media::DeviceMode::Test);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    bool all = true;
     for (int people = 2; people <= 5; ++people)
-        oneCall(people, seconds);
-    return 0;
+        all = oneCall(people, seconds) && all;
+    return all ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "net/api.h"
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
+#include "policy.h"
 
 #include <QCoreApplication>
 
@@ -82,7 +83,8 @@ struct Fixture {
         QObject::connect(&coalescer, &ChangeCoalescer::refresh, [this] { ++refreshes; });
         for (int d = 0; d < deviceCount; ++d) {
             const Json device { { "id", QStringLiteral("dev-%1").arg(d).toStdString() }, { "name", "Laptop" },
-                { "childName", "An" }, { "platform", "windows" }, { "status", status(d, 0, true) } };
+                { "childName", "An" }, { "platform", "windows" }, { "policy", Policy {}.toJson() },
+                { "status", status(d, 0, true) } };
             store.onLive(text(Json { { "t", "device" }, { "device", device } }));
         }
     }

@@ -2,7 +2,11 @@
 // from the relay, data channels and video between two peers on 127.0.0.1, and
 // descriptions made by another engine (a browser's) that it must accept.
 
+#include "call/call_controller.h"
+#include "camera/camera_controller.h"
 #include "child_peer.h"
+#include "files/files_controller.h"
+#include "frame_stamp.h"
 #include "hvt_gst/webrtc_glue.h"
 #include "media/ice_config.h"
 #include "media/link_watch.h"
@@ -10,6 +14,9 @@
 #include "media/rtc_data_channel.h"
 #include "media/video_frames.h"
 #include "media/video_view.h"
+#include "remote/remote_controller.h"
+#include "rtc/talk_session.h"
+#include "test_call_live.h"
 #include "test_fixtures.h"
 #include "test_main.h"
 #include "test_media_support.h"
@@ -23,6 +30,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <set>
 
 using namespace hvt;
 using namespace hvt::media;
@@ -30,7 +39,7 @@ using namespace hvt::testing;
 
 namespace {
 
-QString fixture(const char *name)
+QString sdpFixture(const char *name)
 {
     QFile f(hvt::testing::fixturesDir() + QStringLiteral("/webrtc/") + QString::fromLatin1(name));
     if (!f.open(QIODevice::ReadOnly))
@@ -81,6 +90,102 @@ bool allTornDown()
 {
     return gst::teardownsInFlight() == 0 && gst::liveWebrtcs() == 0;
 }
+
+// The start of a VP8 frame in an RTP packet, and whether it is a key frame
+// (RFC 7741: the payload descriptor, then the frame's own header).
+struct Vp8Start {
+    bool start = false;
+    bool key = false;
+};
+Vp8Start vp8Start(const guint8 *p, gsize size)
+{
+    if (size < 12)
+        return {};
+    gsize at = 12 + 4 * gsize(p[0] & 0x0f);
+    if ((p[0] & 0x10) && size >= at + 4)
+        at += 4 + 4 * gsize((p[at + 2] << 8) | p[at + 3]);
+    if (size < at + 6)
+        return {};
+    const guint8 *d = p + at;
+    const bool start = (d[0] & 0x10) && (d[0] & 0x07) == 0;
+    gsize header = 1;
+    if (d[0] & 0x80) {
+        ++header;
+        if (d[1] & 0x80)
+            header += (d[2] & 0x80) ? 2 : 1;
+        if (d[1] & 0x40)
+            ++header;
+        if (d[1] & 0x30)
+            ++header;
+    }
+    if (size < at + header + 1)
+        return {};
+    return { start, start && !(d[header] & 0x01) };
+}
+
+// Loses one whole frame of the video the engine receives, where its
+// depayloader would have seen it: the `lost`-th after the first key frame, so
+// what follows builds on a frame that never came. Counts the frames that reach
+// the depayloader whole from the first key frame on, and those between the
+// loss and the next key frame; 30 frames after the loss nothing more passes,
+// so that what was decoded can be counted against it.
+struct FrameLoss : std::enable_shared_from_this<FrameLoss> {
+    explicit FrameLoss(int lost)
+        : lost(lost)
+        , last(lost + 30)
+    {
+    }
+    const int lost;
+    const int last;
+    std::atomic<int> sinceKey { -1 };
+    std::atomic<int> passed { 0 };
+    std::atomic<int> orphans { 0 };
+    std::atomic<bool> keyAfterLoss { false };
+    bool dropping = false; // streaming thread only
+
+    // The probe holds the counts as long as the pipeline, which is taken down
+    // after the test has moved on.
+    using Ptr = std::shared_ptr<FrameLoss>;
+    static void release(gpointer data) { delete static_cast<Ptr *>(data); }
+
+    static GstPadProbeReturn onPacket(GstPad *, GstPadProbeInfo *info, gpointer data)
+    {
+        FrameLoss &loss = **static_cast<Ptr *>(data);
+        GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        GstMapInfo map;
+        if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ))
+            return GST_PAD_PROBE_OK;
+        const Vp8Start frame = vp8Start(map.data, map.size);
+        gst_buffer_unmap(buffer, &map);
+        if (frame.start) {
+            if (loss.sinceKey < 0 && frame.key)
+                loss.sinceKey = 0;
+            else if (loss.sinceKey >= 0)
+                ++loss.sinceKey;
+            const int n = loss.sinceKey;
+            loss.dropping = n == loss.lost || n > loss.last;
+            if (n >= 0 && !loss.dropping) {
+                if (n > loss.lost && frame.key)
+                    loss.keyAfterLoss = true;
+                ++loss.passed;
+                if (n > loss.lost && !loss.keyAfterLoss)
+                    ++loss.orphans;
+            }
+        }
+        return loss.dropping ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+    }
+    static void onPad(GstElement *, GstPad *pad, gpointer data)
+    {
+        if (GST_PAD_DIRECTION(pad) == GST_PAD_SRC)
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, onPacket, new Ptr(*static_cast<Ptr *>(data)), release);
+    }
+    void watch(PeerConnection &parent)
+    {
+        g_signal_connect_data(
+            parent.nativeWebrtc(), "pad-added", G_CALLBACK(onPad), new Ptr(shared_from_this()),
+            [](gpointer data, GClosure *) { release(data); }, GConnectFlags(0));
+    }
+};
 
 } // namespace
 
@@ -505,11 +610,167 @@ private Q_SLOTS:
         QVERIFY(!frames->frame().isNull());
     }
 
+    // The picture the view takes is the decoded frame itself, in one of the
+    // few buffers the session's pool hands out again and again: no frame is
+    // copied, nor allocated (and faulted in) afresh.
+    void picturesStayInTheSessionsBuffers()
+    {
+        PeerConnection parent(loopback());
+        fake::ChildPeer::Options options;
+        options.screen = true;
+        fake::ChildPeer child(options);
+        parent.addTransceiver(MediaKind::Video, Direction::RecvOnly, { Codec::vp8() });
+        VideoFrames *frames = nullptr;
+        connect(&parent, &PeerConnection::remoteVideo, this, [&](int, VideoFrames *f) { frames = f; });
+        QVERIFY(joinEngineToChild(parent, child));
+        QVERIFY(waitUntil([&] { return frames && frames->framesDecoded() >= 3; }, 15000));
+
+        // Where each frame that reaches the sink lies; the probe goes with the
+        // pipeline, whenever that is taken down.
+        struct Seen {
+            std::mutex lock;
+            std::set<const void *> buffers;
+        };
+        const auto seen = std::make_shared<Seen>();
+        gst::forEachElement(GST_BIN(parent.nativePipeline()), "appsink", [&](GstElement *sink) {
+            GstPad *pad = gst_element_get_static_pad(sink, "sink");
+            gst_pad_add_probe(
+                pad, GST_PAD_PROBE_TYPE_BUFFER,
+                [](GstPad *, GstPadProbeInfo *info, gpointer data) {
+                    auto &s = **static_cast<std::shared_ptr<Seen> *>(data);
+                    GstMapInfo map;
+                    if (gst_buffer_map(GST_PAD_PROBE_INFO_BUFFER(info), &map, GST_MAP_READ)) {
+                        std::lock_guard locked(s.lock);
+                        s.buffers.insert(map.data);
+                        gst_buffer_unmap(GST_PAD_PROBE_INFO_BUFFER(info), &map);
+                    }
+                    return GST_PAD_PROBE_OK;
+                },
+                new std::shared_ptr<Seen>(seen), [](gpointer p) { delete static_cast<std::shared_ptr<Seen> *>(p); });
+            gst_object_unref(pad);
+        });
+        // Frames taken from here on came through the probe.
+        const quint64 from = frames->framesDecoded() + 2;
+        std::set<const void *> pictures;
+        connect(frames, &VideoFrames::frameReady, this, [&] {
+            if (frames->framesDecoded() > from)
+                pictures.insert(frames->frame().constBits());
+        });
+        QVERIFY(waitUntil([&] { return frames->framesDecoded() > from + 60; }, 20000));
+        QVERIFY(!pictures.empty());
+        std::lock_guard locked(seen->lock);
+        for (const void *picture : pictures)
+            QVERIFY2(seen->buffers.count(picture), "a picture is a copy of its frame");
+        QCOMPARE_LE(seen->buffers.size(), size_t(8));
+    }
+
+    // A frame lost on the way (the first delta frame of a session, or one
+    // mid-stream): nothing that builds on it is decoded (it would show grey
+    // blocks and a ghost of what moved), the child is asked for a key frame at
+    // once instead of at its next regular one (every 60 frames), and the
+    // picture goes on from there.
+    void onlyWholeFramesAfterALoss_data()
+    {
+        QTest::addColumn<int>("lost");
+        QTest::newRow("the first frame after the first key frame") << 1;
+        QTest::newRow("mid-stream") << 20;
+    }
+    void onlyWholeFramesAfterALoss()
+    {
+        QFETCH(int, lost);
+        PeerConnection parent(loopback());
+        fake::ChildPeer::Options options;
+        options.screen = true;
+        fake::ChildPeer child(options);
+        const auto held = std::make_shared<FrameLoss>(lost);
+        const FrameLoss &loss = *held;
+        held->watch(parent);
+        parent.addTransceiver(MediaKind::Video, Direction::RecvOnly, { Codec::vp8() });
+        VideoFrames *frames = nullptr;
+        connect(&parent, &PeerConnection::remoteVideo, this, [&](int, VideoFrames *f) { frames = f; });
+        QVERIFY(joinEngineToChild(parent, child));
+        QVERIFY(waitUntil([&] { return frames != nullptr; }, 15000));
+        QList<std::optional<fake::FrameStamp>> shown;
+        connect(frames, &VideoFrames::frameReady, this, [&] { shown << fake::readFrameStamp(frames->frame()); });
+        QVERIFY(waitUntil([&] { return loss.sinceKey > loss.last; }, 20000));
+        QVERIFY(waitUntilSteady([&] { return qint64(frames->framesDecoded()); }, 1000, 10000));
+
+        const int decoded = int(frames->framesDecoded());
+        QVERIFY2(decoded <= loss.passed - loss.orphans,
+            qPrintable(QStringLiteral("%1 pictures from %2 frames, %3 of them between the loss and a key frame")
+                           .arg(decoded)
+                           .arg(loss.passed)
+                           .arg(loss.orphans)));
+        QVERIFY2(loss.keyAfterLoss && loss.orphans <= 25,
+            qPrintable(QStringLiteral("%1 frames came and no key frame").arg(loss.orphans)));
+        QVERIFY(!shown.isEmpty());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            QVERIFY2(shown.at(i), qPrintable(QStringLiteral("picture %1 of %2 is not whole").arg(i).arg(shown.size())));
+            if (i > 0)
+                QCOMPARE_GT(shown.at(i)->frame, shown.at(i - 1)->frame);
+        }
+        // The picture went on after the loss.
+        QCOMPARE_GT(decoded, lost);
+    }
+
+    // The channels each session kind opens, as the stand-in's child receives
+    // them: the subprotocol travels in the channel's open message, which a
+    // browser (the child apps) reads the same way. Remote control, files and
+    // the camera open theirs with "sctp"; a call and talk with none.
+    void sessionChannelsCarryTheirProtocol_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("channels"); // label=protocol, sorted
+        QTest::newRow("remote control") << "remote" << QStringList { "ctl=sctp", "input=sctp", "move=sctp" };
+        QTest::newRow("files") << "files" << QStringList { "files=sctp" };
+        QTest::newRow("camera") << "camera" << QStringList { "cam=sctp" };
+        QTest::newRow("call") << "call" << QStringList { "call=" };
+        QTest::newRow("talk") << "talk" << QStringList { "talk=" };
+    }
+    void sessionChannelsCarryTheirProtocol()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, channels);
+        LiveCall live;
+        QStringList seen;
+        connect(&live.service->relay(), &fake::RelayArea::childChannelOpened, this,
+            [&seen](const QString &, const QString &label, const QString &protocol) {
+                seen << label + QLatin1Char('=') + protocol;
+            });
+        const rtc::SessionContext context = rtc::SessionContext::of(*live.store);
+        std::unique_ptr<rtc::Session> session;
+        if (kind == QLatin1String("remote")) {
+            auto rc = std::make_unique<remote::RemoteController>(context, live.device);
+            rc->start();
+            session = std::move(rc);
+        } else if (kind == QLatin1String("files")) {
+            auto files = std::make_unique<files::FilesController>(context, live.device);
+            files->start();
+            session = std::move(files);
+        } else if (kind == QLatin1String("camera")) {
+            auto camera = std::make_unique<camera::CameraController>(context, live.device);
+            camera->start();
+            session = std::move(camera);
+        } else if (kind == QLatin1String("call")) {
+            auto call = std::make_unique<call::CallController>(context, live.device, std::nullopt, false, false);
+            run(call->start(), 30000);
+            session = std::move(call);
+        } else {
+            auto talk = std::make_unique<rtc::TalkSession>(context, live.device);
+            run(talk->start(), 30000);
+            session = std::move(talk);
+        }
+        QVERIFY2(waitUntil([&] { return seen.size() >= channels.size(); }, 30000), qPrintable(seen.join(' ')));
+        seen.sort();
+        QCOMPARE(seen, channels);
+        session->dispose();
+    }
+
     // A browser's offer (data channel and video, made by headless Chromium on
     // 127.0.0.1): the engine takes it and answers with the same sections.
     void acceptsAnotherEnginesOffer()
     {
-        const QString offer = fixture("chromium_offer.sdp");
+        const QString offer = sdpFixture("chromium_offer.sdp");
         PeerConnection peer(loopback());
         run(peer.setRemoteDescription(SessionDescription { QStringLiteral("offer"), offer }));
         const SessionDescription answer = run(peer.createAnswer());
@@ -528,12 +789,12 @@ private Q_SLOTS:
     // engine applies it to an offer of the same sections.
     void acceptsAnotherEnginesAnswer()
     {
-        const QString answer = fixture("chromium_answer.sdp");
+        const QString answer = sdpFixture("chromium_answer.sdp");
         PeerConnection peer(loopback());
         peer.addTransceiver(MediaKind::Video, Direction::RecvOnly, { Codec::vp8() });
         peer.createDataChannel(QStringLiteral("files"));
         const SessionDescription offer = run(peer.createOffer());
-        QCOMPARE(sdpMids(offer.sdp), sdpMids(fixture("engine_offer.sdp")));
+        QCOMPARE(sdpMids(offer.sdp), sdpMids(sdpFixture("engine_offer.sdp")));
         run(peer.setLocalDescription(offer));
         run(peer.setRemoteDescription(SessionDescription { QStringLiteral("answer"), answer }));
         QCOMPARE(sdpMids(answer), sdpMids(offer.sdp));

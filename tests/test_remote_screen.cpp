@@ -4,7 +4,6 @@
 // durations, and pictures of the page, the status panel and the history in
 // light and dark, wide and narrow, English, Vietnamese and Arabic.
 
-#include "test_language.h"
 #include "data_channel.h"
 #include "fake_service.h"
 #include "frame_stamp.h"
@@ -28,7 +27,9 @@
 #include "remote/remote_texts.h"
 #include "remote/remote_video.h"
 #include "remote/remote_view_math.h"
+#include "test_call_live.h"
 #include "test_gallery_support.h"
+#include "test_language.h"
 #include "test_main.h"
 #include "test_media_support.h"
 #include "test_session_support.h"
@@ -79,6 +80,44 @@ struct Wired {
     MemoryChannelPair move;
     MemoryChannelPair ctl;
     std::unique_ptr<RemoteController> rc;
+};
+
+// What the session's picture paints first, seen as its paint event arrives.
+struct FirstPaint : QObject {
+    FirstPaint() { qApp->installEventFilter(this); }
+    ~FirstPaint() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (auto *video = qobject_cast<RemoteVideo *>(watched); video && event->type() == QEvent::Paint && !image)
+            image = video->currentImage();
+        return false;
+    }
+    std::optional<QImage> image;
+};
+
+// The remote page on the scripted store and a fake engine, its session
+// connected: the child's video track is there, no picture yet.
+struct ConnectedPage {
+    ConnectedPage()
+    {
+        h.serve("full.json");
+        h.load();
+        nav.resize(1000, 700);
+        nav.setRootPage(new QWidget);
+        nav.show();
+        screen = new RemoteScreen(rtc::SessionContext { *h.store, h.clock, engine }, *h.device(QStringLiteral("d-pc")));
+        nav.pushPage(screen);
+        settle();
+        h.live(rcMessage("started", { { "deviceId", "d-pc" }, { "sid", "s1" }, { "ice", Json::array() } }));
+        settle();
+        frames = engine.lastPeer()->sendChildVideo();
+        settle();
+    }
+    Harness h;
+    FakeEngine engine;
+    Navigator nav;
+    RemoteScreen *screen = nullptr;
+    media::VideoFrames *frames = nullptr;
 };
 
 RemoteSessionLog sessionLog(std::optional<qint64> connectedAfterMs, std::optional<qint64> endedAfterMs)
@@ -385,26 +424,53 @@ private Q_SLOTS:
         rc.dispose();
     }
 
+    // A connected session keeps the waiting panel up until the child's first
+    // picture is here (no empty or half-drawn picture in between), and the
+    // first thing the picture paints is that frame.
+    void waitingPanelUntilTheFirstPicture()
+    {
+        ConnectedPage page;
+        RemoteScreen *screen = page.screen;
+        QCOMPARE(screen->controller()->phase(), RcPhase::Connected);
+        auto *status = screen->findChild<QWidget *>(QStringLiteral("rcStatus"));
+        QVERIFY(status && status->isVisible());
+        QCOMPARE(status->findChild<QLabel *>(QStringLiteral("rcStatusTitle"))->text(),
+            l10n::texts().rcWaiting(page.h.device(QStringLiteral("d-pc"))->childName));
+        QVERIFY(!screen->findChild<RemoteVideo *>());
+
+        FirstPaint firstPaint;
+        QImage picture(fake::StampCells * fake::StampCell + 40, 480, QImage::Format_RGB32);
+        picture.fill(QColor(0x30, 0x50, 0x70));
+        fake::drawFrameStamp(picture, { 1767225600000, 7 });
+        page.frames->present(picture);
+        QVERIFY(waitUntil([&] { return firstPaint.image.has_value(); }, 5000));
+        const auto stamp = fake::readFrameStamp(*firstPaint.image);
+        QVERIFY(stamp);
+        QCOMPARE(stamp->frame, 7u);
+        QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("rcStatus")));
+    }
+
+    // The same against the stand-in's child on 127.0.0.1: the first picture
+    // a new session paints is a whole frame of the child's screen.
+    void firstPaintedPictureIsWhole()
+    {
+        LiveCall live;
+        FirstPaint firstPaint;
+        RemoteScreen screen(rtc::SessionContext::of(*live.store), live.device);
+        screen.resize(1000, 700);
+        screen.show();
+        QVERIFY(waitUntil([&] { return firstPaint.image.has_value(); }, 20000));
+        QVERIFY(fake::readFrameStamp(*firstPaint.image));
+        run(screen.controller()->end());
+    }
+
     // "Paste to child" puts the parent's clipboard on the child's and says
     // what went.
     void pasteToChildIsConfirmed()
     {
-        Harness h;
-        h.serve("full.json");
-        h.load();
-        FakeEngine engine;
-        Navigator nav;
-        nav.resize(1000, 700);
-        nav.setRootPage(new QWidget);
-        nav.show();
-        auto *screen
-            = new RemoteScreen(rtc::SessionContext { *h.store, h.clock, engine }, *h.device(QStringLiteral("d-pc")));
-        nav.pushPage(screen);
-        settle();
-        h.live(rcMessage("started", { { "deviceId", "d-pc" }, { "sid", "s1" }, { "ice", Json::array() } }));
-        settle();
-        engine.lastPeer()->sendChildVideo();
-        screen->refreshNow();
+        ConnectedPage page;
+        RemoteScreen *screen = page.screen;
+        FakeEngine &engine = page.engine;
         QCOMPARE(screen->controller()->phase(), RcPhase::Connected);
         QStringList atChild;
         QObject::connect(engine.lastPeer()->childEnds.value(QStringLiteral("ctl")), &DataChannel::textReceived,

@@ -80,8 +80,8 @@ void FilesController::onLost(const rtc::Loss &loss)
 
 QCoro::Task<bool> FilesController::buildPeer(rtc::PeerLink &link)
 {
-    DataChannel *channel
-        = link.peer().createDataChannel(QStringLiteral("files"), media::DataChannelOptions::reliable());
+    DataChannel *channel = link.peer().createDataChannel(
+        QStringLiteral("files"), media::DataChannelOptions::reliable(media::sessionChannelProtocol()));
     if (!channel)
         co_return false;
     m_channel = channel;

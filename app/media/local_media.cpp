@@ -101,18 +101,10 @@ GstFlowReturn capturePreviewSample(GstAppSink *sink, gpointer data)
     GstSample *sample = gst_app_sink_pull_sample(sink);
     if (!sample)
         return GST_FLOW_OK;
-    GstVideoInfo info;
-    GstBuffer *buffer = gst_sample_get_buffer(sample);
-    if (buffer && gst_video_info_from_caps(&info, gst_sample_get_caps(sample))) {
-        GstVideoFrame frame;
-        if (gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
-            const QImage view(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
-                QImage::Format_RGB32);
-            (*static_cast<std::shared_ptr<FrameTap> *>(data))->push(view.copy());
-            gst_video_frame_unmap(&frame);
-        }
-    }
+    // A copy: the frame may be one of the camera's own few buffers, which
+    // must go back to it at once.
+    if (const QImage image = glue::frameImage(sample); !image.isNull())
+        (*static_cast<std::shared_ptr<FrameTap> *>(data))->push(image.copy());
     gst_sample_unref(sample);
     return GST_FLOW_OK;
 }

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace hvt::media {
 
@@ -41,17 +42,31 @@ struct DataChannelOptions {
     // At most one of the two limits makes the channel unreliable.
     std::optional<int> maxRetransmits;
     std::optional<int> maxPacketLifeTimeMs;
-    // The subprotocol the peer sees; none unless a session's protocol names one.
+    // The subprotocol the peer sees (browsers show it exactly as it is set);
+    // none unless a session's protocol names one.
     QString protocol;
 
-    static DataChannelOptions reliable() { return {}; }
-    static DataChannelOptions unreliable()
+    static DataChannelOptions reliable(QString protocol = {})
     {
         DataChannelOptions o;
+        o.protocol = std::move(protocol);
+        return o;
+    }
+    static DataChannelOptions unreliable(QString protocol = {})
+    {
+        DataChannelOptions o = reliable(std::move(protocol));
         o.maxRetransmits = 0;
         return o;
     }
 };
+
+// The subprotocol of the channels of remote control, the file browser and the
+// camera: what the child apps open and expect them with. Calls and talk open
+// theirs without one.
+inline QString sessionChannelProtocol()
+{
+    return QStringLiteral("sctp");
+}
 
 enum class MediaKind { Audio, Video };
 enum class Direction { SendRecv, SendOnly, RecvOnly, Inactive };

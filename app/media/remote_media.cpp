@@ -23,20 +23,26 @@ GstFlowReturn onSample(GstAppSink *sink, gpointer data)
     GstSample *sample = gst_app_sink_pull_sample(sink);
     if (!sample)
         return GST_FLOW_OK;
-    GstVideoInfo info;
-    GstBuffer *buffer = gst_sample_get_buffer(sample);
-    if (buffer && gst_video_info_from_caps(&info, gst_sample_get_caps(sample))) {
-        GstVideoFrame frame;
-        if (gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
-            const QImage view(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32);
-            (*static_cast<std::shared_ptr<FrameTap> *>(data))->push(view.copy());
-            gst_video_frame_unmap(&frame);
-        }
-    }
+    if (QImage image = frameImage(sample); !image.isNull())
+        (*static_cast<std::shared_ptr<FrameTap> *>(data))->push(std::move(image));
     gst_sample_unref(sample);
     return GST_FLOW_OK;
+}
+
+// A picture is only worth showing when every frame it builds on arrived. A
+// depayloader that lost a packet (or starts in the middle of the stream) drops
+// what follows until the next key frame and asks the sender for one at once
+// (an upstream force-key-unit, which the RTP session sends as a PLI); decoding
+// on would paint grey blocks and ghosts of what moved.
+void onDecoderElement(GstBin *, GstBin *, GstElement *element, gpointer)
+{
+    GstElementFactory *factory = gst_element_get_factory(element);
+    const char *name = factory ? GST_OBJECT_NAME(factory) : "";
+    if (!g_str_has_prefix(name, "rtp") || !g_str_has_suffix(name, "depay"))
+        return;
+    for (const char *property : { "wait-for-keyframe", "request-keyframe" })
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), property))
+            g_object_set(element, property, TRUE, nullptr);
 }
 
 // decodebin found the stream's raw video: on to the converter.
@@ -150,6 +156,31 @@ bool playVoice(GstBin *bin, GstPad *pad)
 
 } // namespace
 
+QImage frameImage(GstSample *sample)
+{
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstCaps *caps = gst_sample_get_caps(sample);
+    GstVideoInfo info;
+    if (!buffer || !caps || !gst_video_info_from_caps(&info, caps) || GST_VIDEO_INFO_N_PLANES(&info) != 1
+        || GST_VIDEO_INFO_COMP_PSTRIDE(&info, 0) != 4)
+        return {};
+    // The mapping holds its own reference to the buffer until it is undone.
+    auto *frame = new GstVideoFrame;
+    if (!gst_video_frame_map(frame, &info, buffer, GST_MAP_READ)) {
+        delete frame;
+        return {};
+    }
+    return QImage(
+        static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)), GST_VIDEO_FRAME_WIDTH(frame),
+        GST_VIDEO_FRAME_HEIGHT(frame), GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), QImage::Format_RGB32,
+        [](void *mapped) {
+            auto *f = static_cast<GstVideoFrame *>(mapped);
+            gst_video_frame_unmap(f);
+            delete f;
+        },
+        frame);
+}
+
 std::shared_ptr<FrameTap> linkIncoming(GstElement *webrtc, GstPad *pad)
 {
     GstObject *parent = gst_element_get_parent(webrtc);
@@ -188,6 +219,7 @@ std::shared_ptr<FrameTap> linkIncoming(GstElement *webrtc, GstPad *pad)
     gst_app_sink_set_callbacks(GST_APP_SINK(app), &callbacks, new std::shared_ptr<FrameTap>(tap),
         [](gpointer p) { delete static_cast<std::shared_ptr<FrameTap> *>(p); });
     gst_element_link_many(convert, filter, app, nullptr);
+    g_signal_connect(decode, "deep-element-added", G_CALLBACK(onDecoderElement), nullptr);
     g_signal_connect(decode, "pad-added", G_CALLBACK(onDecoded), convert);
     for (GstElement *e : { app, filter, convert, decode })
         gst_element_sync_state_with_parent(e);

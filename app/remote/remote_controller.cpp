@@ -337,9 +337,12 @@ QCoro::Task<bool> RemoteController::buildPeer(rtc::PeerLink &link)
     media::RtcPeer &peer = link.peer();
     peer.addTransceiver(
         media::MediaKind::Video, media::Direction::RecvOnly, { media::Codec::vp8(), media::Codec::vp9() });
-    m_input = peer.createDataChannel(QStringLiteral("input"), media::DataChannelOptions::reliable());
-    m_move = peer.createDataChannel(QStringLiteral("move"), media::DataChannelOptions::unreliable());
-    m_ctl = peer.createDataChannel(QStringLiteral("ctl"), media::DataChannelOptions::reliable());
+    m_input = peer.createDataChannel(
+        QStringLiteral("input"), media::DataChannelOptions::reliable(media::sessionChannelProtocol()));
+    m_move = peer.createDataChannel(
+        QStringLiteral("move"), media::DataChannelOptions::unreliable(media::sessionChannelProtocol()));
+    m_ctl = peer.createDataChannel(
+        QStringLiteral("ctl"), media::DataChannelOptions::reliable(media::sessionChannelProtocol()));
     if (!m_input || !m_move || !m_ctl)
         co_return false;
     linkChannels();

@@ -219,7 +219,7 @@ void RemoteScreen::refresh()
     }
     refreshBar(connected);
 
-    if (connected) {
+    if (connected && hasRemotePicture(*m_rc)) {
         delete m_status;
         if (!m_video) {
             m_video = new RemoteVideo(*m_rc, m_body);

@@ -64,11 +64,11 @@ QString statusTitle(const RemoteController &rc, const QString &childName)
     case RcPhase::Starting:
         return t.rcStarting();
     case RcPhase::Waiting:
+    case RcPhase::Connected: // the link is up, the first picture is not here yet
         return t.rcWaiting(childName);
     case RcPhase::Ended:
         return reason == EndReason::device ? t.rcEndedByDevice() : t.rcEnded();
     case RcPhase::Failed:
-    case RcPhase::Connected:
         break;
     }
     QString own = t.rcFailed();

@@ -132,6 +132,14 @@ void RemoteVideo::followRenderer()
         m_frameConnection = connect(frames, &media::VideoFrames::frameReady, this, qOverload<>(&QWidget::update));
 }
 
+bool hasRemotePicture(const RemoteController &rc)
+{
+    if (rc.stillFrame())
+        return true;
+    const media::VideoFrames *frames = rc.renderer();
+    return frames && !frames->frame().isNull();
+}
+
 QSizeF RemoteVideo::childSize() const
 {
     if (m_rc && m_rc->videoSize())

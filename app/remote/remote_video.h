@@ -32,6 +32,11 @@ class RemoteController;
 // The name the child knows a key by, for the keys that have one; empty otherwise.
 QString namedRemoteKey(int qtKey);
 
+// Whether the session has a picture to show: a still picture, or a frame of
+// the child's video (only whole frames are ever decoded). Until then the page
+// keeps its waiting panel up.
+bool hasRemotePicture(const RemoteController &rc);
+
 class RemoteVideo : public QWidget {
     Q_OBJECT
 public:

@@ -20,12 +20,17 @@ namespace hvt::gst {
 
 namespace {
 
-// Decoded pictures are megabytes each, made on a streaming thread and freed on
-// another, many times a second. Once the first is freed glibc raises its mmap
-// threshold and serves the rest from its per-thread heaps, which keep what they
-// once held, in as many heaps as threads came and went: each closed session
-// left tens of megabytes behind. A fixed threshold maps such blocks and gives
-// them back when freed, and four heaps serve a session's threads.
+// The codecs keep megabytes of state per session (a VP8 encoder at 640×480
+// holds blocks of 7 and 12 MiB, a decoder at 960×540 some twenty of 0.5 to
+// 1 MiB), allocated on a streaming thread when a session starts and freed when
+// it ends. Left to itself, glibc raises its mmap threshold after the first such
+// block is freed and serves the rest from its per-thread heaps, which keep what
+// they once held (their tops up to twice that threshold), in as many heaps as
+// threads came and went: each closed session left megabytes behind. A fixed
+// threshold maps such blocks and gives them back when freed, and four heaps
+// serve a session's threads. The decoded pictures of the other side are no
+// part of this: they stay in the few buffers of their session's pools for the
+// whole session (media/remote_media), so none is mapped or faulted in afresh.
 void tuneAllocatorForMedia()
 {
 #ifdef __GLIBC__

@@ -188,6 +188,7 @@ void RelayArea::signal(Session &session, const Json &data)
                 push(*it->second, signal);
             });
         connect(session.peer.get(), &ChildPeer::channelOpened, this, [this, sid](ChildChannel *channel) {
+            Q_EMIT childChannelOpened(sid, channel->label(), channel->protocol());
             auto it = m_sessions.find(sid);
             if (it == m_sessions.end())
                 return;

@@ -67,6 +67,9 @@ Q_SIGNALS:
     void sessionStarted(const QString &sid);
     void sessionEnded(const QString &sid);
     void remoteChildReady(const QString &sid);
+    // A data channel the parent opened reached the child, with the
+    // subprotocol it was opened with.
+    void childChannelOpened(const QString &sid, const QString &label, const QString &protocol);
 
 private:
     struct Session;

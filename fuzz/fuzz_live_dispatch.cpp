@@ -1,9 +1,9 @@
 // The family store's dispatch of live messages, one message per line of the
 // input ("@<family> " in front for a shared family's socket). A message is
 // applied or dropped with a type or format error, and a dropped message leaves
-// the devices as they were; a "status" without a status object and a "device"
-// whose record lacks a part change no device; ids stay unique and removed
-// devices stay removed.
+// the devices as they were; a "status" without a status object changes no
+// device, a "device" whose record leaves out a known device's status or rules
+// keeps them; ids stay unique and removed devices stay removed.
 //
 // "members", "scope" and "invitation" only start a reload over the network,
 // whose reading is the records harness's; they are left out here.
@@ -46,12 +46,32 @@ bool reloads(const Json &message)
     return type == "members" || type == "scope" || type == "invitation";
 }
 
-// A "device" message whose record lacks a part a whole record has.
-bool partialRecord(const Json &message)
+// What a "device" message for a known device must leave as it was: the
+// status and the rules its record leaves out.
+struct Kept {
+    QString id;
+    std::optional<DeviceStatus> status;
+    std::optional<Policy> policy;
+};
+
+std::optional<Kept> keptParts(const Json &message, const FamilyStore &store)
 {
     const Json *t = json::member(message, "t");
-    const Json *device = json::member(message, "device");
-    return t && *t == "device" && device && device->is_object() && Device::missingPart(*device);
+    const Json *record = json::member(message, "device");
+    if (!t || *t != "device" || !record || !record->is_object())
+        return std::nullopt;
+    const Json *id = json::member(*record, "id");
+    if (!id || !id->is_string())
+        return std::nullopt;
+    const Device *known = store.device(json::toQString(id->get_ref<const std::string &>()));
+    if (!known)
+        return std::nullopt;
+    Kept kept { known->id, std::nullopt, std::nullopt };
+    if (!Device::carries(*record, "status"))
+        kept.status = known->status;
+    if (!Device::carries(*record, "policy"))
+        kept.policy = known->policy;
+    return kept;
 }
 
 // A "status" for a known device whose status is not an object.
@@ -115,11 +135,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (message && reloads(*message))
             continue;
         const QList<Device> before = store.devices();
-        const bool untouched = message && (statusWithoutObject(*message, store) || partialRecord(*message));
+        const bool untouched = message && statusWithoutObject(*message, store);
+        const std::optional<Kept> kept = message ? keptParts(*message, store) : std::nullopt;
         if (!fuzz::readsOrRefuses([&] { store.onLive(line, family); }))
             HVT_FUZZ_CHECK(store.devices() == before);
         if (untouched)
             HVT_FUZZ_CHECK(store.devices() == before);
+        if (const Device *after = kept ? store.device(kept->id) : nullptr) {
+            HVT_FUZZ_CHECK(!kept->status || after->status == *kept->status);
+            HVT_FUZZ_CHECK(!kept->policy || after->policy == *kept->policy);
+        }
         checkDevices(store);
     }
     QCoreApplication::processEvents(); // the event streams deliver on a later turn

@@ -4,7 +4,6 @@
 
 #include "fuzz_support.h"
 
-#include "device.h"
 #include "live_events.h"
 #include "service_limits.h"
 
@@ -17,7 +16,7 @@ void checkEvent(const LiveEvent &event)
     if (const auto *e = std::get_if<live_event::Status>(&event)) {
         HVT_FUZZ_CHECK(e->status.is_object());
     } else if (const auto *e = std::get_if<live_event::Device>(&event)) {
-        HVT_FUZZ_CHECK(e->record.is_object() && !Device::missingPart(e->record));
+        HVT_FUZZ_CHECK(e->record.is_object());
         HVT_FUZZ_CHECK(json::member(e->record, "id") && json::member(e->record, "id")->is_string());
     } else if (const auto *e = std::get_if<live_event::Location>(&event)) {
         HVT_FUZZ_CHECK(e->location.is_object());

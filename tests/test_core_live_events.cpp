@@ -109,10 +109,12 @@ private Q_SLOTS:
         row("status null", t(R"({"t":"status","deviceId":"d1","status":null})"), Outcome::typeError);
 
         row("device", withRecord(wholeRecord), Outcome::device, "d1");
-        row("device: an id alone", withRecord(R"({"id":"d1"})"), Outcome::typeError);
+        // A part the record lacks reads as its default; the store decides what it means.
+        row("device: an id alone", withRecord(R"({"id":"d1"})"), Outcome::device, "d1");
         row("device: no rules",
-            withRecord(R"({"id":"d1","name":"PC","childName":"An","platform":"windows","status":{}})"),
-            Outcome::typeError);
+            withRecord(R"({"id":"d1","name":"PC","childName":"An","platform":"windows","status":{}})"), Outcome::device,
+            "d1");
+        row("device: no id", withRecord(R"({"name":"PC","policy":{},"status":{}})"), Outcome::typeError);
         row("device: id a number",
             withRecord(R"({"id":1,"name":"PC","childName":"An","platform":"windows","policy":{},"status":{}})"),
             Outcome::typeError);

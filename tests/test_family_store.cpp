@@ -815,47 +815,76 @@ private Q_SLOTS:
         QCOMPARE(h.store->live().socket(), socket);
     }
 
-    // A "device" message replaces the whole record: one that lacks a part of
-    // it is dropped, with the part named in the log, and the device (its
-    // rules, name, child and position) stays as it was.
-    void aDeviceRecordMissingAPartIsDropped_data()
+    // A "device" record that lacks a part reads it as its default (a name
+    // left out is empty, a device that has not reported yet has the empty
+    // status), except that a device the store holds keeps its status and
+    // rules when the record leaves them out. A new device shows at once; one
+    // whose rules never came counts as not read. The record's position
+    // always replaces the last one.
+    void aDeviceRecordMissingAPartReadsItsDefaults_data()
     {
-        QTest::addColumn<QString>("part"); // left out; "*" all of them, "policy=" rules that are text
-        QTest::newRow("an id alone") << "*";
-        QTest::newRow("no rules") << "policy";
-        QTest::newRow("rules not an object") << "policy=";
-        QTest::newRow("no status") << "status";
-        QTest::newRow("no name") << "name";
-        QTest::newRow("no child") << "childName";
-        QTest::newRow("no platform") << "platform";
+        QTest::addColumn<QString>("id"); // "d": the device the store holds; "new": one it does not
+        QTest::addColumn<QStringList>("left"); // parts the record leaves out; "policy=" rules that are text
+        QTest::addColumn<QString>("name"); // the name shown afterwards
+        QTest::addColumn<bool>("statusKept"); // the status the store held (else the record's or the empty one)
+        QTest::addColumn<bool>("rulesKept"); // the rules the store held (else the record's or the default)
+        QTest::addColumn<bool>("rulesRead");
+        const QStringList identity { "name", "childName", "platform" };
+        QTest::newRow("known, no status") << "d" << QStringList { "status" } << "Tablet" << true << false << true;
+        QTest::newRow("known, no rules") << "d" << QStringList { "policy" } << "Tablet" << false << true << true;
+        QTest::newRow("known, rules not an object")
+            << "d" << QStringList { "policy=" } << "Tablet" << false << true << true;
+        QTest::newRow("known, no name") << "d" << QStringList { "name" } << "" << false << false << true;
+        QTest::newRow("known, an id alone")
+            << "d" << identity + QStringList { "status", "policy" } << "" << true << true << true;
+        QTest::newRow("new, no status") << "new" << QStringList { "status" } << "Tablet" << false << false << true;
+        QTest::newRow("new, not reported, no rules")
+            << "new" << QStringList { "status", "policy" } << "Tablet" << false << false << false;
     }
-    void aDeviceRecordMissingAPartIsDropped()
+    void aDeviceRecordMissingAPartReadsItsDefaults()
     {
-        QFETCH(QString, part);
+        QFETCH(QString, id);
+        QFETCH(QStringList, left);
+        QFETCH(QString, name);
+        QFETCH(bool, statusKept);
+        QFETCH(bool, rulesKept);
+        QFETCH(bool, rulesRead);
         Harness h;
         const Json whole { { "id", "d" }, { "name", "Laptop" }, { "childName", "Mai" }, { "platform", "macos" },
             { "policy", Json { { "lockedNow", false }, { "dailyLimitMin", 90 } } },
-            { "status", Json { { "connected", true } } }, { "location", Json { { "lat", 10 }, { "lon", 106 } } } };
+            { "status", Json { { "connected", true }, { "todayMin", 80 } } },
+            { "location", Json { { "lat", 10 }, { "lon", 106 } } } };
         h.serveBody(json::dump(Json { { "devices", Json::array({ whole }) }, { "pendingRequests", Json::array() } }));
         h.load();
         const Device before = *h.device("d");
-        const LocationRef position = h.store->locations().value("d");
         const int seen = h.notifications;
 
-        Json record = whole;
-        record["location"] = Json { { "lat", 1 }, { "lon", 2 } };
-        if (part == QLatin1String("*"))
-            record = Json { { "id", "d" } };
-        else if (part == QLatin1String("policy="))
-            record["policy"] = "strict";
-        else
-            record.erase(json::toStd(part));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a live message was dropped: \"\\w+\" is not"));
+        Json record { { "id", json::toStd(id) }, { "name", "Tablet" }, { "childName", "Mai" }, { "platform", "ios" },
+            { "policy", Json { { "dailyLimitMin", 30 } } }, { "status", Json { { "todayMin", 15 } } },
+            { "location", Json { { "lat", 1 }, { "lon", 2 } } } };
+        for (const QString &part : left) {
+            if (part == QLatin1String("policy="))
+                record["policy"] = "strict";
+            else
+                record.erase(json::toStd(part));
+        }
         h.mainSocket()->deliver(QString::fromUtf8(json::dump(Json { { "t", "device" }, { "device", record } })));
-        QCOMPARE(*h.device("d"), before);
-        QCOMPARE(h.store->locations().value("d"), position);
-        QCOMPARE(h.notifications, seen);
-        QVERIFY(h.store->policyRead("d"));
+        const Device *after = h.device(id);
+        QVERIFY2(after, "the device shows at once");
+        QCOMPARE(h.notifications, seen + 1);
+        QCOMPARE(h.store->devices().size(), id == QLatin1String("d") ? 1 : 2);
+        QCOMPARE(after->name, name);
+        QCOMPARE(after->platform, left.contains("platform") ? DevicePlatform::windows : DevicePlatform::ios);
+        if (statusKept)
+            QCOMPARE(after->status, before.status);
+        else
+            QCOMPARE(after->status.todayMin, left.contains("status") ? std::nullopt : std::optional<int>(15));
+        if (rulesKept)
+            QCOMPARE(after->policy, before.policy);
+        else
+            QCOMPARE(after->policy.dailyLimitMin, left.contains("policy") ? std::nullopt : std::optional<int>(30));
+        QCOMPARE(h.store->policyRead(id), rulesRead);
+        QCOMPARE(h.store->locations().value(id)->lat, 1.0);
     }
 
     // What the service sends past the limits is refused where it enters: a

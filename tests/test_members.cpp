@@ -575,10 +575,10 @@ private Q_SLOTS:
         screen->create();
         settle();
         QVERIFY(screen->isBusy());
+        // It has not reported yet: no status, nor its rules.
         Json arriving = Json { { "t", "device" },
             { "device",
-                Json { { "id", "dev-new" }, { "name", "Tab" }, { "childName", "tí" }, { "platform", "android" },
-                    { "policy", Json::object() }, { "status", Json::object() } } } };
+                Json { { "id", "dev-new" }, { "name", "Tab" }, { "childName", "tí" }, { "platform", "android" } } } };
         rig.h.live(arriving);
         // Another child's new device, and a known device of the same child, are not it.
         rig.h.live(Json { { "t", "device" },

@@ -41,8 +41,7 @@ void readDevices(const Json &list, const Instant &now, FamilyDocument &out)
     devices.reserve(list.size());
     for (const auto &entry : list) {
         const QString id = documentEntryId(entry);
-        const Json *policy = json::member(entry, "policy");
-        devices.push_back({ Device::fromJson(id, entry), policy && policy->is_object() });
+        devices.push_back({ Device::fromJson(id, entry), Device::carries(entry, "policy") });
     }
     out.devices = std::move(devices);
 }

@@ -219,10 +219,9 @@ void FamilyStore::applyFamilyDocument(FamilyDocument document)
         std::rethrow_exception(document.failure);
 }
 
-void FamilyStore::notePolicyRead(const QString &deviceId, const Json &record)
+void FamilyStore::notePolicyRead(const QString &deviceId, bool carried)
 {
-    const Json *policy = json::member(record, "policy");
-    if (policy && policy->is_object())
+    if (carried)
         m_unreadPolicies.erase(deviceId);
     else
         m_unreadPolicies.insert(deviceId);

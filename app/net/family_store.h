@@ -183,8 +183,9 @@ public:
     // One received live text, as a socket hands it over; `familyId` for a shared
     // family's socket. Read into a typed event (decodeLiveEvent), which throws
     // on a malformed message or one larger than the service limits allow (the
-    // socket's listener reports and drops it); a "device" message whose record
-    // lacks a part a device must have is malformed: the device stays as it was.
+    // socket's listener reports and drops it). A "device" record that lacks a
+    // part reads it as its default, but a device the store holds keeps its
+    // status and rules when the record leaves them out.
     void onLive(const QString &text, const std::optional<QString> &familyId = std::nullopt);
 
 Q_SIGNALS:
@@ -205,7 +206,7 @@ private:
     void applyFamilyDocument(FamilyDocument document);
     void applySmartThings(const Json *value);
     // Whether a device record from the server carried its rules.
-    void notePolicyRead(const QString &deviceId, const Json &record);
+    void notePolicyRead(const QString &deviceId, bool carried);
     void startLoad();
     void startLoadInvitations();
 

@@ -104,10 +104,21 @@ void FamilyStore::onDevice(const live_event::Device &event, const std::optional<
         m_locations.remove(id);
 
     Device device = Device::fromJson(id, dev);
-    notePolicyRead(id, dev);
-    if (m_saving.contains(id))
-        m_serverPolicies.insert(id, device.policy); // a save that fails puts this back
-    if (const Device *known = FamilyStore::device(id)) {
+    const bool withPolicy = Device::carries(dev, "policy");
+    const Device *known = FamilyStore::device(id);
+    // A part the record leaves out is not the server's word on it: a device
+    // held here keeps its status and rules (a save in flight stays pending);
+    // a new one shows the defaults, and its rules count as never read.
+    if (known && !Device::carries(dev, "status"))
+        device.status = known->status;
+    if (known && !withPolicy) {
+        device.policy = known->policy;
+    } else {
+        notePolicyRead(id, withPolicy);
+        if (m_saving.contains(id))
+            m_serverPolicies.insert(id, device.policy); // a save that fails puts this back
+    }
+    if (known) {
         // Sharing tags come from the family the device was first seen in.
         if (known->familyId)
             device.familyId = known->familyId;
@@ -122,7 +133,7 @@ void FamilyStore::onDevice(const live_event::Device &event, const std::optional<
         device.viewOnly = family && family->role == MemberRole::view;
         device.sharedBy = family ? std::optional<QString>(family->ownerLabel()) : std::nullopt;
     }
-    // The message carries the whole record: its status, rules and position too.
+    // The message carries the record: its status, rules and position too.
     replaceDevice(std::move(device), change_area::ofDevice);
 }
 

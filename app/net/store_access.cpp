@@ -52,7 +52,7 @@ void StoreAccess::replaceDevice(Device device, ChangeAreas areas) const
 
 void StoreAccess::notePolicyRead(const QString &deviceId, const Json &record) const
 {
-    m_store.notePolicyRead(deviceId, record);
+    m_store.notePolicyRead(deviceId, Device::carries(record, "policy"));
 }
 
 QHash<QString, LocationRef> &StoreAccess::locations() const

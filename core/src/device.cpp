@@ -28,19 +28,10 @@ Device Device::fromJson(const QString &id, const Json &value)
     return d;
 }
 
-const char *Device::missingPart(const Json &value)
+bool Device::carries(const Json &value, const char *part)
 {
-    for (const char *key : { "name", "childName", "platform" }) {
-        const Json *v = json::member(value, key);
-        if (!v || !v->is_string())
-            return key;
-    }
-    for (const char *key : { "policy", "status" }) {
-        const Json *v = json::member(value, key);
-        if (!v || !v->is_object())
-            return key;
-    }
-    return nullptr;
+    const Json *v = json::member(value, part);
+    return v && v->is_object();
 }
 
 bool Device::isOnline(const Instant &now) const

@@ -24,12 +24,11 @@ struct Device {
     // `id` comes from the same object; the caller reads it. Fails when the
     // status or policy read fails or a scalar has the wrong type.
     static Device fromJson(const QString &id, const Json &value);
-    // The key of the first part a whole device record must have ("name",
-    // "childName", "platform" as texts, "policy" and "status" as objects) that
-    // `value` lacks; none when it has them all. A record without one of them
-    // would read as defaults (the default rules, above all) that are not the
-    // server's: the live channel drops such a record.
-    static const char *missingPart(const Json &value);
+    // Whether the record carries its rules ("policy") or its status as an
+    // object. One that does not reads as the default, which is not the
+    // server's copy: the store keeps what it holds of a known device, and
+    // builds no change on rules it never read.
+    static bool carries(const Json &value, const char *part);
 
     // id, platform and command are always kept, whatever the edit changed.
     template <class Edit> [[nodiscard]] Device copyWith(Edit &&edit) const

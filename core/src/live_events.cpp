@@ -1,6 +1,5 @@
 #include "live_events.h"
 
-#include "device.h"
 #include "service_limits.h"
 
 namespace hvt {
@@ -48,11 +47,9 @@ LiveEvent decodeDevice(Json &message)
 {
     Json record = takeObject(message, "device");
     QString id = requiredEventText(record, "id");
-    // The message replaces the whole record: one without a part of it (an id
-    // alone, say) would show an unnamed device with default rules, and a save
-    // built on those would wipe the child's rules on the server.
-    if (const char *missing = Device::missingPart(record))
-        fail(missing, "in the device record");
+    // A part the record lacks reads as its default (a device that has not
+    // reported yet comes without its status); the store decides what a
+    // missing status or policy means for a device it holds.
     return live_event::Device { std::move(id), std::move(record) };
 }
 

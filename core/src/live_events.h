@@ -23,7 +23,7 @@ struct Status {
     QString deviceId;
     Json status;
 };
-// "device": a whole device record (no part a record must have is missing).
+// "device": a device record with its id; any other part may be missing.
 struct Device {
     QString deviceId;
     Json record;

@@ -51,7 +51,12 @@ void OperationsArea::completePairing(const QString &childName, const Json &polic
         d.status.lastSeen = Instant(now());
         d.status.connected = true;
         m_family.devices().append(d);
-        m_family.announceDevice(d);
+        // Announced before it has reported: no status, and not its rules
+        // either (the family document has them).
+        Json entry = m_family.deviceEntry(d);
+        entry.erase("status");
+        entry.erase("policy");
+        m_family.pushLive(Json { { "t", "device" }, { "device", std::move(entry) } });
     });
 }
 

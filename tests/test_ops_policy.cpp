@@ -396,41 +396,75 @@ private Q_SLOTS:
         QCOMPARE(h.control().bodies("POST", QStringLiteral("/v1/requests/req-1")).size(), ours ? 2 : 1);
     }
 
-    // A device whose record came without its rules shows the default rules:
-    // no save may send those over the child's own. It fails as unreadable,
-    // nothing is sent and nothing shows as pending; once a whole record came,
-    // its rules are the server's and saves go.
-    void rulesNeverReadAreNeverSent()
+    // A device whose record came without its rules shows the default rules,
+    // and no change is built on those: a lock, a rule page's save or the
+    // answer to its request first reads the family again and makes the
+    // change on the rules that came (a save keeps only what the page
+    // changed). When none came, it says so in the catalogue's words and sends
+    // nothing, and nothing shows as pending.
+    void aChangeOfRulesNeverReadReadsThemFirst_data()
     {
+        QTest::addColumn<QString>("action"); // "lock", "save" (a whole policy from a page), "allow" (a request)
+        QTest::addColumn<bool>("rulesCome"); // the family read again carries the device's rules
+        for (const char *action : { "lock", "save", "allow" }) {
+            QTest::addRow("%s, the rules come", action) << QString::fromLatin1(action) << true;
+            QTest::addRow("%s, no rules come", action) << QString::fromLatin1(action) << false;
+        }
+    }
+    void aChangeOfRulesNeverReadReadsThemFirst()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, rulesCome);
         OpsHarness h;
-        h.serveBody(R"({"devices":[{"id":"bare","name":"PC","childName":"Mai","platform":"windows"},
-            {"id":"whole","name":"Tab","childName":"Mai","platform":"android","policy":{"dailyLimitMin":60},
-             "status":{}}],"pendingRequests":[]})");
+        const QString day = today(h.clock.now());
+        const auto family = [&](bool withRules) {
+            Json bare { { "id", "bare" }, { "name", "PC" }, { "childName", "Mai" }, { "platform", "windows" } };
+            if (withRules)
+                bare["policy"] = Json { { "dailyLimitMin", 30 }, { "bonusMin", 10 }, { "bonusDate", json::str(day) } };
+            return json::dump(Json { { "devices", Json::array({ bare }) },
+                { "pendingRequests", Json::array({ request("req-1", "bare", 15, "time") }) } });
+        };
+        h.serveBody(family(false));
         h.load();
-        h.control().answer(QStringLiteral("/v1/devices/bare/policy"), 200, "{}", "PUT");
-        h.control().answer(QStringLiteral("/v1/devices/whole/policy"), 200, "{}", "PUT");
         QVERIFY(!h.store->policyRead(QStringLiteral("bare")));
         const Device bare = *h.device(QStringLiteral("bare"));
+        h.serveBody(family(rulesCome));
+        h.control().answer(QStringLiteral("/v1/devices/bare/policy"), 200, "{}", "PUT");
+        h.control().answer(QStringLiteral("/v1/requests/req-1"), 200, "{}", "POST");
+        h.control().clearRequests();
 
-        auto lock = start(h.store->policyOps().lockChild(QStringLiteral("Mai"), true));
-        QVERIFY(!h.store->isSaving(QStringLiteral("bare")));
-        QVERIFY(!h.device(QStringLiteral("bare"))->policy.lockedNow);
-        QVERIFY(waitFor(lock));
-        QCOMPARE(failureKind(lock->error), FailureKind::unexpectedReply);
-        QCOMPARE(h.control().bodies("PUT", QStringLiteral("/v1/devices/bare/policy")).size(), 0);
-        QCOMPARE(h.control().bodies("PUT", QStringLiteral("/v1/devices/whole/policy")).size(), 1);
-        QCOMPARE(*h.device(QStringLiteral("bare")), bare);
-
-        h.live(Json { { "t", "device" },
-            { "device",
-                Json { { "id", "bare" }, { "name", "PC" }, { "childName", "Mai" }, { "platform", "windows" },
-                    { "policy", Json { { "dailyLimitMin", 30 } } }, { "status", Json::object() } } } });
-        QVERIFY(h.store->policyRead(QStringLiteral("bare")));
-        run(h.store->policyOps().lockChild(QStringLiteral("Mai"), true));
+        std::shared_ptr<Outcome<Nothing>> done;
+        if (action == QLatin1String("lock"))
+            done = start(h.store->policyOps().lockChild(QStringLiteral("Mai"), true));
+        else if (action == QLatin1String("save"))
+            done = start(
+                h.store->policyOps().savePolicy(bare, bare.policy.copyWith([](Policy &p) { p.dailyLimitMin = 45; })));
+        else
+            done = start(h.store->policyOps().answer(h.store->pendingRequests().first(), true));
+        QVERIFY(!h.store->isSaving(QStringLiteral("bare"))); // nothing built on the defaults meanwhile
+        QVERIFY(waitFor(done));
         const QList<Policy> sent = h.savedPolicies(QStringLiteral("bare"));
+        const auto posts = h.control().bodies("POST", QStringLiteral("/v1/requests/req-1"));
+        QCOMPARE(h.control().bodies("GET", QStringLiteral("/v1/family")).size(), 1); // read again first
+        if (!rulesCome) {
+            QCOMPARE(failureKind(done->error), FailureKind::notArrived);
+            QCOMPARE(failureSentence(done->error),
+                QStringLiteral("This device's rules haven't arrived from the server yet, so nothing was changed. "
+                               "Try again in a moment."));
+            QVERIFY(sent.isEmpty() && posts.isEmpty());
+            QCOMPARE(*h.device(QStringLiteral("bare")), bare);
+            QCOMPARE(h.store->pendingRequests().size(), 1);
+            return;
+        }
+        QVERIFY2(!done->error, qPrintable(failureSentence(done->error)));
+        QVERIFY(h.store->policyRead(QStringLiteral("bare")));
         QCOMPARE(sent.size(), 1);
-        QVERIFY(sent.first().lockedNow);
-        QCOMPARE(sent.first().dailyLimitMin, 30);
+        const Policy &saved = sent.first();
+        QCOMPARE(saved.lockedNow, action == QLatin1String("lock"));
+        QCOMPARE(saved.dailyLimitMin, std::optional<int>(action == QLatin1String("save") ? 45 : 30));
+        QCOMPARE(saved.bonusMin, action == QLatin1String("allow") ? 25 : 10); // the server's bonus of today kept
+        QCOMPARE(h.device(QStringLiteral("bare"))->policy, saved);
+        QCOMPARE(posts.size(), action == QLatin1String("allow") ? 1 : 0);
     }
 
     void answerWhoseGrantFailsSendsNothing()

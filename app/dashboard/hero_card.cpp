@@ -67,8 +67,8 @@ TextStyle roundLabelStyle()
 // A save built on the store's copy of the device at the time of the tap.
 void saveOnCurrent(QWidget *context, FamilyStore &store, const QString &id, std::function<Policy(const Policy &)> edit)
 {
-    oneTapOnCurrent(context, store, id,
-        [edit](FamilyStore &s, const Device &d) { return s.policyOps().savePolicy(d, edit(d.policy)); });
+    oneTapOnCurrent(
+        context, store, id, [edit](FamilyStore &s, const Device &d) { return s.policyOps().changePolicy(d, edit); });
 }
 
 QCoro::Task<void> bonusFlow(QPointer<QWidget> context, FamilyStore *store, Device device)

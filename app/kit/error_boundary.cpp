@@ -85,6 +85,8 @@ FailureKind failureKind(std::exception_ptr error)
         return FailureKind::refused;
     } catch (const SessionEnded &) {
         return FailureKind::sessionEnded;
+    } catch (const RulesNotArrived &) {
+        return FailureKind::notArrived;
     } catch (const Cancelled &) {
         return FailureKind::cancelled;
     } catch (const FormatError &) {
@@ -112,6 +114,8 @@ QString failureSentence(std::exception_ptr error)
         return txt.ungDungKhongDocDuoc();
     case FailureKind::unconfirmed:
         return txt.outcomeUnknown();
+    case FailureKind::notArrived:
+        return txt.rulesNotArrived();
     case FailureKind::cancelled:
         return QString();
     case FailureKind::other:

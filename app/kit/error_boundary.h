@@ -29,6 +29,7 @@ enum class FailureKind {
     sessionEnded, // the sign-in is gone or no longer accepted
     unexpectedReply, // an answer the app could not read
     unconfirmed, // a change the server may have made: its answer was lost, a fault or unreadable
+    notArrived, // what the action needs (a device's rules) has not come from the server; nothing was sent
     cancelled, // the request's owner went away: shown nowhere
     other,
 };

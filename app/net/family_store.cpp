@@ -120,6 +120,11 @@ void FamilyStore::dispose()
 
 QCoro::Task<void> FamilyStore::load()
 {
+    co_await loadFamily(); // its failure is kept in loadError() and loadFailure()
+}
+
+QCoro::Task<FamilyStore::LoadEnd> FamilyStore::loadFamily()
+{
     QPointer<FamilyStore> self(this);
     std::optional<QString> error;
     std::exception_ptr failure;
@@ -139,19 +144,20 @@ QCoro::Task<void> FamilyStore::load()
         failure = std::current_exception();
     }
     if (m_disposed)
-        co_return;
+        co_return LoadEnd { failure };
     m_loadError = error;
     m_loadFailure = failure;
     m_loading = false;
     notify(StoreChange::family(change_area::all));
     if (m_disposed)
-        co_return;
+        co_return LoadEnd { failure };
     m_live->start();
     TextSet shared;
     for (const auto &f : m_shared)
         shared.insert(f.familyId);
     m_live->syncShared(shared);
     startLoadInvitations();
+    co_return LoadEnd { failure };
 }
 
 QCoro::Task<FamilyDocument> FamilyStore::readDocument(Json document)

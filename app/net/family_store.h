@@ -161,7 +161,8 @@ public:
     // --- the marks of the policy operations (policyOps()) ---------------------------
     // A device with a policy save in flight shows its new policy as pending.
     bool isSaving(const QString &deviceId) const { return m_saving.contains(deviceId); }
-    // Whether the device's record came with its rules; a save of rules never read is refused.
+    // Whether the device's record came with its rules. A change of rules never
+    // read is made only after the family was read again (policyOps()).
     bool policyRead(const QString &deviceId) const { return !m_unreadPolicies.contains(deviceId); }
     // A request whose answer is in flight cannot be answered again meanwhile.
     bool isAnswering(const QString &requestId) const { return m_answering.contains(requestId); }
@@ -201,6 +202,12 @@ private:
     QCoro::Task<Json> request(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
         std::optional<QList<std::pair<QString, QString>>> query = std::nullopt);
     void notify(const StoreChange &change);
+    // How a load ended: its failure, none after a good read.
+    struct LoadEnd {
+        std::exception_ptr failure;
+    };
+    // load() that gives its failure instead of keeping it only.
+    QCoro::Task<LoadEnd> loadFamily();
     QCoro::Task<FamilyDocument> readDocument(Json document);
     // Takes what was read, then throws the read's failure, if any.
     void applyFamilyDocument(FamilyDocument document);

@@ -21,16 +21,19 @@ Device latest(const FamilyStore &store, Device device)
 QCoro::Task<void> savePart(FamilyStore &store, Device device, std::function<void(Policy &)> edit)
 {
     Device current = latest(store, std::move(device));
-    Policy next = current.policy.copyWith(edit);
-    co_await store.policyOps().savePolicy(std::move(current), std::move(next));
+    // Made outside the awaited expression: GCC 12 destroys a temporary there twice.
+    PolicyEdit change = [edit = std::move(edit)](const Policy &p) { return p.copyWith(edit); };
+    co_await store.policyOps().changePolicy(std::move(current), std::move(change));
 }
 
 QCoro::Task<void> applyBlocks(
     FamilyStore &store, Device device, bool games, bool internet, std::optional<Instant> until)
 {
     Device current = latest(store, std::move(device));
-    Policy next = withBlocks(current.policy, store.clock().now(), games, internet, until);
-    co_await store.policyOps().savePolicy(std::move(current), std::move(next));
+    Clock &clock = store.clock();
+    PolicyEdit edit = [&clock, games, internet, until](
+                          const Policy &p) { return withBlocks(p, clock.now(), games, internet, until); };
+    co_await store.policyOps().changePolicy(std::move(current), std::move(edit));
 }
 
 } // namespace hvt

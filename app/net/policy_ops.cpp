@@ -67,11 +67,38 @@ KnownApp customEntryFor(const RunningApp &app)
 
 QCoro::Task<void> PolicyOps::savePolicy(Device device, Policy policy)
 {
-    const QString id = device.id;
-    if (!m_store.store().policyRead(id)) {
-        qCWarning(lcStore, "a policy save was refused: the device's rules were never read from the server");
-        throw FormatError("the device's rules were never read from the server");
+    if (!m_store.store().policyRead(device.id)) {
+        // Made on the default rules, not the child's: made again on the server's.
+        const Policy base = device.policy;
+        device = co_await withRules(std::move(device));
+        policy = policy.rebased(base, device.policy);
     }
+    co_await send(std::move(device), std::move(policy));
+}
+
+QCoro::Task<void> PolicyOps::changePolicy(Device device, PolicyEdit edit)
+{
+    if (!m_store.store().policyRead(device.id))
+        device = co_await withRules(std::move(device));
+    Policy next = edit(device.policy);
+    co_await send(std::move(device), std::move(next));
+}
+
+QCoro::Task<Device> PolicyOps::withRules(Device device)
+{
+    const QString id = device.id;
+    co_await m_store.readFamily();
+    const Device *read = m_store.store().device(id);
+    if (!read || !m_store.store().policyRead(id)) {
+        qCWarning(lcStore, "a policy change was not made: the device's rules have not arrived from the server");
+        throw RulesNotArrived();
+    }
+    co_return *read;
+}
+
+QCoro::Task<void> PolicyOps::send(Device device, Policy policy)
+{
+    const QString id = device.id;
     const bool locationOff = !policy.locationEnabled;
     Json body = policy.toJson();
     if (!m_store.saving().contains(id)) {
@@ -124,27 +151,31 @@ void PolicyOps::endSave(const QString &deviceId, quint64 serial, const std::opti
 
 QCoro::Task<void> PolicyOps::grantMinutes(Device device, int minutes)
 {
-    const Instant now = m_store.clock().now();
-    const QString day = today(now);
-    const Policy &p = device.policy;
-    const int earlier = p.bonusDate == day ? p.bonusMin : 0;
-    const Instant start = p.unlockUntil && now < *p.unlockUntil ? *p.unlockUntil : now;
-    Policy next = p.copyWith([&](Policy &q) {
-        q.bonusMin = minutes + earlier;
-        q.bonusDate = day;
-        q.unlockUntil = start.addSecs(qint64(minutes) * 60).toUtcInstant();
-    });
-    co_await savePolicy(std::move(device), std::move(next));
+    Clock &clock = m_store.clock();
+    // Each edit is made outside the awaited expression: GCC 12 destroys a temporary there twice.
+    PolicyEdit edit = [&clock, minutes](const Policy &p) {
+        const Instant now = clock.now();
+        const QString day = today(now);
+        const int earlier = p.bonusDate == day ? p.bonusMin : 0;
+        const Instant start = p.unlockUntil && now < *p.unlockUntil ? *p.unlockUntil : now;
+        return p.copyWith([&](Policy &q) {
+            q.bonusMin = minutes + earlier;
+            q.bonusDate = day;
+            q.unlockUntil = start.addSecs(qint64(minutes) * 60).toUtcInstant();
+        });
+    };
+    co_await changePolicy(std::move(device), std::move(edit));
 }
 
 QCoro::Task<void> PolicyOps::grantInternet(Device device, int minutes)
 {
-    const Instant now = m_store.clock().now();
-    const Policy &p = device.policy;
-    const Instant start = p.internetOkUntil && now < *p.internetOkUntil ? *p.internetOkUntil : now;
-    Policy next
-        = p.copyWith([&](Policy &q) { q.internetOkUntil = start.addSecs(qint64(minutes) * 60).toUtcInstant(); });
-    co_await savePolicy(std::move(device), std::move(next));
+    Clock &clock = m_store.clock();
+    PolicyEdit edit = [&clock, minutes](const Policy &p) {
+        const Instant now = clock.now();
+        const Instant start = p.internetOkUntil && now < *p.internetOkUntil ? *p.internetOkUntil : now;
+        return p.copyWith([&](Policy &q) { q.internetOkUntil = start.addSecs(qint64(minutes) * 60).toUtcInstant(); });
+    };
+    co_await changePolicy(std::move(device), std::move(edit));
 }
 
 QCoro::Task<void> PolicyOps::lockChild(QString childName, bool lock, std::optional<QString> familyId)
@@ -156,12 +187,13 @@ QCoro::Task<void> PolicyOps::lockChild(QString childName, bool lock, std::option
         const std::optional<QString> family = m_store.store().isShared(d) ? d.familyId : std::nullopt;
         if (family != familyId || !m_store.store().can(d, QStringLiteral("lock")))
             continue;
-        Policy next = d.policy.copyWith([&](Policy &q) {
-            q.lockedNow = lock;
-            q.lockedUntil.reset();
-            q.unlockUntil.reset();
-        });
-        saves.push_back(savePolicy(d, std::move(next)));
+        saves.push_back(changePolicy(d, [lock](const Policy &p) {
+            return p.copyWith([&](Policy &q) {
+                q.lockedNow = lock;
+                q.lockedUntil.reset();
+                q.unlockUntil.reset();
+            });
+        }));
     }
     std::exception_ptr first;
     for (auto &save : saves) {
@@ -178,33 +210,39 @@ QCoro::Task<void> PolicyOps::lockChild(QString childName, bool lock, std::option
 
 QCoro::Task<void> PolicyOps::lockUntil(Device device, std::optional<Instant> until)
 {
-    Policy next = device.policy.copyWith([&](Policy &q) {
-        q.lockedNow = false;
-        q.lockedUntil = until ? std::optional<Instant>(until->toUtcInstant()) : std::nullopt;
-        q.unlockUntil.reset();
-    });
-    co_await savePolicy(std::move(device), std::move(next));
+    PolicyEdit edit = [until](const Policy &p) {
+        return p.copyWith([&](Policy &q) {
+            q.lockedNow = false;
+            q.lockedUntil = until ? std::optional<Instant>(until->toUtcInstant()) : std::nullopt;
+            q.unlockUntil.reset();
+        });
+    };
+    co_await changePolicy(std::move(device), std::move(edit));
 }
 
 QCoro::Task<void> PolicyOps::endPause(Device device)
 {
-    const Instant now = m_store.clock().now().toUtcInstant();
-    Policy next = device.policy.copyWith([&](Policy &q) { q.pauseEnd = now; });
-    co_await savePolicy(std::move(device), std::move(next));
+    Clock &clock = m_store.clock();
+    PolicyEdit edit = [&clock](const Policy &p) {
+        const Instant now = clock.now().toUtcInstant();
+        return p.copyWith([&](Policy &q) { q.pauseEnd = now; });
+    };
+    co_await changePolicy(std::move(device), std::move(edit));
 }
 
 QCoro::Task<void> PolicyOps::blockApp(Device device, RunningApp app)
 {
-    QList<KnownApp> custom = device.policy.apps.customApps;
-    const bool listed = std::any_of(custom.begin(), custom.end(), [&](const KnownApp &k) { return k.id == app.id; });
-    if (!app.known() && !listed)
-        custom.append(customEntryFor(app));
-    TextSet blocked = device.policy.apps.blockedApps;
-    blocked.insert(app.id);
-    Policy next = device.policy.copyWith([&](Policy &q) {
-        q.apps = AppFilter { true, std::move(blocked), std::move(custom) };
-    });
-    co_await savePolicy(std::move(device), std::move(next));
+    PolicyEdit edit = [app](const Policy &p) {
+        QList<KnownApp> custom = p.apps.customApps;
+        const bool listed
+            = std::any_of(custom.begin(), custom.end(), [&](const KnownApp &k) { return k.id == app.id; });
+        if (!app.known() && !listed)
+            custom.append(customEntryFor(app));
+        TextSet blocked = p.apps.blockedApps;
+        blocked.insert(app.id);
+        return p.copyWith([&](Policy &q) { q.apps = AppFilter { true, std::move(blocked), std::move(custom) }; });
+    };
+    co_await changePolicy(std::move(device), std::move(edit));
 }
 
 QCoro::Task<void> PolicyOps::answer(PendingRequest request, bool approve, std::optional<int> minutes)

@@ -3,11 +3,12 @@
 // Policy changes and the answers to children's requests. Each change shows the
 // new policy at once as pending (the store's isSaving) and puts back the
 // server's copy when the request fails; a device that the server changed
-// meanwhile keeps the server's newer copy. A device whose rules the store never
-// read from the server (its record came without them, the store's policyRead)
-// is not saved: what would be sent is the default rules, not the child's; the
-// save fails as an unreadable reply and nothing is sent. Owned by the family
-// store (`FamilyStore::policyOps()`).
+// meanwhile keeps the server's newer copy. A device whose rules the store
+// never read from the server (its record came without them, the store's
+// policyRead) shows the default rules: a change of it first reads the family
+// again and is made on the rules that came, or fails with RulesNotArrived
+// when none did; nothing is built on the defaults. Owned by the family store
+// (`FamilyStore::policyOps()`).
 
 #include "device.h"
 #include "net/family_records.h"
@@ -16,9 +17,13 @@
 #include <QCoroTask>
 #include <QHash>
 
+#include <functional>
 #include <optional>
 
 namespace hvt {
+
+// A change of a device's rules, made on the rules it is given.
+using PolicyEdit = std::function<Policy(const Policy &)>;
 
 class PolicyOps {
 public:
@@ -27,7 +32,12 @@ public:
     {
     }
 
+    // `policy` is `device.policy` changed; on rules never read, the change is
+    // made again on the rules the family read brings (Policy::rebased).
     QCoro::Task<void> savePolicy(Device device, Policy policy);
+    // `edit` applied to the device's rules as the server holds them (read
+    // with the family first when they never were), then saved.
+    QCoro::Task<void> changePolicy(Device device, PolicyEdit edit);
     QCoro::Task<void> grantMinutes(Device device, int minutes);
     QCoro::Task<void> grantInternet(Device device, int minutes);
     // Every device of the child in one family (none: the user's own) that the
@@ -45,6 +55,12 @@ public:
     QCoro::Task<void> answer(PendingRequest request, bool approve, std::optional<int> minutes = std::nullopt);
 
 private:
+    // The device with its rules as the server holds them: read with the
+    // family first when the store never read them. Throws the read's failure,
+    // or RulesNotArrived when the family came without them.
+    QCoro::Task<Device> withRules(Device device);
+    // Saves rules read from the server (or made from them).
+    QCoro::Task<void> send(Device device, Policy policy);
     // A save of the device's policy ended: the server's copy is shown again on failure.
     void endSave(const QString &deviceId, quint64 serial, const std::optional<Policy> &accepted);
 

@@ -55,6 +55,13 @@ void StoreAccess::notePolicyRead(const QString &deviceId, const Json &record) co
     m_store.notePolicyRead(deviceId, Device::carries(record, "policy"));
 }
 
+QCoro::Task<void> StoreAccess::readFamily() const
+{
+    const FamilyStore::LoadEnd end = co_await m_store.loadFamily();
+    if (end.failure)
+        std::rethrow_exception(end.failure);
+}
+
 QHash<QString, LocationRef> &StoreAccess::locations() const
 {
     return m_store.m_locations;

@@ -42,6 +42,8 @@ public:
     QCoro::Task<Json> request(QByteArray method, QString path, std::optional<Json> body = std::nullopt,
         std::optional<QList<std::pair<QString, QString>>> query = std::nullopt) const;
     void notify(const StoreChange &change) const;
+    // Reads the family again (the store's load) and throws the read's failure.
+    QCoro::Task<void> readFamily() const;
 
     // --- records ------------------------------------------------------------------
     QList<Device> &devices() const;

@@ -73,6 +73,7 @@ QString endSentence(const SessionEnd &end, const QString &own)
     case FailureKind::unexpectedReply:
     case FailureKind::unconfirmed:
         return failureSentence(end.failure);
+    case FailureKind::notArrived:
     case FailureKind::cancelled:
     case FailureKind::other:
         break;

@@ -2,9 +2,9 @@
 
 // Failures of a call to a server, kept apart by kind up to the screen that
 // shows them: the server refused (ApiException), no answer came
-// (NetworkError), the signed-in session is gone (SessionEnded), the caller
-// went away (Cancelled). A malformed reply is a FormatError or TypeError
-// (json_support.h).
+// (NetworkError), the signed-in session is gone (SessionEnded), what an action
+// needs has not arrived (RulesNotArrived), the caller went away (Cancelled). A
+// malformed reply is a FormatError or TypeError (json_support.h).
 
 #include <QByteArray>
 #include <QString>
@@ -82,6 +82,14 @@ public:
 template <class Failure> class Unconfirmed : public Failure, public UnconfirmedWrite {
 public:
     using Failure::Failure;
+};
+
+// What an action needs from the server has not arrived: a device's rules,
+// which neither its record nor the family read again carried. Nothing was
+// sent; the action can be tried again once they come.
+class RulesNotArrived : public std::exception {
+public:
+    const char *what() const noexcept override { return "the device's rules have not arrived from the server"; }
 };
 
 // The object that started a request was destroyed while the request was in

@@ -114,6 +114,44 @@ Json Policy::toJson() const
     return out;
 }
 
+namespace {
+
+const Json *memberOf(const Json *object, const std::string &key)
+{
+    if (!object || !object->is_object())
+        return nullptr;
+    const auto it = object->find(key);
+    return it == object->end() ? nullptr : &*it;
+}
+
+// `edited`, made from `base`, made again on `onto`; `base` and `onto` may
+// lack the value.
+Json rebasedValue(const Json *base, const Json &edited, const Json *onto)
+{
+    if (!base || !onto || !base->is_object() || !edited.is_object() || !onto->is_object())
+        return edited;
+    Json out = *onto;
+    for (auto it = base->begin(); it != base->end(); ++it)
+        if (!edited.contains(it.key()))
+            out.erase(it.key()); // the change took it out
+    for (auto it = edited.begin(); it != edited.end(); ++it) {
+        const Json *was = memberOf(base, it.key());
+        if (was && *was == it.value())
+            continue; // not changed: `onto` keeps its own, or none
+        out[it.key()] = rebasedValue(was, it.value(), memberOf(onto, it.key()));
+    }
+    return out;
+}
+
+} // namespace
+
+Policy Policy::rebased(const Policy &base, const Policy &onto) const
+{
+    const Json from = base.toJson();
+    const Json on = onto.toJson();
+    return fromJson(rebasedValue(&from, toJson(), &on));
+}
+
 std::optional<int> Policy::limitFor(const QDateTime &day) const
 {
     if (const int *minutes = weeklyLimitsMin.find(day.date().dayOfWeek()))

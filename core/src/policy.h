@@ -55,6 +55,13 @@ struct Policy {
     bool unlockedAt(const Instant &t) const;
     bool parentLockAt(const Instant &t) const;
 
+    // The change from `base` to this policy, made on `onto` instead: what the
+    // change set takes its new value, everything else keeps `onto`'s. Fields
+    // are compared in their wire form, objects member by member, lists whole.
+    // (A change made on rules that were not the server's, made again on the
+    // server's.)
+    Policy rebased(const Policy &base, const Policy &onto) const;
+
     bool operator==(const Policy &) const = default;
 };
 

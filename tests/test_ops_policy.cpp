@@ -357,43 +357,64 @@ private Q_SLOTS:
         QVERIFY(h.store->pendingRequests().isEmpty());
     }
 
-    // The answer's connection closes after the service filed it: the retry
-    // finds no such request, which is that first answer having arrived. A
-    // request that another parent answered is refused, and the requests are
-    // read again so that its card goes.
+    // The first answer's connection closes after the service filed it. The
+    // same answer again finds no such request, which is that first answer
+    // having arrived: done, without a second grant. Another answer (a
+    // Decline after an Allow, say), or one after another parent's, is told
+    // that the request was already answered, and the family is read again so
+    // that what the service holds shows: the request gone, the time granted
+    // or not. An Allow after a Decline that may have arrived grants nothing
+    // here: the service would grant it only for a request still open.
     void anAnswerTheServiceAlreadyHas_data()
     {
-        QTest::addColumn<bool>("ours");
-        QTest::newRow("our answer, its reply lost") << true;
-        QTest::newRow("another parent's answer") << false;
+        QTest::addColumn<QString>("first"); // "allow", "decline", or "" for another parent's answer
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("done"); // the second counts as done, with no message
+        QTest::addColumn<int>("bonus"); // the PC's bonus minutes afterwards, here and on the service
+        const auto row = [](const char *name, const char *first, const char *second, bool done, int bonus) {
+            QTest::newRow(name) << QString::fromLatin1(first) << QString::fromLatin1(second) << done << bonus;
+        };
+        row("decline, its reply lost; decline", "decline", "decline", true, 0);
+        row("allow, its reply lost; allow", "allow", "allow", true, 15);
+        row("allow, its reply lost; decline", "allow", "decline", false, 15);
+        row("decline, its reply lost; allow", "decline", "allow", false, 0);
+        row("another parent's answer; decline", "", "decline", false, 0);
     }
     void anAnswerTheServiceAlreadyHas()
     {
-        QFETCH(bool, ours);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, done);
+        QFETCH(int, bonus);
         OpsHarness h;
         h.service->family().pendingRequests().push_back(request("req-1", "dev-an-pc", 15, "time"));
         h.loadDemo();
+        const Policy before = h.device(anPc)->policy;
+        const int expected
+            = bonus ? bonus + (before.bonusDate == today(h.clock.now()) ? before.bonusMin : 0) : before.bonusMin;
         const PendingRequest req = h.store->pendingRequests().first();
-        if (ours) {
+        if (!first.isEmpty()) {
             h.control().dropAnswers(QStringLiteral("/v1/requests/req-1"), "POST");
-            auto first = start(h.store->policyOps().answer(req, false));
-            QVERIFY(waitFor(first));
-            QCOMPARE(failureKind(first->error), FailureKind::unconfirmed);
+            auto lost = start(h.store->policyOps().answer(req, first == QLatin1String("allow")));
+            QVERIFY(waitFor(lost));
+            QCOMPARE(failureKind(lost->error), FailureKind::unconfirmed);
             QCOMPARE(h.store->pendingRequests().size(), 1);
             QVERIFY(h.service->family().pendingRequests().empty()); // the service filed it
         } else {
             h.service->family().pendingRequests().clear();
         }
-        const QString text = failureText([&] { run(h.store->policyOps().answer(req, false)); });
-        if (ours) {
+        const QString text
+            = failureText([&] { run(h.store->policyOps().answer(req, second == QLatin1String("allow"))); });
+        if (done)
             QVERIFY2(text.isEmpty(), qPrintable(text));
-            QVERIFY(h.store->pendingRequests().isEmpty());
-        } else {
+        else
             QCOMPARE(text, QStringLiteral("This request was already answered."));
-            QTRY_VERIFY(h.store->pendingRequests().isEmpty());
-        }
+        QTRY_VERIFY(h.store->pendingRequests().isEmpty());
+        QCOMPARE(h.device(anPc)->policy.bonusMin, expected);
+        QCOMPARE(h.service->family().device(anPc)->policy.bonusMin, expected);
+        QCOMPARE(h.savedPolicies(anPc).size(), bonus ? 1 : 0); // never granted twice
         // Never sent twice by the network: once per tap.
-        QCOMPARE(h.control().bodies("POST", QStringLiteral("/v1/requests/req-1")).size(), ours ? 2 : 1);
+        QCOMPARE(h.control().bodies("POST", QStringLiteral("/v1/requests/req-1")).size(), first.isEmpty() ? 1 : 2);
     }
 
     // A device whose record came without its rules shows the default rules,

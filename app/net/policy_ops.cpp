@@ -259,9 +259,12 @@ QCoro::Task<void> PolicyOps::answer(PendingRequest request, bool approve, std::o
     };
     try {
         const int m = minutes.value_or(request.minutes);
+        const Answer given { approve, approve ? m : 0 };
         const Device *known = m_store.store().device(request.deviceId);
         bool grantedHere = m_grantedRequests.contains(id);
-        if (approve && known && !grantedHere) {
+        // After an answer of ours that may have arrived, nothing is granted
+        // here: the server grants, and only if the request is still open.
+        if (approve && known && !grantedHere && !m_unsureAnswers.contains(id)) {
             const Device device = *known;
             if (request.isInternet())
                 co_await grantInternet(device, m);
@@ -274,25 +277,34 @@ QCoro::Task<void> PolicyOps::answer(PendingRequest request, bool approve, std::o
         const bool sendMinutes = !(approve && grantedHere);
         Json body { { "approve", approve }, { "minutes", sendMinutes ? m : 0 },
             { "day", json::str(today(m_store.clock().now())) } };
+        std::exception_ptr failure;
         try {
             co_await m_store.request("POST", QStringLiteral("/v1/requests/") + pathSegment(id), std::move(body));
         } catch (...) {
-            const std::exception_ptr failure = std::current_exception();
+            failure = std::current_exception(); // told apart below
+        }
+        if (failure) {
             if (!self)
-                throw;
-            // No such request: after an answer of ours that may have arrived,
-            // that answer did. Otherwise another parent answered it, or the
-            // service dropped it, and the list here is stale.
+                std::rethrow_exception(failure);
+            // No such request: after this same answer of ours that may have
+            // arrived, that answer did. Otherwise another parent answered it,
+            // or another answer of ours arrived, or the service dropped it.
             const bool gone = statusOf(failure) == 404;
-            if (!gone || !m_unsureAnswers.contains(id)) {
-                if (gone)
-                    m_store.store().rereadRequests();
-                else if (answerMayHaveArrived(failure))
-                    m_unsureAnswers.insert(id);
-                throw;
+            const auto earlier = m_unsureAnswers.constFind(id);
+            const bool ours = earlier != m_unsureAnswers.cend() && *earlier == given;
+            if (!gone) {
+                if (answerMayHaveArrived(failure) && earlier == m_unsureAnswers.cend())
+                    m_unsureAnswers.insert(id, given);
+                std::rethrow_exception(failure);
+            }
+            if (!ours) {
+                m_unsureAnswers.remove(id);
+                m_grantedRequests.erase(id);
+                co_await m_store.store().load(); // what the service holds now: the request gone, its grant or none
+                std::rethrow_exception(failure);
             }
         }
-        m_unsureAnswers.erase(id);
+        m_unsureAnswers.remove(id);
         m_grantedRequests.erase(id);
         m_store.pendingRequests().removeIf([&](const PendingRequest &r) { return r.id == id; });
         m_store.notify(StoreChange::family(ChangeArea::requests));

@@ -50,11 +50,21 @@ public:
     // answered again meanwhile (the call does nothing; the store's
     // isAnswering); a request granted locally whose answer failed is not
     // granted a second time on retry. After an answer whose outcome was not
-    // known, the server saying it has no such request any more (404) means that
-    // answer arrived: the retry counts as done.
+    // known, the server saying it has no such request any more (404) means
+    // that answer arrived: the same answer again counts as done. For another
+    // answer, or when the earlier one was not ours, the family is read again
+    // (what the service now holds shows) and the refusal reaches the caller;
+    // an approval after an answer that may have arrived grants nothing here
+    // and lets the server grant it, if the request is still open.
     QCoro::Task<void> answer(PendingRequest request, bool approve, std::optional<int> minutes = std::nullopt);
 
 private:
+    struct Answer {
+        bool approve = false;
+        int minutes = 0; // 0 for a decline
+        bool operator==(const Answer &) const = default;
+    };
+
     // The device with its rules as the server holds them: read with the
     // family first when the store never read them. Throws the read's failure,
     // or RulesNotArrived when the family came without them.
@@ -68,7 +78,7 @@ private:
     quint64 m_saveSerial = 0;
     QHash<QString, quint64> m_acceptedSerial; // the latest save the server took, per device
     TextSet m_grantedRequests; // granted locally; the server has not taken the answer yet
-    TextSet m_unsureAnswers; // answered without knowing whether the server took it
+    QHash<QString, Answer> m_unsureAnswers; // answered without knowing whether the server took it
 };
 
 } // namespace hvt

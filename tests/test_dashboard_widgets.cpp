@@ -227,10 +227,21 @@ private Q_SLOTS:
         useLanguage(QStringLiteral("en"));
     }
 
-    // A lock on its way says so until the server answers, and a refusal puts
-    // the server's rules back.
+    // A lock on its way says so until the server answers. A refusal puts the
+    // server's rules back; an answer that never came (a fault without a word,
+    // a time limit) leaves the card saying that the result is not known
+    // until the family read again shows what the server holds.
+    void aLockOnItsWayShowsAsPending_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // the held request's answer body, with status 500
+        QTest::addColumn<bool>("known");
+        QTest::newRow("refused") << QByteArray(R"({"error":"No"})") << true;
+        QTest::newRow("result not known") << QByteArray() << false;
+    }
     void aLockOnItsWayShowsAsPending()
     {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, known);
         DashHarness h;
         FamilyDoc doc;
         doc.devices = { liveDevice("d1", DevicePlatform::windows, h.clock.now()) };
@@ -244,9 +255,20 @@ private Q_SLOTS:
         QTRY_COMPARE(heroOf(dash)->lines().first(), QStringLiteral("Locked by parent · Waiting for reply"));
         QVERIFY(!heroOf(dash)->actionButton(HeroAction::lock)->isEnabled());
         QTRY_COMPARE(h.service->control().held(policy), 1);
-        h.service->control().release(policy, 500);
-        QTRY_COMPARE(heroOf(dash)->lines().first(), before);
+        h.service->control().hold(QStringLiteral("/v1/family"), "GET"); // the read again waits
+        h.service->control().release(policy, 500, answer);
+        const QString unknown = QStringLiteral("The server didn't confirm whether this worked. The app shows the "
+                                               "result as soon as the server reports it.");
+        QTRY_COMPARE(heroOf(dash)->lines().first(), known ? before : unknown);
         QVERIFY(heroOf(dash)->actionButton(HeroAction::lock)->isEnabled());
+        if (known) {
+            settle();
+            QCOMPARE(h.service->control().held(QStringLiteral("/v1/family")), 0); // nothing to read again
+            return;
+        }
+        QTRY_COMPARE(h.service->control().held(QStringLiteral("/v1/family")), 1);
+        h.service->control().release(QStringLiteral("/v1/family"), 200, doc.body());
+        QTRY_COMPARE(heroOf(dash)->lines().first(), before);
     }
 
     void lockAllActsOnTheChildsOwnFamily_data()

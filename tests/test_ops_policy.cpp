@@ -488,6 +488,59 @@ private Q_SLOTS:
         QCOMPARE(posts.size(), action == QLatin1String("allow") ? 1 : 0);
     }
 
+    // "Lock now" held by the service past the request's time limit: the
+    // result is not known, so the store marks it (the card says so) instead
+    // of passing the rules it put back for the answer, and the family is read
+    // again once the live channel is up. The service may carry the held
+    // request out after a read made while the channel was down.
+    void aSaveWithoutAnswerIsReadAgainWhenTheChannelIsUp_data()
+    {
+        QTest::addColumn<bool>("channelSilent"); // the live channel said nothing since the save either
+        QTest::newRow("service paused: the channel is revived") << true;
+        QTest::newRow("only the request hangs") << false;
+    }
+    void aSaveWithoutAnswerIsReadAgainWhenTheChannelIsUp()
+    {
+        QFETCH(bool, channelSilent);
+        OpsHarness h(true);
+        h.loadDemo();
+        FakeLiveSocket *first = h.mainSocket();
+        QVERIFY(first);
+        const QString path = QStringLiteral("/v1/devices/dev-an-pc/policy");
+        h.control().hold(path, "PUT");
+        const Device pc = *h.device(anPc);
+        QVERIFY(!pc.policy.lockedNow);
+        auto lock
+            = start(h.store->policyOps().savePolicy(pc, pc.policy.copyWith([](Policy &p) { p.lockedNow = true; })));
+        QTRY_COMPARE(h.control().held(path), 1);
+        h.clock.advance(1'000);
+        h.sockets.mode = FakeSockets::Mode::hang; // a revive's socket stays connecting until opened here
+        if (!channelSilent) {
+            first->deliver(QStringLiteral("pong"));
+            h.service->family().device(anPc)->policy.lockedNow = true; // carried out, its answer held
+        }
+        const qsizetype sockets = h.sockets.made.size();
+        h.clock.advance(Api::silenceLimitMs);
+        QVERIFY(waitFor(lock));
+        QCOMPARE(failureKind(lock->error), FailureKind::unconfirmed);
+        QVERIFY(!h.store->isSaving(anPc));
+        if (channelSilent) {
+            QVERIFY(h.store->offline());
+            QVERIFY(h.store->policyUnconfirmed(anPc));
+            QVERIFY(!h.device(anPc)->policy.lockedNow); // the rules last confirmed, marked as not known
+            // The revive read the family while the channel was down, then opened a socket.
+            QTRY_COMPARE(h.sockets.made.size(), sockets + 1);
+            QVERIFY(h.store->policyUnconfirmed(anPc));
+            // The service resumes and carries the held request out; then the channel is back.
+            h.service->family().device(anPc)->policy.lockedNow = true;
+            h.sockets.made.back()->open();
+        }
+        QTRY_VERIFY(h.device(anPc)->policy.lockedNow);
+        QVERIFY(!h.store->policyUnconfirmed(anPc));
+        QVERIFY(!h.store->offline());
+        QCOMPARE(h.control().bodies("PUT", path).size(), 1); // never sent a second time
+    }
+
     void answerWhoseGrantFailsSendsNothing()
     {
         OpsHarness h;

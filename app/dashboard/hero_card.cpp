@@ -604,6 +604,8 @@ void Hero::drawActions()
 
 // While a policy save travels the card shows it as pending: the lock and the
 // resume buttons wait for the server's answer, which the store then shows.
+// A save whose answer never came leaves the card saying that the result is
+// not known, not the rules put back as if they were the answer.
 void Hero::showSaving()
 {
     const bool saving = m_store.isSaving(m_device.id);
@@ -615,6 +617,8 @@ void Hero::showSaving()
     if (saving) {
         const QString waiting = l10n::texts().dangChoChapNhan();
         main = main.isEmpty() ? waiting : main + QStringLiteral(" · ") + waiting;
+    } else if (m_store.policyUnconfirmed(m_device.id)) {
+        main = l10n::texts().outcomeUnknown();
     }
     m_main->setText(main);
     m_main->setVisible(!main.isEmpty());

@@ -129,10 +129,11 @@ QCoro::Task<FamilyStore::LoadEnd> FamilyStore::loadFamily()
     std::optional<QString> error;
     std::exception_ptr failure;
     try {
+        const bool current = m_live->ready();
         Json document = co_await request("GET", QStringLiteral("/v1/family"));
         FamilyDocument read = co_await readDocument(std::move(document));
         throwIfGone(self);
-        applyFamilyDocument(std::move(read));
+        applyFamilyDocument(std::move(read), current);
         m_live->noteFamilyRead();
     } catch (const Cancelled &) {
         throw;
@@ -184,7 +185,7 @@ void FamilyStore::startLoad()
 
 // Each field takes its value as it was read, so a document that failed
 // part-way leaves the fields before the failure updated.
-void FamilyStore::applyFamilyDocument(FamilyDocument document)
+void FamilyStore::applyFamilyDocument(FamilyDocument document, bool current)
 {
     if (document.role)
         m_role = *document.role;
@@ -218,6 +219,9 @@ void FamilyStore::applyFamilyDocument(FamilyDocument document)
                 m_serverPolicies.insert(id, devices.last().policy); // a save that fails puts this back
         }
         m_devices = std::move(devices);
+        // What the server holds of every device, saves whose answer was lost included.
+        if (current)
+            m_unconfirmedPolicies.clear();
     }
     if (document.pendingRequests)
         m_pendingRequests = std::move(*document.pendingRequests);

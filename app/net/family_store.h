@@ -164,6 +164,12 @@ public:
     // Whether the device's record came with its rules. A change of rules never
     // read is made only after the family was read again (policyOps()).
     bool policyRead(const QString &deviceId) const { return !m_unreadPolicies.contains(deviceId); }
+    // A save of the device's rules ran into its time limit or lost its answer:
+    // the server may hold the new rules or the old ones. The rules shown are
+    // the last the server confirmed; the mark goes when the server's copy
+    // comes (a live "device" message, a family read while the live channel
+    // is up, a save it accepts).
+    bool policyUnconfirmed(const QString &deviceId) const { return m_unconfirmedPolicies.contains(deviceId); }
     // A request whose answer is in flight cannot be answered again meanwhile.
     bool isAnswering(const QString &requestId) const { return m_answering.contains(requestId); }
 
@@ -209,8 +215,11 @@ private:
     // load() that gives its failure instead of keeping it only.
     QCoro::Task<LoadEnd> loadFamily();
     QCoro::Task<FamilyDocument> readDocument(Json document);
-    // Takes what was read, then throws the read's failure, if any.
-    void applyFamilyDocument(FamilyDocument document);
+    // Takes what was read, then throws the read's failure, if any. `current`:
+    // the document was asked for while the live channel was up, so it holds
+    // every change the server made before it (a save whose outcome was not
+    // known, say) and the channel brings the later ones.
+    void applyFamilyDocument(FamilyDocument document, bool current);
     void applySmartThings(const Json *value);
     // Whether a device record from the server carried its rules.
     void notePolicyRead(const QString &deviceId, bool carried);
@@ -274,6 +283,7 @@ private:
     QList<SharedFamily> m_sharedListed;
     TextSet m_answering; // requests whose answer is in flight
     TextSet m_unreadPolicies; // devices whose record came without its rules
+    TextSet m_unconfirmedPolicies; // devices whose last save's outcome is not known
     bool m_rereadingRequests = false;
     std::optional<Instant> m_requestsReadAt;
     QList<PendingRequest> m_requestsArrived; // live, while a re-read is in flight

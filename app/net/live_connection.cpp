@@ -68,6 +68,22 @@ void LiveConnection::closeForReset()
     dropAllShared();
 }
 
+bool LiveConnection::ready() const
+{
+    return m_socket && m_socket->readiness() == LiveSocket::Readiness::ready;
+}
+
+void LiveConnection::readAgainWhenBack()
+{
+    if (m_disposed)
+        return;
+    if (ready() && !m_reviving) {
+        startReload();
+        return;
+    }
+    m_readWhenReady = true;
+}
+
 void LiveConnection::noteUnanswered(const Instant &sentAt)
 {
     if (m_disposed || !m_socket || offline() || m_reviving || sentAt < m_lastMessageAt)
@@ -124,7 +140,11 @@ QCoro::Task<void> LiveConnection::connectMain()
     auto whenReady = [this] {
         m_connectLimit.reset();
         m_backoffSeconds = firstBackoffSeconds;
-        setOffline(false);
+        setOffline(false); // a listener may dispose the store
+        if (m_readWhenReady && !m_disposed) {
+            m_readWhenReady = false;
+            startReload();
+        }
     };
     if (socket->readiness() == LiveSocket::Readiness::ready)
         whenReady();
@@ -203,8 +223,9 @@ void LiveConnection::setOffline(bool offline)
     m_host.liveChanged(ChangeArea::connection);
     // Back on a socket opened without a load (a send while offline): what
     // changed meanwhile came on no channel, so read the family once.
-    if (!offline && m_reloadWhenBack && !m_disposed) {
+    if (!offline && (m_reloadWhenBack || m_readWhenReady) && !m_disposed) {
         m_reloadWhenBack = false;
+        m_readWhenReady = false;
         startReload();
     }
 }

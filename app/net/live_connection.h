@@ -72,6 +72,8 @@ public:
     bool reviving() const { return m_reviving; }
     bool hasHeartbeat() const { return bool(m_heartbeat); }
     bool offline() const { return m_offlineSince.has_value(); }
+    // The main socket is open and ready: what the server changes from now on arrives on it.
+    bool ready() const;
     const std::optional<Instant> &offlineSince() const { return m_offlineSince; }
 
     // --- driven by the host ----------------------------------------------------
@@ -81,6 +83,10 @@ public:
     void syncShared(const TextSet &familyIds);
     // The family was read whole: coming back online needs no second read.
     void noteFamilyRead() { m_reloadWhenBack = false; }
+    // Reads the family again once the main socket is ready, at once when it
+    // is: a write's outcome is not known, and a read made before the socket
+    // was back may predate the server carrying it out.
+    void readAgainWhenBack();
     // Reconnects at once instead of waiting out the backoff. Does nothing while online.
     void retryNow();
     // The application was resumed: revives a main socket silent too long, else reloads.
@@ -146,6 +152,7 @@ private:
     bool m_disposed = false;
     std::optional<Instant> m_offlineSince;
     bool m_reloadWhenBack = false; // no family document was read since going offline
+    bool m_readWhenReady = false; // readAgainWhenBack() waits for the main socket
     std::unique_ptr<Timer> m_wakeWatch; // while offline: a wall-clock jump means the machine slept
     Instant m_wakeLastTick;
 };

@@ -115,6 +115,8 @@ void FamilyStore::onDevice(const live_event::Device &event, const std::optional<
         device.policy = known->policy;
     } else {
         notePolicyRead(id, withPolicy);
+        if (withPolicy)
+            m_unconfirmedPolicies.erase(id); // the server's copy
         if (m_saving.contains(id))
             m_serverPolicies.insert(id, device.policy); // a save that fails puts this back
     }

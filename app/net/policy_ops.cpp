@@ -116,8 +116,15 @@ QCoro::Task<void> PolicyOps::send(Device device, Policy policy)
     try {
         co_await m_store.request("PUT", devicePath(id, "/policy"), std::move(body));
     } catch (...) {
-        if (self)
+        if (self) {
+            // The server may have made the change: the card says so instead of
+            // passing the rules put back for its answer.
+            if (answerMayHaveArrived(std::current_exception())) {
+                m_store.unconfirmedPolicies().insert(id);
+                m_store.readAgainWhenOnline();
+            }
             endSave(id, serial, std::nullopt);
+        }
         throw;
     }
     endSave(id, serial, sent);
@@ -133,6 +140,7 @@ void PolicyOps::endSave(const QString &deviceId, quint64 serial, const std::opti
     if (accepted && serial > m_acceptedSerial.value(deviceId)) {
         m_acceptedSerial.insert(deviceId, serial);
         m_store.serverPolicies().insert(deviceId, *accepted);
+        m_store.unconfirmedPolicies().erase(deviceId); // the server holds what it took
     }
     if (--m_store.saving()[deviceId] > 0) {
         m_store.notify(StoreChange::of(deviceId, ChangeArea::policy));

@@ -3,12 +3,14 @@
 // Policy changes and the answers to children's requests. Each change shows the
 // new policy at once as pending (the store's isSaving) and puts back the
 // server's copy when the request fails; a device that the server changed
-// meanwhile keeps the server's newer copy. A device whose rules the store
-// never read from the server (its record came without them, the store's
-// policyRead) shows the default rules: a change of it first reads the family
-// again and is made on the rules that came, or fails with RulesNotArrived
-// when none did; nothing is built on the defaults. Owned by the family store
-// (`FamilyStore::policyOps()`).
+// meanwhile keeps the server's newer copy. A save whose outcome is not known
+// (its time ran out, its answer was lost) marks the device (the store's
+// policyUnconfirmed) and has the family read again once the live channel is
+// up. A device whose rules the store never read from the server (its record
+// came without them, the store's policyRead) shows the default rules: a
+// change of it first reads the family again and is made on the rules that
+// came, or fails with RulesNotArrived when none did; nothing is built on the
+// defaults. Owned by the family store (`FamilyStore::policyOps()`).
 
 #include "device.h"
 #include "net/family_records.h"

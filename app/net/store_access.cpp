@@ -62,6 +62,11 @@ QCoro::Task<void> StoreAccess::readFamily() const
         std::rethrow_exception(end.failure);
 }
 
+void StoreAccess::readAgainWhenOnline() const
+{
+    m_store.m_live->readAgainWhenBack();
+}
+
 QHash<QString, LocationRef> &StoreAccess::locations() const
 {
     return m_store.m_locations;
@@ -110,6 +115,11 @@ QHash<QString, Policy> &StoreAccess::serverPolicies() const
 TextSet &StoreAccess::answering() const
 {
     return m_store.m_answering;
+}
+
+TextSet &StoreAccess::unconfirmedPolicies() const
+{
+    return m_store.m_unconfirmedPolicies;
 }
 
 } // namespace hvt

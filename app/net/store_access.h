@@ -44,6 +44,9 @@ public:
     void notify(const StoreChange &change) const;
     // Reads the family again (the store's load) and throws the read's failure.
     QCoro::Task<void> readFamily() const;
+    // Reads the family again once the live channel is up (at once when it is):
+    // a write's outcome is not known, and what the server holds should show.
+    void readAgainWhenOnline() const;
 
     // --- records ------------------------------------------------------------------
     QList<Device> &devices() const;
@@ -64,6 +67,7 @@ public:
     QHash<QString, int> &saving() const;
     QHash<QString, Policy> &serverPolicies() const;
     TextSet &answering() const; // requests whose answer is in flight
+    TextSet &unconfirmedPolicies() const; // devices whose last save's outcome is not known
 
 private:
     friend class FamilyStore;

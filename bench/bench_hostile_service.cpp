@@ -19,6 +19,9 @@
 //   name-live      a live "device" message with a 10 MB name
 //   chat-live      a live "chat" message of 10 MB
 //   apps-live      a live "status" message with 300,000 installed apps
+//   apps-3.9mb-live    a live "status" message of 3.9 MB within every limit (19,000 apps, long names)
+//   device-3.9mb-live  a live "device" message of 3.9 MB within every limit (its status lists those apps)
+//   group-3.9mb-live   a live "gchat" message of 3.9 MB within every limit (3,900 texts of 1,000 characters)
 //   error-text     "Lock now" answered 500 with a 10 MB error text
 //   name-limit     a live "device" message with a name just under the text limit (shown)
 //   apps-limit     a live "status" message with just under the list limit of apps (taken)
@@ -128,6 +131,25 @@ QString liveText(fake::FakeService &service, const QString &which)
             { "message",
                 Json { { "id", 999'999 }, { "deviceId", id }, { "from", "child" },
                     { "text", std::string(size_t(tenMegabytes), 'c') } } } };
+    } else if (which == QLatin1String("apps-3.9mb-live") || which == QLatin1String("device-3.9mb-live")) {
+        Json list = Json::array();
+        const std::string name(165, 'n');
+        for (int i = 0; i < 19'000; ++i)
+            list.push_back(Json { { "id", "app." + std::to_string(i) }, { "name", name }, { "process", "p.exe" } });
+        Json status = device["status"];
+        status["installedApps"] = std::move(list);
+        status.erase("installedSig");
+        if (which == QLatin1String("device-3.9mb-live")) {
+            device["status"] = std::move(status);
+            message = Json { { "t", "device" }, { "device", device } };
+        } else {
+            message = Json { { "t", "status" }, { "deviceId", id }, { "status", std::move(status) } };
+        }
+    } else if (which == QLatin1String("group-3.9mb-live")) {
+        Json texts = Json::array();
+        for (int i = 0; i < 3'900; ++i)
+            texts.push_back(std::string(1000, 'g'));
+        message = Json { { "t", "gchat" }, { "op", "note" }, { "texts", std::move(texts) } };
     } else if (which == QLatin1String("apps-live") || which == QLatin1String("apps-limit")) {
         Json status = device["status"];
         status["installedApps"] = apps(which == QLatin1String("apps-live") ? 300'000 : int(limits::listEntries) - 1);
@@ -416,6 +438,8 @@ Figures runCase(const QString &name, Session &s, ServiceProcess &service, Watchd
             f.outcome = QStringLiteral("refused by the socket from the frame's head; the socket closed, the app shows "
                                        "offline (\"%1\") and reconnects")
                             .arg(s.banner->isVisible() ? s.banner->text() : QString());
+        else if (name.startsWith(QLatin1String("group")))
+            f.outcome = QStringLiteral("taken: handed to the group store");
         else if (name == QLatin1String("name-limit"))
             f.outcome = QStringLiteral("taken: a name of %1 characters shown")
                             .arg(s.store.devices().isEmpty() ? 0 : s.store.devices().first().name.size());
@@ -462,7 +486,8 @@ Figures runCase(const QString &name, Session &s, ServiceProcess &service, Watchd
 const QStringList allCases { QStringLiteral("idle"), QStringLiteral("reload"), QStringLiteral("devices"),
     QStringLiteral("devices-short"), QStringLiteral("name-doc"), QStringLiteral("apps-doc"),
     QStringLiteral("name-live"), QStringLiteral("chat-live"), QStringLiteral("apps-live"), QStringLiteral("error-text"),
-    QStringLiteral("name-limit"), QStringLiteral("apps-limit") };
+    QStringLiteral("name-limit"), QStringLiteral("apps-limit"), QStringLiteral("apps-3.9mb-live"),
+    QStringLiteral("device-3.9mb-live"), QStringLiteral("group-3.9mb-live") };
 
 } // namespace
 
@@ -509,13 +534,13 @@ int main(int argc, char *argv[])
     Watchdog watchdog;
     settle(500);
 
-    out() << "case          | UI thread busy at most | peak memory | outcome" << Qt::endl;
+    out() << "case              | UI thread busy at most | peak memory | outcome" << Qt::endl;
     bool met = true;
     for (const QString &name : chosen) {
         const Figures f = runCase(name, session, service, watchdog);
         met = met && f.busyMs <= 100 && f.peakMb <= 300;
         out() << QStringLiteral("%1 | %2 ms | %3 MB | %4")
-                     .arg(name, -13)
+                     .arg(name, -17)
                      .arg(QString::number(f.busyMs, 'f', 1), 19)
                      .arg(QString::number(f.peakMb, 'f', 0), 8)
                      .arg(f.outcome)

@@ -887,6 +887,47 @@ private Q_SLOTS:
         QCOMPARE(h.store->locations().value(id)->lat, 1.0);
     }
 
+    // A live text of megabytes is read on the thread pool, not where it
+    // arrives: the UI thread goes on meanwhile. The texts after it wait for
+    // it, so every message is applied in the order it came, also after one
+    // that is dropped.
+    void aLargeLiveMessageIsReadElsewhereInOrder_data()
+    {
+        QTest::addColumn<int>("apps"); // installed apps in a status of about 3.9 MB
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("taken") << 19'000 << true;
+        QTest::newRow("past the list limit: dropped") << int(limits::listEntries) + 1 << false;
+    }
+    void aLargeLiveMessageIsReadElsewhereInOrder()
+    {
+        QFETCH(int, apps);
+        QFETCH(bool, taken);
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        const DeviceStatus before = h.device("d-pc")->status;
+        Json list = Json::array();
+        const std::string name(size_t(3'900'000 / apps) - 40, 'n');
+        for (int i = 0; i < apps; ++i)
+            list.push_back(Json { { "id", "app." + std::to_string(i) }, { "name", name }, { "process", "p.exe" } });
+        const QString big = QString::fromUtf8(json::dump(
+            Json { { "t", "status" }, { "deviceId", "d-pc" }, { "status", Json { { "installedApps", list } } } }));
+        QVERIFY(big.size() > 3'800'000 && big.size() < limits::liveMessageBytes);
+        if (!taken)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a live message was dropped"));
+
+        FakeLiveSocket *socket = h.mainSocket();
+        socket->deliver(big);
+        QCOMPARE(h.device("d-pc")->status, before); // being read elsewhere
+        socket->deliver(QStringLiteral(R"({"t":"removed","deviceId":"d-tab"})"));
+        QVERIFY(h.device("d-tab")); // waits its turn
+        QTRY_VERIFY(!h.device("d-tab"));
+        QCOMPARE(h.device("d-pc")->status.installedApps.size(), taken ? apps : before.installedApps.size());
+        // Small texts are applied where they arrive again.
+        socket->deliver(QStringLiteral(R"({"t":"removed","deviceId":"d-pc"})"));
+        QVERIFY(!h.device("d-pc"));
+    }
+
     // What the service sends past the limits is refused where it enters: a
     // live message is dropped whole, a family document fails to load as an
     // unreadable reply and leaves the family as it was.

@@ -39,6 +39,7 @@
 #include <QHash>
 #include <QObject>
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -187,7 +188,7 @@ public:
     // What the app sends on the live channel.
     LiveSender &sender() { return *m_sender; }
 
-    // One received live text, as a socket hands it over; `familyId` for a shared
+    // One received live text, applied at once; `familyId` for a shared
     // family's socket. Read into a typed event (decodeLiveEvent), which throws
     // on a malformed message or one larger than the service limits allow (the
     // socket's listener reports and drops it). A "device" record that lacks a
@@ -226,8 +227,24 @@ private:
     void startLoad();
     void startLoadInvitations();
 
-    // What the live channel asks of the store.
+    // What the live channel asks of the store. A large text is read on the
+    // thread pool; the texts after it wait for it, so each is applied in the
+    // order it came.
     void liveText(const QString &text, const std::optional<QString> &familyId) override;
+    QCoro::Task<void> applyQueuedLive();
+    // A live text read into its event; with `records`, a device's status or
+    // record is read too, and what was read leaves the event (so that the
+    // thread reading a large text frees it). Touches nothing of the store.
+    struct LiveRead {
+        LiveEvent event;
+        std::optional<DeviceStatus> status; // of a "status" event
+        std::optional<Device> device; // of a "device" event
+        std::exception_ptr deviceFailure; // its record could not be read
+    };
+    static LiveRead readLive(const QString &text, bool records);
+    // Applies what `read` gives; a malformed message is dropped and logged.
+    void applyLive(const std::function<LiveRead()> &read, const std::optional<QString> &familyId);
+    void applyEvent(LiveRead &read, const std::optional<QString> &familyId);
     QCoro::Task<void> reload() override;
     bool followed() const override { return hasListeners(); }
     bool sharesFamily(const QString &familyId) const override { return sharedFamily(familyId); }
@@ -235,8 +252,8 @@ private:
 
     // Live messages.
     void onRemoved(const live_event::Removed &event);
-    void onDevice(const live_event::Device &event, const std::optional<QString> &familyId);
-    void onStatus(const live_event::Status &event);
+    void onDevice(const live_event::Device &event, const std::optional<QString> &familyId, LiveRead &read);
+    void onStatus(const live_event::Status &event, std::optional<DeviceStatus> read);
     void onChat(const live_event::Chat &event);
     void onRemote(live_event::Remote &event, const std::optional<QString> &familyId);
     // Adds the device or replaces the one with its id; `areas` say what a
@@ -284,6 +301,12 @@ private:
     TextSet m_answering; // requests whose answer is in flight
     TextSet m_unreadPolicies; // devices whose record came without its rules
     TextSet m_unconfirmedPolicies; // devices whose last save's outcome is not known
+    struct QueuedLive {
+        QString text;
+        std::optional<QString> familyId;
+    };
+    std::deque<QueuedLive> m_liveQueue; // behind a large text being read
+    bool m_liveReading = false;
     bool m_rereadingRequests = false;
     std::optional<Instant> m_requestsReadAt;
     QList<PendingRequest> m_requestsArrived; // live, while a re-read is in flight

@@ -4,14 +4,21 @@
 #include "net/family_store.h"
 
 #include "live_events.h"
+#include "net/off_thread.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 namespace hvt {
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
 
 namespace {
+
+// A live text longer than this is read on the thread pool (a status with
+// thousands of apps, a group message of megabytes): read here it held the UI
+// thread for 50 to 260 ms.
+constexpr qsizetype readHereChars = 256 * 1024;
 
 bool sameText(const Json *value, const std::optional<QString> &text)
 {
@@ -27,9 +34,85 @@ template <class... Ts> LiveVisit(Ts...) -> LiveVisit<Ts...>;
 
 void FamilyStore::liveText(const QString &text, const std::optional<QString> &familyId)
 {
+    if (!m_liveReading && text.size() <= readHereChars) {
+        applyLive([&] { return readLive(text, false); }, familyId);
+        return;
+    }
+    m_liveQueue.push_back({ text, familyId });
+    if (!m_liveReading)
+        applyQueuedLive();
+}
+
+QCoro::Task<void> FamilyStore::applyQueuedLive()
+{
+    QPointer<FamilyStore> self(this);
+    m_liveReading = true;
+    while (!m_liveQueue.empty() && !m_disposed) {
+        QueuedLive next = std::move(m_liveQueue.front());
+        m_liveQueue.pop_front();
+        if (next.text.size() <= readHereChars) {
+            applyLive([&] { return readLive(next.text, false); }, next.familyId);
+        } else {
+            // The text goes with the work and is freed on the pool's thread.
+            // (Made outside the awaited expression: GCC 12 destroys a temporary there twice.)
+            auto reading = offThread([text = std::move(next.text)] { return readLive(text, true); });
+            std::optional<LiveRead> event;
+            std::exception_ptr failure;
+            try {
+                event = co_await reading;
+            } catch (...) {
+                failure = std::current_exception(); // reported as the message is applied, in its turn
+            }
+            if (!self || m_disposed)
+                co_return;
+            applyLive(
+                [&] {
+                    if (failure)
+                        std::rethrow_exception(failure);
+                    return std::move(*event);
+                },
+                next.familyId);
+        }
+        if (!self) // a listener may have destroyed the store
+            co_return;
+    }
+    m_liveQueue.clear();
+    m_liveReading = false;
+}
+
+FamilyStore::LiveRead FamilyStore::readLive(const QString &text, bool records)
+{
+    LiveRead read { decodeLiveEvent(text), std::nullopt, std::nullopt, nullptr };
+    if (!records)
+        return read;
+    if (auto *e = std::get_if<live_event::Status>(&read.event)) {
+        read.status = DeviceStatus::fromJson(e->status);
+        // What applying it still reads: whether it lists the installed apps, and their signature.
+        Json kept = Json::object();
+        if (e->status.contains("installedApps"))
+            kept["installedApps"] = Json::array();
+        if (const Json *sig = json::member(e->status, "installedSig"))
+            kept["installedSig"] = *sig;
+        e->status = std::move(kept);
+    } else if (auto *e = std::get_if<live_event::Device>(&read.event)) {
+        try {
+            read.device = Device::fromJson(e->deviceId, e->record);
+        } catch (...) {
+            read.deviceFailure = std::current_exception(); // thrown as the message is applied, after its position
+        }
+        for (const char *part : { "status", "policy" })
+            if (Device::carries(e->record, part))
+                e->record[part] = Json::object(); // read; the mark that it came stays
+    }
+    return read;
+}
+
+void FamilyStore::applyLive(const std::function<LiveRead()> &read, const std::optional<QString> &familyId)
+{
     // A malformed message is dropped; the socket keeps listening.
     try {
-        onLive(text, familyId);
+        LiveRead event = read();
+        applyEvent(event, familyId);
     } catch (const TypeError &e) {
         qCWarning(lcStore, "a live message was dropped: %s", e.what()); // names a field, never its value
     } catch (const TooLargeError &e) {
@@ -42,12 +125,17 @@ void FamilyStore::liveText(const QString &text, const std::optional<QString> &fa
 
 void FamilyStore::onLive(const QString &text, const std::optional<QString> &familyId)
 {
+    LiveRead read = readLive(text, false);
+    applyEvent(read, familyId);
+}
+
+void FamilyStore::applyEvent(LiveRead &read, const std::optional<QString> &familyId)
+{
     namespace ev = live_event;
-    LiveEvent event = decodeLiveEvent(text);
     std::visit(LiveVisit {
                    [](ev::Ignored &) {},
-                   [&](ev::Status &e) { onStatus(e); },
-                   [&](ev::Device &e) { onDevice(e, familyId); },
+                   [&](ev::Status &e) { onStatus(e, std::move(read.status)); },
+                   [&](ev::Device &e) { onDevice(e, familyId, read); },
                    [&](ev::Removed &e) { onRemoved(e); },
                    [&](ev::Location &e) {
                        m_locations.insert(e.deviceId,
@@ -76,7 +164,7 @@ void FamilyStore::onLive(const QString &text, const std::optional<QString> &fami
                        notify(StoreChange::family(ChangeArea::requests));
                    },
                },
-        event);
+        read.event);
 }
 
 void FamilyStore::onRemoved(const live_event::Removed &event)
@@ -90,7 +178,7 @@ void FamilyStore::onRemoved(const live_event::Removed &event)
     notify(StoreChange::family(ChangeArea::deviceList | ChangeArea::selection));
 }
 
-void FamilyStore::onDevice(const live_event::Device &event, const std::optional<QString> &familyId)
+void FamilyStore::onDevice(const live_event::Device &event, const std::optional<QString> &familyId, LiveRead &read)
 {
     const Json &dev = event.record;
     const QString &id = event.deviceId;
@@ -103,7 +191,9 @@ void FamilyStore::onDevice(const live_event::Device &event, const std::optional<
     else
         m_locations.remove(id);
 
-    Device device = Device::fromJson(id, dev);
+    if (read.deviceFailure)
+        std::rethrow_exception(read.deviceFailure);
+    Device device = read.device ? std::move(*read.device) : Device::fromJson(id, dev);
     const bool withPolicy = Device::carries(dev, "policy");
     const Device *known = FamilyStore::device(id);
     // A part the record leaves out is not the server's word on it: a device
@@ -141,7 +231,7 @@ void FamilyStore::onDevice(const live_event::Device &event, const std::optional<
 
 // The hottest message: every device reports every few seconds. The device
 // changes in place.
-void FamilyStore::onStatus(const live_event::Status &event)
+void FamilyStore::onStatus(const live_event::Status &event, std::optional<DeviceStatus> read)
 {
     const qsizetype at = deviceIndex(event.deviceId);
     if (at < 0)
@@ -152,7 +242,7 @@ void FamilyStore::onStatus(const live_event::Status &event)
     // the list out; it is the same list, so the one we hold stays.
     const bool keepInstalled
         = !st.contains("installedApps") && sameText(json::member(st, "installedSig"), it->status.installedSig);
-    DeviceStatus status = DeviceStatus::fromJson(st);
+    DeviceStatus status = read ? std::move(*read) : DeviceStatus::fromJson(st);
     if (keepInstalled)
         status.installedApps = it->status.installedApps;
     it->status = std::move(status);

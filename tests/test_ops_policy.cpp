@@ -462,8 +462,12 @@ private Q_SLOTS:
                 h.store->policyOps().savePolicy(bare, bare.policy.copyWith([](Policy &p) { p.dailyLimitMin = 45; })));
         else
             done = start(h.store->policyOps().answer(h.store->pendingRequests().first(), true));
-        QVERIFY(!h.store->isSaving(QStringLiteral("bare"))); // nothing built on the defaults meanwhile
+        // Pending while the rules are read (a second tap starts nothing), with
+        // nothing built on the defaults meanwhile.
+        QVERIFY(h.store->isSaving(QStringLiteral("bare")));
+        QCOMPARE(*h.device(QStringLiteral("bare")), bare);
         QVERIFY(waitFor(done));
+        QVERIFY(!h.store->isSaving(QStringLiteral("bare")));
         const QList<Policy> sent = h.savedPolicies(QStringLiteral("bare"));
         const auto posts = h.control().bodies("POST", QStringLiteral("/v1/requests/req-1"));
         QCOMPARE(h.control().bodies("GET", QStringLiteral("/v1/family")).size(), 1); // read again first

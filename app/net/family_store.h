@@ -160,8 +160,12 @@ public:
     bool can(const Device &device, const QString &key) const;
 
     // --- the marks of the policy operations (policyOps()) ---------------------------
-    // A device with a policy save in flight shows its new policy as pending.
-    bool isSaving(const QString &deviceId) const { return m_saving.contains(deviceId); }
+    // A device with a policy save in flight shows its new policy as pending; so
+    // does one whose change waits for its rules to be read first.
+    bool isSaving(const QString &deviceId) const
+    {
+        return m_saving.contains(deviceId) || m_readingRules.contains(deviceId);
+    }
     // Whether the device's record came with its rules. A change of rules never
     // read is made only after the family was read again (policyOps()).
     bool policyRead(const QString &deviceId) const { return !m_unreadPolicies.contains(deviceId); }
@@ -317,6 +321,7 @@ private:
     // Devices with a policy save in flight: how many, and the server's copy to put back.
     QHash<QString, int> m_saving;
     QHash<QString, Policy> m_serverPolicies;
+    QHash<QString, int> m_readingRules; // changes waiting for the family read their rules need
 
     DeviceOps m_deviceOps;
     HistoryOps m_historyOps;

@@ -87,7 +87,24 @@ QCoro::Task<void> PolicyOps::changePolicy(Device device, PolicyEdit edit)
 QCoro::Task<Device> PolicyOps::withRules(Device device)
 {
     const QString id = device.id;
-    co_await m_store.readFamily();
+    // The change is on its way while its rules are read: the device shows it
+    // as pending, so a second tap does not start a second one.
+    ++m_store.readingRules()[id];
+    m_store.notify(StoreChange::of(id, ChangeArea::policy));
+    const QPointer<FamilyStore> self = m_store.guard();
+    std::exception_ptr failure;
+    try {
+        co_await m_store.readFamily();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        throw Cancelled();
+    if (--m_store.readingRules()[id] <= 0)
+        m_store.readingRules().remove(id);
+    m_store.notify(StoreChange::of(id, ChangeArea::policy));
+    if (failure)
+        std::rethrow_exception(failure);
     const Device *read = m_store.store().device(id);
     if (!read || !m_store.store().policyRead(id)) {
         qCWarning(lcStore, "a policy change was not made: the device's rules have not arrived from the server");

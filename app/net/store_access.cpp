@@ -122,4 +122,9 @@ TextSet &StoreAccess::unconfirmedPolicies() const
     return m_store.m_unconfirmedPolicies;
 }
 
+QHash<QString, int> &StoreAccess::readingRules() const
+{
+    return m_store.m_readingRules;
+}
+
 } // namespace hvt

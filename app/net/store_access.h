@@ -68,6 +68,7 @@ public:
     QHash<QString, Policy> &serverPolicies() const;
     TextSet &answering() const; // requests whose answer is in flight
     TextSet &unconfirmedPolicies() const; // devices whose last save's outcome is not known
+    QHash<QString, int> &readingRules() const; // changes waiting for the family read their rules need
 
 private:
     friend class FamilyStore;

@@ -1,10 +1,11 @@
 #pragma once
 
 // The looks a gallery takes its pictures in: light and dark, English,
-// Vietnamese and Arabic, narrow and wide, as QtTest rows named
-// "<width>_<shade>_<language>" with the columns brightness, language, width;
-// and the check every gallery makes of each picture: no text cut by its own
-// box, no text drawn over another (HVT_VERIFY_WHOLE).
+// Vietnamese and Arabic, narrow and wide, and German, Japanese and Russian in
+// the light shade, as QtTest rows named "<width>_<shade>_<language>" with the
+// columns brightness, language, width; and the check every gallery makes of
+// each picture: no text cut by its own box, no text drawn over another
+// (HVT_VERIFY_WHOLE).
 
 #include "kit/floating_layer.h"
 #include "kit/label.h"
@@ -24,19 +25,37 @@
 
 namespace hvt::testing {
 
+struct GalleryLook {
+    QString language;
+    bool dark;
+    int width;
+};
+
+// English, Vietnamese and Arabic in both shades at every width; German,
+// Japanese and Russian, whose words run longest or break in their own places,
+// light, at the narrowest and the widest.
+inline QList<GalleryLook> galleryLooks(const QList<int> &widths)
+{
+    QList<GalleryLook> looks;
+    for (bool dark : { false, true })
+        for (const char *language : { "en", "vi", "ar" })
+            for (int width : widths)
+                looks.append({ QString::fromLatin1(language), dark, width });
+    for (const char *language : { "de", "ja", "ru" })
+        for (int width : { widths.front(), widths.back() })
+            looks.append({ QString::fromLatin1(language), false, width });
+    return looks;
+}
+
 inline void addGalleryLooks()
 {
     QTest::addColumn<int>("brightness");
     QTest::addColumn<QString>("language");
     QTest::addColumn<int>("width");
-    for (int b : { int(Brightness::light), int(Brightness::dark) })
-        for (const char *language : { "en", "vi", "ar" })
-            for (int width : { 420, 1280 })
-                QTest::newRow(qPrintable(QStringLiteral("%1_%2_%3")
-                                  .arg(width)
-                                  .arg(b == int(Brightness::dark) ? "dark" : "light")
-                                  .arg(QString::fromLatin1(language))))
-                    << b << QString::fromLatin1(language) << width;
+    for (const GalleryLook &look : galleryLooks({ 420, 1280 }))
+        QTest::newRow(
+            qPrintable(QStringLiteral("%1_%2_%3").arg(look.width).arg(look.dark ? "dark" : "light").arg(look.language)))
+            << int(look.dark ? Brightness::dark : Brightness::light) << look.language << look.width;
 }
 
 // Labels on one line whose text needs more room than they were given.

@@ -143,7 +143,7 @@ PcPasswordScreen::PcPasswordScreen(FamilyStore &store, const Device &device, QWi
     m_scaffold->setScrollingBody(new MaxWidth(640, body), 16);
     retranslate();
     askBeforeDiscarding(
-        this, [this] { return !m_busy && !m_password->text().isEmpty(); }, [this] { save(); });
+        this, [this] { return !m_busy && !m_password->text().isEmpty(); }, m_save);
 }
 
 void PcPasswordScreen::retranslate()

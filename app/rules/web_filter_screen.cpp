@@ -86,7 +86,7 @@ WebFilterScreen::WebFilterScreen(FamilyStore &store, const Device &device, QWidg
     m_save = saveButton;
     build();
     askBeforeDiscarding(
-        this, [this] { return unsaved(); }, [saveButton] { saveButton->press(); });
+        this, [this] { return unsaved(); }, saveButton->button());
 }
 
 bool WebFilterScreen::unsaved() const

@@ -99,7 +99,7 @@ QString scheduleDays(const std::set<int> &days)
     QStringList out;
     for (int d : days)
         out.append(names.value(d, QString::number(d)));
-    return out.join(QStringLiteral(", "));
+    return l10n::joinList(out);
 }
 
 // ---- the editor ----

@@ -9,6 +9,7 @@
 
 #include "kit/floating_layer.h"
 #include "kit/label.h"
+#include "kit/text_lines.h"
 #include "kit/theme.h"
 
 #include <QAbstractButton>
@@ -127,8 +128,10 @@ inline QWidget *layerOf(QWidget *w, QWidget *root)
 }
 
 // What a picture must not show: a one-line text cut by its box, a wrapped
-// text cut at its foot, a button too narrow for its text, and texts (labels
-// and buttons) of one layer drawn over one another.
+// text cut at its foot or with a word wider than its box, a button too narrow
+// for its text (a push button's whole text, the longest word of a button
+// that draws its own caption, a Chinese, Japanese or Korean word taken
+// whole), and texts (labels and buttons) of one layer drawn over one another.
 inline QStringList layoutProblems(QWidget *root)
 {
     QStringList out;
@@ -159,10 +162,19 @@ inline QStringList layoutProblems(QWidget *root)
                                .arg(l->height())
                                .arg(l->heightForWidth(l->width()))
                     + l->text());
+            if (l->wordWrap() && l->minimumSizeHint().width() > l->width() + 1)
+                out.append(QStringLiteral("a word wider than its box: ") + l->text());
         } else if (auto *b = qobject_cast<QPushButton *>(w); b && !b->text().isEmpty()) {
             texts.append(b);
             if (b->sizeHint().width() > b->width() + 1)
                 out.append(QStringLiteral("cut button: ") + b->text());
+        } else if (auto *c = qobject_cast<QAbstractButton *>(w); c && !c->text().isEmpty()) {
+            if (widestUnbreakable(c->text(), c->font()) > c->width() - 4)
+                out.append(QStringLiteral("cut caption (%1, %2 of %3 px): ")
+                               .arg(QString::fromLatin1(c->metaObject()->className()))
+                               .arg(c->width())
+                               .arg(widestUnbreakable(c->text(), c->font()))
+                    + c->text());
         }
     }
     for (qsizetype i = 0; i < texts.size(); ++i)

@@ -112,6 +112,11 @@ private Q_SLOTS:
         home->openMenu();
         QVERIFY(home->menuList());
         save(home->menuList(), lookName(look) + QStringLiteral("_menu"));
+        // Every entry reads whole: the menu widens for a long one, or it takes
+        // a second line; none ends in "…".
+        for (Label *entry : home->menuList()->findChildren<Label *>())
+            QVERIFY2(!entry->isElided() || entry->fontMetrics().horizontalAdvance(entry->text()) <= entry->width(),
+                qPrintable(lookName(look) + QStringLiteral(": ") + entry->text()));
         home->menuList()->close();
         if (width < 900) {
             home->picker()->open();

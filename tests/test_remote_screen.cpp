@@ -4,7 +4,6 @@
 // durations, and pictures of the page, the status panel and the history in
 // light and dark, wide and narrow, English, Vietnamese and Arabic.
 
-#include "test_language.h"
 #include "data_channel.h"
 #include "fake_service.h"
 #include "frame_stamp.h"
@@ -15,6 +14,7 @@
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "l10n/rc_texts.h"
+#include "media/call_icons.h"
 #include "media/ice_config.h"
 #include "net/api.h"
 #include "net/family_records.h"
@@ -22,6 +22,7 @@
 #include "relay.h"
 #include "remote/remote_controller.h"
 #include "remote/remote_history.h"
+#include "remote/remote_icons.h"
 #include "remote/remote_keys.h"
 #include "remote/remote_screen.h"
 #include "remote/remote_status.h"
@@ -29,6 +30,7 @@
 #include "remote/remote_video.h"
 #include "remote/remote_view_math.h"
 #include "test_gallery_support.h"
+#include "test_language.h"
 #include "test_main.h"
 #include "test_media_support.h"
 #include "test_session_support.h"
@@ -555,6 +557,49 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, shown);
         QCOMPARE(sessionKindName(kind), shown);
+    }
+
+    // Each kind of session shows its own icon on its row: a call a call's.
+    void historyKindIcons()
+    {
+        QCOMPARE(sessionKindGlyph(QStringLiteral("call")), glyph(CallIcon::call));
+        QCOMPARE(sessionKindGlyph(QStringLiteral("camera")), Glyph(RemoteIcon::camera));
+        QCOMPARE(sessionKindGlyph(QStringLiteral("control")), Glyph(RemoteIcon::screenShare));
+        QCOMPARE(sessionKindGlyph(QStringLiteral("whiteboard")), Glyph(RemoteIcon::screenShare));
+    }
+
+    // A row's date is written as the interface language writes dates, with
+    // ASCII digits: never the system's language ("15 Jun 2026").
+    void historyDatesFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("vi") << "vi"
+                            << "15/06/2026";
+        QTest::newRow("de") << "de"
+                            << "15.06.26";
+        QTest::newRow("ar") << "ar"
+                            << "15\u200F/6\u200F/2026";
+    }
+    void historyDatesFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, date);
+        Harness h;
+        useLanguage(language);
+        h.serve("full.json");
+        h.load();
+        h.service->control().answer(QStringLiteral("/v1/devices/d-pc/remote-sessions"), 200,
+            R"([{"id":"r1","parentName":"Lan","startedAt":"2026-06-15T12:00:00Z","kind":"call","files":[]}])", "GET");
+        Navigator nav;
+        nav.resize(600, 700);
+        nav.setRootPage(new QWidget);
+        nav.pushPage(new RemoteHistoryScreen(*h.store, *h.device(QStringLiteral("d-pc"))));
+        QLabel *when = nullptr;
+        QVERIFY(waitUntil([&] { return when = nav.findChild<QLabel *>(QStringLiteral("rcHistoryKind")); }));
+        const QString shown = when->text();
+        useLanguage(QStringLiteral("en"));
+        QVERIFY2(shown.contains(date), qPrintable(shown));
     }
 
     void historyDurations()

@@ -421,6 +421,20 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return currentSnackBar(screen) != nullptr; }));
         QCOMPARE(currentSnackBar(screen)->findChild<QLabel *>()->text(),
             rk("sent", { { QStringLiteral("name"), QStringLiteral("“homework page 12”") } }));
+        // The toast stands above the keys and the typing row, not over them.
+        settle();
+        auto *typing = screen->findChild<TypeRow *>();
+        QVERIFY(typing && typing->isVisibleTo(screen));
+        const QRect toast(currentSnackBar(screen)->mapTo(&nav, QPoint(0, 0)), currentSnackBar(screen)->size());
+        QWidget *keys = typing->parentWidget();
+        const QRect bar(keys->mapTo(&nav, QPoint(0, 0)), keys->size());
+        QVERIFY2(!toast.intersects(bar),
+            qPrintable(QStringLiteral("toast %1,%2 %3×%4 over the keys at %5")
+                           .arg(toast.x())
+                           .arg(toast.y())
+                           .arg(toast.width())
+                           .arg(toast.height())
+                           .arg(bar.y())));
         QVERIFY(waitUntil([&] { return !atChild.isEmpty(); }));
         QCOMPARE(atChild.first(), QStringLiteral(R"({"t":"clip","text":"homework page 12"})"));
     }

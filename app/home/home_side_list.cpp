@@ -207,8 +207,10 @@ QWidget *SideChildList::makeHeader(int child)
         auto *from = new Label(sharedByText(shown), currentTheme().bodySmall, role::onSurfaceVariant);
         from->setObjectName(QStringLiteral("sharedBy"));
         from->setWordWrap(true);
-        from->setContentsMargins(sharedIndent, 0, 0, 0);
-        column->addWidget(from);
+        auto *line = new QHBoxLayout; // the indent on the start side, also right to left
+        line->addSpacing(sharedIndent);
+        line->addWidget(from, 1);
+        column->addLayout(line);
     }
     return header;
 }

@@ -4,6 +4,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <string>
 
 namespace hvt {
 
@@ -23,6 +24,19 @@ bool cjkLetter(char32_t c)
         || (c >= 0x20000 && c <= 0x2FFFF);
 }
 
+bool hiragana(char32_t c)
+{
+    return c >= 0x3041 && c <= 0x309F;
+}
+
+// Japanese breaks a phrase after its particle ("インターネットを" + "ブロック"):
+// a line may end after one that a word in another script follows.
+bool endsJapanesePhrase(char32_t particle, char32_t next)
+{
+    static const std::u32string particles = U"をのにがはでとへも";
+    return particles.find(particle) != std::u32string::npos && !hiragana(next);
+}
+
 QString withoutJoiners(QString text)
 {
     return text.remove(wordJoiner);
@@ -36,7 +50,7 @@ QString keepCjkWordsWhole(const QString &text)
     out.reserve(text.size() + text.size() / 2);
     char32_t previous = 0;
     for (const char32_t c : text.toUcs4()) {
-        if (cjkLetter(previous) && cjkLetter(c))
+        if (cjkLetter(previous) && cjkLetter(c) && !endsJapanesePhrase(previous, c))
             out.append(wordJoiner);
         out.append(QString::fromUcs4(&c, 1));
         previous = c;

@@ -15,8 +15,9 @@ QStringList twoLines(const QString &text, const QFont &font, int width);
 // The text of a short caption with no line break between two letters of a
 // Chinese, Japanese or Korean word: Qt breaks those scripts after any letter
 // ("シャットダウ" over "ン"), which reads well in a paragraph and badly on a
-// button. It still breaks at spaces and where other scripts allow; the marks
-// it adds (U+2060) draw nothing.
+// button. It still breaks at spaces, after a Japanese phrase's particle
+// ("インターネットを" + "ブロック") and where other scripts allow; the marks it
+// adds (U+2060) draw nothing.
 QString keepCjkWordsWhole(const QString &text);
 
 // The width of the widest part of a caption that no line break splits (its

@@ -583,7 +583,8 @@ private Q_SLOTS:
     }
 
     // A row's date is written as the interface language writes dates, with
-    // ASCII digits: never the system's language ("15 Jun 2026").
+    // ASCII digits: never the system's language ("15 Jun 2026"); and it shows
+    // whole, also on a narrow window beside "Couldn't connect".
     void historyDatesFollowTheLanguage_data()
     {
         QTest::addColumn<QString>("language");
@@ -604,16 +605,23 @@ private Q_SLOTS:
         h.serve("full.json");
         h.load();
         h.service->control().answer(QStringLiteral("/v1/devices/d-pc/remote-sessions"), 200,
-            R"([{"id":"r1","parentName":"Lan","startedAt":"2026-06-15T12:00:00Z","kind":"call","files":[]}])", "GET");
+            R"([{"id":"r1","parentName":"Lan","startedAt":"2026-06-15T12:00:00Z","endedAt":"2026-06-15T12:01:00Z",)"
+            R"("kind":"call","files":[]}])",
+            "GET");
         Navigator nav;
-        nav.resize(600, 700);
+        nav.resize(420, 700); // narrow, beside "Couldn't connect"
         nav.setRootPage(new QWidget);
         nav.pushPage(new RemoteHistoryScreen(*h.store, *h.device(QStringLiteral("d-pc"))));
         QLabel *when = nullptr;
         QVERIFY(waitUntil([&] { return when = nav.findChild<QLabel *>(QStringLiteral("rcHistoryKind")); }));
+        nav.show();
+        settle();
         const QString shown = when->text();
+        const bool whole
+            = !static_cast<Label *>(when)->isElided() && when->heightForWidth(when->width()) <= when->height() + 1;
         useLanguage(QStringLiteral("en"));
         QVERIFY2(shown.contains(date), qPrintable(shown));
+        QVERIFY2(whole, qPrintable(shown));
     }
 
     void historyDurations()

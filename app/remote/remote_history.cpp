@@ -230,7 +230,7 @@ QWidget *RemoteHistoryScreen::rowFor(const RemoteSessionLog &log)
     auto *subtitle
         = new Label(sessionKindName(log.kind) + QStringLiteral(" · ") + when, theme.bodyMedium, role::onSurfaceVariant);
     subtitle->setObjectName(QStringLiteral("rcHistoryKind"));
-    subtitle->setElided(true);
+    subtitle->setWordWrap(true); // the date is what tells the rows apart: never cut
     column->addWidget(subtitle);
     for (const RemoteFileLog &file : log.files) {
         auto *line = new QHBoxLayout;

@@ -169,9 +169,11 @@ void TestCoreCatalogs::ctSubstitutes_data()
                                 << "min" << TextParams { { "n", 5 } } << "5 min";
     QTest::newRow("hours and minutes") << "en"
                                        << "hourMin" << TextParams { { "h", 2 }, { "m", 5 } } << "2 h 5 min";
-    // Begun by a right-to-left mark, as every Arabic text that begins with a value.
-    QTest::newRow("arabic keeps ascii digits") << "ar"
-                                               << "hour" << TextParams { { "h", 3 } } << QString::fromUtf8("\u200F3 س");
+    // Begun by a right-to-left mark, as every Arabic text that begins with a
+    // value, and the value in an isolate of its own.
+    QTest::newRow("arabic keeps ascii digits")
+        << "ar"
+        << "hour" << TextParams { { "h", 3 } } << QString::fromUtf8("\u200F\u20683\u2069 س");
     QTest::newRow("unknown key") << "de"
                                  << "app.roblox" << TextParams {} << "app.roblox";
     QTest::newRow("placeholder without entry") << "en"

@@ -43,11 +43,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<int>("width");
-        for (const char *language : { "en", "vi", "ar" })
-            for (bool dark : { false, true })
-                for (int width : { 420, 1000, 1280 })
-                    QTest::addRow("%s-%s-%d", language, dark ? "dark" : "light", width)
-                        << QString::fromLatin1(language) << dark << width;
+        for (const GalleryLook &look : galleryLooks({ 420, 1000, 1280 }))
+            QTest::addRow("%s-%s-%d", qPrintable(look.language), look.dark ? "dark" : "light", look.width)
+                << look.language << look.dark << look.width;
     }
 
     void demoDevices()

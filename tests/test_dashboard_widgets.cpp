@@ -227,6 +227,42 @@ private Q_SLOTS:
         useLanguage(QStringLiteral("en"));
     }
 
+    // The quick modes stand in one even row: a long subtitle (German "Internet
+    // und Spiele blockiert, Gerät bleibt nutzbar") is cut on its card, not
+    // given a taller card with an empty second title line, and no card
+    // reaches below the strip.
+    void quickModeCardsStandEven_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *language : { "en", "de", "ja", "ru", "ar" })
+            QTest::newRow(language) << language;
+    }
+    void quickModeCardsStandEven()
+    {
+        QFETCH(QString, language);
+        DashHarness h;
+        useLanguage(language);
+        const Instant now = h.clock.now();
+        FamilyDoc doc;
+        Device pc = liveDevice("d1", DevicePlatform::windows, now);
+        pc.status.features.append(QStringLiteral("quickBlock"));
+        doc.devices = { pc };
+        h.loadDoc(doc);
+        DashWindow w(1280, 900);
+        Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
+        settle();
+        QuickModes *modes = bodyOf<QuickModes>(dash, DashCard::quickModes);
+        ModeCard *study = modes->card(QuickModeKind::study);
+        QVERIFY(study);
+        QVERIFY(!study->findChildren<Label *>().first()->text().contains(u'\n'));
+        for (const QuickMode &mode : modes->modes()) {
+            ModeCard *card = modes->card(mode.kind);
+            QCOMPARE(card->height(), study->height());
+            QVERIFY(card->mapTo(modes->viewport(), QPoint(0, card->height())).y() <= modes->viewport()->height());
+        }
+        useLanguage(QStringLiteral("en"));
+    }
+
     // A lock on its way says so until the server answers. A refusal puts the
     // server's rules back; an answer that never came (a fault without a word,
     // a time limit) leaves the card saying that the result is not known

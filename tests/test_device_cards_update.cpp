@@ -234,6 +234,24 @@ private Q_SLOTS:
         QVERIFY(button(card));
     }
 
+    // On a narrow window the button stands under the texts, which keep the
+    // card's width; on a wide one beside them.
+    void buttonGoesUnderTheTextsWhenNarrow()
+    {
+        UpdateRig r;
+        auto *card = r.pcCard();
+        auto *title = card->findChild<QLabel *>(QStringLiteral("updateTitle"));
+        QVERIFY(button(card) && title);
+        for (const int width : { 420, 1000 }) {
+            r.w.nav.resize(width, 900);
+            settle();
+            const bool under
+                = button(card)->mapTo(card, QPoint(0, 0)).y() >= title->mapTo(card, QPoint(0, 0)).y() + title->height();
+            QCOMPARE(under, width < 600);
+            QVERIFY(title->width() > card->width() / 2);
+        }
+    }
+
     // ---- the request and the wait ----
 
     void offlineDeviceShowsTheOfflineLineAtOnce()

@@ -1,14 +1,16 @@
 #pragma once
 
 // The looks a gallery takes its pictures in: light and dark, English,
-// Vietnamese and Arabic, narrow and wide, as QtTest rows named
-// "<width>_<shade>_<language>" with the columns brightness, language, width;
-// and the check every gallery makes of each picture: no text cut by its own
-// box, no text drawn over another (HVT_VERIFY_WHOLE). Also whether a round
-// button's caption shows whole, and one row per interface language.
+// Vietnamese and Arabic, narrow and wide, and German, Japanese and Russian in
+// the light shade, as QtTest rows named "<width>_<shade>_<language>" with the
+// columns brightness, language, width; and the check every gallery makes of
+// each picture: no text cut by its own box, no text drawn over another
+// (HVT_VERIFY_WHOLE). Also whether a round button's caption shows whole, and
+// one row per interface language.
 
 #include "kit/floating_layer.h"
 #include "kit/label.h"
+#include "kit/text_lines.h"
 #include "kit/theme.h"
 #include "l10n/locale_rules.h"
 #include "media/round_button.h"
@@ -28,19 +30,37 @@
 
 namespace hvt::testing {
 
+struct GalleryLook {
+    QString language;
+    bool dark;
+    int width;
+};
+
+// English, Vietnamese and Arabic in both shades at every width; German,
+// Japanese and Russian, whose words run longest or break in their own places,
+// light, at the narrowest and the widest.
+inline QList<GalleryLook> galleryLooks(const QList<int> &widths)
+{
+    QList<GalleryLook> looks;
+    for (bool dark : { false, true })
+        for (const char *language : { "en", "vi", "ar" })
+            for (int width : widths)
+                looks.append({ QString::fromLatin1(language), dark, width });
+    for (const char *language : { "de", "ja", "ru" })
+        for (int width : { widths.front(), widths.back() })
+            looks.append({ QString::fromLatin1(language), false, width });
+    return looks;
+}
+
 inline void addGalleryLooks()
 {
     QTest::addColumn<int>("brightness");
     QTest::addColumn<QString>("language");
     QTest::addColumn<int>("width");
-    for (int b : { int(Brightness::light), int(Brightness::dark) })
-        for (const char *language : { "en", "vi", "ar" })
-            for (int width : { 420, 1280 })
-                QTest::newRow(qPrintable(QStringLiteral("%1_%2_%3")
-                                  .arg(width)
-                                  .arg(b == int(Brightness::dark) ? "dark" : "light")
-                                  .arg(QString::fromLatin1(language))))
-                    << b << QString::fromLatin1(language) << width;
+    for (const GalleryLook &look : galleryLooks({ 420, 1280 }))
+        QTest::newRow(
+            qPrintable(QStringLiteral("%1_%2_%3").arg(look.width).arg(look.dark ? "dark" : "light").arg(look.language)))
+            << int(look.dark ? Brightness::dark : Brightness::light) << look.language << look.width;
 }
 
 // Labels on one line whose text needs more room than they were given.
@@ -148,8 +168,10 @@ inline QWidget *layerOf(QWidget *w, QWidget *root)
 }
 
 // What a picture must not show: a one-line text cut by its box, a wrapped
-// text cut at its foot, a button too narrow for its text, and texts (labels
-// and buttons) of one layer drawn over one another.
+// text cut at its foot or with a word wider than its box, a button too narrow
+// for its text (a push button's whole text, the longest word of a button
+// that draws its own caption, a Chinese, Japanese or Korean word taken
+// whole), and texts (labels and buttons) of one layer drawn over one another.
 inline QStringList layoutProblems(QWidget *root)
 {
     QStringList out;
@@ -180,10 +202,19 @@ inline QStringList layoutProblems(QWidget *root)
                                .arg(l->height())
                                .arg(l->heightForWidth(l->width()))
                     + l->text());
+            if (l->wordWrap() && l->minimumSizeHint().width() > l->width() + 1)
+                out.append(QStringLiteral("a word wider than its box: ") + l->text());
         } else if (auto *b = qobject_cast<QPushButton *>(w); b && !b->text().isEmpty()) {
             texts.append(b);
             if (b->sizeHint().width() > b->width() + 1)
                 out.append(QStringLiteral("cut button: ") + b->text());
+        } else if (auto *c = qobject_cast<QAbstractButton *>(w); c && !c->text().isEmpty()) {
+            if (widestUnbreakable(c->text(), c->font()) > c->width() - 4)
+                out.append(QStringLiteral("cut caption (%1, %2 of %3 px): ")
+                               .arg(QString::fromLatin1(c->metaObject()->className()))
+                               .arg(c->width())
+                               .arg(widestUnbreakable(c->text(), c->font()))
+                    + c->text());
         }
     }
     for (qsizetype i = 0; i < texts.size(); ++i)

@@ -89,11 +89,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("brightness");
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("width");
-        for (int b : { int(Brightness::light), int(Brightness::dark) })
-            for (const char *language : { "en", "vi", "ar" })
-                for (int width : { 420, 1100, 1280 })
-                    QTest::newRow(qPrintable(lookName({ Brightness(b), QString::fromLatin1(language), width })))
-                        << b << QString::fromLatin1(language) << width;
+        for (const GalleryLook &look : galleryLooks({ 420, 1100, 1280 })) {
+            const Brightness b = look.dark ? Brightness::dark : Brightness::light;
+            QTest::newRow(qPrintable(lookName({ b, look.language, look.width })))
+                << int(b) << look.language << look.width;
+        }
     }
     void layouts()
     {
@@ -112,6 +112,11 @@ private Q_SLOTS:
         home->openMenu();
         QVERIFY(home->menuList());
         save(home->menuList(), lookName(look) + QStringLiteral("_menu"));
+        // Every entry reads whole: the menu widens for a long one, or it takes
+        // a second line; none ends in "…".
+        for (Label *entry : home->menuList()->findChildren<Label *>())
+            QVERIFY2(!entry->isElided() || entry->fontMetrics().horizontalAdvance(entry->text()) <= entry->width(),
+                qPrintable(lookName(look) + QStringLiteral(": ") + entry->text()));
         home->menuList()->close();
         if (width < 900) {
             home->picker()->open();
@@ -133,7 +138,8 @@ private Q_SLOTS:
 
     void dialogsAndPages()
     {
-        for (const QString &language : { QStringLiteral("en"), QStringLiteral("vi"), QStringLiteral("ar") }) {
+        for (const char *code : { "en", "vi", "ar", "de", "ja", "ru" }) {
+            const QString language = QString::fromLatin1(code);
             StandInPages pages;
             HomeRig rig(pages, 1100, 760);
             apply({ Brightness::light, language, 0 });

@@ -791,6 +791,51 @@ private Q_SLOTS:
         delete list;
     }
 
+    // Three shared families differ only in who shared them: in Russian the
+    // line that says so is long, and it wraps rather than cut the name, in
+    // the side bar and in the narrow layout's picker.
+    void sharedFamiliesKeepTheSharersName()
+    {
+        HomeRig rig(1100);
+        rig.serve(familyJson("owner", "null",
+            { deviceJson("a", "A", "An", "windows"),
+                deviceJson("s1", "S1", "Minh", "windows", "fam-1", R"("sharedBy":"Nguyễn Thị Lan")"),
+                deviceJson("s2", "S2", "Minh", "windows", "fam-2", R"("sharedBy":"Trần Văn Bình")"),
+                deviceJson("s3", "S3", "Minh", "windows", "fam-3", R"("sharedBy":"Phạm Minh Châu")") },
+            { sharedJson("fam-1", "full"), sharedJson("fam-2", "full"), sharedJson("fam-3", "full") }));
+        l10n::setCurrentLanguage(QStringLiteral("ru"));
+        setCoreLanguage(QStringLiteral("ru"));
+        HomeScreen *home = rig.open();
+        settle();
+        auto whole = [](QWidget *root) {
+            QStringList shown;
+            for (Label *label : root->findChildren<Label *>(QStringLiteral("sharedBy"))) {
+                if (!label->isVisibleTo(root))
+                    continue;
+                const bool cut = label->isElided()
+                    ? label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width()
+                    : label->heightForWidth(label->width()) > label->height() + 1;
+                if (!cut)
+                    shown << label->text();
+            }
+            shown.sort();
+            return shown;
+        };
+        const QStringList expected { l10n::texts().mayDuocChiaSe(QStringLiteral("Nguyễn Thị Lan")),
+            l10n::texts().mayDuocChiaSe(QStringLiteral("Phạm Minh Châu")),
+            l10n::texts().mayDuocChiaSe(QStringLiteral("Trần Văn Bình")) };
+        const QStringList inSideBar = whole(home->sideBar());
+        PopupList *list = buildPickerList(*rig.h.store, QStringLiteral("a"), rig.h.clock.now());
+        list->popUnder(home->sideBar(), false);
+        settle();
+        const QStringList inPicker = whole(list);
+        list->close();
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+        setCoreLanguage(QStringLiteral("en"));
+        QCOMPARE(inSideBar, expected);
+        QCOMPARE(inPicker, expected);
+    }
+
     void sideBarOffersRenameOnlyWhereAllowed()
     {
         HomeRig rig(1100);

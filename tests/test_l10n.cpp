@@ -284,10 +284,11 @@ void TestL10n::countedTextsTakeTheirNumbersForm()
     const SAr ar;
     QCOMPARE(ar.lan2(1), QStringLiteral("زيارة واحدة"));
     QCOMPARE(ar.lan2(2), QStringLiteral("زيارتان"));
-    // A text that begins with its number says it reads right to left.
-    QCOMPARE(ar.lan2(3), QStringLiteral("\u200F3 زيارات"));
-    QCOMPARE(ar.lan2(11), QStringLiteral("\u200F11 زيارة"));
-    QCOMPARE(ar.lan2(100), QStringLiteral("\u200F100 زيارة"));
+    // A text that begins with its number says it reads right to left, and the
+    // number stands apart from the words.
+    QCOMPARE(ar.lan2(3), QStringLiteral("\u200F\u20683\u2069 زيارات"));
+    QCOMPARE(ar.lan2(11), QStringLiteral("\u200F\u206811\u2069 زيارة"));
+    QCOMPARE(ar.lan2(100), QStringLiteral("\u200F\u2068100\u2069 زيارة"));
     // A language with one form shows the number in it whatever it is.
     QCOMPARE(SJa().pinWrong(1), QStringLiteral("PINが違います。あと1回入力できます。"));
 }

@@ -229,16 +229,30 @@ void TestL10nGen::refusesBrokenCopies_data()
         << "ru.json: key \"tries\" (one): placeholders differ from English";
     // Arabic that begins with a number or a Latin word would be laid out left to right.
     QTest::newRow("a right-to-left text without its mark")
-        << "ar.json" << QByteArray("\u200F{1} محاولات") << QByteArray("{1} محاولات")
+        << "ar.json" << QByteArray("\u200F\u2068{1}\u2069 محاولات") << QByteArray("\u2068{1}\u2069 محاولات")
         << "ar.json: key \"tries\" (few) begins left to right: start it with a right-to-left mark (U+200F)";
     // A number and its percent sign apart from each other read "57 البطارية%".
     QTest::newRow("a percent sign split from its number")
-        << "ar.json" << QByteArray("\"مرحبًا {1}!\"") << QByteArray("\"مرحبًا {1}%!\"")
+        << "ar.json" << QByteArray("\"مرحبًا \u2068{1}\u2069!\"") << QByteArray("\"مرحبًا \u2068{1}\u2069%!\"")
         << "ar.json: key \"welcome\" splits a number from its percent sign";
     QTest::newRow("a percent sign isolated on one side only")
-        << "features/door.json" << QByteArray("\"‏{n} ضيوف في {place}\"")
-        << QByteArray("\"‏\u2068{n}% ضيوف في {place}\"")
+        << "features/door.json" << QByteArray("\"‏\u2068{n}\u2069 ضيوف في")
+        << QByteArray("\"‏\u2068{n}% ضيوف في")
         << "door.json: key \"door.guests\" (ar) splits a number from its percent sign";
+    // A Latin name next to a number reads as one left-to-right run ("has 3 Lan
+    // devices"); an isolate shared with Arabic words keeps them in that run.
+    QTest::newRow("a value among Arabic words")
+        << "ar.json" << QByteArray("\"مرحبًا \u2068{1}\u2069!\"") << QByteArray("\"مرحبًا {1}!\"")
+        << "ar.json: key \"welcome\" puts {1} among Arabic words without an isolate of its own";
+    QTest::newRow("a value isolated with Arabic words")
+        << "features/door.json" << QByteArray("\u2068{who}\u2069، هذا") << QByteArray("\u2068{who}، هذا\u2069")
+        << "door.json: key \"door.hello\" (ar) puts {who} among Arabic words without an isolate of its own";
+    QTest::newRow("a build value among Arabic words")
+        << "features/door.json" << QByteArray("شاهد \u2068{videoSite}\u2069") << QByteArray("شاهد {videoSite}")
+        << "door.json: key \"door.site\" (ar) puts {videoSite} among Arabic words";
+    QTest::newRow("an isolate left open")
+        << "ar.json" << QByteArray("\u2068{1}/{2}\u2069") << QByteArray("\u2068{1}/{2}")
+        << "ar.json: key \"noShots\" puts {1} among Arabic words";
     QTest::newRow("two counts") << "schema.json" << QByteArray("{\"left\": \"count\"}")
                                 << QByteArray("{\"left\": \"count\", \"right\": \"count\"}")
                                 << "key \"tries\" has more than one count";
@@ -336,7 +350,7 @@ void TestL10nGen::coreTexts()
     const QString core = tables + QStringLiteral("/core/core.json");
     const QByteArray good = R"({ "texts": { "cat.online_games": {
         "en": "Games on the web", "vi": "Game trên web", "ja": "ブラウザゲーム", "ru": "Онлайн-игры", "ar": "ألعاب الويب" },
-        "min": { "en": "{n} min", "vi": "{n} phút", "ja": "{n}分", "ru": "{n} мин", "ar": "\u200f{n} د" } } })";
+        "min": { "en": "{n} min", "vi": "{n} phút", "ja": "{n}分", "ru": "{n} мин", "ar": "\u200f\u2068{n}\u2069 د" } } })";
     QVERIFY(writeFile(core, good));
     const QString out = dir.filePath(QStringLiteral("out"));
     Run run = runCore(tables, out);
@@ -357,8 +371,8 @@ void TestL10nGen::coreTexts()
     const QByteArray counted = R"({ "texts": { "min": { "count": "n",
         "en": { "one": "{n} min", "other": "{n} min" }, "vi": "{n} phút", "ja": "{n}分",
         "ru": { "one": "{n} мин", "few": "{n} мин", "many": "{n} мин", "other": "{n} мин" },
-        "ar": { "zero": "\u200f{n} د", "one": "\u200f{n} د", "two": "\u200f{n} د", "few": "\u200f{n} د",
-                "many": "\u200f{n} د", "other": "\u200f{n} د" } } } })";
+        "ar": { "zero": "\u200f\u2068{n}\u2069 د", "one": "\u200f\u2068{n}\u2069 د", "two": "\u200f\u2068{n}\u2069 د",
+                "few": "\u200f\u2068{n}\u2069 د", "many": "\u200f\u2068{n}\u2069 د", "other": "\u200f\u2068{n}\u2069 د" } } } })";
     QVERIFY(writeFile(core, counted));
     run = runCore(tables, dir.filePath(QStringLiteral("again")));
     QCOMPARE(run.exitCode, 1);

@@ -9,6 +9,7 @@
 #include "kit/label.h"
 #include "kit/tappable.h"
 #include "kit/theme.h"
+#include "l10n/catalogue.h"
 #include "members/perms_picker.h"
 #include "net/perms.h"
 
@@ -62,6 +63,13 @@ private Q_SLOTS:
         QTest::newRow("Vietnamese") << "vi" << QStringList { "shots", "rules" }
                                     << "Chỉ: Đổi quy tắc, Ảnh chụp màn hình";
         QTest::newRow("Chinese") << "zh" << QStringList { "chat" } << "仅：消息";
+        // Each language's own separator, and the examples cut before its own
+        // opening bracket: full width in Japanese and Chinese, no space in Korean.
+        QTest::newRow("Japanese") << "ja" << QStringList { "rules", "shots" }
+                                  << "使える機能：ルールの変更、スクリーンショット";
+        QTest::newRow("Chinese list") << "zh" << QStringList { "rules", "chat" } << "仅：更改规则、消息";
+        QTest::newRow("Korean") << "ko" << QStringList { "rules", "chat" } << "허용된 기능: 규칙 변경, 메시지";
+        QTest::newRow("Arabic") << "ar" << QStringList { "chat", "shots" } << "فقط: \u2068الرسائل، لقطات الشاشة\u2069";
     }
     void summaries()
     {
@@ -69,7 +77,10 @@ private Q_SLOTS:
         QFETCH(QStringList, keys);
         QFETCH(QString, summary);
         setCoreLanguage(language);
-        QCOMPARE(permsSummary(TextSet(keys.begin(), keys.end())), summary);
+        l10n::setCurrentLanguage(language);
+        const QString shown = permsSummary(TextSet(keys.begin(), keys.end()));
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+        QCOMPARE(shown, summary);
     }
 
     void titles()

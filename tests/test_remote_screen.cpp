@@ -14,6 +14,7 @@
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "l10n/rc_texts.h"
+#include "media/call_icons.h"
 #include "media/ice_config.h"
 #include "net/api.h"
 #include "net/family_records.h"
@@ -21,6 +22,7 @@
 #include "relay.h"
 #include "remote/remote_controller.h"
 #include "remote/remote_history.h"
+#include "remote/remote_icons.h"
 #include "remote/remote_keys.h"
 #include "remote/remote_screen.h"
 #include "remote/remote_status.h"
@@ -485,6 +487,20 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return currentSnackBar(screen) != nullptr; }));
         QCOMPARE(currentSnackBar(screen)->findChild<QLabel *>()->text(),
             rk("sent", { { QStringLiteral("name"), QStringLiteral("“homework page 12”") } }));
+        // The toast stands above the keys and the typing row, not over them.
+        settle();
+        auto *typing = screen->findChild<TypeRow *>();
+        QVERIFY(typing && typing->isVisibleTo(screen));
+        const QRect toast(currentSnackBar(screen)->mapTo(&nav, QPoint(0, 0)), currentSnackBar(screen)->size());
+        QWidget *keys = typing->parentWidget();
+        const QRect bar(keys->mapTo(&nav, QPoint(0, 0)), keys->size());
+        QVERIFY2(!toast.intersects(bar),
+            qPrintable(QStringLiteral("toast %1,%2 %3×%4 over the keys at %5")
+                           .arg(toast.x())
+                           .arg(toast.y())
+                           .arg(toast.width())
+                           .arg(toast.height())
+                           .arg(bar.y())));
         QVERIFY(waitUntil([&] { return !atChild.isEmpty(); }));
         QCOMPARE(atChild.first(), QStringLiteral(R"({"t":"clip","text":"homework page 12"})"));
     }
@@ -621,6 +637,57 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, shown);
         QCOMPARE(sessionKindName(kind), shown);
+    }
+
+    // Each kind of session shows its own icon on its row: a call a call's.
+    void historyKindIcons()
+    {
+        QCOMPARE(sessionKindGlyph(QStringLiteral("call")), glyph(CallIcon::call));
+        QCOMPARE(sessionKindGlyph(QStringLiteral("camera")), Glyph(RemoteIcon::camera));
+        QCOMPARE(sessionKindGlyph(QStringLiteral("control")), Glyph(RemoteIcon::screenShare));
+        QCOMPARE(sessionKindGlyph(QStringLiteral("whiteboard")), Glyph(RemoteIcon::screenShare));
+    }
+
+    // A row's date is written as the interface language writes dates, with
+    // ASCII digits: never the system's language ("15 Jun 2026"); and it shows
+    // whole, also on a narrow window beside "Couldn't connect".
+    void historyDatesFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("vi") << "vi"
+                            << "15/06/2026";
+        QTest::newRow("de") << "de"
+                            << "15.06.26";
+        QTest::newRow("ar") << "ar"
+                            << "15\u200F/6\u200F/2026";
+    }
+    void historyDatesFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, date);
+        Harness h;
+        useLanguage(language);
+        h.serve("full.json");
+        h.load();
+        h.service->control().answer(QStringLiteral("/v1/devices/d-pc/remote-sessions"), 200,
+            R"([{"id":"r1","parentName":"Lan","startedAt":"2026-06-15T12:00:00Z","endedAt":"2026-06-15T12:01:00Z",)"
+            R"("kind":"call","files":[]}])",
+            "GET");
+        Navigator nav;
+        nav.resize(420, 700); // narrow, beside "Couldn't connect"
+        nav.setRootPage(new QWidget);
+        nav.pushPage(new RemoteHistoryScreen(*h.store, *h.device(QStringLiteral("d-pc"))));
+        QLabel *when = nullptr;
+        QVERIFY(waitUntil([&] { return when = nav.findChild<QLabel *>(QStringLiteral("rcHistoryKind")); }));
+        nav.show();
+        settle();
+        const QString shown = when->text();
+        const bool whole
+            = !static_cast<Label *>(when)->isElided() && when->heightForWidth(when->width()) <= when->height() + 1;
+        useLanguage(QStringLiteral("en"));
+        QVERIFY2(shown.contains(date), qPrintable(shown));
+        QVERIFY2(whole, qPrintable(shown));
     }
 
     void historyDurations()

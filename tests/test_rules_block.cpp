@@ -8,6 +8,7 @@
 #include "kit/block_texts.h"
 #include "l10n/catalogue.h"
 #include "local_time.h"
+#include "rules/schedules.h"
 #include "rules/time_rule.h"
 #include "test_main.h"
 #include "usage_day.h"
@@ -461,6 +462,31 @@ private Q_SLOTS:
         QFETCH(std::set<int>, days);
         QFETCH(QString, text);
         QCOMPARE(daysSummary(days), text);
+    }
+
+    // A list of weekdays reads with the language's own separator (Arabic "، ",
+    // Japanese "、"), in the rule summaries and the schedules alike.
+    void daysSummariesInTheirLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("schedule");
+        QTest::newRow("ar") << "ar" << QStringLiteral("الاثنين–الأربعاء، الجمعة، الأحد")
+                            << QStringLiteral("الثلاثاء، الخميس");
+        QTest::newRow("ja") << "ja" << QStringLiteral("月–水、金、日") << QStringLiteral("火、木");
+        QTest::newRow("en") << "en" << QStringLiteral("Mon–Wed, Fri, Sun") << QStringLiteral("Tue, Thu");
+    }
+    void daysSummariesInTheirLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, summary);
+        QFETCH(QString, schedule);
+        l10n::setCurrentLanguage(language);
+        const QString shown = daysSummary({ 1, 2, 3, 5, 7 });
+        const QString scheduled = scheduleDays({ 2, 4 });
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+        QCOMPARE(shown, summary);
+        QCOMPARE(scheduled, schedule);
     }
 
     void ruleSummaries()

@@ -1,7 +1,8 @@
-// The filter screens over the stand-in's demo family, light and dark, in
-// English, Vietnamese and Arabic, 420 and 1280 wide: the web filter, the app
-// filter with its install card, an iPhone's controls, its dashboard (usage
-// card, call button) and the call sheet. Saved as PNG for a look
+// The filter screens over the stand-in's demo family in the galleries' looks
+// (addGalleryLooks): the web filter with its questions about a site typed and
+// not added and about changes not saved, the app filter with its install card,
+// an iPhone's controls, its dashboard (usage card, call button) and the call
+// sheet. Saved as PNG for a look
 // (HVT_FILTERS_GALLERY_DIR) and checked for texts cut by their box or drawn
 // over one another.
 
@@ -18,9 +19,11 @@
 #include "rules/ios_call.h"
 #include "rules/ios_controls.h"
 #include "rules/rule_pages.h"
+#include "rules/web_filter_screen.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -84,6 +87,25 @@ private Q_SLOTS:
         const Device phone = *h.device(QStringLiteral("dev-an-phone"));
         shootPage(QStringLiteral("webfilter"), rules->webFilter(*h.store, pc));
         shootPage(QStringLiteral("webfilter-iphone"), rules->webFilter(*h.store, iphone));
+        {
+            // Leaving with a site typed and not added: first what to do with
+            // it, then the changes that are not saved.
+            DashWindow w(width, 900);
+            auto *screen = new WebFilterScreen(*h.store, pc);
+            w.nav.pushPage(screen);
+            settle();
+            screen->siteField()->setText(QStringLiteral("example.org"));
+            auto saving = start(screen->save());
+            settle();
+            QCOMPARE(w.nav.depth(), 3);
+            save(QStringLiteral("typedsite"), &w.nav);
+            w.nav.pop();
+            QVERIFY(waitFor(saving));
+            QTest::keyClick(w.nav.topRoute(), Qt::Key_Escape);
+            settle();
+            QCOMPARE(w.nav.depth(), 3);
+            save(QStringLiteral("unsaved"), &w.nav);
+        }
         shootPage(QStringLiteral("appfilter"), rules->appFilter(*h.store, pc));
         shootPage(QStringLiteral("appfilter-phone"), rules->appFilter(*h.store, phone));
         shootPage(QStringLiteral("iosctl"), rules->appFilter(*h.store, iphone));

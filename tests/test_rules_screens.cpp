@@ -12,6 +12,7 @@
 #include "rules/schedules.h"
 #include "rules/time_limit.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -77,6 +78,7 @@ struct LeavingCase {
     std::function<QWidget *(ScreensRig &)> open;
     std::function<void(QWidget *)> change;
     std::function<void(ScreensRig &)> leave;
+    QString action; // the page's own button, which the question names
 };
 
 void pressEscape(ScreensRig &rig)
@@ -90,11 +92,12 @@ const QMap<QString, LeavingCase> &leavingCases()
         { QStringLiteral("quick block, Escape"),
             { [](ScreensRig &rig) -> QWidget * { return rig.openSheet(); },
                 [](QWidget *page) { static_cast<QuickBlockSheet *>(page)->lengthChip(BlockLength::m30)->click(); },
-                pressEscape } },
+                pressEscape, QStringLiteral("Start") } },
         { QStringLiteral("quick block, Close"),
             { [](ScreensRig &rig) -> QWidget * { return rig.openSheet(); },
                 [](QWidget *page) { static_cast<QuickBlockSheet *>(page)->gamesSwitch()->click(); },
-                [](ScreensRig &rig) { onTop<QPushButton>(rig.w, "quickBlockClose")->click(); } } },
+                [](ScreensRig &rig) { onTop<QPushButton>(rig.w, "quickBlockClose")->click(); },
+                QStringLiteral("Start") } },
         { QStringLiteral("schedules"),
             { [](ScreensRig &rig) -> QWidget * {
                  auto *page = new SchedulesScreen(*rig.h.store, rig.device());
@@ -105,7 +108,7 @@ const QMap<QString, LeavingCase> &leavingCases()
                     auto *screen = static_cast<SchedulesScreen *>(page);
                     screen->setEnabledAt(0, !screen->items().first().enabled);
                 },
-                pressEscape } },
+                pressEscape, QStringLiteral("Save") } },
         { QStringLiteral("schedule editor"),
             { [](ScreensRig &rig) -> QWidget * {
                  auto *page = new ScheduleEditor(rig.device().policy.schedules.first(), false, 1);
@@ -113,7 +116,7 @@ const QMap<QString, LeavingCase> &leavingCases()
                  return page;
              },
                 [](QWidget *page) { static_cast<ScheduleEditor *>(page)->setLabel(QStringLiteral("Evenings")); },
-                pressEscape } },
+                pressEscape, QStringLiteral("Done") } },
     };
     return cases;
 }
@@ -216,8 +219,9 @@ private Q_SLOTS:
         QTRY_VERIFY(!rig.device().policy.quickBlock);
     }
 
-    // Leaving a rule page with changes not yet sent asks first (stay, discard
-    // or save); without changes it closes at once.
+    // Leaving a rule page with changes not yet sent asks first, saying what is
+    // lost (stay, discard or the page's own action under its own name);
+    // without changes it closes at once.
     void leavingWithChangesAsks_data()
     {
         QTest::addColumn<QString>("page");
@@ -251,6 +255,11 @@ private Q_SLOTS:
         settle();
         c.leave(rig);
         QTRY_VERIFY(onTop<QWidget>(rig.w, "unsavedDialog"));
+        QStringList said;
+        for (QLabel *label : onTop<QWidget>(rig.w, "unsavedDialog")->findChildren<QLabel *>())
+            said.append(label->text());
+        QCOMPARE(said, (QStringList { "Changes not saved", "The changes you made on this page will be lost." }));
+        QCOMPARE(onTop<QPushButton>(rig.w, "unsavedSave")->text(), c.action);
         onTop<QPushButton>(rig.w, "unsavedStay")->click();
         QTRY_COMPARE(rig.w.nav.depth(), 2);
         settle();

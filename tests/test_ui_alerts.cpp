@@ -144,6 +144,34 @@ private Q_SLOTS:
         QCOMPARE(alerts[0].body, l10n::texts().neuMayVanDangDuoc());
     }
 
+    // The device's name and its state joined as each language writes it: in
+    // Arabic the line reads right to left from the name, so the colon follows
+    // the name (a Latin name first would lay the line out left to right, the
+    // colon on the wrong side); Japanese takes its full-width colon.
+    void offlineAlertInEachLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("ar") << "ar"
+                            << "\u200F\u2068Minh's PC\u2069: \u2068الكمبيوتر مطفأ أو غير متصل\u2069";
+        QTest::newRow("ja") << "ja"
+                            << "Minh's PC：パソコンの電源がオフか、オフラインです";
+    }
+    void offlineAlertInEachLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        const Instant now = at(QStringLiteral("2026-03-05T12:00:00Z"));
+        Device d = alertDevice(DevicePlatform::windows);
+        d.status.lastSeen = now.addSecs(-60LL * 31);
+        l10n::setCurrentLanguage(language);
+        const auto alerts = deviceAlerts(QList<PendingRequest>(), d, now);
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts[0].title, title);
+        QVERIFY(alerts[0].title.isRightToLeft() == (language == QLatin1String("ar")));
+    }
+
     void pausedAndLimitAlerts()
     {
         const Instant now = at(QStringLiteral("2026-03-05T12:00:00Z"));

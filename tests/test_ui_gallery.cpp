@@ -367,6 +367,57 @@ private Q_SLOTS:
         QCOMPARE(layoutProblems(&sound), QStringList());
     }
 
+    // A label stands at the start edge of its layout whatever its text's own
+    // direction: a Latin name among Arabic lines (a TV's name over "Samsung ·
+    // model") sits on their side, right; an Arabic name in an English page, left.
+    void labelsKeepToTheStartEdge_data()
+    {
+        QTest::addColumn<bool>("rtl");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wrapped");
+        QTest::newRow("Latin in Arabic") << true << "Living room TV" << true;
+        QTest::newRow("Latin in Arabic, one line") << true << "Living room TV" << false;
+        QTest::newRow("Arabic in English") << false << "تلفاز غرفة المعيشة" << true;
+        QTest::newRow("after a switch of direction") << true << "Living room TV" << true;
+    }
+    void labelsKeepToTheStartEdge()
+    {
+        QFETCH(bool, rtl);
+        QFETCH(QString, text);
+        QFETCH(bool, wrapped);
+        QWidget page;
+        page.resize(400, 60);
+        const bool switched = QByteArray(QTest::currentDataTag()).startsWith("after");
+        page.setLayoutDirection(rtl != switched ? Qt::RightToLeft : Qt::LeftToRight);
+        auto *column = new QVBoxLayout(&page);
+        auto *label = new Label(text, currentTheme().titleMedium, role::onSurface);
+        label->setWordWrap(wrapped);
+        column->addWidget(label);
+        if (switched)
+            page.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        page.show();
+        QCoreApplication::processEvents();
+        const QImage image = label->grab().toImage();
+        const QColor ink = currentTheme().scheme.onSurface;
+        int first = image.width(), last = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue())
+                    < 60) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        QVERIFY(last >= 0);
+        if (rtl)
+            QVERIFY2(first > image.width() / 2,
+                qPrintable(QStringLiteral("ink from %1 of %2").arg(first).arg(image.width())));
+        else
+            QVERIFY2(
+                last < image.width() / 2, qPrintable(QStringLiteral("ink to %1 of %2").arg(last).arg(image.width())));
+    }
+
     void icons()
     {
         // Every icon of the kit at 48, for a look at their shapes.

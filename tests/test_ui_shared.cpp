@@ -7,6 +7,7 @@
 #include "kit/formatters.h"
 #include "kit/latest_load.h"
 #include "kit/length_limit.h"
+#include "kit/text_lines.h"
 #include "kit/ui_kit.h"
 #include "kit/widgets.h"
 #include "test_core_support.h"
@@ -438,6 +439,29 @@ private Q_SLOTS:
     }
 
     // ---- formatters ----
+
+    // A caption breaks where its language does: German and Korean at spaces,
+    // Japanese after a phrase's particle, never inside a Japanese word that
+    // Qt would break after any letter ("シャットダウ" over "ン").
+    void captionsBreakBetweenWords_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("katakana word") << "シャットダウン" << QStringList { "シャットダウン" };
+        QTest::newRow("after the particle")
+            << "インターネットをブロック" << QStringList { "インターネットを", "ブロック" };
+        QTest::newRow("Korean at the space") << "다시 시작하기" << QStringList { "다시", "시작하기" };
+        QTest::newRow("German at the space") << "Jetzt sperren" << QStringList { "Jetzt", "sperren" };
+    }
+    void captionsBreakBetweenWords()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QStringList, lines);
+        const QFont font = TextStyle { 12, 600 }.font();
+        // The box as wide as the caption's widest unbreakable piece: the rest goes below.
+        QCOMPARE(twoLines(caption, font, widestUnbreakable(caption, font)), lines);
+        QVERIFY(widestUnbreakable(caption, font) <= QFontMetrics(font).horizontalAdvance(caption) + 1);
+    }
 
     void hhmmInLocalTime()
     {

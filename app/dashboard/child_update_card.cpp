@@ -133,6 +133,7 @@ ChildUpdateCard::ChildUpdateCard(FamilyStore &store, const Device &device, AppUp
     column->setSpacing(10);
 
     auto *row = new QHBoxLayout;
+    m_row = row;
     row->setSpacing(14);
     m_icon = new IconView(DashIcon::update, 24, orange());
     row->addWidget(m_icon, 0, Qt::AlignTop);
@@ -158,6 +159,11 @@ ChildUpdateCard::ChildUpdateCard(FamilyStore &store, const Device &device, AppUp
     connect(m_button, &QPushButton::clicked, this, [this] { press(); });
     row->addWidget(m_button, 0, Qt::AlignVCenter);
     column->addLayout(row);
+    m_buttonRow = new QHBoxLayout;
+    m_buttonRow->setSpacing(0);
+    m_buttonRow->addSpacing(24 + 14); // under the texts, past the icon's column
+    m_buttonRow->addStretch(1);
+    column->addLayout(m_buttonRow);
 
     m_lineRow = new QWidget;
     m_lineRow->setObjectName(QStringLiteral("updateLine"));
@@ -310,8 +316,29 @@ bool ChildUpdateCard::event(QEvent *event)
             this, [this] { placeSelf(m_shown && m_shown->shown); }, Qt::QueuedConnection);
     } else if (event->type() == QEvent::LanguageChange && m_shown) {
         apply(view());
+    } else if (event->type() == QEvent::Resize) {
+        placeButton();
     }
     return handled;
+}
+
+void ChildUpdateCard::placeButton()
+{
+    // Beside the texts while they keep room for a few words a line; under
+    // them on a narrow window, where they would stand a word or two a line.
+    constexpr int textsAtLeast = 240;
+    const int texts = width() - 2 * 16 - 24 - 14 - 14 - m_button->sizeHint().width();
+    const bool beside = texts >= textsAtLeast;
+    if (beside == m_buttonBeside)
+        return;
+    m_buttonBeside = beside;
+    if (beside) {
+        m_buttonRow->removeWidget(m_button);
+        m_row->addWidget(m_button, 0, Qt::AlignVCenter);
+    } else {
+        m_row->removeWidget(m_button);
+        m_buttonRow->insertWidget(1, m_button);
+    }
 }
 
 void ChildUpdateCard::setBusy(bool busy)

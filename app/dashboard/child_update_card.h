@@ -14,6 +14,8 @@
 
 class QPushButton;
 
+class QHBoxLayout;
+
 namespace hvt {
 
 class AppUpdates;
@@ -93,6 +95,7 @@ private:
     void refresh();
     void apply(const View &view);
     void placeSelf(bool shown);
+    void placeButton();
     void armTick();
     void setBusy(bool busy);
     std::optional<SentUpdate> sent() const;
@@ -108,6 +111,9 @@ private:
     Label *m_title;
     Label *m_sub;
     QPushButton *m_button;
+    QHBoxLayout *m_row;
+    QHBoxLayout *m_buttonRow; // under the texts, where they would have no room beside it
+    bool m_buttonBeside = true;
     Spinner *m_buttonSpinner;
     QWidget *m_lineRow;
     Spinner *m_lineSpinner;

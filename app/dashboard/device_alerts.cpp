@@ -183,7 +183,7 @@ QList<DeviceAlert> deviceAlerts(const QList<PendingRequest> &pendingRequests, co
                 txt.neuMayVanDangDuoc() });
         } else if (device.platform != DevicePlatform::ios && sinceMs > 30 * minuteMs) {
             alerts.append({ AlertKind::offline,
-                device.name + QStringLiteral(": ") + deviceKindText(device, txt.rcOffline(), QStringLiteral("offline")),
+                txt.nhanVaNoiDung(device.name, deviceKindText(device, txt.rcOffline(), QStringLiteral("offline"))),
                 txt.neuMayVanDangDuoc() });
         }
     }

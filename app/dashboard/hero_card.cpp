@@ -114,7 +114,7 @@ RoundAction::RoundAction(Glyph glyph, const QString &label, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
-    setFixedWidth(columnWidth);
+    setFont(roundLabelStyle().font());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -130,13 +130,21 @@ void RoundAction::setLabel(const QString &label)
         return;
     setText(label);
     setAccessibleName(label);
+    updateGeometry();
     update();
 }
 
 QSize RoundAction::sizeHint() const
 {
-    const QFontMetrics fm(roundLabelStyle().font());
-    return { columnWidth, 4 + circle + 6 + 2 * fm.lineSpacing() + 4 };
+    // Wider than the column where a word of the caption needs it ("Herunterfahren").
+    const QFontMetrics fm(font());
+    return { std::max(int(columnWidth), widestUnbreakable(text(), font()) + 2 * textInset),
+        4 + circle + 6 + 2 * fm.lineSpacing() + 4 };
+}
+
+QSize RoundAction::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 void RoundAction::focusInEvent(QFocusEvent *event)
@@ -181,14 +189,12 @@ void RoundAction::paintEvent(QPaintEvent *)
     p.drawEllipse(ring.adjusted(0.5, 0.5, -0.5, -0.5));
     const QRectF glyph(ring.center() - QPointF(12, 12), QSizeF(24, 24));
     paintIcon(p, m_glyph, glyph, white, isDirectional(m_glyph) && layoutDirection() == Qt::RightToLeft);
-    const QFont font = roundLabelStyle().font();
-    p.setFont(font);
     p.setPen(white);
-    const QFontMetrics fm(font);
-    const int textWidth = width() - 4;
+    const QFontMetrics fm(font());
+    const int textWidth = width() - 2 * textInset;
     qreal y = ring.bottom() + 6;
-    for (const QString &line : twoLines(text(), font, textWidth)) {
-        p.drawText(QRectF(2, y, textWidth, fm.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop, line);
+    for (const QString &line : twoLines(text(), font(), textWidth)) {
+        p.drawText(QRectF(textInset, y, textWidth, fm.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop, line);
         y += fm.lineSpacing();
     }
 }
@@ -250,14 +256,24 @@ SpreadLayout::SpreadLayout(int itemWidth, int rowSpacing, QWidget *parent)
 {
 }
 
+int SpreadLayout::itemWidth() const
+{
+    int width = m_itemWidth;
+    for (const QLayoutItem *item : m_items)
+        if (!item->isEmpty())
+            width = std::max(width, item->sizeHint().width());
+    return width;
+}
+
 QSize SpreadLayout::minimumSize() const
 {
-    return { m_itemWidth, m_items.isEmpty() ? 0 : place(QRect(0, 0, m_itemWidth, 0), false) };
+    const int item = itemWidth();
+    return { item, m_items.isEmpty() ? 0 : place(QRect(0, 0, item, 0), false) };
 }
 
 QSize SpreadLayout::sizeHint() const
 {
-    const int width = m_itemWidth * std::max<int>(1, int(m_items.size()));
+    const int width = itemWidth() * std::max<int>(1, int(m_items.size()));
     return { width, place(QRect(0, 0, width, 0), false) };
 }
 
@@ -269,20 +285,21 @@ int SpreadLayout::place(const QRect &rect, bool apply) const
             items.append(item);
     if (items.isEmpty())
         return 0;
-    const int perRow = std::max(1, rect.width() / m_itemWidth);
+    const int item = itemWidth();
+    const int perRow = std::max(1, rect.width() / item);
     const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
     int y = rect.y();
     for (int first = 0; first < items.size(); first += perRow) {
         const int count = std::min<int>(perRow, int(items.size()) - first);
-        const qreal gap = std::max(0.0, qreal(rect.width() - count * m_itemWidth) / (count + 1));
+        const qreal gap = std::max(0.0, qreal(rect.width() - count * item) / (count + 1));
         int rowHeight = 0;
         for (int i = 0; i < count; ++i)
             rowHeight = std::max(rowHeight, items.at(first + i)->sizeHint().height());
         if (apply) {
             for (int i = 0; i < count; ++i) {
-                const int offset = qRound(gap + i * (m_itemWidth + gap));
-                const int x = rtl ? rect.right() + 1 - offset - m_itemWidth : rect.x() + offset;
-                items.at(first + i)->setGeometry(QRect(x, y, m_itemWidth, rowHeight));
+                const int offset = qRound(gap + i * (item + gap));
+                const int x = rtl ? rect.right() + 1 - offset - item : rect.x() + offset;
+                items.at(first + i)->setGeometry(QRect(x, y, item, rowHeight));
             }
         }
         y += rowHeight + m_rowSpacing;

@@ -26,7 +26,8 @@ class IconView;
 class Label;
 class TimeRing;
 
-// A round translucent button with its label under it (78 wide).
+// A round translucent button with its label under it (78 wide, or as wide as
+// the caption's longest word).
 class RoundAction : public QAbstractButton {
     Q_OBJECT
 public:
@@ -39,6 +40,7 @@ public:
     static constexpr int columnWidth = 78;
     static constexpr int circle = 50;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -47,6 +49,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    static constexpr int textInset = 2;
+
     Glyph m_glyph;
     bool m_hover = false;
     bool m_keyboardFocus = false;
@@ -71,8 +75,9 @@ private:
     QColor m_dot;
 };
 
-// Fixed-width items in rows, the free space of each row spread evenly
-// around its items; mirrored in right-to-left layouts.
+// Items of one width in rows (the given width, or the widest item's), the
+// free space of each row spread evenly around its items; mirrored in
+// right-to-left layouts.
 class SpreadLayout : public PlacingLayout {
 public:
     SpreadLayout(int itemWidth, int rowSpacing, QWidget *parent = nullptr);
@@ -85,6 +90,8 @@ protected:
     int place(const QRect &rect, bool apply) const override;
 
 private:
+    int itemWidth() const;
+
     int m_itemWidth;
     int m_rowSpacing;
 };

@@ -58,7 +58,7 @@ std::optional<QString> warningLine(const DeviceStatus &status)
             texts.append(*text);
     if (texts.isEmpty())
         return std::nullopt;
-    return QStringLiteral("⚠ ") + l10n::texts().mayConThieuQuyen(texts.join(QStringLiteral(", ")));
+    return QStringLiteral("⚠ ") + l10n::texts().mayConThieuQuyen(l10n::joinList(texts));
 }
 
 } // namespace

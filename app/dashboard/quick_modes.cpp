@@ -80,14 +80,15 @@ void ModeCard::setTexts(const QString &title, const QString &subtitle)
     m_surface->setToolTip(title);
     // Wider where a language needs it, so that a title is not cut while the
     // strip has room; a title longer still (what is blocked, until when)
-    // takes a second line on a wider, taller card.
+    // takes a second line on a wider, taller card. A long subtitle only
+    // widens the card as far as a one-line title would go, and is cut there.
     const QFont font = m_title->font();
     const int oneLine = QFontMetrics(font).horizontalAdvance(title) + 1;
-    const int text = std::max(oneLine, m_subtitle->sizeHint().width());
-    if (text + 24 <= maxCardWidth) {
+    if (oneLine + 24 <= maxCardWidth) {
         m_title->setElided(true);
         m_title->setText(title);
-        setFixedSize(std::max(text + 24, cardWidth), cardHeight);
+        const int text = std::max(oneLine, m_subtitle->sizeHint().width());
+        fitHeight(std::clamp(text + 24, int(cardWidth), int(maxCardWidth)), cardHeight);
         return;
     }
     // Lines break between words, so half the length plus a margin is only a
@@ -101,7 +102,14 @@ void ModeCard::setTexts(const QString &title, const QString &subtitle)
     }
     m_title->setElided(false);
     m_title->setText(lines.join(u'\n'));
-    setFixedSize(width, cardHeight + QFontMetrics(font).lineSpacing());
+    fitHeight(width, cardHeight + QFontMetrics(font).lineSpacing());
+}
+
+void ModeCard::fitHeight(int width, int height)
+{
+    // A script's fallback font (Japanese in a Latin face) can draw the lines
+    // taller than the face's own measure: the card takes what its texts need.
+    setFixedSize(width, std::max(height, m_surface->layout()->sizeHint().height()));
 }
 
 QString ModeCard::title() const
@@ -159,7 +167,7 @@ void QuickModes::draw(const Device &device, const Instant &now)
             auto *card = new ModeCard(iconOf(mode.kind), mode.color);
             const QuickModeKind kind = mode.kind;
             card->surface()->setOnTap([this, kind] { act(kind); });
-            m_row->insertWidget(m_row->count() - 1, card);
+            m_row->insertWidget(m_row->count() - 1, card, 0, Qt::AlignTop);
             card->show();
             m_cards.append(card);
         }
@@ -211,14 +219,19 @@ void QuickModes::resizeEvent(QResizeEvent *event)
 
 void QuickModes::fitHeight()
 {
-    // The strip is as high as its tallest card; a scroll bar, when the cards
-    // overflow, goes below it.
+    // The strip is as high as its tallest card, and so is every card; a
+    // scroll bar, when the cards overflow, goes below it.
     int content = -10;
     int tallest = ModeCard::cardHeight;
     for (const ModeCard *card : std::as_const(m_cards)) {
         content += card->width() + 10;
-        tallest = std::max(tallest, card->height());
+        tallest = std::max(tallest, card->minimumHeight());
     }
+    for (ModeCard *card : std::as_const(m_cards))
+        card->setFixedHeight(tallest);
+    // The strip is no taller than its cards either: a strip left taller by a
+    // scroll bar that has gone would push the cards under the bottom edge.
+    m_strip->setFixedHeight(tallest);
     const bool overflow = content > width();
     const int height = tallest + (overflow ? horizontalScrollBar()->sizeHint().height() + 4 : 0);
     if (this->height() != height || minimumHeight() != height)

@@ -36,6 +36,8 @@ public:
     static constexpr int cardHeight = 92; // with a title on one line
 
 private:
+    void fitHeight(int width, int height);
+
     QString m_fullTitle;
     Tappable *m_surface;
     Label *m_title;

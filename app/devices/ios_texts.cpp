@@ -1,5 +1,7 @@
 #include "devices/ios_texts.h"
 
+#include "l10n/catalogue.h"
+
 #include "feature_tables.h"
 
 namespace hvt {
@@ -44,8 +46,7 @@ QString iosHistoryNoneApps(const Device &device)
     QStringList names;
     for (const IosGroup &g : groups)
         names.append(g.name);
-    return iosText(QStringLiteral("histGroupsOnly"))
-        .replace(QStringLiteral("{groups}"), names.join(QStringLiteral(", ")));
+    return iosText(QStringLiteral("histGroupsOnly")).replace(QStringLiteral("{groups}"), l10n::joinList(names));
 }
 
 } // namespace hvt

@@ -1,5 +1,6 @@
 #include "groups/group_model.h"
 
+#include "l10n/catalogue.h"
 #include "l10n/group_texts.h"
 #include "models.h"
 #include "net/family_store.h"
@@ -49,7 +50,7 @@ QList<CandidateChild> devicesByChild(const GroupCandidates &candidates)
 QString groupTileSubtitle(const FamilyGroup &group)
 {
     if (group.last)
-        return group.last->by + QStringLiteral(": ") + group.last->text;
+        return l10n::texts().nhanVaNoiDung(group.last->by, group.last->text);
     const int n = int(group.parents.size() + group.children.size());
     return gk(QStringLiteral("grp.people"), { { QStringLiteral("n"), QString::number(n) } }) + QStringLiteral(" · ")
         + group.memberLine();

@@ -833,7 +833,7 @@ void HomeScreen::onChat(const ChatMessage &message)
         };
     }
     hideSnackBar(this);
-    showSnackBar(this, noticeText(label + QStringLiteral(": ") + message.text), options);
+    showSnackBar(this, noticeText(l10n::texts().nhanVaNoiDung(label, message.text)), options);
 }
 
 void HomeScreen::onGroupChat(const GroupMessage &message)
@@ -864,8 +864,8 @@ void HomeScreen::onGroupChat(const GroupMessage &message)
         };
     }
     hideSnackBar(this);
-    showSnackBar(
-        this, noticeText(label + QStringLiteral(" · ") + message.by + QStringLiteral(": ") + message.text), options);
+    showSnackBar(this,
+        noticeText(l10n::texts().nhanVaNoiDung(label + QStringLiteral(" · ") + message.by, message.text)), options);
 }
 
 void HomeScreen::push(QWidget *page)

@@ -42,6 +42,9 @@ QColor updateGreen(const Theme &t)
     return t.isDark() ? QColor(0xFF6FDC9D) : QColor(0xFF17693F);
 }
 
+// The widest line a menu entry asks for: the widest menu (400) less its margins.
+constexpr int maxLineWidth = 320;
+
 // One menu row: an optional icon, the label and an optional smaller second line.
 QWidget *menuFace(const QString &text, ThemeColor color, const std::optional<HomeIcon> &icon = std::nullopt,
     const QString &sub = {}, int weight = 400)
@@ -56,11 +59,10 @@ QWidget *menuFace(const QString &text, ThemeColor color, const std::optional<Hom
     auto *lines = new QVBoxLayout;
     lines->setSpacing(1);
     auto *label = new Label(text, t.bodyLarge.withWeight(weight), color);
-    // One line as a rule; an entry with a second line may need two for its first.
-    if (sub.isEmpty())
-        label->setElided(true);
-    else
-        label->setWordWrap(true);
+    // One line as a rule: the menu widens for its longest entry; one longer
+    // than the widest menu takes a second line rather than lose its end.
+    label->setWordWrap(true);
+    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 1, maxLineWidth));
     lines->addWidget(label);
     if (!sub.isEmpty()) {
         auto *second = new Label(sub, t.bodySmall, role::onSurfaceVariant);

@@ -157,17 +157,23 @@ void PopupList::popUnder(QWidget *anchor, bool alignEnd)
     const QRect area = screen
         ? screen->availableGeometry().adjusted(screenMargin, screenMargin, -screenMargin, -screenMargin)
         : QRect(0, 0, 4096, 4096);
-    // At least as wide as its button (the picker), within the screen.
-    const int wanted = std::max({ sizeHint().width(), minWidth, anchor->width() });
-    const int width = std::min({ wanted, maxWidth, area.width() });
     const QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    const int room = std::max(120, area.bottom() - below.y());
     // The whole list where it fits: a scroll area's own hint stops near 36
     // lines' height and would cut a long menu in a tall window. Rows of
     // wrapped text are as tall as the width the list gets needs.
-    const int inner = width - 2;
-    const int full
-        = (m_column->hasHeightForWidth() ? m_column->heightForWidth(inner) : m_column->sizeHint().height()) + 2;
-    const int height = std::min(full, std::max(120, area.bottom() - below.y()));
+    auto fullHeight = [this](int width) {
+        const int inner = width - 2;
+        return (m_column->hasHeightForWidth() ? m_column->heightForWidth(inner) : m_column->sizeHint().height()) + 2;
+    };
+    // At least as wide as its button (the picker), within the screen; a list
+    // that scrolls is wider by its scroll bar, which takes its room from the rows.
+    int wanted = std::max({ sizeHint().width(), minWidth, anchor->width() });
+    if (fullHeight(std::min({ wanted, maxWidth, area.width() })) > room)
+        wanted += m_scroll->verticalScrollBar()->sizeHint().width();
+    const int width = std::min({ wanted, maxWidth, area.width() });
+    const int full = fullHeight(width);
+    const int height = std::min(full, room);
     const bool rtl = anchor->layoutDirection() == Qt::RightToLeft;
     // The start edge is the left one in left-to-right text.
     const bool alignRight = alignEnd != rtl;

@@ -12,6 +12,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -31,6 +32,15 @@ constexpr int ruleInset = listMargin + 20;
 constexpr int tileInset = ruleInset + 8;
 // The rows made beyond the view on either side, in screens.
 constexpr int aheadScreens = 1;
+// A header's margins (start, top, end, bottom) and the indent of the line
+// under the name that says who shared the family.
+constexpr QMargins headerMargins(10, 8, 4, 2);
+constexpr int sharedIndent = 32;
+
+QString sharedByText(const HomeChild &child)
+{
+    return l10n::texts().mayDuocChiaSe(child.sharedBy.isEmpty() ? QStringLiteral("?") : child.sharedBy);
+}
 
 QSet<QString> deviceIdsOf(const QList<HomeChild> &children)
 {
@@ -55,11 +65,22 @@ SideChildList::SideChildList(Hooks hooks, QWidget *parent)
     // Fixed heights, measured once on rows like the ones shown.
     SideTile probe(Icon::computer, true);
     m_tileHeight = probe.sizeHint().height();
-    // A header's margins around its line (as tall as the rename button), and
-    // the family's line under it.
+    // A header's margins around its line (as tall as the rename button).
     const int nameHeight = QFontMetrics(currentTheme().titleSmall.withWeight(700).font()).height();
-    m_headerHeight = 8 + std::max(32, nameHeight) + 2;
-    m_sharedHeaderHeight = m_headerHeight + QFontMetrics(currentTheme().bodySmall.font()).height();
+    m_headerHeight = headerMargins.top() + std::max(32, nameHeight) + headerMargins.bottom();
+}
+
+int SideChildList::headerHeight(const HomeChild &child) const
+{
+    if (!child.shared())
+        return m_headerHeight;
+    // The line that says who shared the family wraps rather than cut the
+    // sharer's name: it is what tells two shared families apart.
+    Label line(sharedByText(child), currentTheme().bodySmall, role::onSurfaceVariant);
+    line.setWordWrap(true);
+    const int width
+        = viewport()->width() - 2 * listMargin - headerMargins.left() - headerMargins.right() - sharedIndent;
+    return m_headerHeight + line.heightForWidth(std::max(1, width));
 }
 
 void SideChildList::setChildren(const QList<HomeChild> &children, const QSet<QString> &renameable)
@@ -116,7 +137,7 @@ void SideChildList::placeRows()
     int y = 0;
     for (int c = 0; c < m_children.size(); ++c) {
         const HomeChild &child = m_children.at(c);
-        const int header = child.shared() ? m_sharedHeaderHeight : m_headerHeight;
+        const int header = headerHeight(child);
         m_rows.append({ c, -1, y, header });
         y += header + rowSpacing;
         for (int d = 0; d < child.deviceIds.size(); ++d) {
@@ -195,7 +216,7 @@ QWidget *SideChildList::makeHeader(int child)
     const HomeChild &shown = m_children.at(child);
     auto *header = new QWidget(viewport());
     auto *column = new QVBoxLayout(header);
-    column->setContentsMargins(10, 8, 4, 2);
+    column->setContentsMargins(headerMargins);
     column->setSpacing(0);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
@@ -219,14 +240,14 @@ QWidget *SideChildList::makeHeader(int child)
     column->addLayout(row);
     if (shown.shared()) {
         // The family it comes from: a child of another family under the same name is someone else.
-        const QString label = shown.sharedBy.isEmpty() ? QStringLiteral("?") : shown.sharedBy;
-        auto *from = new Label(l10n::texts().mayDuocChiaSe(label), currentTheme().bodySmall, role::onSurfaceVariant);
+        auto *from = new Label(sharedByText(shown), currentTheme().bodySmall, role::onSurfaceVariant);
         from->setObjectName(QStringLiteral("sharedBy"));
-        from->setElided(true);
-        from->setContentsMargins(32, 0, 0, 0);
-        column->addWidget(from);
+        from->setWordWrap(true);
+        auto *line = new QHBoxLayout; // the indent on the start side, also right to left
+        line->addSpacing(sharedIndent);
+        line->addWidget(from, 1);
+        column->addLayout(line);
     }
-    header->setFixedHeight(shown.shared() ? m_sharedHeaderHeight : m_headerHeight);
     return header;
 }
 
@@ -268,6 +289,10 @@ IconButton *SideChildList::renameButton(const QString &childName) const
 void SideChildList::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    // A new width may wrap the line of a shared family once more or less.
+    if (event->size().width() != event->oldSize().width()
+        && std::any_of(m_children.cbegin(), m_children.cend(), [](const HomeChild &c) { return c.shared(); }))
+        placeRows();
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setRange(0, std::max(0, m_height - viewport()->height()));
     showRowsInView();
@@ -305,6 +330,7 @@ void SideChildList::changeEvent(QEvent *event)
             header->deleteLater();
         }
         m_headers.clear();
+        placeRows();
         showRowsInView();
     }
 }

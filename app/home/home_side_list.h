@@ -2,7 +2,8 @@
 
 // The side bar's list of children and their devices. A family of thousands
 // of devices costs the list an entry each, not widgets: it places its rows
-// itself, at fixed heights, and makes widgets only for the rows in view (and
+// itself, at fixed heights (a shared family's header as tall as the line
+// that names who shared it needs), and makes widgets only for the rows in view (and
 // a screen's height around them), so the first drawing and a scroll cost the
 // same for five devices or two thousand. A row in view stays the same widget
 // while its device changes (focus and hover stay); rows that come, go or move
@@ -68,6 +69,7 @@ private:
     QWidget *makeHeader(int child);
     SideTile *makeTile(const QString &deviceId);
     QRect rowRect(const Row &row) const;
+    int headerHeight(const HomeChild &child) const;
     QString headerKey(int child) const;
 
     Hooks m_hooks;
@@ -82,7 +84,6 @@ private:
     QList<Row> m_rows;
     int m_height = 0;
     int m_headerHeight = 0;
-    int m_sharedHeaderHeight = 0;
     int m_tileHeight = 0;
     QHash<QString, SideTile *> m_tiles; // by device id
     QHash<QString, QWidget *> m_headers; // by headerKey

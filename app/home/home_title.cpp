@@ -79,7 +79,7 @@ QWidget *childHeader(const HomeChild &child)
     auto *from = new Label(l10n::texts().mayDuocChiaSe(child.sharedBy.isEmpty() ? QStringLiteral("?") : child.sharedBy),
         currentTheme().bodySmall, role::onSurfaceVariant);
     from->setObjectName(QStringLiteral("sharedBy"));
-    from->setElided(true);
+    from->setWordWrap(true); // never cut the sharer's name: it tells shared families apart
     column->addWidget(from);
     return box;
 }

@@ -1,6 +1,7 @@
 #include "kit/block_texts.h"
 
 #include "kit/formatters.h"
+#include "l10n/catalogue.h"
 #include "l10n/talk_texts.h"
 
 namespace hvt {
@@ -41,7 +42,7 @@ QString row(const BlockNow &block, const QString &label, bool quickFlag, const Q
         reasons.append(reasonOf(s));
     if (quickFlag)
         reasons.append(pk(QStringLiteral("qb.byYou")));
-    return label + u' ' + until + QStringLiteral(" (") + reasons.join(QStringLiteral(", ")) + u')';
+    return label + u' ' + until + QStringLiteral(" (") + l10n::joinList(reasons) + u')';
 }
 
 } // namespace

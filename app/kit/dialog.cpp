@@ -1,6 +1,7 @@
 #include "kit/dialog.h"
 
 #include "kit/buttons.h"
+#include "kit/flow_layout.h"
 #include "kit/label.h"
 #include "kit/shadow.h"
 #include "kit/surface.h"
@@ -121,6 +122,77 @@ void DialogRoute::paintEvent(QPaintEvent *event)
     paintElevation(p, QRectF(m_surface->geometry()), 24, 6);
 }
 
+namespace {
+
+// A dialog's actions: one row at the end side while they fit, else one under
+// another, the last added (the confirming one) on top, each at the end side.
+class ActionsLayout : public PlacingLayout {
+public:
+    static constexpr int spacing = 8;
+
+    Qt::Orientations expandingDirections() const override { return {}; }
+
+    QSize sizeHint() const override
+    {
+        int w = 0;
+        int h = 0;
+        for (const QLayoutItem *item : shown()) {
+            w += item->sizeHint().width() + (w > 0 ? spacing : 0);
+            h = std::max(h, item->sizeHint().height());
+        }
+        return { w, h };
+    }
+
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (const QLayoutItem *item : shown())
+            size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+
+protected:
+    int place(const QRect &rect, bool apply) const override
+    {
+        const QList<QLayoutItem *> items = shown();
+        const bool inRow = sizeHint().width() <= rect.width();
+        const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
+        // From the end edge towards the start: in a row the last action sits
+        // at the end; stacked, it sits on top.
+        int end = rect.right() + 1;
+        int y = rect.y();
+        const int rowHeight = sizeHint().height();
+        for (qsizetype i = items.size() - 1; i >= 0; --i) {
+            const QSize hint = items.at(i)->sizeHint().boundedTo(QSize(std::max(rect.width(), 1), QWIDGETSIZE_MAX));
+            QRect r(QPoint(end - hint.width(), y), hint);
+            if (inRow)
+                r.moveTop(y + (rowHeight - hint.height()) / 2);
+            if (rtl)
+                r.moveLeft(rect.left() + rect.right() - r.right());
+            if (apply)
+                items.at(i)->setGeometry(r);
+            if (inRow)
+                end -= hint.width() + spacing;
+            else
+                y += hint.height() + spacing;
+        }
+        const int bottom = inRow ? y + rowHeight : y - (items.isEmpty() ? 0 : spacing);
+        return bottom - rect.y();
+    }
+
+private:
+    QList<QLayoutItem *> shown() const
+    {
+        QList<QLayoutItem *> out;
+        for (QLayoutItem *item : m_items)
+            if (!item->isEmpty())
+                out.append(item);
+        return out;
+    }
+};
+
+} // namespace
+
 DialogBox::DialogBox(const QString &title, QWidget *parent)
     : QWidget(parent)
 {
@@ -138,9 +210,7 @@ DialogBox::DialogBox(const QString &title, QWidget *parent)
     m_body->setSpacing(12);
     outer->addLayout(m_body);
     outer->addSpacing(20);
-    m_actions = new QHBoxLayout;
-    m_actions->setSpacing(8);
-    m_actions->addStretch(1);
+    m_actions = new ActionsLayout;
     outer->addLayout(m_actions);
 }
 

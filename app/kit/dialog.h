@@ -1,11 +1,12 @@
 #pragma once
 
 // Modal dialogs inside the window: a centred surface (radius 24) over a dimmed
-// barrier. DialogBox lays out the usual title, content and end-aligned actions.
+// barrier. DialogBox lays out the usual title, content and end-aligned actions
+// (one under another where a row of them does not fit).
 
 #include "kit/navigator.h"
 
-class QHBoxLayout;
+class QLayout;
 class QVBoxLayout;
 class QPushButton;
 
@@ -56,7 +57,7 @@ public:
 
 private:
     QVBoxLayout *m_body;
-    QHBoxLayout *m_actions;
+    QLayout *m_actions;
     QPushButton *m_default = nullptr;
 };
 

@@ -19,15 +19,16 @@
 
 #include "feature_tables.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-#include <QMetaMethod>
 
 namespace hvt {
 
@@ -90,11 +91,12 @@ Pending<bool> confirm(QWidget *context, const QString &title, const QString &mes
     return mapAnswer<bool>(showDialog(context, box), toBool);
 }
 
-void askBeforeDiscarding(QWidget *page, std::function<bool()> unsaved, std::function<void()> save)
+void askBeforeDiscarding(QWidget *page, std::function<bool()> unsaved, QAbstractButton *action)
 {
     auto asking = std::make_shared<bool>(false);
     QPointer<QWidget> guarded(page);
-    setLeaveGuard(page, [guarded, asking, unsaved = std::move(unsaved), save = std::move(save)] {
+    QPointer<QAbstractButton> own(action);
+    setLeaveGuard(page, [guarded, own, asking, unsaved = std::move(unsaved)] {
         if (!guarded || !unsaved())
             return true;
         if (*asking)
@@ -103,23 +105,27 @@ void askBeforeDiscarding(QWidget *page, std::function<bool()> unsaved, std::func
         const S &txt = l10n::texts();
         auto *box = new DialogBox(txt.chuaLuuThayDoi());
         box->setObjectName(QStringLiteral("unsavedDialog"));
+        box->addMessage(txt.thayDoiSeMat());
         QPushButton *discard = box->addAction(txt.boThayDoi(), false);
         discard->setObjectName(QStringLiteral("unsavedDiscard"));
         QPushButton *stay = box->addAction(txt.oLaiTrang(), false);
         stay->setObjectName(QStringLiteral("unsavedStay"));
-        QPushButton *keep = box->addAction(txt.luu(), true);
-        keep->setObjectName(QStringLiteral("unsavedSave"));
         QObject::connect(discard, &QPushButton::clicked, box, [box] { popRoute(box, QStringLiteral("discard")); });
         QObject::connect(stay, &QPushButton::clicked, box, [box] { popRoute(box, QStringLiteral("stay")); });
-        QObject::connect(keep, &QPushButton::clicked, box, [box] { popRoute(box, QStringLiteral("save")); });
-        showDialog(guarded, box).then(guarded, [guarded, asking, save](const QVariant &answer) {
+        // A page whose action cannot run now (nothing valid to save) offers none.
+        if (own && own->isVisibleTo(guarded) && own->isEnabled()) {
+            QPushButton *keep = box->addAction(own->text(), true);
+            keep->setObjectName(QStringLiteral("unsavedSave"));
+            QObject::connect(keep, &QPushButton::clicked, box, [box] { popRoute(box, QStringLiteral("save")); });
+        }
+        showDialog(guarded, box).then(guarded, [guarded, own, asking](const QVariant &answer) {
             *asking = false;
             if (!guarded)
                 return;
             if (answer.toString() == QLatin1String("discard"))
                 closePage(guarded);
-            else if (answer.toString() == QLatin1String("save") && save)
-                save();
+            else if (answer.toString() == QLatin1String("save") && own && own->isEnabled())
+                own->click();
         });
         return false;
     });

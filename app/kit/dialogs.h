@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QPushButton;
 
 namespace hvt {
@@ -33,10 +34,12 @@ QString normalizeConfirmWord(const QString &text);
 bool isConfirmWord(const QString &text);
 
 // Holds back a close the user asks for (back, Escape, the scrim) while
-// `unsaved` says the page has changes that are not saved, and asks instead:
-// Save (runs `save`, which closes the page once the save went through),
-// Discard changes (closes it) or Stay.
-void askBeforeDiscarding(QWidget *page, std::function<bool()> unsaved, std::function<void()> save);
+// `unsaved` says the page has changes that are not saved, and asks instead,
+// saying that they will be lost: the page's own action under its own name
+// (`action`: "Save", "Start", "Done"; pressed as the page's button is, which
+// closes the page once it went through; offered while the button is shown and
+// enabled), Discard changes (closes it) or Stay.
+void askBeforeDiscarding(QWidget *page, std::function<bool()> unsaved, QAbstractButton *action);
 
 using SaveAction = std::function<QCoro::Task<void>()>;
 

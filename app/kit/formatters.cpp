@@ -23,6 +23,14 @@ bool vietnameseCatalogue()
     return l10n::texts().localeName() == QLatin1String("vi");
 }
 
+QString asciiDigits(QString text)
+{
+    for (QChar &c : text)
+        if (c.isDigit() && c.unicode() > 0x7F)
+            c = QChar(u'0' + c.digitValue());
+    return text;
+}
+
 } // namespace
 
 QString hhmm(const QDateTime &time)
@@ -34,6 +42,16 @@ QString hhmm(const QDateTime &time)
 QString hhmm(const Instant &time)
 {
     return hhmm(time.dateTime());
+}
+
+QString shortDate(const QDate &date)
+{
+    return asciiDigits(QLocale(l10n::texts().localeName()).toString(date, QLocale::ShortFormat));
+}
+
+QString longDate(const QDate &date)
+{
+    return asciiDigits(QLocale(l10n::texts().localeName()).toString(date, QLocale::LongFormat));
 }
 
 QMap<int, QString> weekdayShort()

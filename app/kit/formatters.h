@@ -19,6 +19,13 @@ namespace hvt {
 QString hhmm(const QDateTime &time);
 QString hhmm(const Instant &time);
 
+// A date as the interface language writes it, never the system's language
+// (Vietnamese "17/12/2026", German "17.12.26"): short, or with the weekday
+// and the month's name for a date read aloud. Digits are ASCII, as every
+// number the app shows.
+QString shortDate(const QDate &date);
+QString longDate(const QDate &date);
+
 // Weekday 1 (Monday) … 7 (Sunday) to its short name in the interface language
 // ("T2" … "CN" in Vietnamese).
 QMap<int, QString> weekdayShort();

@@ -34,6 +34,7 @@ Label::Label(const QString &text, const TextStyle &style, ThemeColor color, QWid
     setText(text);
     setStyle(style);
     applyColor();
+    alignToStart();
     connect(&ThemeController::instance(), &ThemeController::changed, this, &Label::applyColor);
 }
 
@@ -96,9 +97,19 @@ QSize Label::sizeHint() const
     return { fm.horizontalAdvance(text()) + 1, fm.height() };
 }
 
+void Label::alignToStart()
+{
+    const Qt::Alignment start = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading) | Qt::AlignAbsolute;
+    m_startAlignment = (alignment() & Qt::AlignVertical_Mask) | start;
+    setAlignment(m_startAlignment);
+}
+
 void Label::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
+    // Still standing at the start (not aligned otherwise since): follow the new direction.
+    if (event->type() == QEvent::LayoutDirectionChange && alignment() == m_startAlignment)
+        alignToStart();
     // A new theme arrives as a palette change; re-resolve the role then.
     if (event->type() == QEvent::PaletteChange && !m_applying)
         applyColor();

@@ -2,7 +2,9 @@
 
 // A text label in a theme text style and colour role. Text is always plain
 // (names, messages and server errors are shown as they are, never as markup).
-// Optionally one line cut with an ellipsis.
+// Optionally one line cut with an ellipsis. Unless told otherwise it stands at
+// the start edge of the layout, whatever its text's own direction: a Latin
+// name among Arabic lines sits on their side (QLabel would follow the text).
 
 #include "kit/icons.h"
 #include "kit/theme.h"
@@ -36,8 +38,10 @@ protected:
 
 private:
     void applyColor();
+    void alignToStart();
 
     ThemeColor m_color;
+    Qt::Alignment m_startAlignment; // what alignToStart set last, while it stands
     bool m_elided = false;
     bool m_applying = false;
 };

@@ -140,7 +140,36 @@ void NavCell::setItem(const NavItem &item)
     m_item = item;
     setAccessibleName(item.label);
     setText(item.label);
+    fitLabel();
     update();
+}
+
+void NavCell::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    fitLabel();
+}
+
+void NavCell::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    // A new style sheet (the theme) sets the font again: fitted once more.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitLabel();
+}
+
+void NavCell::fitLabel()
+{
+    // A long label ("スクリーンショット") takes a smaller size before it is cut
+    // with an ellipsis; measured bold, as the selected cell draws it.
+    QFont font = TextStyle { 11.5, 700 }.font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0); // not the application font's
+    const qreal room = width() - 4;
+    const qreal needed = QFontMetricsF(font).horizontalAdvance(m_item.label);
+    if (room > 0 && needed > room)
+        font.setPointSizeF(std::max(TextStyle { 9 }.font().pointSizeF(), font.pointSizeF() * room / needed));
+    if (font != this->font())
+        setFont(font);
 }
 
 void NavCell::setSelected(bool selected)
@@ -204,7 +233,8 @@ void NavCell::paintEvent(QPaintEvent *)
         p.setFont(font);
         p.drawText(badge, Qt::AlignCenter, number);
     }
-    const QFont labelFont = TextStyle { 11.5, m_selected ? 700 : 500 }.font();
+    QFont labelFont = font();
+    labelFont.setWeight(m_selected ? QFont::Bold : QFont::Medium);
     p.setFont(labelFont);
     p.setPen(fg);
     const QFontMetricsF fm(labelFont);

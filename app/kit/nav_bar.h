@@ -69,6 +69,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void nextCheckState() override { }
     void focusInEvent(QFocusEvent *event) override
     {
@@ -77,6 +79,8 @@ protected:
     }
 
 private:
+    void fitLabel();
+
     FocusRing m_ring;
     NavItem m_item;
     bool m_selected;

@@ -50,14 +50,19 @@ SideSheetRoute *sheetFor(const QWidget *context, QWidget *host)
     return nullptr;
 }
 
-// The host's area without the visible panes that run along its sides.
+// The host's area without the visible panes that run along its sides or its
+// bottom edge.
 QRect clearOfEdges(QWidget *host, QRect area)
 {
     for (QWidget *pane : host->findChildren<QWidget *>()) {
         if (!pane->property(avoidProperty).toBool() || !pane->isVisibleTo(host))
             continue;
         const QRect r(pane->mapTo(host, QPoint(0, 0)), pane->size());
-        if (r.left() <= area.left() && r.right() > area.left())
+        // A bar along the bottom (the remote screen's keys and typing row),
+        // else a pane down one side (the side bar).
+        if (r.bottom() >= area.bottom() && r.top() > area.top() && r.width() * 2 > area.width())
+            area.setBottom(r.top() - 1);
+        else if (r.left() <= area.left() && r.right() > area.left())
             area.setLeft(r.right() + 1);
         else if (r.right() >= area.right() && r.left() < area.right())
             area.setRight(r.left() - 1);

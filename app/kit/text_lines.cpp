@@ -3,11 +3,81 @@
 #include <QFontMetrics>
 #include <QTextLayout>
 
+#include <cmath>
+#include <string>
+
 namespace hvt {
+
+namespace {
+
+constexpr QChar wordJoiner(0x2060);
+
+// Letters of the scripts written without spaces between their words (and
+// Korean syllables, which Qt breaks between too).
+bool cjkLetter(char32_t c)
+{
+    if (c == 0x30FB) // the katakana middle dot ends a word
+        return false;
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) || (c >= 0x3400 && c <= 0x4DBF)
+        || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xAC00 && c <= 0xD7AF)
+        || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xFF66 && c <= 0xFF9F)
+        || (c >= 0x20000 && c <= 0x2FFFF);
+}
+
+bool hiragana(char32_t c)
+{
+    return c >= 0x3041 && c <= 0x309F;
+}
+
+// Japanese breaks a phrase after its particle ("インターネットを" + "ブロック"):
+// a line may end after one that a word in another script follows.
+bool endsJapanesePhrase(char32_t particle, char32_t next)
+{
+    static const std::u32string particles = U"をのにがはでとへも";
+    return particles.find(particle) != std::u32string::npos && !hiragana(next);
+}
+
+QString withoutJoiners(QString text)
+{
+    return text.remove(wordJoiner);
+}
+
+} // namespace
+
+QString keepCjkWordsWhole(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 2);
+    char32_t previous = 0;
+    for (const char32_t c : text.toUcs4()) {
+        if (cjkLetter(previous) && cjkLetter(c) && !endsJapanesePhrase(previous, c))
+            out.append(wordJoiner);
+        out.append(QString::fromUcs4(&c, 1));
+        previous = c;
+    }
+    return out;
+}
+
+int widestUnbreakable(const QString &text, const QFont &font)
+{
+    // Laid out at no width, every line holds one piece that cannot be broken.
+    QTextLayout layout(keepCjkWordsWhole(text), font);
+    layout.beginLayout();
+    qreal widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(0);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return int(std::ceil(widest));
+}
 
 QStringList twoLines(const QString &text, const QFont &font, int width)
 {
-    QTextLayout layout(text, font);
+    // A word wider than the whole box is broken where Qt allows after all.
+    const QString kept = keepCjkWordsWhole(text);
+    const QString &laid = widestUnbreakable(text, font) <= width ? kept : text;
+    QTextLayout layout(laid, font);
     layout.beginLayout();
     QTextLine first = layout.createLine();
     if (!first.isValid()) {
@@ -17,8 +87,8 @@ QStringList twoLines(const QString &text, const QFont &font, int width)
     first.setLineWidth(width);
     const int consumed = first.textStart() + first.textLength();
     layout.endLayout();
-    QStringList lines { text.left(consumed).trimmed() };
-    const QString rest = text.mid(consumed).trimmed();
+    QStringList lines { withoutJoiners(laid.left(consumed).trimmed()) };
+    const QString rest = withoutJoiners(laid.mid(consumed).trimmed());
     if (!rest.isEmpty())
         lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
     return lines;

@@ -82,6 +82,11 @@ const S &texts()
     return catalogue ? *catalogue : shared(QStringLiteral("vi"));
 }
 
+QString joinList(const QStringList &items)
+{
+    return items.join(texts().phanCachDanhSach());
+}
+
 void setCurrentLanguage(const QString &language)
 {
     if (supportedLanguages().contains(language))

@@ -16,6 +16,7 @@
 #include "messages.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -31,6 +32,10 @@ namespace l10n {
 // controller first applies a language it is the Vietnamese catalogue. The
 // reference stays valid for the life of the program.
 const S &texts();
+
+// The items of a list shown as one text, joined by the separator of the
+// language in force (", "; Arabic "، "; Japanese and Chinese "、").
+QString joinList(const QStringList &items);
 
 // Puts the catalogue of `language` (one of supportedLanguages()) in force; any
 // other code is ignored. Only LocaleController calls it.

@@ -421,8 +421,8 @@ QWidget *MembersScreen::memberCard(const FamilyMember &member)
     column->addLayout(chipRow);
     if (member.scope && member.role != MemberRole::owner) {
         const QStringList entries = scopeEntries(*member.scope, m_store.ownDevices());
-        auto *line = iconLine(Icon::computer,
-            l10n::texts().chiQuanLy(entries.isEmpty() ? QStringLiteral("—") : entries.join(QStringLiteral(", "))));
+        auto *line = iconLine(
+            Icon::computer, l10n::texts().chiQuanLy(entries.isEmpty() ? QStringLiteral("—") : l10n::joinList(entries)));
         line->setObjectName(QStringLiteral("scopeLine"));
         column->addWidget(line);
     }
@@ -472,7 +472,7 @@ QWidget *MembersScreen::inviteCard(const FamilyInvitation &invitation)
     if (invitation.scope) {
         const QStringList entries = scopeEntries(*invitation.scope, m_store.ownDevices());
         column->addWidget(iconLine(Icon::computer,
-            l10n::texts().chiQuanLy(entries.isEmpty() ? QStringLiteral("—") : entries.join(QStringLiteral(", ")))));
+            l10n::texts().chiQuanLy(entries.isEmpty() ? QStringLiteral("—") : l10n::joinList(entries))));
     }
     row->addLayout(column, 1);
     auto *cancel = new IconButton(Icon::close, l10n::texts().huyLoiMoi());
@@ -501,7 +501,7 @@ QWidget *MembersScreen::sharedCard(const SharedFamily &family)
     column->addLayout(chipRow);
     const QStringList labels = sharedDeviceLabels(family.familyId, m_store.devices());
     if (!labels.isEmpty()) {
-        auto *line = smallMuted(labels.join(QStringLiteral(", ")));
+        auto *line = smallMuted(l10n::joinList(labels));
         line->setObjectName(QStringLiteral("sharedDevices"));
         column->addWidget(line);
     }

@@ -1,5 +1,6 @@
 #include "net/group_store.h"
 
+#include "l10n/catalogue.h"
 #include "net/api.h"
 #include "net/ops_support.h"
 
@@ -111,7 +112,7 @@ QString FamilyGroup::memberLine() const
         names.append(p.name);
     for (const auto &c : children)
         names.append(c.child);
-    return names.join(QLatin1String(", "));
+    return l10n::joinList(names);
 }
 
 QStringList FamilyGroup::deviceIds() const

@@ -1,8 +1,11 @@
 #include "net/perms.h"
 
+#include "l10n/catalogue.h"
 #include "l10n/feature_texts.h"
 
 #include "feature_tables.h"
+
+#include <QRegularExpression>
 
 namespace hvt {
 
@@ -35,11 +38,15 @@ QString permsSummary(const std::set<QString> &perms)
     for (const QString &key : permKeys()) {
         if (!perms.contains(key))
             continue;
+        // The label without its examples: they open with " (" in most
+        // languages, with no space in Korean and a full-width "（" in
+        // Japanese and Chinese.
         const QString text = permText(key);
-        const qsizetype cut = text.indexOf(QLatin1String(" ("));
-        labels.append(cut < 0 ? text : text.left(cut));
+        static const QRegularExpression examples(QStringLiteral("[(\\x{FF08}]"));
+        const qsizetype cut = text.indexOf(examples);
+        labels.append(cut < 0 ? text : text.left(cut).trimmed());
     }
-    return permText(QStringLiteral("only")).replace(QLatin1String("{list}"), labels.join(QLatin1String(", ")));
+    return permText(QStringLiteral("only")).replace(QLatin1String("{list}"), l10n::joinList(labels));
 }
 
 } // namespace hvt

@@ -11,6 +11,7 @@
 #include "kit/widgets.h"
 #include "l10n/catalogue.h"
 #include "l10n/talk_texts.h"
+#include "media/call_icons.h"
 #include "net/event_stream.h"
 #include "net/family_records.h"
 #include "net/family_store.h"
@@ -18,7 +19,6 @@
 #include "remote/remote_icons.h"
 
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -62,17 +62,6 @@ private:
     QColor m_color;
 };
 
-Glyph kindGlyph(const QString &kind)
-{
-    if (kind == QLatin1String("talk"))
-        return RemoteIcon::speaker;
-    if (kind == QLatin1String("camera"))
-        return RemoteIcon::camera;
-    if (kind == QLatin1String("files"))
-        return RemoteIcon::folderOpen;
-    return RemoteIcon::screenShare;
-}
-
 QFrame *historyDivider()
 {
     auto *line = new QFrame;
@@ -107,6 +96,19 @@ QString sessionKindName(const QString &kind)
         return pk(QStringLiteral("log.control"));
     word[0] = word.at(0).toUpper();
     return word;
+}
+
+Glyph sessionKindGlyph(const QString &kind)
+{
+    if (kind == QLatin1String("talk"))
+        return RemoteIcon::speaker;
+    if (kind == QLatin1String("camera"))
+        return RemoteIcon::camera;
+    if (kind == QLatin1String("files"))
+        return RemoteIcon::folderOpen;
+    if (kind == QLatin1String("call"))
+        return glyph(CallIcon::call);
+    return RemoteIcon::screenShare;
 }
 
 QString sessionDuration(const RemoteSessionLog &log)
@@ -215,7 +217,7 @@ QWidget *RemoteHistoryScreen::rowFor(const RemoteSessionLog &log)
     h->setContentsMargins(16, 10, 16, 10);
     h->setSpacing(16);
     const QColor color(log.endedAt ? EndedColor : RunningColor);
-    h->addWidget(new KindBadge(kindGlyph(log.kind), color), 0, Qt::AlignTop);
+    h->addWidget(new KindBadge(sessionKindGlyph(log.kind), color), 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
@@ -224,12 +226,11 @@ QWidget *RemoteHistoryScreen::rowFor(const RemoteSessionLog &log)
     title->setElided(true);
     column->addWidget(title);
     const QDateTime started = log.startedAt.toLocal();
-    const QString when
-        = QLocale().toString(started.date(), QLocale::ShortFormat) + QLatin1Char(' ') + hhmm(log.startedAt);
+    const QString when = shortDate(started.date()) + QLatin1Char(' ') + hhmm(log.startedAt);
     auto *subtitle
         = new Label(sessionKindName(log.kind) + QStringLiteral(" · ") + when, theme.bodyMedium, role::onSurfaceVariant);
     subtitle->setObjectName(QStringLiteral("rcHistoryKind"));
-    subtitle->setElided(true);
+    subtitle->setWordWrap(true); // the date is what tells the rows apart: never cut
     column->addWidget(subtitle);
     for (const RemoteFileLog &file : log.files) {
         auto *line = new QHBoxLayout;

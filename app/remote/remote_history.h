@@ -6,6 +6,7 @@
 // announces on the live channel that a session of this device was logged.
 
 #include "device.h"
+#include "kit/icons.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -29,6 +30,9 @@ QString shortBytes(qint64 bytes);
 QString sessionDuration(const RemoteSessionLog &log);
 // The session's kind in the interface language ("log." texts).
 QString sessionKindName(const QString &kind);
+// The icon of the session's kind on its row (a screen for remote control and
+// a kind the app does not know).
+Glyph sessionKindGlyph(const QString &kind);
 
 class RemoteHistoryScreen : public QWidget {
     Q_OBJECT

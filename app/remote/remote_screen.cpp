@@ -6,6 +6,7 @@
 #include "kit/dialog.h"
 #include "kit/label.h"
 #include "kit/snack_bar.h"
+#include "kit/snack_bar_clear.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "l10n/rc_texts.h"
@@ -325,8 +326,10 @@ void RemoteScreen::refresh()
             m_keys = new KeyBar(*m_rc);
         else if (wantKeys == 2)
             m_keys = new AndroidKeys(*m_rc);
-        if (m_keys)
+        if (m_keys) {
             m_layout->addWidget(m_keys);
+            keepSnackBarsClear(m_keys); // "Sent" must not cover the typing row
+        }
     }
     placeOverlays();
 }

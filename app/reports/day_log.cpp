@@ -458,7 +458,7 @@ QWidget *LogsTab::siteSheet(const SiteVisit &site)
     if (site.visits.isEmpty())
         column->addWidget(new Label(txt.lan2(site.minutes), t.bodyLarge, role::onSurface));
     if (site.domains.size() >= 2) {
-        auto *domains = new Label(site.domains.join(QStringLiteral(", ")), t.bodySmall, role::onSurfaceVariant);
+        auto *domains = new Label(l10n::joinList(site.domains), t.bodySmall, role::onSurfaceVariant);
         domains->setWordWrap(true);
         column->addWidget(domains);
     }

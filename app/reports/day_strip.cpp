@@ -7,6 +7,7 @@
 
 #include "kit/buttons.h"
 #include "kit/dialog.h"
+#include "kit/formatters.h"
 #include "kit/label.h"
 #include "kit/tappable.h"
 #include "kit/theme.h"
@@ -15,7 +16,6 @@
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -170,9 +170,9 @@ void DayStrip::redraw()
         label->setStyle(selected ? t.bodyMedium.withWeight(700) : t.bodyMedium);
         const bool marked = m_marks && m_marks->count(reports::dateKey(day));
         static_cast<Dot *>(m_cells[i]->findChild<QWidget *>(QStringLiteral("dot")))->set(selected, marked);
-        m_cells[i]->setAccessibleName(QLocale().toString(day, QLocale::LongFormat));
+        m_cells[i]->setAccessibleName(longDate(day));
     }
-    m_calendar->setToolTip(QLocale().toString(m_selected, QLocale::LongFormat));
+    m_calendar->setToolTip(longDate(m_selected));
 }
 
 void DayStrip::changeEvent(QEvent *event)

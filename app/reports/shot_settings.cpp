@@ -52,7 +52,7 @@ ScreenshotSettingsScreen::ScreenshotSettingsScreen(FamilyStore &store, const Dev
             const Device *held = m_store.device(m_device.id);
             return held && !(held->policy.screenshots == m_draft);
         },
-        [this] { m_save->press(); });
+        m_save->button());
 }
 
 void ScreenshotSettingsScreen::changeEvent(QEvent *event)

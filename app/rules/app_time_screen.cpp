@@ -48,8 +48,6 @@ AppTimeScreen::AppTimeScreen(const QString &title, std::optional<int> limitMin, 
     , m_openedWindows(std::move(windows))
 {
     setObjectName(QStringLiteral("appTimeScreen"));
-    askBeforeDiscarding(
-        this, [this] { return m_limit != m_openedLimit || m_windows != m_openedWindows; }, [this] { finish(); });
     const S &txt = l10n::texts();
     const Theme &t = currentTheme();
     auto *scaffold = pageFrame(this, txt.thoiGianDung(title));
@@ -57,6 +55,8 @@ AppTimeScreen::AppTimeScreen(const QString &title, std::optional<int> limitMin, 
     m_done->setObjectName(QStringLiteral("appTimeDone"));
     connect(m_done, &QPushButton::clicked, this, &AppTimeScreen::finish);
     scaffold->appBar()->addAction(m_done);
+    askBeforeDiscarding(
+        this, [this] { return m_limit != m_openedLimit || m_windows != m_openedWindows; }, m_done);
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

@@ -9,6 +9,7 @@
 #include "kit/dialog.h"
 #include "kit/dialogs.h"
 #include "kit/error_boundary.h"
+#include "kit/formatters.h"
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
@@ -20,7 +21,6 @@
 
 #include <QEvent>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -69,8 +69,7 @@ void showCode(QWidget *context, const UninstallCode &code)
     value->setAlignment(Qt::AlignHCenter);
     value->setObjectName(QStringLiteral("uninstallCode"));
     box->addContent(value);
-    const QString time = QLocale().toString(code.validUntil.toLocal().time(), QLocale::ShortFormat);
-    box->addMessage(txt.maGoHetHan(time));
+    box->addMessage(txt.maGoHetHan(hhmm(code.validUntil)));
     QPushButton *ok = box->addAction(QCoreApplication::translate("QPlatformTheme", "OK"), true);
     QObject::connect(ok, &QPushButton::clicked, box, [box] { popRoute(box); });
     showDialog(context, box);
@@ -143,7 +142,7 @@ PcPasswordScreen::PcPasswordScreen(FamilyStore &store, const Device &device, QWi
     m_scaffold->setScrollingBody(new MaxWidth(640, body), 16);
     retranslate();
     askBeforeDiscarding(
-        this, [this] { return !m_busy && !m_password->text().isEmpty(); }, [this] { save(); });
+        this, [this] { return !m_busy && !m_password->text().isEmpty(); }, m_save);
 }
 
 void PcPasswordScreen::retranslate()

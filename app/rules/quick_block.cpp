@@ -126,11 +126,7 @@ QuickBlockSheet::QuickBlockSheet(FamilyStore &store, const Device &device, QWidg
     column->addWidget(m_closeTonal);
     refresh();
     askBeforeDiscarding(
-        this, [this] { return unsaved(); },
-        [this] {
-            if (m_main->isVisibleTo(this) && m_main->isEnabled())
-                apply();
-        });
+        this, [this] { return unsaved(); }, m_main);
 }
 
 bool QuickBlockSheet::unsaved() const

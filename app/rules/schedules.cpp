@@ -99,7 +99,7 @@ QString scheduleDays(const std::set<int> &days)
     QStringList out;
     for (int d : days)
         out.append(names.value(d, QString::number(d)));
-    return out.join(QStringLiteral(", "));
+    return l10n::joinList(out);
 }
 
 // ---- the editor ----
@@ -197,7 +197,7 @@ ScheduleEditor::ScheduleEditor(std::optional<Schedule> schedule, bool isNew, qin
     refresh();
     const Schedule opened = result();
     askBeforeDiscarding(
-        this, [this, opened] { return !(result() == opened); }, [this] { finish(); });
+        this, [this, opened] { return !(result() == opened); }, m_done);
 }
 
 bool ScheduleEditor::canFinish() const
@@ -316,7 +316,7 @@ SchedulesScreen::SchedulesScreen(FamilyStore &store, const Device &device, QWidg
     scaffold->setScrollingBody(new MaxWidth(720, body), 16);
     rebuild();
     askBeforeDiscarding(
-        this, [this] { return unsaved(); }, [saveButton] { saveButton->press(); });
+        this, [this] { return unsaved(); }, saveButton->button());
 }
 
 bool SchedulesScreen::unsaved() const

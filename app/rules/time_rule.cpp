@@ -46,7 +46,7 @@ QString daysSummary(const std::set<int> &days)
     }
     if (first)
         flush(*first, last);
-    return pieces.join(QStringLiteral(", "));
+    return l10n::joinList(pieces);
 }
 
 QString windowSummary(const AppWindow &w)

@@ -86,7 +86,7 @@ WebFilterScreen::WebFilterScreen(FamilyStore &store, const Device &device, QWidg
     m_save = saveButton;
     build();
     askBeforeDiscarding(
-        this, [this] { return unsaved(); }, [saveButton] { saveButton->press(); });
+        this, [this] { return unsaved(); }, saveButton->button());
 }
 
 bool WebFilterScreen::unsaved() const
@@ -352,15 +352,15 @@ void WebFilterScreen::refresh()
     if (mode == WebMode::allowOnly) {
         m_modeLine->setText(m_filter.allowList.isEmpty()
                 ? allowOnlyText(QStringLiteral("empty"))
-                : allowOnlyText(QStringLiteral("only")).replace(QStringLiteral("{list}"), m_filter.allowList.join(
-                                                                                             QStringLiteral(", "))));
+                : allowOnlyText(QStringLiteral("only"))
+                      .replace(QStringLiteral("{list}"), l10n::joinList(m_filter.allowList)));
     } else {
         QStringList names;
         for (const QString &id : blockedCategoryIds(m_filter))
             for (const WebCategory &c : builtInCategories())
                 if (c.id == id)
                     names.append(c.name());
-        m_modeLine->setText(txt.dangChan(names.join(QStringLiteral(", "))));
+        m_modeLine->setText(txt.dangChan(l10n::joinList(names)));
     }
     for (const auto &[id, chip] : m_categoryChips)
         chip->setChecked(m_filter.customCategories.count(id) > 0);

@@ -421,8 +421,16 @@ void ChatScreen::rebuildBubbles()
         m_empty->setWordWrap(true);
         m_empty->setAlignment(Qt::AlignCenter);
         m_empty->setMaximumWidth(420);
+        // Centred by stretches, not by an alignment: an aligned item gets its
+        // size hint, one line too low for a text that wraps at 420.
+        auto *holder = new QWidget;
+        auto *row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch();
+        row->addWidget(m_empty, 1);
+        row->addStretch();
         m_listLayout->addStretch();
-        m_listLayout->addWidget(m_empty, 0, Qt::AlignCenter);
+        m_listLayout->addWidget(holder);
         m_listLayout->addStretch();
         return;
     }

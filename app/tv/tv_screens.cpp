@@ -379,7 +379,7 @@ void TvGuideScreen::draw()
         chip->setObjectName(QStringLiteral("dns"));
         connect(chip, &QAbstractButton::clicked, this, [this, text] {
             QGuiApplication::clipboard()->setText(text);
-            showSnackBar(this, tvk(QStringLiteral("copied")) + QStringLiteral(": ") + text);
+            showSnackBar(this, l10n::texts().nhanVaNoiDung(tvk(QStringLiteral("copied")), text));
         });
         chips->addWidget(chip);
     }

@@ -155,6 +155,11 @@ std::optional<FeatureKey> readKey(const std::string &key, const Json &entry, con
                 errors.add(langWhere + " splits a number from its percent sign: write it as U+2068 {n}% U+2069");
                 ok = false;
             }
+            if (const auto value = valueOutsideIsolate(code, form)) {
+                errors.add(langWhere + " puts " + *value
+                    + " among Arabic words without an isolate of its own: write U+2068 " + *value + " U+2069");
+                ok = false;
+            }
             if (hasControlCharacter(form)) {
                 errors.add(langWhere + ": contains a control character other than a line break");
                 ok = false;

@@ -84,7 +84,8 @@ bool lacksDirectionMark(const std::string &language, const std::string &text)
     if (language != "ar" || text.empty())
         return false;
     const unsigned char first = static_cast<unsigned char>(text[0]);
-    if (!std::isalpha(first) && first != '{')
+    // A value in its isolate (U+2068) is a value all the same.
+    if (!std::isalpha(first) && first != '{' && text.rfind("\u2068", 0) != 0)
         return false;
     // Arabic letters (U+0600–U+06FF) begin with the bytes D8 to DB in UTF-8.
     return std::any_of(text.begin(), text.end(), [](char c) {
@@ -99,6 +100,8 @@ bool splitsPercent(const std::string &language, const std::string &text)
         return false;
     static const std::string isolate = "\u2068", popIsolate = "\u2069";
     for (const std::string &sign : { std::string("%"), std::string("\u066A") }) {
+        if (text.find("}" + popIsolate + sign) != std::string::npos)
+            return true; // the value's isolate closes before its sign
         const std::string after = "}" + sign;
         for (size_t at = text.find(after); at != std::string::npos; at = text.find(after, at + 1)) {
             const size_t open = text.rfind('{', at);
@@ -110,6 +113,72 @@ bool splitsPercent(const std::string &language, const std::string &text)
         }
     }
     return false;
+}
+
+namespace {
+
+// The code points of a UTF-8 text, each with the byte it begins at; a byte
+// that begins no sequence stands for itself.
+std::vector<std::pair<char32_t, size_t>> codePoints(const std::string &text)
+{
+    std::vector<std::pair<char32_t, size_t>> out;
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        char32_t cp = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (size_t i = 1; i < length && at + i < text.size(); ++i)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+        out.emplace_back(cp, at);
+        at += length;
+    }
+    return out;
+}
+
+bool isArabicLetter(char32_t c)
+{
+    return (c >= 0x0620 && c <= 0x064A) || (c >= 0x066E && c <= 0x06D3 && c != 0x0670) || c == 0x06D5
+        || (c >= 0x06EE && c <= 0x06EF) || (c >= 0x06FA && c <= 0x06FF) || (c >= 0xFB50 && c <= 0xFDFF)
+        || (c >= 0xFE70 && c <= 0xFEFC);
+}
+
+} // namespace
+
+std::optional<std::string> valueOutsideIsolate(const std::string &language, const std::string &text)
+{
+    if (language != "ar")
+        return std::nullopt;
+    static const std::regex value("^\\{([0-9]+(:00)?|[A-Za-z][A-Za-z0-9]*)\\}");
+    const auto points = codePoints(text);
+    if (std::none_of(points.begin(), points.end(), [](const auto &p) { return isArabicLetter(p.first); }))
+        return std::nullopt; // no Arabic words for a value to meet
+    int depth = 0;
+    bool arabicInside = false;
+    std::optional<std::string> valueInside;
+    for (const auto &[cp, at] : points) {
+        if (cp >= 0x2066 && cp <= 0x2068) { // an isolate opens (LRI, RLI, FSI)
+            if (depth++ == 0) {
+                arabicInside = false;
+                valueInside.reset();
+            }
+        } else if (cp == 0x2069 && depth > 0) {
+            if (--depth == 0 && arabicInside && valueInside)
+                return valueInside; // isolated together with the words it should stand apart from
+        } else if (isArabicLetter(cp)) {
+            arabicInside = arabicInside || depth > 0;
+        } else if (cp == '{') {
+            std::smatch match;
+            const std::string rest = text.substr(at);
+            if (!std::regex_search(rest, match, value))
+                continue;
+            if (depth == 0)
+                return match.str();
+            if (!valueInside)
+                valueInside = match.str();
+        }
+    }
+    if (depth > 0 && valueInside)
+        return valueInside; // an isolate never closed
+    return std::nullopt;
 }
 
 std::string joinedPlaceholders(const std::vector<std::string> &placeholders)

@@ -43,6 +43,13 @@ bool lacksDirectionMark(const std::string &language, const std::string &text);
 // their own (U+2068 {1}% U+2069).
 bool splitsPercent(const std::string &language, const std::string &text);
 
+// A value ({1}, {name}, a build value) beside Arabic words takes part in their
+// order: a Latin name before a number reads as one left-to-right run ("لدى Lan 3
+// أجهزة" reads "has 3 Lan devices"). In an Arabic text every value stands in an
+// isolate (U+2068 … U+2069) that holds no Arabic letter; the first one that
+// does not, as written, or none.
+std::optional<std::string> valueOutsideIsolate(const std::string &language, const std::string &text);
+
 // Placeholders for a message: "{1} {2}", or "none".
 std::string joinedPlaceholders(const std::vector<std::string> &placeholders);
 

@@ -301,6 +301,9 @@ Language readLanguage(const RawLanguage &raw, const std::vector<Message> &messag
                 errors.add(formWhere + " begins left to right: start it with a right-to-left mark (U+200F)");
             if (splitsPercent(raw.code, (*sources)[f]))
                 errors.add(formWhere + " splits a number from its percent sign: write it as U+2068 {n}% U+2069");
+            if (const auto value = valueOutsideIsolate(raw.code, (*sources)[f]))
+                errors.add(formWhere + " puts " + *value
+                    + " among Arabic words without an isolate of its own: write U+2068 " + *value + " U+2069");
             auto scanned = scanText((*sources)[f], message, values, formWhere, errors);
             stored.push_back(scanned ? scanned->stored : std::string());
             shown.push_back(scanned ? std::optional(scanned->placeholders) : std::nullopt);

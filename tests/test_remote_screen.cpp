@@ -491,9 +491,9 @@ private Q_SLOTS:
         settle();
         auto *typing = screen->findChild<TypeRow *>();
         QVERIFY(typing && typing->isVisibleTo(screen));
-        const QRect toast(currentSnackBar(screen)->mapTo(&nav, QPoint(0, 0)), currentSnackBar(screen)->size());
+        const QRect toast(currentSnackBar(screen)->mapTo(&page.nav, QPoint(0, 0)), currentSnackBar(screen)->size());
         QWidget *keys = typing->parentWidget();
-        const QRect bar(keys->mapTo(&nav, QPoint(0, 0)), keys->size());
+        const QRect bar(keys->mapTo(&page.nav, QPoint(0, 0)), keys->size());
         QVERIFY2(!toast.intersects(bar),
             qPrintable(QStringLiteral("toast %1,%2 %3×%4 over the keys at %5")
                            .arg(toast.x())

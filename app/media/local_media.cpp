@@ -595,6 +595,10 @@ std::shared_ptr<void> addVoice(void **appsrcOut)
         {
             GstPad *pad = gst_element_get_static_pad(src, "src");
             GstPad *peer = pad ? gst_pad_get_peer(pad) : nullptr;
+            // Locked first: the mixer's pipeline may be finishing its own way
+            // to PLAYING on another thread and would take this source along,
+            // leaving it to be disposed while it plays.
+            gst_element_set_locked_state(src, TRUE);
             gst_element_set_state(src, GST_STATE_NULL);
             if (peer) {
                 gst_pad_unlink(pad, peer);

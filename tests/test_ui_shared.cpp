@@ -458,9 +458,23 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         QFETCH(QStringList, lines);
         const QFont font = TextStyle { 12, 600 }.font();
-        // The box as wide as the caption's widest unbreakable piece: the rest goes below.
+        // The box as wide as the caption's widest unbreakable run: the rest goes below.
         QCOMPARE(twoLines(caption, font, widestUnbreakable(caption, font)), lines);
         QVERIFY(widestUnbreakable(caption, font) <= QFontMetrics(font).horizontalAdvance(caption) + 1);
+    }
+
+    // An app's name without a space (a process name) wider than its row is
+    // broken inside rather than drawn past the row's end.
+    void aWordWiderThanTheBoxIsBroken()
+    {
+        const QFont font = TextStyle { 15, 500 }.font();
+        const QString name = QStringLiteral("SuperLongProcessNameWithoutSpaces.exe");
+        const int width = QFontMetrics(font).horizontalAdvance(name) / 2;
+        const QStringList lines = twoLines(name, font, width);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(!lines.first().isEmpty() && name.startsWith(lines.first()));
+        for (const QString &line : lines)
+            QVERIFY2(QFontMetrics(font).horizontalAdvance(line) <= width, qPrintable(line));
     }
 
     void hhmmInLocalTime()

@@ -60,7 +60,7 @@ QString keepCjkWordsWhole(const QString &text)
 
 int widestUnbreakable(const QString &text, const QFont &font)
 {
-    // Laid out at no width, every line holds one piece that cannot be broken.
+    // Laid out at no width, every line holds one run that cannot be broken.
     QTextLayout layout(keepCjkWordsWhole(text), font);
     layout.beginLayout();
     qreal widest = 0;
@@ -78,6 +78,9 @@ QStringList twoLines(const QString &text, const QFont &font, int width)
     const QString kept = keepCjkWordsWhole(text);
     const QString &laid = widestUnbreakable(text, font) <= width ? kept : text;
     QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
     QTextLine first = layout.createLine();
     if (!first.isValid()) {

@@ -9,7 +9,7 @@ namespace hvt {
 
 // Up to two lines of `text` in `width`, the second cut with an ellipsis. A
 // Chinese, Japanese or Korean word stays whole on its line while it fits
-// (see keepCjkWordsWhole).
+// (see keepCjkWordsWhole); a word wider than `width` is broken inside.
 QStringList twoLines(const QString &text, const QFont &font, int width);
 
 // The text of a short caption with no line break between two letters of a

@@ -4,6 +4,7 @@
 #include "rules/time_rule.h"
 
 #include "kit/icons.h"
+#include "kit/text_lines.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
 
@@ -14,7 +15,6 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QStyle>
-#include <QTextLayout>
 
 namespace hvt {
 
@@ -60,31 +60,6 @@ RowRects rectsOf(const QRect &row)
 QRect mirrored(const QRect &row, const QRect &r, Qt::LayoutDirection direction)
 {
     return QStyle::visualRect(direction, row, r);
-}
-
-// The name on at most two lines, the second cut with an ellipsis.
-QStringList twoLines(const QString &text, const QFont &font, int width)
-{
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList out;
-    QTextLine first = layout.createLine();
-    if (!first.isValid()) {
-        layout.endLayout();
-        return { text };
-    }
-    first.setLineWidth(width);
-    out.append(text.mid(first.textStart(), first.textLength()).trimmed());
-    const int rest = first.textStart() + first.textLength();
-    layout.endLayout();
-    if (rest < text.size()) {
-        const QFontMetrics fm(font);
-        out.append(fm.elidedText(text.mid(rest).trimmed(), Qt::ElideRight, width));
-    }
-    return out;
 }
 
 } // namespace

@@ -147,17 +147,8 @@ std::optional<FeatureKey> readKey(const std::string &key, const Json &entry, con
         }
         std::vector<Scanned> scanned;
         for (const auto &form : *forms) {
-            if (lacksDirectionMark(code, form)) {
-                errors.add(langWhere + " begins left to right: start it with a right-to-left mark (U+200F)");
-                ok = false;
-            }
-            if (splitsPercent(code, form)) {
-                errors.add(langWhere + " splits a number from its percent sign: write it as U+2068 {n}% U+2069");
-                ok = false;
-            }
-            if (const auto value = valueOutsideIsolate(code, form)) {
-                errors.add(langWhere + " puts " + *value
-                    + " among Arabic words without an isolate of its own: write U+2068 " + *value + " U+2069");
+            for (const std::string &problem : rightToLeftProblems(code, form)) {
+                errors.add(langWhere + problem);
                 ok = false;
             }
             if (hasControlCharacter(form)) {

@@ -181,6 +181,19 @@ std::optional<std::string> valueOutsideIsolate(const std::string &language, cons
     return std::nullopt;
 }
 
+std::vector<std::string> rightToLeftProblems(const std::string &language, const std::string &text)
+{
+    std::vector<std::string> problems;
+    if (lacksDirectionMark(language, text))
+        problems.push_back(" begins left to right: start it with a right-to-left mark (U+200F)");
+    if (splitsPercent(language, text))
+        problems.push_back(" splits a number from its percent sign: write it as U+2068 {n}% U+2069");
+    if (const auto value = valueOutsideIsolate(language, text))
+        problems.push_back(" puts " + *value + " among Arabic words without an isolate of its own: write U+2068 "
+            + *value + " U+2069");
+    return problems;
+}
+
 std::string joinedPlaceholders(const std::vector<std::string> &placeholders)
 {
     if (placeholders.empty())

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace l10n_gen {
 
@@ -49,6 +50,10 @@ bool splitsPercent(const std::string &language, const std::string &text);
 // isolate (U+2068 … U+2069) that holds no Arabic letter; the first one that
 // does not, as written, or none.
 std::optional<std::string> valueOutsideIsolate(const std::string &language, const std::string &text);
+
+// What the three checks above find in one text, each as the end of an error
+// message that begins with where the text stands.
+std::vector<std::string> rightToLeftProblems(const std::string &language, const std::string &text);
 
 // Placeholders for a message: "{1} {2}", or "none".
 std::string joinedPlaceholders(const std::vector<std::string> &placeholders);

@@ -297,13 +297,8 @@ Language readLanguage(const RawLanguage &raw, const std::vector<Message> &messag
         std::vector<std::optional<std::vector<std::string>>> shown; // each form's placeholders
         for (size_t f = 0; f < sources->size(); ++f) {
             const auto formWhere = counted ? keyWhere + " (" + rules->forms[f].name + ")" : keyWhere;
-            if (lacksDirectionMark(raw.code, (*sources)[f]))
-                errors.add(formWhere + " begins left to right: start it with a right-to-left mark (U+200F)");
-            if (splitsPercent(raw.code, (*sources)[f]))
-                errors.add(formWhere + " splits a number from its percent sign: write it as U+2068 {n}% U+2069");
-            if (const auto value = valueOutsideIsolate(raw.code, (*sources)[f]))
-                errors.add(formWhere + " puts " + *value
-                    + " among Arabic words without an isolate of its own: write U+2068 " + *value + " U+2069");
+            for (const std::string &problem : rightToLeftProblems(raw.code, (*sources)[f]))
+                errors.add(formWhere + problem);
             auto scanned = scanText((*sources)[f], message, values, formWhere, errors);
             stored.push_back(scanned ? scanned->stored : std::string());
             shown.push_back(scanned ? std::optional(scanned->placeholders) : std::nullopt);

@@ -112,11 +112,15 @@ private Q_SLOTS:
         home->openMenu();
         QVERIFY(home->menuList());
         save(home->menuList(), lookName(look) + QStringLiteral("_menu"));
-        // Every entry reads whole: the menu widens for a long one, or it takes
-        // a second line; none ends in "…".
-        for (Label *entry : home->menuList()->findChildren<Label *>())
-            QVERIFY2(!entry->isElided() || entry->fontMetrics().horizontalAdvance(entry->text()) <= entry->width(),
+        // Every entry reads whole (save() reads every text whole): an entry
+        // the menu widened for stands on one line; only one longer than the
+        // widest menu takes a second.
+        for (Label *entry : home->menuList()->findChildren<Label *>()) {
+            const bool givenItsLine = entry->fontMetrics().horizontalAdvance(entry->text()) < entry->minimumWidth();
+            QVERIFY2(!entry->isElided()
+                    && (!givenItsLine || entry->heightForWidth(entry->width()) < 2 * entry->fontMetrics().lineSpacing()),
                 qPrintable(lookName(look) + QStringLiteral(": ") + entry->text()));
+        }
         home->menuList()->close();
         if (width < 900) {
             home->picker()->open();

@@ -294,7 +294,7 @@ HomeScreen::HomeScreen(FamilyStore &store, HomePages pages, AccountActions accou
     column->addWidget(m_navBar);
     row->addLayout(column, 1);
 
-    for (const QKeySequence keys : { QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R) }) {
+    for (const QKeySequence &keys : { QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R) }) {
         auto *shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, &HomeScreen::refresh);

@@ -1,6 +1,7 @@
 #include "home/home_model.h"
 
 #include "home/home_pages.h"
+#include "l10n/catalogue.h"
 #include "net/family_store.h"
 #include "updates/app_updates.h"
 
@@ -99,6 +100,11 @@ QList<HomeChild> homeChildGroups(const FamilyStore &store)
         out[*at].deviceIds.append(device.id);
     }
     return out;
+}
+
+QString sharedByText(const HomeChild &child)
+{
+    return l10n::texts().mayDuocChiaSe(child.sharedBy.isEmpty() ? QStringLiteral("?") : child.sharedBy);
 }
 
 bool canRename(const FamilyStore &store, const Device &device)

@@ -51,6 +51,8 @@ struct HomeChild {
 };
 // In order of first appearance; one pass over the devices.
 QList<HomeChild> homeChildGroups(const FamilyStore &store);
+// The line under a shared family's child that says who shared it.
+QString sharedByText(const HomeChild &child);
 
 // Rename from the menu and the app-bar title: may manage devices and the device is the own family's.
 bool canRename(const FamilyStore &store, const Device &device);

@@ -1,5 +1,6 @@
 #include "home/home_side_list.h"
 
+#include "home/home_model.h"
 #include "home/home_sidebar.h"
 #include "kit/buttons.h"
 #include "kit/hold_still.h"
@@ -37,11 +38,6 @@ constexpr int aheadScreens = 1;
 constexpr QMargins headerMargins(10, 8, 4, 2);
 constexpr int sharedIndent = 32;
 
-QString sharedByText(const HomeChild &child)
-{
-    return l10n::texts().mayDuocChiaSe(child.sharedBy.isEmpty() ? QStringLiteral("?") : child.sharedBy);
-}
-
 QSet<QString> deviceIdsOf(const QList<HomeChild> &children)
 {
     QSet<QString> ids;
@@ -76,11 +72,14 @@ int SideChildList::headerHeight(const HomeChild &child) const
         return m_headerHeight;
     // The line that says who shared the family wraps rather than cut the
     // sharer's name: it is what tells two shared families apart.
-    Label line(sharedByText(child), currentTheme().bodySmall, role::onSurfaceVariant);
-    line.setWordWrap(true);
+    if (!m_sharedProbe) {
+        m_sharedProbe = std::make_unique<Label>(QString(), currentTheme().bodySmall, role::onSurfaceVariant);
+        m_sharedProbe->setWordWrap(true);
+    }
+    m_sharedProbe->setText(sharedByText(child));
     const int width
         = viewport()->width() - 2 * listMargin - headerMargins.left() - headerMargins.right() - sharedIndent;
-    return m_headerHeight + line.heightForWidth(std::max(1, width));
+    return m_headerHeight + m_sharedProbe->heightForWidth(std::max(1, width));
 }
 
 void SideChildList::setChildren(const QList<HomeChild> &children, const QSet<QString> &renameable)

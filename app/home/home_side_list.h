@@ -11,11 +11,13 @@
 // the family is dimmed and takes no click from the moment the list learns it.
 
 #include "home/home_model.h"
+#include "kit/label.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
 
 #include <functional>
+#include <memory>
 
 namespace hvt {
 
@@ -85,6 +87,8 @@ private:
     int m_height = 0;
     int m_headerHeight = 0;
     int m_tileHeight = 0;
+    // Measures a shared family's wrapped line; made when first needed.
+    mutable std::unique_ptr<Label> m_sharedProbe;
     QHash<QString, SideTile *> m_tiles; // by device id
     QHash<QString, QWidget *> m_headers; // by headerKey
 };

@@ -25,6 +25,12 @@ namespace hvt {
 
 namespace {
 
+// The card's inner margin, its icon's column and the gaps of its row: the
+// button under the texts starts where they do.
+constexpr int cardPadding = 16;
+constexpr int iconSize = 24;
+constexpr int rowGap = 14;
+
 qint64 msBetween(const Instant &from, const Instant &to)
 {
     return to.msecsSinceEpoch() - from.msecsSinceEpoch();
@@ -129,13 +135,13 @@ ChildUpdateCard::ChildUpdateCard(FamilyStore &store, const Device &device, AppUp
     auto *card = new Card;
     outer->addWidget(card);
     auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 14);
+    column->setContentsMargins(cardPadding, 14, cardPadding, 14);
     column->setSpacing(10);
 
     auto *row = new QHBoxLayout;
     m_row = row;
-    row->setSpacing(14);
-    m_icon = new IconView(DashIcon::update, 24, orange());
+    row->setSpacing(rowGap);
+    m_icon = new IconView(DashIcon::update, iconSize, orange());
     row->addWidget(m_icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -161,7 +167,7 @@ ChildUpdateCard::ChildUpdateCard(FamilyStore &store, const Device &device, AppUp
     column->addLayout(row);
     m_buttonRow = new QHBoxLayout;
     m_buttonRow->setSpacing(0);
-    m_buttonRow->addSpacing(24 + 14); // under the texts, past the icon's column
+    m_buttonRow->addSpacing(iconSize + rowGap); // under the texts, past the icon's column
     m_buttonRow->addStretch(1);
     column->addLayout(m_buttonRow);
 
@@ -280,6 +286,7 @@ void ChildUpdateCard::apply(const View &view)
         m_button->setText(view.label);
     }
     m_button->setAccessibleName(view.label);
+    placeButton(); // a label of another length may no longer fit beside the texts
     m_buttonSpinner->setVisible(view.busy);
     m_lineRow->setVisible(view.line.has_value());
     if (!view.line)
@@ -327,7 +334,7 @@ void ChildUpdateCard::placeButton()
     // Beside the texts while they keep room for a few words a line; under
     // them on a narrow window, where they would stand a word or two a line.
     constexpr int textsAtLeast = 240;
-    const int texts = width() - 2 * 16 - 24 - 14 - 14 - m_button->sizeHint().width();
+    const int texts = width() - 2 * cardPadding - iconSize - 2 * rowGap - m_button->sizeHint().width();
     const bool beside = texts >= textsAtLeast;
     if (beside == m_buttonBeside)
         return;

@@ -118,7 +118,8 @@ private Q_SLOTS:
         for (Label *entry : home->menuList()->findChildren<Label *>()) {
             const bool givenItsLine = entry->fontMetrics().horizontalAdvance(entry->text()) < entry->minimumWidth();
             QVERIFY2(!entry->isElided()
-                    && (!givenItsLine || entry->heightForWidth(entry->width()) < 2 * entry->fontMetrics().lineSpacing()),
+                    && (!givenItsLine
+                        || entry->heightForWidth(entry->width()) < 2 * entry->fontMetrics().lineSpacing()),
                 qPrintable(lookName(look) + QStringLiteral(": ") + entry->text()));
         }
         home->menuList()->close();

@@ -76,8 +76,7 @@ QWidget *childHeader(const HomeChild &child)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(label);
-    auto *from = new Label(sharedByText(child),
-        currentTheme().bodySmall, role::onSurfaceVariant);
+    auto *from = new Label(sharedByText(child), currentTheme().bodySmall, role::onSurfaceVariant);
     from->setObjectName(QStringLiteral("sharedBy"));
     from->setWordWrap(true); // never cut the sharer's name: it tells shared families apart
     column->addWidget(from);

@@ -166,9 +166,8 @@ void search(
 
 const std::vector<std::string> &glossaryTerms()
 {
-    static const std::vector<std::string> terms
-        = { "register", "child", "device", "screen time", "remote control", "speaker", "block", "limit", "co-manager",
-              "family owner" };
+    static const std::vector<std::string> terms = { "register", "child", "device", "screen time", "remote control",
+        "speaker", "block", "limit", "co-manager", "family owner" };
     return terms;
 }
 

@@ -84,12 +84,10 @@ inline QStringList clippedTexts(QWidget *root)
 // script's fallback font measures a few pixels taller than the lines it draws.
 inline QString cutCaption(const RoundButton *button)
 {
-    QFont small = button->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    const QFontMetrics fm(small);
+    const QFontMetrics fm(button->captionFont());
     const int lines = (button->height() - button->diameter()) / fm.lineSpacing();
     const QRect needed = fm.boundingRect(
-        QRect(0, 0, button->width(), 10000), int(Qt::AlignHCenter | Qt::TextWordWrap), button->caption());
+        QRect(0, 0, button->width(), 10000), int(Qt::AlignHCenter | Qt::TextWordWrap), button->captionAsDrawn());
     const bool cut
         = needed.width() > button->width() || needed.height() > lines * fm.lineSpacing() + fm.lineSpacing() / 4;
     return cut ? button->caption() : QString();

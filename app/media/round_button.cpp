@@ -1,5 +1,7 @@
 #include "media/round_button.h"
 
+#include "kit/text_lines.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -52,11 +54,23 @@ void RoundButton::setOff(bool off)
     update();
 }
 
-QSize RoundButton::sizeHint() const
+QFont RoundButton::captionFont() const
 {
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
-    const QFontMetrics fm(small);
+    return small;
+}
+
+QString RoundButton::captionAsDrawn() const
+{
+    // Qt breaks those scripts after any letter; a word wider than the button
+    // is broken all the same rather than drawn past its edges.
+    return widestUnbreakable(m_caption, captionFont()) <= width() ? keepCjkWordsWhole(m_caption) : m_caption;
+}
+
+QSize RoundButton::sizeHint() const
+{
+    const QFontMetrics fm(captionFont());
     const int width = m_diameter + RoundCaptionWidthExtra;
     return { width, m_diameter + RoundCaptionGap + fm.lineSpacing() * m_lines };
 }
@@ -87,12 +101,10 @@ void RoundButton::paintEvent(QPaintEvent *)
         layoutDirection() == Qt::RightToLeft && m_icon.directional);
     if (m_caption.isEmpty())
         return;
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    p.setFont(small);
+    p.setFont(captionFont());
     p.setPen(isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 128));
     const QRectF text(0, m_diameter + RoundCaptionGap, width(), height() - m_diameter - RoundCaptionGap);
-    p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_caption);
+    p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, captionAsDrawn());
 }
 
 } // namespace hvt

@@ -31,6 +31,10 @@ public:
     }
     const QString &caption() const { return m_caption; }
     int diameter() const { return m_diameter; }
+    // The caption's font, and its text as drawn: a Chinese, Japanese or
+    // Korean word kept whole on its line while it fits the button.
+    QFont captionFont() const;
+    QString captionAsDrawn() const;
 
     QSize sizeHint() const override;
 

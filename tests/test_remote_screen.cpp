@@ -661,6 +661,11 @@ private Q_SLOTS:
                             << "15.06.26";
         QTest::newRow("ar") << "ar"
                             << "15\u200F/6\u200F/2026";
+        QTest::newRow("ja") << "ja"
+                            << "2026/06/15";
+        // Day before month, as the English texts and the day strip write it.
+        QTest::newRow("en") << "en"
+                            << "15/06/2026";
     }
     void historyDatesFollowTheLanguage()
     {

@@ -3,6 +3,7 @@
 #include "i18n.h"
 #include "l10n/catalogue.h"
 #include "l10n/feature_texts.h"
+#include "l10n/locale_rules.h"
 #include "usage_day.h"
 
 #include "feature_tables.h"
@@ -31,6 +32,11 @@ QString asciiDigits(QString text)
     return text;
 }
 
+QLocale interfaceLocale()
+{
+    return l10n::displayLocale(l10n::texts().localeName());
+}
+
 } // namespace
 
 QString hhmm(const QDateTime &time)
@@ -46,12 +52,12 @@ QString hhmm(const Instant &time)
 
 QString shortDate(const QDate &date)
 {
-    return asciiDigits(QLocale(l10n::texts().localeName()).toString(date, QLocale::ShortFormat));
+    return asciiDigits(interfaceLocale().toString(date, QLocale::ShortFormat));
 }
 
 QString longDate(const QDate &date)
 {
-    return asciiDigits(QLocale(l10n::texts().localeName()).toString(date, QLocale::LongFormat));
+    return asciiDigits(interfaceLocale().toString(date, QLocale::LongFormat));
 }
 
 QMap<int, QString> weekdayShort()
@@ -64,7 +70,7 @@ QMap<int, QString> weekdayShort()
         return names;
     }
     // 1 January 2024 was a Monday; the date pattern "E" of each of its week's days.
-    const QLocale locale(l10n::texts().localeName());
+    const QLocale locale = interfaceLocale();
     for (int d = 1; d <= 7; ++d)
         names.insert(d, locale.toString(QDate(2024, 1, d), QStringLiteral("ddd")));
     return names;
@@ -87,6 +93,8 @@ QString shortMinutes(int minutes)
 
 QChar decimalMark()
 {
+    // The language's own mark, as the app has always written it (Arabic "٫"
+    // with ASCII digits), not the display locale's.
     const QString mark = QLocale(l10n::texts().localeName()).decimalPoint();
     return mark.isEmpty() ? QLatin1Char('.') : mark.front();
 }

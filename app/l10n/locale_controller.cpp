@@ -30,6 +30,21 @@ void applyLayoutDirection(const QString &language)
         QGuiApplication::setLayoutDirection(language == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
+// Qt's own widgets (the calendar's month and weekday names, a file dialog's
+// dates) take the default locale when they are made, and the computer's until
+// it is set; the windows already open take the new one, and pass it on to
+// every widget in them that has none of its own.
+void applyDisplayLocale(const QString &language)
+{
+    QLocale::setDefault(l10n::displayLocale(language));
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        if (!window->testAttribute(Qt::WA_SetLocale))
+            window->unsetLocale();
+}
+
 void postLanguageChange()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -143,6 +158,7 @@ void LocaleController::apply()
         return;
     const bool first = m_applied.isEmpty();
     m_applied = language;
+    applyDisplayLocale(language);
     const bool qtPostedChange = installQtTranslation(language);
     applyLayoutDirection(language);
     // Swapping Qt's translation already makes Qt post one LanguageChange to every

@@ -2,8 +2,9 @@
 
 // The interface language: the user's choice, kept on the computer, or the
 // automatic choice from the computer's languages. Applying a language puts its
-// catalogue in force (l10n::texts()), sets the core language, loads Qt's own
-// control texts, mirrors the layout for Arabic and, after a change, delivers one
+// catalogue in force (l10n::texts()), sets the core language, gives Qt's widgets
+// the language's locale (l10n::displayLocale), loads Qt's own control texts,
+// mirrors the layout for Arabic and, after a change, delivers one
 // QEvent::LanguageChange to every window on the next turn of the event loop.
 // Views retranslate in changeEvent(); views that list languages follow changed().
 

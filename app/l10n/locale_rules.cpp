@@ -150,6 +150,15 @@ QString languageInForce(const std::optional<QString> &given, const QStringList &
     return QStringLiteral("en");
 }
 
+QLocale displayLocale(const QString &language)
+{
+    if (language == QLatin1String("en"))
+        return QLocale(QLocale::English, QLocale::UnitedKingdom);
+    if (language == QLatin1String("ar"))
+        return QLocale(QLocale::Arabic, QLocale::UnitedArabEmirates);
+    return QLocale(language);
+}
+
 QString nativeName(const QString &language)
 {
     const Names *n = namesOf(language);

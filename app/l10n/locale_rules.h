@@ -4,6 +4,7 @@
 // resolution against the thirteen languages. Pure functions, so that the
 // controller and the tests share them.
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,13 @@ std::optional<QString> autoLanguage(const QStringList &preferredLocales, int utc
 // English: an unsupported computer language must not turn the whole interface
 // right-to-left, as falling back to the first supported language (Arabic) would.
 QString languageInForce(const std::optional<QString> &given, const QStringList &preferredLocales);
+
+// The locale that writes dates, month and weekday names for one of the thirteen
+// languages, for our formatters and Qt's own widgets alike: the language's
+// own, but English day before month, as its texts write dates ("15/12"), and
+// Arabic with ASCII digits (the Emirates'; Egypt's, Qt's default, writes
+// Arabic-Indic ones, and every number the app shows is ASCII).
+QLocale displayLocale(const QString &language);
 
 // Each language's name in itself ("Tiếng Việt") and in English ("Vietnamese");
 // empty for a code outside the thirteen.

@@ -15,6 +15,7 @@
 
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -193,6 +194,16 @@ void DayStrip::openCalendar()
     calendar->setMaximumDate(today());
     calendar->setSelectedDate(m_selected);
     calendar->setFirstDayOfWeek(Qt::Monday);
+    // A column holds a day's number. Weekday names far wider than that (Arabic
+    // writes them in full) would make the picker wider than a narrow window,
+    // so such a language shows its one-letter names.
+    const QFontMetrics metrics(calendar->font());
+    int widestDay = 0;
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+        widestDay
+            = std::max(widestDay, metrics.horizontalAdvance(calendar->locale().dayName(day, QLocale::ShortFormat)));
+    if (widestDay > metrics.horizontalAdvance(QStringLiteral("0000")))
+        calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     // Days the picker does not offer are drawn faint and cannot be chosen.
     QTextCharFormat faint;
     faint.setForeground(withOpacity(currentTheme().scheme.onSurface, 0.3));

@@ -3,8 +3,8 @@
 // the transfers panel, the failure panel; and pictures of the page, light and
 // dark, English, Vietnamese and Arabic, narrow and wide (HVT_FILES_GALLERY_DIR).
 
-#include "test_language.h"
 #include "test_files_support.h"
+#include "test_language.h"
 #include "test_main.h"
 
 #include "files/files_screen.h"
@@ -19,9 +19,11 @@
 #include "lock/app_lock.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -131,6 +133,53 @@ private Q_SLOTS:
         QCOMPARE(page.nav.depth(), 2);
         page.nav.maybePop(page.nav.topRoute());
         QVERIFY(waitUntil([&] { return page.nav.depth() == 1; }));
+    }
+
+    // A file's time is written as the session history writes dates, in the
+    // interface language's order, and follows a change of language.
+    void fileTimesFollowTheLanguage()
+    {
+        const struct {
+            const char *language;
+            const char *shown;
+        } rows[] = {
+            { "ja", "2026/12/05 09:07" },
+            { "ar", "5\u200F/12\u200F/2026 09:07" },
+            { "de", "05.12.26 09:07" },
+            { "en", "05/12/2026 09:07" },
+        };
+        Live live;
+        const QString path = live.childRoot.filePath(QStringLiteral("Docs/report.txt"));
+        writeFile(path, "four");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 5), QTime(9, 7)), QFileDevice::FileModificationTime));
+        }
+        live.service->relay().setFiles(PhoneId, std::make_shared<fake::DiskFiles>(live.childRoot.path()));
+        Page page(live);
+        const auto restore = qScopeGuard([] { useLanguage(QStringLiteral("en")); });
+        QVERIFY(page.connected());
+        QVERIFY(waitUntil([&] { return page.row(QStringLiteral("/Docs")); }));
+        page.row(QStringLiteral("/Docs"))->click();
+        QVERIFY(page.listed());
+        for (const auto &row : rows) {
+            useLanguage(QString::fromLatin1(row.language));
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(page.screen, &change);
+            const QString shown = QString::fromUtf8(row.shown);
+            QStringList texts;
+            const bool found = waitUntil([&] {
+                Tappable *file = page.row(QStringLiteral("/Docs/report.txt"));
+                texts.clear();
+                // The lines as the row shows them.
+                if (file)
+                    for (NameLabel *label : file->findChildren<NameLabel *>())
+                        texts << label->linesAt(label->width()).join(QString());
+                return texts.filter(shown).size() == 1;
+            });
+            QVERIFY2(found, qPrintable(row.language + QStringLiteral(": ") + texts.join(QStringLiteral(" | "))));
+        }
     }
 
     // Up while the listing is still on its way shows the places; the listing

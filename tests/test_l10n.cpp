@@ -31,8 +31,6 @@ private Q_SLOTS:
     void lookupRefusesUnsupportedLocale();
     void valuesAreInsertedInOnePass();
     void valueOrderFollowsLanguage();
-    void monthBeforeDayInEastAsianTexts_data();
-    void monthBeforeDayInEastAsianTexts();
     void buildValuesAreWrittenIn();
     void languageInForce_data();
     void languageInForce();
@@ -130,39 +128,16 @@ void TestL10n::valueOrderFollowsLanguage()
 {
     const SEn en;
     const SVi vi;
-    QCOMPARE(en.ngayKhongCoNhatKy(7, 3, en.truyCapWeb(), QStringLiteral("Laptop")),
+    // The date comes written (kit/formatters: dayMonth); the texts place it.
+    QCOMPARE(en.ngayKhongCoNhatKy(QStringLiteral("7/3"), en.truyCapWeb(), QStringLiteral("Laptop")),
         QStringLiteral("No web log on Laptop for 7/3"));
-    QCOMPARE(vi.ngayKhongCoNhatKy(7, 3, vi.truyCapWeb(), QStringLiteral("Laptop")),
+    QCOMPARE(vi.ngayKhongCoNhatKy(QStringLiteral("7/3"), vi.truyCapWeb(), QStringLiteral("Laptop")),
         QStringLiteral("Ngày 7/3 không có nhật ký truy cập web trên Laptop"));
-    QCOMPARE(en.khongCoAnhNgay(7, 3), QStringLiteral("No screenshots for 7/3"));
-    QCOMPARE(vi.khongCoAnhNgay(7, 3), QStringLiteral("Không có ảnh ngày 7/3"));
-    // Russian reads 7.3 as a fraction; its dates are padded to 07.03.
-    QCOMPARE(SRu().khongCoAnhNgay(7, 3), QStringLiteral("Нет снимков экрана за 07.03"));
-    QCOMPARE(SRu().ngayKhongCoNhatKy(25, 12, QStringLiteral("{1}"), QStringLiteral("Tab")),
+    QCOMPARE(en.khongCoAnhNgay(QStringLiteral("7/3")), QStringLiteral("No screenshots for 7/3"));
+    QCOMPARE(vi.khongCoAnhNgay(QStringLiteral("7/3")), QStringLiteral("Không có ảnh ngày 7/3"));
+    QCOMPARE(SRu().ngayKhongCoNhatKy(QStringLiteral("25.12"), QStringLiteral("{1}"), QStringLiteral("Tab")),
         QStringLiteral("На устройстве Tab нет журнала {1} за 25.12"));
     QCOMPARE(vi.soVoiTuanTruoc(QStringLiteral("▲"), 12), QStringLiteral("▲ 12% so với tuần trước"));
-}
-
-void TestL10n::monthBeforeDayInEastAsianTexts_data()
-{
-    QTest::addColumn<QString>("language");
-    QTest::newRow("ja") << "ja";
-    QTest::newRow("ko") << "ko";
-    QTest::newRow("zh") << "zh";
-}
-
-void TestL10n::monthBeforeDayInEastAsianTexts()
-{
-    QFETCH(QString, language);
-    const auto catalogue = lookupS(language);
-    const QString log = catalogue->ngayKhongCoNhatKy(7, 3, catalogue->ungDung2(), QStringLiteral("Tab"));
-    const QString shots = catalogue->khongCoAnhNgay(7, 3);
-    if (log == SEn().ngayKhongCoNhatKy(7, 3, SEn().ungDung2(), QStringLiteral("Tab")))
-        QSKIP("this language's texts are still the English ones");
-    QVERIFY2(log.indexOf(QLatin1Char('3')) < log.indexOf(QLatin1Char('7')), qPrintable(log));
-    QVERIFY2(shots.indexOf(QLatin1Char('3')) < shots.indexOf(QLatin1Char('7')), qPrintable(shots));
-    QVERIFY(log.contains(catalogue->ungDung2()));
-    QVERIFY(log.contains(QStringLiteral("Tab")));
 }
 
 void TestL10n::buildValuesAreWrittenIn()

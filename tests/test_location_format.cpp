@@ -1,6 +1,6 @@
 // How the location screens word a position, and their text tables.
-#include "test_main.h"
 #include "test_language.h"
+#include "test_main.h"
 
 #include "devices/action_labels.h"
 #include "location/find_phone.h"
@@ -144,7 +144,8 @@ private Q_SLOTS:
         QCOMPARE(stopSubtitle(stop(at, 299)), QStringLiteral("GPS · ±12 m"));
         QCOMPARE(stopTitle(stop(at, 300)), QStringLiteral("08:10 – 08:15"));
         QCOMPARE(stopSubtitle(stop(at, 300, "wifi", 30)), QStringLiteral("here 5 min · Wi-Fi · ±30 m"));
-        QCOMPARE(stopSubtitle(stop(at, 90 * 60, "network")), QStringLiteral("here 1 h 30 min · Wi-Fi / mobile network · ±12 m"));
+        QCOMPARE(stopSubtitle(stop(at, 90 * 60, "network")),
+            QStringLiteral("here 1 h 30 min · Wi-Fi / mobile network · ±12 m"));
     }
 
     void dayChips()
@@ -154,6 +155,37 @@ private Q_SLOTS:
         QCOMPARE(dayLabel(1, now), QStringLiteral("Yesterday"));
         QCOMPARE(dayLabel(2, now), QStringLiteral("28/02"));
         QCOMPARE(dayLabel(6, now), QStringLiteral("24/02"));
+    }
+
+    // The chips and the times of other days write day and month in the
+    // interface language's order, two digits each.
+    void datesFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<QString>("when");
+        QTest::newRow("ja") << "ja"
+                            << "02/28"
+                            << "18:05 07/03";
+        QTest::newRow("ar") << "ar"
+                            << "28\u200F/02"
+                            << "18:05 03\u200F/07";
+        QTest::newRow("de") << "de"
+                            << "28.02."
+                            << "18:05 03.07.";
+        QTest::newRow("en") << "en"
+                            << "28/02"
+                            << "18:05 03/07";
+    }
+
+    void datesFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, chip);
+        QFETCH(QString, when);
+        useLanguage(language);
+        QCOMPARE(dayLabel(2, local(2026, 3, 2, 9, 30)), chip);
+        QCOMPARE(whenText(local(2026, 7, 3, 18, 5), local(2026, 7, 10, 12, 0)), when);
     }
 
     void childNames()

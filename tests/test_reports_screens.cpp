@@ -3,6 +3,7 @@
 // they send, and that a refused save is said and not shown as done.
 
 #include "test_dashboard_support.h"
+#include "test_drawn_text.h"
 #include "test_main.h"
 #include "test_ops_support.h"
 
@@ -12,6 +13,7 @@
 #include "kit/switch.h"
 #include "kit/tappable.h"
 #include "kit/widgets.h"
+#include "l10n/locale_controller.h"
 #include "reports/day_log.h"
 #include "reports/day_strip.h"
 #include "reports/hour_log.h"
@@ -21,12 +23,18 @@
 #include "reports/shot_settings.h"
 #include "reports/shot_viewer.h"
 
-#include <QVBoxLayout>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QSlider>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace hvt;
 using namespace hvt::testing;
@@ -62,7 +70,8 @@ private Q_SLOTS:
         const QDate today(2026, 3, 9); // the day after summer time began in New York
         DayStrip::setTodaySource([today] { return today; });
         QList<QDate> picked;
-        DayStrip strip(today, [&](const QDate &d) { picked.append(d); }, std::nullopt, 7);
+        DayStrip strip(
+            today, [&](const QDate &d) { picked.append(d); }, std::nullopt, 7);
         QCOMPARE(strip.cellDays(),
             (QList<QDate> { today.addDays(-4), today.addDays(-3), today.addDays(-2), today.addDays(-1), today }));
         // Without marks every day in range may be chosen, and no further back.
@@ -82,6 +91,134 @@ private Q_SLOTS:
         QCOMPARE(picked, (QList<QDate> { today, today.addDays(-4) }));
         DayStrip log(today, {}, std::nullopt, 365);
         QCOMPARE(log.firstDate(), today.addDays(-365));
+    }
+
+    // The calendar and every date of the report's pages speak the interface
+    // language, whatever the computer's: Qt's month and weekday names, ASCII
+    // digits, and one order of day and month on a page, the texts' too.
+    void datesFollowTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("computer");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("month"); // the calendar's month
+        QTest::addColumn<QString>("monday"); // its first column
+        QTest::addColumn<QString>("date"); // 5 December, written whole
+        QTest::addColumn<QStringList>("drawn"); // the chart's caption for it, as drawn
+        QTest::newRow("ja, English computer") << "en_US"
+                                              << "ja"
+                                              << "12月"
+                                              << "月"
+                                              << "12/5" << QStringList { "12/5" };
+        QTest::newRow("ar, English computer") << "en_US"
+                                              << "ar"
+                                              << "ديسمبر"
+                                              << "ن"
+                                              << "5\u200F/12" << QStringList { "12", "\u200F/", "5" };
+        QTest::newRow("de, English computer") << "en_US"
+                                              << "de"
+                                              << "Dezember"
+                                              << "Mo."
+                                              << "5.12." << QStringList { "5.12." };
+        QTest::newRow("en, German computer") << "de_DE"
+                                             << "en"
+                                             << "December"
+                                             << "Mon"
+                                             << "5/12" << QStringList { "5/12" };
+        QTest::newRow("vi, Japanese computer") << "ja_JP"
+                                               << "vi"
+                                               << "Tháng 12"
+                                               << "Th 2"
+                                               << "5/12" << QStringList { "5/12" };
+    }
+
+    void datesFollowTheInterfaceLanguage()
+    {
+        QFETCH(QString, computer);
+        QFETCH(QString, language);
+        QFETCH(QString, month);
+        QFETCH(QString, monday);
+        QFETCH(QString, date);
+        QFETCH(QStringList, drawn);
+        const QDate today(2026, 12, 5);
+        DayStrip::setTodaySource([today] { return today; });
+        OpsHarness h;
+        h.loadDemo();
+        h.ops().screenshots("dev-an-pc") = Json::array();
+        h.control().answer(
+            "/v1/devices/dev-an-pc/usage", 200, R"([{"day":"2026-12-04","totalMin":60,"apps":{"a":60}}])", "GET");
+        // Qt starts in the computer's language; the window is open when the
+        // interface language is applied.
+        const QLocale before;
+        QLocale::setDefault(QLocale(computer));
+        DashWindow w(1000, 900);
+        LocaleController controller([] { return std::unique_ptr<QSettings>(); },
+            { [computer] { return QStringList { computer }; }, [] { return 3600; } });
+        controller.load();
+        const auto restore = qScopeGuard([&] {
+            controller.choose(QStringLiteral("en"));
+            QLocale::setDefault(before);
+        });
+        controller.choose(language);
+        settle();
+
+        auto *column = new QVBoxLayout(w.root);
+        auto *shots = new ScreenshotsTab(*h.store, *h.device("dev-an-pc"));
+        auto *report = new ReportTab(*h.store, *h.device("dev-an-pc"));
+        column->addWidget(shots);
+        column->addWidget(report);
+        QVERIFY(waitUntil([&] { return !shots->isLoading() && report->findChild<QWidget *>("weekChart"); }));
+        // The day log reads the same usage: a day without any.
+        h.control().clearAnswers();
+        h.control().answer("/v1/devices/dev-an-pc/usage", 200, "[]", "GET");
+        auto *log = new LogsTab(*h.store, *h.device("dev-an-pc"), today);
+        column->addWidget(log);
+        QVERIFY(waitUntil([&] { return !log->isLoading(); }));
+        settle();
+
+        // The day strip and the texts under it.
+        auto *strip = shots->findChild<DayStrip *>();
+        QVERIFY(strip);
+        QCOMPARE(strip->cell(4)->findChild<QLabel *>("date")->text(), date);
+        const QString empty = labelText(shots, "panelText");
+        QVERIFY2(empty.contains(date), qPrintable(empty));
+        const QString noLog = labelText(log, "centredText");
+        QVERIFY2(noLog.contains(date), qPrintable(noLog));
+
+        // The week chart's caption for today: the lowest line of the last column.
+        auto *chart = report->findChild<WeekChart *>("weekChart");
+        QVERIFY(chart);
+        const QRect lastColumn = chart->columnRect(6);
+        QList<DrawnRun> runs;
+        for (const DrawnRun &run : drawnRuns(chart))
+            if (run.at.x() >= lastColumn.left() && run.at.x() <= lastColumn.right())
+                runs << run;
+        QVERIFY(!runs.isEmpty());
+        const qreal lowest = std::max_element(runs.begin(), runs.end(), [](const DrawnRun &a, const DrawnRun &b) {
+            return a.at.y() < b.at.y();
+        })->at.y();
+        QStringList caption;
+        for (const DrawnRun &run : runs)
+            if (run.at.y() == lowest)
+                caption << run.text;
+        QCOMPARE(caption, drawn);
+
+        // Qt's calendar, opened on the selected day.
+        strip->openCalendar();
+        QCalendarWidget *calendar = nullptr;
+        QVERIFY(waitUntil([&] { return calendar = w.nav.findChild<QCalendarWidget *>("calendar"); }));
+        QCOMPARE(calendar->findChild<QToolButton *>("qt_calendar_monthbutton")->text(), month);
+        QCOMPARE(calendar->findChild<QToolButton *>("qt_calendar_yearbutton")->text(), QStringLiteral("2026"));
+        const QAbstractItemModel *days = calendar->findChild<QTableView *>("qt_calendar_calendarview")->model();
+        QCOMPARE(days->index(0, 0).data().toString(), monday);
+        // Every day of the month in ASCII digits, the 5th among them.
+        QStringList numbers;
+        for (int row = 1; row < days->rowCount(); ++row)
+            for (int col = 0; col < days->columnCount(); ++col)
+                numbers << days->index(row, col).data().toString();
+        QVERIFY2(numbers.contains(QStringLiteral("5")) && numbers.contains(QStringLiteral("31")),
+            qPrintable(numbers.join(u' ')));
+        for (const QString &n : numbers)
+            QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]+$")).match(n).hasMatch(), qPrintable(n));
     }
 
     void reportShowsTheWeekAndOpensTheDayLog()

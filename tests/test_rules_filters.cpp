@@ -506,6 +506,30 @@ private Q_SLOTS:
             QStringLiteral("3/12 08:05"));
     }
 
+    // An attempt of another day writes day and month in the interface
+    // language's order, as the texts around it do.
+    void installAttemptDaysFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ja") << "ja"
+                            << "12/3 08:05";
+        QTest::newRow("ar") << "ar"
+                            << "3\u200F/12 08:05";
+        QTest::newRow("de") << "de"
+                            << "3.12. 08:05";
+        QTest::newRow("en") << "en"
+                            << "3/12 08:05";
+    }
+
+    void installAttemptDaysFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, shown);
+        useLanguage(language);
+        QCOMPARE(installAttemptTime(localAt(2026, 12, 3, 8, 5).toLocal(), localAt(2026, 12, 4, 9, 0).toLocal()), shown);
+    }
+
     // Every failure puts the card back and is said; the store shows the
     // server's rule again, so the next save does not carry the refused one.
     void installFailuresRestore()

@@ -16,6 +16,7 @@
 #include "errors.h"
 #include "i18n.h"
 #include "l10n/catalogue.h"
+#include "l10n/locale_rules.h"
 #include "usage_day.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QCoroTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -532,6 +534,73 @@ private Q_SLOTS:
         QCOMPARE(vi.value(7), QStringLiteral("CN"));
         setLanguage(QStringLiteral("de"));
         QCOMPARE(hvt::weekdayShort().value(7), QLocale(QStringLiteral("de")).dayName(7, QLocale::ShortFormat));
+    }
+
+    // A day and month without the year, as each language writes them.
+    void dayMonth_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("twoDigits");
+        QTest::newRow("en") << "en"
+                            << "5/12"
+                            << "05/12";
+        QTest::newRow("vi") << "vi"
+                            << "5/12"
+                            << "05/12";
+        QTest::newRow("fr") << "fr"
+                            << "5/12"
+                            << "05/12";
+        QTest::newRow("ja") << "ja"
+                            << "12/5"
+                            << "12/05";
+        QTest::newRow("zh") << "zh"
+                            << "12/5"
+                            << "12/05";
+        QTest::newRow("ko") << "ko"
+                            << "12. 5."
+                            << "12. 05.";
+        QTest::newRow("de") << "de"
+                            << "5.12."
+                            << "05.12.";
+        // "5.12" would read as a number.
+        QTest::newRow("ru") << "ru"
+                            << "05.12"
+                            << "05.12";
+        QTest::newRow("ar") << "ar"
+                            << "5\u200F/12"
+                            << "05\u200F/12";
+    }
+
+    void dayMonth()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, written);
+        QFETCH(QString, twoDigits);
+        setLanguage(language);
+        const QDate date(2026, 12, 5);
+        QCOMPARE(hvt::dayMonth(date), written);
+        QCOMPARE(hvt::dayMonth(date, DayDigits::twoDigits), twoDigits);
+    }
+
+    // One screen never shows two orders: a day and month without the year
+    // come in the order of the same language's short date, in all thirteen.
+    void dayMonthInTheShortDatesOrder()
+    {
+        const QDate date(2026, 12, 5);
+        const QRegularExpression parts(QStringLiteral("^(\\d+)(\\D+)(\\d+)"));
+        for (const QString &language : l10n::supportedLanguages()) {
+            setLanguage(language);
+            const QString full = shortDate(date);
+            const QString part = hvt::dayMonth(date);
+            const QString seen = language + QStringLiteral(": ") + full + QStringLiteral(" / ") + part;
+            const QRegularExpressionMatch m = parts.match(part);
+            QVERIFY2(m.hasMatch(), qPrintable(seen));
+            const bool dayFirst = full.indexOf(QLatin1Char('5')) < full.indexOf(QStringLiteral("12"));
+            QVERIFY2((m.captured(1).toInt() == 5) == dayFirst, qPrintable(seen));
+            // The same mark between them (Arabic's right-to-left one with it).
+            QVERIFY2(full.contains(m.captured(2)), qPrintable(seen));
+        }
     }
 
     void lastSeenText_data()

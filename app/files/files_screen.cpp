@@ -53,10 +53,11 @@ QString num(qint64 n)
     return QString::number(n);
 }
 
-// Local time as day/month/year hour:minute, every part two digits but the year.
+// Local date and time as the session history writes them, the date in the
+// interface language's order.
 QString entryTime(const Instant &time)
 {
-    return time.toLocal().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    return shortDate(time.toLocal().date()) + QLatin1Char(' ') + hhmm(time);
 }
 
 QString subtitleOf(const FsEntry &entry)

@@ -37,6 +37,35 @@ QLocale interfaceLocale()
     return l10n::displayLocale(l10n::texts().localeName());
 }
 
+// How a language writes a day and its month: the order of its short date with
+// the year left out. Qt has no such format of its own; a language not listed
+// writes the day, "/" and the month.
+struct DayMonthForm {
+    const char *language;
+    bool monthFirst;
+    const char16_t *between;
+    const char16_t *after;
+    bool alwaysTwoDigits;
+};
+
+constexpr DayMonthForm dayMonthForms[] = {
+    // The right-to-left mark keeps the day on the right, as in the short date.
+    { "ar", false, u"\u200F/", u"", false },
+    { "de", false, u".", u".", false },
+    { "ja", true, u"/", u"", false },
+    { "ko", true, u". ", u".", false },
+    { "ru", false, u".", u"", true },
+    { "zh", true, u"/", u"", false },
+};
+
+DayMonthForm dayMonthForm(const QString &language)
+{
+    for (const DayMonthForm &form : dayMonthForms)
+        if (language == QLatin1String(form.language))
+            return form;
+    return { "", false, u"/", u"", false };
+}
+
 } // namespace
 
 QString hhmm(const QDateTime &time)
@@ -58,6 +87,16 @@ QString shortDate(const QDate &date)
 QString longDate(const QDate &date)
 {
     return asciiDigits(interfaceLocale().toString(date, QLocale::LongFormat));
+}
+
+QString dayMonth(const QDate &date, DayDigits digits)
+{
+    const DayMonthForm form = dayMonthForm(l10n::texts().localeName());
+    const int width = digits == DayDigits::twoDigits || form.alwaysTwoDigits ? 2 : 1;
+    const auto number = [width](int n) { return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0')); };
+    const int first = form.monthFirst ? date.month() : date.day();
+    const int second = form.monthFirst ? date.day() : date.month();
+    return number(first) + QString::fromUtf16(form.between) + number(second) + QString::fromUtf16(form.after);
 }
 
 QMap<int, QString> weekdayShort()

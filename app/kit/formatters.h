@@ -26,6 +26,14 @@ QString hhmm(const Instant &time);
 QString shortDate(const QDate &date);
 QString longDate(const QDate &date);
 
+// A day and its month without the year, in the order and with the marks of
+// the language's short date, so that a screen never shows two orders:
+// "17/12" in Vietnamese and English, "12/17" in Japanese and Chinese,
+// "12. 17." in Korean, "17.12." in German. Without leading zeros unless asked
+// for (`twoDigits`: "07/03"); Russian always has them, as "7.3" reads as a number.
+enum class DayDigits { asWritten, twoDigits };
+QString dayMonth(const QDate &date, DayDigits digits = DayDigits::asWritten);
+
 // Weekday 1 (Monday) … 7 (Sunday) to its short name in the interface language
 // ("T2" … "CN" in Vietnamese).
 QMap<int, QString> weekdayShort();

@@ -68,7 +68,7 @@ QString whenText(const Instant &time, const Instant &now)
     const QDateTime local = time.toLocal();
     if (local.date() == now.toLocal().date())
         return hhmm(time);
-    return hhmm(time) + u' ' + local.toString(QStringLiteral("dd/MM"));
+    return hhmm(time) + u' ' + dayMonth(local.date(), DayDigits::twoDigits);
 }
 
 QString childOf(const Device &device)
@@ -82,7 +82,8 @@ QString locationDetail(const DeviceLocation &location)
     QStringList parts { sourceText(location.src),
         lk(QStringLiteral("acc"), { { QStringLiteral("m"), meters(location.acc) } }) };
     if (location.battery) {
-        QString battery = lk(QStringLiteral("battery"), { { QStringLiteral("n"), QString::number(*location.battery) } });
+        QString battery
+            = lk(QStringLiteral("battery"), { { QStringLiteral("n"), QString::number(*location.battery) } });
         if (location.charging.value_or(false))
             battery += QStringLiteral(" · ") + lk(QStringLiteral("charging"));
         parts.append(battery);
@@ -160,7 +161,7 @@ QString dayLabel(int daysAgo, const Instant &now)
         return lk(QStringLiteral("today"));
     if (daysAgo == 1)
         return lk(QStringLiteral("yesterday"));
-    return now.addSecs(-qint64(daysAgo) * 24 * 3600).toLocal().toString(QStringLiteral("dd/MM"));
+    return dayMonth(now.addSecs(-qint64(daysAgo) * 24 * 3600).toLocal().date(), DayDigits::twoDigits);
 }
 
 namespace {
@@ -184,7 +185,8 @@ QString stopSubtitle(const DeviceLocation &stop)
     QStringList parts;
     const qint64 minutes = stayMinutes(stop);
     if (minutes >= 5)
-        parts.append(lk(QStringLiteral("stay"), { { QStringLiteral("d"), formatMinutes(int(std::min<qint64>(minutes, 1 << 30))) } }));
+        parts.append(lk(QStringLiteral("stay"),
+            { { QStringLiteral("d"), formatMinutes(int(std::min<qint64>(minutes, 1 << 30))) } }));
     parts.append(sourceText(stop.src));
     parts.append(lk(QStringLiteral("acc"), { { QStringLiteral("m"), meters(stop.acc) } }));
     return parts.join(QStringLiteral(" · "));

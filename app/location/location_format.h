@@ -21,7 +21,8 @@ namespace hvt {
 QString ago(const Instant &time, const Instant &now);
 // "999 m", "1000 m" (999.6 rounds after the test), "1.5 km", "10.0 km", "12 km".
 QString meters(double metres);
-// "18:05" today, "18:05 03/07" on another day (local time).
+// "18:05" today, "18:05 03/07" on another day (local time; the day and month
+// in the interface language's order).
 QString whenText(const Instant &time, const Instant &now);
 // The child's name, or the device's when the child's is blank.
 QString childOf(const Device &device);
@@ -35,7 +36,8 @@ QString locationShareText(const QString &child, const DeviceLocation &location, 
 QUrl directionsUrl(const DeviceLocation &location, const std::optional<LatLon> &me);
 // Metres on the WGS-84 ellipsoid (Vincenty), rounded; 0 when the formula gives no finite result.
 double geodesicMetres(const LatLon &from, const LatLon &to);
-// "Today", "Yesterday", then "dd/MM" of now minus i × 24 hours.
+// "Today", "Yesterday", then the day and month of now minus i × 24 hours, two
+// digits each, in the interface language's order ("28/02", "02/28" in Japanese).
 QString dayLabel(int daysAgo, const Instant &now);
 // A stop of the history list: "08:10" under five minutes, else "08:10 – 09:40".
 QString stopTitle(const DeviceLocation &stop);

@@ -13,6 +13,7 @@
 #include "kit/chip.h"
 #include "kit/dialog.h"
 #include "kit/error_boundary.h"
+#include "kit/formatters.h"
 #include "kit/label.h"
 #include "kit/spinner.h"
 #include "kit/tappable.h"
@@ -286,7 +287,7 @@ QWidget *LogsTab::body()
         return centred(iosHistoryNoneApps(m_device) + QStringLiteral("\n\n") + iosHistoryNote());
     if (record && !record->apps.isEmpty())
         return appsView(*record);
-    return centred(txt.ngayKhongCoNhatKy(m_day.day(), m_day.month(), txt.ungDung2(), m_device.name));
+    return centred(txt.ngayKhongCoNhatKy(dayMonth(m_day), txt.ungDung2(), m_device.name));
 }
 
 QWidget *LogsTab::appsView(const UsageDay &record)
@@ -387,7 +388,7 @@ QWidget *LogsTab::webView(const std::optional<UsageDay> &record)
         column->addStretch(1);
         content = scrolling(list);
     } else if (view.hidden == 0) {
-        content = centred(txt.ngayKhongCoNhatKy(m_day.day(), m_day.month(), txt.truyCapWeb(), m_device.name));
+        content = centred(txt.ngayKhongCoNhatKy(dayMonth(m_day), txt.truyCapWeb(), m_device.name));
     } else {
         content = centred(lt(QStringLiteral("noBrowsed")));
     }

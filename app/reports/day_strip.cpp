@@ -60,11 +60,6 @@ private:
     bool m_marked = false;
 };
 
-QString dayMonth(const QDate &d)
-{
-    return QStringLiteral("%1/%2").arg(d.day()).arg(d.month());
-}
-
 } // namespace
 
 DayStrip::DayStrip(QDate selected, Pick onPick, std::optional<TextSet> marks, int maxBack, QWidget *parent)

@@ -255,8 +255,8 @@ void WeekChart::paintEvent(QPaintEvent *)
             names.value(day.dayOfWeek()));
         p.setFont(TextStyle { 10 }.font());
         p.setPen(t.scheme.onSurfaceVariant);
-        p.drawText(QRectF(col.left(), captionTop + 16, col.width(), 14), Qt::AlignHCenter | Qt::AlignTop,
-            QStringLiteral("%1/%2").arg(day.day()).arg(day.month()));
+        p.drawText(
+            QRectF(col.left(), captionTop + 16, col.width(), 14), Qt::AlignHCenter | Qt::AlignTop, dayMonth(day));
     }
 }
 

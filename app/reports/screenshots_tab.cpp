@@ -191,7 +191,8 @@ void GalleryCanvas::paintHeader(QPainter &p, const ShotGroup &group, qreal y) co
     QFont title = TextStyle { 15, 700 }.font();
     p.setFont(title);
     p.setPen(t.scheme.primary);
-    const QString text = twoDigits(group.hour) + QStringLiteral(":00 – ") + twoDigits(group.hour) + QStringLiteral(":59");
+    const QString text
+        = twoDigits(group.hour) + QStringLiteral(":00 – ") + twoDigits(group.hour) + QStringLiteral(":59");
     const QRectF textRect = rtl ? QRectF(12, y, r.width() - 12 - 18 - 8 - 12, r.height() - 2)
                                 : QRectF(12 + 18 + 8, y, r.width() - 12 - 18 - 8 - 12, r.height() - 2);
     p.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
@@ -536,7 +537,7 @@ QWidget *ScreenshotsTab::listArea()
     if (!m_shots)
         return new QWidget;
     if (m_shots->isEmpty()) {
-        QString text = txt.khongCoAnhNgay(m_day.day(), m_day.month());
+        QString text = txt.khongCoAnhNgay(dayMonth(m_day));
         if (m_day == DayStrip::today())
             if (const auto reason = shotsReason(m_device))
                 text += QStringLiteral("\n\n") + *reason;

@@ -40,7 +40,7 @@ QString installAttemptTime(const QDateTime &at, const QDateTime &now)
     const QString time = hhmm(at);
     if (at.date() == now.date())
         return time;
-    return QStringLiteral("%1/%2 ").arg(at.date().day()).arg(at.date().month()) + time;
+    return dayMonth(at.date()) + QLatin1Char(' ') + time;
 }
 
 bool installApproved(const InstallAttempt &attempt, const InstallRule &rule)
@@ -116,7 +116,8 @@ void InstallBlockCard::redraw()
     const InstallRule &rule = m_device.policy.install;
     const Instant now = m_store.clock().now();
     m_blockRow->setChecked(rule.block);
-    m_blockRow->setLeading(RulesIcon::install, rule.block ? ThemeColor(role::error) : ThemeColor(role::onSurfaceVariant));
+    m_blockRow->setLeading(
+        RulesIcon::install, rule.block ? ThemeColor(role::error) : ThemeColor(role::onSurfaceVariant));
     m_blockRow->toggle()->setEnabled(!m_busy);
     m_details->setVisible(rule.block);
     if (!rule.block)
@@ -147,8 +148,8 @@ void InstallBlockCard::redraw()
         name->setElided(true);
         line->addWidget(name, 1);
         if (attempt.at) {
-            auto *when = new Label(installAttemptTime(attempt.at->toLocal(), localNow), t.bodySmall,
-                role::onSurfaceVariant);
+            auto *when
+                = new Label(installAttemptTime(attempt.at->toLocal(), localNow), t.bodySmall, role::onSurfaceVariant);
             when->setObjectName(QStringLiteral("when"));
             line->addWidget(when);
         }

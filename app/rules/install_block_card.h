@@ -22,7 +22,8 @@ class FamilyStore;
 class Label;
 class SwitchRow;
 
-// "14:05" for a time of the same day as `now`, else "3/12 14:05"; both local.
+// "14:05" for a time of the same day as `now`, else "3/12 14:05" (the day and
+// month in the interface language's order); both local.
 QString installAttemptTime(const QDateTime &at, const QDateTime &now);
 // An attempt's key (its id, else its name) is among the approved keys, by any case.
 bool installApproved(const InstallAttempt &attempt, const InstallRule &rule);

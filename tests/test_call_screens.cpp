@@ -453,7 +453,7 @@ private Q_SLOTS:
             w->show();
             settle();
             QTest::qWait(30);
-            for (const QString &p : layoutProblems(w))
+            for (const QString &p : layoutProblems(w) + roundButtonProblems(w))
                 problems << what + u'-' + size + suffix + QStringLiteral(": ") + p;
             w->grab().save(QStringLiteral(HVT_CALL_GALLERY_DIR "/") + what + u'-' + size + suffix);
         };
@@ -485,8 +485,20 @@ private Q_SLOTS:
             rig.engine.lastPeer()->sendChildVideo()->present(child);
             QTRY_VERIFY(ringing.showsRemoteVideo());
             save(QStringLiteral("call-connected"), &ringing);
+            // The captions a tap turns to ("Unmute", "Camera on").
+            ringing.findChild<RoundButton *>(QStringLiteral("micButton"))->click();
+            ringing.findChild<RoundButton *>(QStringLiteral("camButton"))->click();
+            save(QStringLiteral("call-muted"), &ringing);
             rig.deliver(rcMessage("end", Json { { "sid", "g1" }, { "reason", "device" } }));
             save(QStringLiteral("call-ended"), &ringing);
+        }
+        {
+            CallScreen audio(rig.context(), pc, false, false, std::nullopt);
+            rig.deliver(rig.started("call", "g2", "n-1"));
+            rig.deliver(rcMessage("ready", Json { { "sid", "g2" } }));
+            rig.engine.lastPeer()->setState(PeerState::Connected);
+            QTRY_COMPARE(audio.call()->phase(), CallPhase::connected);
+            save(QStringLiteral("call-audio"), &audio);
         }
         {
             rig.engine.camera = false;

@@ -20,11 +20,16 @@ constexpr int RoundCircleSideRoom = 4;
 constexpr int RoundWordSideRoom = 2;
 constexpr int CaptionFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 
-// The row: room around the buttons, and from the row's sides.
+// The row: the backdrop reaches this far past the buttons, and keeps this
+// far from the row's sides.
 constexpr int RowPadding = 8;
 constexpr int RowMargin = 8;
 constexpr int RowLineGap = 12;
 constexpr int RowLeastSpacing = 4;
+constexpr int RowBackdropRadius = 22;
+// Dark enough that a white caption on it keeps a contrast of 4.5 to 1 and a
+// white icon on the translucent circle 3 to 1 over a white picture.
+const QColor RowBackdrop(0, 0, 0, 165);
 } // namespace
 
 RoundButton::RoundButton(Glyph icon, const QString &caption, int diameter, QWidget *parent)
@@ -284,6 +289,14 @@ void RoundButtonRow::placeButtons()
     update();
 }
 
+QRect RoundButtonRow::backdropRect() const
+{
+    QRect around;
+    for (RoundButton *b : buttons())
+        around |= b->geometry();
+    return around.isNull() ? QRect() : around.adjusted(-RowPadding, -RowPadding, RowPadding, RowPadding);
+}
+
 QSize RoundButtonRow::sizeHint() const
 {
     int width = 2 * (RowMargin + RowPadding);
@@ -324,6 +337,18 @@ void RoundButtonRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeButtons();
+}
+
+void RoundButtonRow::paintEvent(QPaintEvent *)
+{
+    const QRect backdrop = backdropRect();
+    if (backdrop.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(RowBackdrop);
+    p.drawRoundedRect(backdrop, RowBackdropRadius, RowBackdropRadius);
 }
 
 } // namespace hvt

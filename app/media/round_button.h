@@ -63,10 +63,12 @@ private:
     bool m_off = false;
 };
 
-// A row of round buttons. Each button is at least as wide as its caption's
-// longest word and as tall as its caption drawn at that width (a script's
-// fallback font included); buttons that do not fit the width in one row go
-// on in a second.
+// A row of round buttons on a backdrop. Each button is at least as wide as
+// its caption's longest word and as tall as its caption drawn at that width
+// (a script's fallback font included); buttons that do not fit the width in
+// one row go on in a second. The backdrop, a dark rounded panel behind the
+// circles and captions, keeps white icons and captions readable over any
+// picture under them: a bright video of the child as much as a black page.
 class RoundButtonRow : public QWidget {
     Q_OBJECT
 public:
@@ -77,6 +79,8 @@ public:
     // Removes every button (deleted later: one may be sending its click).
     void clear();
     QList<RoundButton *> buttons() const;
+    // The backdrop's rectangle: around every button, inside the row.
+    QRect backdropRect() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -86,6 +90,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     // Each button's place at `width`, and the height they take.

@@ -256,7 +256,7 @@ QCoro::Task<void> GroupCallController::handle(Json message)
     }
 }
 
-// A participant that left, or whose link was lost: its tile goes, and a live
+// A participant that left, as the server says: its tile goes, and a live
 // call with nobody else in it ends.
 void GroupCallController::onLeft(const std::shared_ptr<GroupCallPeer> &peer)
 {
@@ -266,6 +266,19 @@ void GroupCallController::onLeft(const std::shared_ptr<GroupCallPeer> &peer)
     dropPeer(peer);
     if (m_peers.isEmpty() && phase() == GroupCallPhase::live)
         leave(EndReason::left);
+}
+
+// A participant whose link was lost while the server still counts it in (its
+// network went): nobody left, so the notice and the end say that the
+// connection was lost, as a one-to-one call does.
+void GroupCallController::onLost(const std::shared_ptr<GroupCallPeer> &peer)
+{
+    if (!m_peers.removeOne(peer))
+        return;
+    Q_EMIT toast(QStringLiteral("lost"), peer->name);
+    dropPeer(peer);
+    if (m_peers.isEmpty() && phase() == GroupCallPhase::live)
+        leave(EndReason::network);
 }
 
 void GroupCallController::onSocketClosed(bool opened)
@@ -369,7 +382,7 @@ void GroupCallController::watch(const std::shared_ptr<GroupCallPeer> &peer)
     });
     connect(link, &rtc::PeerLink::lost, this, [this, weak] {
         if (const auto p = weak.lock(); p && isActive()) {
-            onLeft(p);
+            onLost(p);
             notify();
         }
     });

@@ -97,7 +97,7 @@ public:
     void receive(const QString &text);
 
 Q_SIGNALS:
-    // kind: "joined", "left" or "declined".
+    // kind: "joined", "left", "lost" (the link to the participant) or "declined".
     void toast(const QString &kind, const QString &name);
 
 private:
@@ -120,6 +120,7 @@ private:
     void sendMedia();
     void dropPeer(const std::shared_ptr<GroupCallPeer> &peer);
     void onLeft(const std::shared_ptr<GroupCallPeer> &peer);
+    void onLost(const std::shared_ptr<GroupCallPeer> &peer);
     void onSocketClosed(bool opened);
     QDateTime now() const;
 

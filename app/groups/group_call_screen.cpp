@@ -16,6 +16,8 @@
 #include "net/family_store.h"
 #include "net/group_call_socket.h"
 
+#include "feature_tables.h"
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -296,6 +298,8 @@ QString GroupCallScreen::statusText() const
         own = gk(QStringLiteral("gcall.") + rtc::reasonKey(why));
     else if (why == EndReason::ended || why == EndReason::left)
         own = gk(QStringLiteral("gcall.ended"));
+    else if (why == EndReason::network)
+        own = feature_text::call::network();
     return m_call->ending() ? rtc::endSentence(*m_call->ending(), own) : own;
 }
 

@@ -1,8 +1,9 @@
 // The family groups' rules and screens on the stand-in's demo family: the
 // texts, the people a group counts, the chat's bubbles as replies and live
 // copies cross, the editor's limits and the shared family's candidates, the
-// list's pending cards and badges, the incoming ring's filters, and what the
-// call page says and its buttons' captions.
+// list's pending cards and badges, the incoming ring's filters, what the
+// call page says and its buttons' captions, and the one page that calls
+// answered during calls leave.
 #include "test_fake_engine.h"
 #include "test_gallery_support.h"
 #include "test_groups_support.h"
@@ -10,6 +11,8 @@
 #include "test_main.h"
 #include "test_ops_support.h"
 
+#include "call/call_screen.h"
+#include "call/incoming_calls.h"
 #include "group_calls.h"
 #include "groups/group_call_screen.h"
 #include "groups/group_chat_screen.h"
@@ -24,7 +27,9 @@
 #include "kit/snack_bar.h"
 #include "l10n/catalogue.h"
 #include "l10n/group_texts.h"
+#include "media/ring.h"
 #include "media/round_button.h"
+#include "rtc/session_context.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -497,6 +502,66 @@ private Q_SLOTS:
         QCOMPARE(call->statusText(), QStringLiteral("Connecting…"));
         QVERIFY(s.groupLines().contains(
             QStringLiteral("POST /v1/groups/g-family/call/") + callId + QStringLiteral("/join")));
+    }
+
+    // Calls answered during calls (a 1:1 during a 1:1, a group call during
+    // it, a 1:1 during that): each new call's page takes the place of the
+    // earlier ones, so End leaves one page and Back returns to where the
+    // parent was before the first call.
+    void callsAnsweredDuringCallsLeaveOnePage()
+    {
+        Screens s;
+        FakeEngine engine;
+        EngineInPlace inPlace(engine);
+        GroupCallParts parts;
+        parts.openSocket = [](GroupStore &, const QString &) {
+            return std::unique_ptr<GroupCallSocket>(
+                std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
+        };
+        parts.ringback = [](bool) {};
+        parts.incomingRing = [](bool) {};
+        const rtc::SessionContext context = rtc::SessionContext::of(*s.store);
+        const Device device = s.store->devices().first();
+        auto *before = new QWidget;
+        s.nav.pushPage(before);
+        const auto callPages = [&] {
+            QStringList out;
+            for (Route *route : s.nav.routes())
+                if (QWidget *page = route->page();
+                    page && (qobject_cast<call::CallScreen *>(page) || qobject_cast<GroupCallScreen *>(page)))
+                    out << page->objectName();
+            return out;
+        };
+        const auto answer1to1 = [&](const char *dial, const char *button) {
+            s.nav.pushPage(new call::IncomingCallScreen(context, device, QString::fromLatin1(dial), true));
+            s.nav.topRoute()->page()->findChild<RoundButton *>(QString::fromLatin1(button))->click();
+            return s.until([&] { return s.top<call::CallScreen>() != nullptr; });
+        };
+
+        s.nav.pushPage(new call::CallScreen(context, device, true));
+        QVERIFY(answer1to1("dial-1", "answerAudioButton"));
+        QCOMPARE(callPages(), QStringList { QStringLiteral("callScreen") });
+
+        const QString callId = s.service->groupCalls().ringFromDemo(
+            QStringLiteral("g-family"), QStringLiteral("Minh An"), { QStringLiteral("Minh An") });
+        s.nav.pushPage(new GroupIncomingScreen(*s.store, *s.store->groups().byId(QStringLiteral("g-family")), callId,
+            true, QStringLiteral("Minh An"), nullptr, parts));
+        s.top<GroupIncomingScreen>()->findChild<RoundButton *>(QStringLiteral("groupAnswerAudio"))->click();
+        QVERIFY(s.until([&] { return s.top<GroupCallScreen>() != nullptr; }));
+        QCOMPARE(callPages(), QStringList { QStringLiteral("groupCallScreen") });
+
+        QVERIFY(answer1to1("dial-2", "answerVideoButton"));
+        QCOMPARE(callPages(), QStringList { QStringLiteral("callScreen") });
+        call::CallScreen *last = s.top<call::CallScreen>();
+        QVERIFY(s.until([&] { return last->call()->isActive(); }));
+
+        last->findChild<RoundButton *>(QStringLiteral("endButton"))->click();
+        QVERIFY(s.until([&] { return !last->call()->isActive(); }));
+        QCOMPARE(s.nav.depth(), 3); // the first page, where the parent was, the ended call
+        QVERIFY(s.nav.maybePop(s.nav.topRoute()));
+        settle();
+        QCOMPARE(s.nav.topRoute()->page(), before);
+        media::stopRing();
     }
 
     void aFailedCallShowsWhyAndOnlyCancel()

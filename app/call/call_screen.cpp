@@ -42,6 +42,7 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
     , m_speaker(video)
 {
     makeCallPage(this, QStringLiteral("callScreen"));
+    markCallSessionPage(this);
 
     m_remote = new VideoFill(this);
     m_remote->setObjectName(QStringLiteral("remoteVideo"));

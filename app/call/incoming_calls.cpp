@@ -224,7 +224,7 @@ void IncomingCallScreen::answer(bool video)
     const QString id = m_id;
     closePage();
     if (nav)
-        nav->pushPage(new CallScreen(context, device, video, true, id));
+        openCallPage(*nav, new CallScreen(context, device, video, true, id));
 }
 
 } // namespace hvt::call

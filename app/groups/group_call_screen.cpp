@@ -134,6 +134,7 @@ GroupCallScreen::GroupCallScreen(FamilyStore &store, FamilyGroup group, bool vid
     , m_speaker(video)
 {
     makeCallPage(this, QStringLiteral("groupCallScreen"));
+    markCallSessionPage(this);
 
     GroupCallConfig config;
     config.videoCall = video;

@@ -215,7 +215,7 @@ void GroupIncomingScreen::answer(bool video)
         return;
     if (Route *route = nav->routeOf(this))
         nav->removeRoute(route);
-    nav->pushPage(new GroupCallScreen(m_store, m_group, video, m_callId, nullptr, m_parts));
+    openCallPage(*nav, new GroupCallScreen(m_store, m_group, video, m_callId, nullptr, m_parts));
 }
 
 } // namespace hvt

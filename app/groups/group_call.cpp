@@ -128,6 +128,7 @@ QCoro::Task<void> GroupCallController::start()
     const quint64 round = ++m_round;
     QPointer<GroupCallController> self(this);
     m_connectedAt.reset();
+    m_socketLost = false;
     m_ice = Json::array();
     // One call at a time: a running one ends before this one opens the devices.
     rtc::CallSlot::instance().take(this, m_config.label, [this] { leave(); });
@@ -283,8 +284,10 @@ void GroupCallController::onLost(const std::shared_ptr<GroupCallPeer> &peer)
 
 void GroupCallController::onSocketClosed(bool opened)
 {
-    if (isActive())
-        close(rtc::Stage::failed, { opened ? EndReason::network : EndReason::failed, nullptr });
+    if (!isActive())
+        return;
+    m_socketLost = opened;
+    close(rtc::Stage::failed, { opened ? EndReason::network : EndReason::failed, nullptr });
 }
 
 void GroupCallController::send(const Json &message)

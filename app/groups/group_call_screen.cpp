@@ -299,8 +299,8 @@ QString GroupCallScreen::statusText() const
         own = gk(QStringLiteral("gcall.") + rtc::reasonKey(why));
     else if (why == EndReason::ended || why == EndReason::left)
         own = gk(QStringLiteral("gcall.ended"));
-    else if (why == EndReason::network)
-        own = feature_text::call::network();
+    else if (why == EndReason::network && !m_call->socketLost())
+        own = feature_text::call::network(); // the links to everyone lost, as a 1:1 call says it
     return m_call->ending() ? rtc::endSentence(*m_call->ending(), own) : own;
 }
 

@@ -21,8 +21,11 @@
 #include "test_main.h"
 #include "test_session_support.h"
 
+#include <cmath>
+
 #include <QDir>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
@@ -48,6 +51,52 @@ Json dial(const char *id, std::optional<qint64> ageMs, const char *device = "d-p
     if (ageMs)
         d["at"] = now.addMSecs(-*ageMs).toIso().toStdString();
     return d;
+}
+
+// The relative luminance of a colour and the contrast of two, as the web's
+// accessibility guidelines reckon them.
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of what is drawn on a ground with that ground: the ground is
+// the colour most pixels of `ground` have, the ink the pixel of `ink` that
+// stands out from it most.
+double inkContrast(const QImage &shot, const QList<QPoint> &ground, const QRect &ink)
+{
+    QHash<QRgb, int> counts;
+    for (const QPoint &p : ground)
+        ++counts[shot.pixel(p) & 0xFFFFFF];
+    QRgb under = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(under, -1))
+            under = it.key();
+    double most = 1;
+    for (int y = ink.top(); y <= ink.bottom(); ++y)
+        for (int x = ink.left(); x <= ink.right(); ++x)
+            most = std::max(most, contrast(shot.pixel(x, y), under));
+    return most;
+}
+
+QList<QPoint> pointsOf(const QRect &rect)
+{
+    QList<QPoint> out;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            out.append({ x, y });
+    return out;
 }
 
 } // namespace
@@ -382,6 +431,67 @@ private Q_SLOTS:
         QTRY_VERIFY(!chat.findChild<QLabel *>(shown));
     }
 
+    // The child's video runs under the call's buttons: over a white picture
+    // as over a black one, in either theme, each icon stands out from its
+    // circle (3 to 1 at least) and each caption from what is around it (4.5
+    // to 1).
+    void buttonsReadOverAnyPicture_data()
+    {
+        QTest::addColumn<int>("brightness");
+        QTest::addColumn<QColor>("picture");
+        for (const Brightness b : { Brightness::light, Brightness::dark })
+            for (const QColor &c : { QColor(Qt::white), QColor(Qt::black) })
+                QTest::newRow(qPrintable(
+                    QStringLiteral("%1 theme, %2 picture").arg(b == Brightness::dark ? "dark" : "light", c.name())))
+                    << int(b) << c;
+    }
+    void buttonsReadOverAnyPicture()
+    {
+        QFETCH(int, brightness);
+        QFETCH(QColor, picture);
+        useLanguage(QStringLiteral("en"));
+        ThemeController::instance().setBrightness(Brightness(brightness));
+        SessionRig rig("no_pending.json");
+        rig.h.store->select(QStringLiteral("n-1"));
+        CallScreen call(rig.context(), rig.device("n-1"), true, false, std::nullopt);
+        call.resize(420, 760);
+        call.show();
+        rig.deliver(rig.started("call", "b1", "n-1"));
+        rig.deliver(rcMessage("ready", Json { { "sid", "b1" } }));
+        rig.engine.lastPeer()->setState(PeerState::Connected);
+        QImage frame(640, 480, QImage::Format_RGB32);
+        frame.fill(picture);
+        rig.engine.lastPeer()->sendChildVideo()->present(frame);
+        QTRY_VERIFY(call.showsRemoteVideo());
+        settle();
+        const QImage shot = call.grab().toImage();
+        QCOMPARE(shot.pixel(call.width() / 2, call.height() / 2) & 0xFFFFFF, picture.rgb() & 0xFFFFFF);
+        const QList<RoundButton *> buttons = call.findChildren<RoundButton *>();
+        QCOMPARE(buttons.size(), 5);
+        for (RoundButton *b : buttons) {
+            const QPoint at = b->mapTo(&call, QPoint(0, 0));
+            const int d = b->diameter();
+            const QPoint centre = at + QPoint(b->width() / 2, d / 2);
+            // The circle around the icon, clear of it, and the icon's box.
+            QList<QPoint> ring;
+            for (const QPoint &p : pointsOf(QRect(centre - QPoint(d / 2, d / 2), QSize(d, d)))) {
+                const double r = std::hypot(p.x() - centre.x(), p.y() - centre.y());
+                if (r > 0.32 * d && r < 0.44 * d)
+                    ring.append(p);
+            }
+            const int icon = int(0.21 * d);
+            const QRect iconBox(centre - QPoint(icon, icon), centre + QPoint(icon, icon));
+            const double iconContrast = inkContrast(shot, ring, iconBox);
+            QVERIFY2(iconContrast >= 3,
+                qPrintable(b->objectName() + QStringLiteral(" icon: ") + QString::number(iconContrast)));
+            const QRect caption = b->captionRect().translated(at);
+            const double captionContrast = inkContrast(shot, pointsOf(caption), caption);
+            QVERIFY2(captionContrast >= 4.5,
+                qPrintable(b->objectName() + QStringLiteral(" caption: ") + QString::number(captionContrast)));
+        }
+        ThemeController::instance().setBrightness(Brightness::light);
+    }
+
     // The round buttons whose caption follows a state name what a tap does in
     // that state ("Mute" while the microphone is live), and show it whole
     // under the button in the narrowest window, in every language.
@@ -453,7 +563,7 @@ private Q_SLOTS:
             w->show();
             settle();
             QTest::qWait(30);
-            for (const QString &p : layoutProblems(w))
+            for (const QString &p : layoutProblems(w) + roundButtonProblems(w))
                 problems << what + u'-' + size + suffix + QStringLiteral(": ") + p;
             w->grab().save(QStringLiteral(HVT_CALL_GALLERY_DIR "/") + what + u'-' + size + suffix);
         };
@@ -485,8 +595,20 @@ private Q_SLOTS:
             rig.engine.lastPeer()->sendChildVideo()->present(child);
             QTRY_VERIFY(ringing.showsRemoteVideo());
             save(QStringLiteral("call-connected"), &ringing);
+            // The captions a tap turns to ("Unmute", "Camera on").
+            ringing.findChild<RoundButton *>(QStringLiteral("micButton"))->click();
+            ringing.findChild<RoundButton *>(QStringLiteral("camButton"))->click();
+            save(QStringLiteral("call-muted"), &ringing);
             rig.deliver(rcMessage("end", Json { { "sid", "g1" }, { "reason", "device" } }));
             save(QStringLiteral("call-ended"), &ringing);
+        }
+        {
+            CallScreen audio(rig.context(), pc, false, false, std::nullopt);
+            rig.deliver(rig.started("call", "g2", "n-1"));
+            rig.deliver(rcMessage("ready", Json { { "sid", "g2" } }));
+            rig.engine.lastPeer()->setState(PeerState::Connected);
+            QTRY_COMPARE(audio.call()->phase(), CallPhase::connected);
+            save(QStringLiteral("call-audio"), &audio);
         }
         {
             rig.engine.camera = false;

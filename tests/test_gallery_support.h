@@ -78,18 +78,21 @@ inline QStringList clippedTexts(QWidget *root)
     return out;
 }
 
-// A round button's caption when it does not show whole in the lines under
-// the circle (its longest word wider than the button, or more lines than it
-// has), else an empty text. A quarter line of slack, as for labels: a
-// script's fallback font measures a few pixels taller than the lines it draws.
+// A round button's caption when it does not show whole where the button
+// draws it (a word wider than the button or broken inside, as Qt breaks a
+// Japanese word when it must; a line cut at the foot, a script's fallback font
+// included), else an empty text. No slack: the button clips what passes its
+// caption's box.
 inline QString cutCaption(const RoundButton *button)
 {
+    if (button->caption().isEmpty())
+        return {};
     const QFontMetrics fm(button->captionFont());
-    const int lines = (button->height() - button->diameter()) / fm.lineSpacing();
+    const QRect room = button->captionRect();
     const QRect needed = fm.boundingRect(
-        QRect(0, 0, button->width(), 10000), int(Qt::AlignHCenter | Qt::TextWordWrap), button->captionAsDrawn());
-    const bool cut
-        = needed.width() > button->width() || needed.height() > lines * fm.lineSpacing() + fm.lineSpacing() / 4;
+        QRect(0, 0, room.width(), 100000), int(Qt::AlignHCenter | Qt::TextWordWrap), button->captionAsDrawn());
+    const bool cut = widestUnbreakable(button->caption(), button->captionFont()) > room.width()
+        || needed.width() > room.width() || needed.height() > room.height();
     return cut ? button->caption() : QString();
 }
 
@@ -136,6 +139,22 @@ inline QWidget *cutBy(QWidget *w, QWidget *root)
             break;
     }
     return nullptr;
+}
+
+// The round buttons under `root` whose caption does not show whole
+// (cutCaption) or that reach out of their holders.
+inline QStringList roundButtonProblems(QWidget *root)
+{
+    QStringList out;
+    for (RoundButton *b : root->findChildren<RoundButton *>()) {
+        if (b->window() != root->window() || !b->isVisibleTo(root))
+            continue;
+        if (const QString cut = cutCaption(b); !cut.isEmpty())
+            out.append(QStringLiteral("cut caption (%1 px wide): ").arg(b->width()) + cut);
+        else if (cutBy(b, root))
+            out.append(QStringLiteral("out of its box: ") + b->caption());
+    }
+    return out;
 }
 
 // Where a text widget's text stands, under `root`: a label's text where its

@@ -284,8 +284,9 @@ private Q_SLOTS:
     // A participant whose link goes quiet (its device vanished, the server
     // still counts it in): the engine calls it quiet after the link watch's
     // quiet time, and after the link's grace, eight seconds after it went,
-    // its tile goes with a notice; the last one gone ends the call.
-    void aParticipantWhoseLinkGoesQuietLeavesWithinTenSeconds()
+    // its tile goes with a notice that the connection to it was lost (nobody
+    // said it left); the last one lost ends the call as a lost connection.
+    void aParticipantWhoseLinkGoesQuietIsLostWithinTenSeconds()
     {
         CallRig rig(false);
         rig.start();
@@ -303,8 +304,14 @@ private Q_SLOTS:
         turns();
         QVERIFY(rig.clock.now().msecsSinceEpoch() - goneAt <= 10'000);
         QCOMPARE(toasts.size(), 2);
-        QCOMPARE(rig.call->phase(), GroupCallPhase::ended);
-        QCOMPARE(rtc::reasonKey(rig.call->why()), QStringLiteral("left"));
+        QStringList notices;
+        for (const QList<QVariant> &t : toasts)
+            notices << t.at(0).toString() + u' ' + t.at(1).toString();
+        notices.sort();
+        QCOMPARE(notices, QStringList({ QStringLiteral("lost Lan"), QStringLiteral("lost Minh An") }));
+        QCOMPARE(rig.call->phase(), GroupCallPhase::failed);
+        QCOMPARE(rtc::reasonKey(rig.call->why()), QStringLiteral("network"));
+        QCOMPARE(rig.socket->ops().last(), QStringLiteral("leave"));
     }
 
     void theParentLeavingEndsTheCall()

@@ -4,10 +4,10 @@
 // with three participants and the incoming call; wide and narrow, light and
 // dark, English, Vietnamese and Arabic; no text cut by its box or drawn over
 // another.
-#include "test_main.h"
-#include "test_gallery_support.h"
 #include "test_fake_engine.h"
+#include "test_gallery_support.h"
 #include "test_groups_support.h"
+#include "test_main.h"
 #include "test_ops_support.h"
 
 #include "group_calls.h"
@@ -50,6 +50,8 @@ private:
                 varied = image.pixel(x, y) != first;
         QVERIFY(varied);
         HVT_VERIFY_WHOLE(widget, name);
+        const QStringList captions = roundButtonProblems(widget);
+        QVERIFY2(captions.isEmpty(), qPrintable(name + QStringLiteral(": ") + captions.join(QStringLiteral(" | "))));
     }
     static void apply(Brightness brightness, const QString &language)
     {
@@ -88,8 +90,9 @@ private Q_SLOTS:
         OpsHarness h;
         apply(Brightness(brightness), language);
         h.ops().groups({}).push_back(Json { { "id", "g-parents" }, { "name", "Bố mẹ và ông bà nội ngoại hai bên" },
-            { "parents", Json::array({ Json { { "uid", "uid-demo" }, { "name", "Demo parent" } },
-                             Json { { "uid", "uid-lan" }, { "name", "Lan" } } }) } });
+            { "parents",
+                Json::array({ Json { { "uid", "uid-demo" }, { "name", "Demo parent" } },
+                    Json { { "uid", "uid-lan" }, { "name", "Lan" } } }) } });
         h.loadDemo();
         Navigator nav;
         nav.resize(width, 760);
@@ -100,7 +103,8 @@ private Q_SLOTS:
         nav.pushPage(list);
         QVERIFY(waitFor([&] { return h.store->groups().loaded(); }));
         h.live(Json { { "t", "gchat" },
-            { "message", Json { { "id", 990 }, { "groupId", "g-parents" }, { "text", "Dinner at 7" }, { "by", "Lan" } } } });
+            { "message",
+                Json { { "id", 990 }, { "groupId", "g-parents" }, { "text", "Dinner at 7" }, { "by", "Lan" } } } });
         settle();
         save(&nav, QStringLiteral("list_") + look);
 
@@ -108,8 +112,9 @@ private Q_SLOTS:
         nav.pushPage(chat);
         QVERIFY(waitFor([&] { return !chat->isLoading(); }));
         h.live(Json { { "t", "gchat" },
-            { "message", Json { { "id", 991 }, { "groupId", "g-family" }, { "from", "parent" }, { "uid", "uid-lan" },
-                             { "by", "Lan" }, { "text", "Everyone home by six, please. Grandma is coming for dinner." } } } });
+            { "message",
+                Json { { "id", 991 }, { "groupId", "g-family" }, { "from", "parent" }, { "uid", "uid-lan" },
+                    { "by", "Lan" }, { "text", "Everyone home by six, please. Grandma is coming for dinner." } } } });
         settle();
         chat->composer()->setPlainText(QStringLiteral("OK, see you then"));
         run(chat->send());
@@ -167,6 +172,11 @@ private Q_SLOTS:
         QCOMPARE(call->call()->phase(), GroupCallPhase::live);
         call->showToast(call->toastText().isEmpty() ? QStringLiteral("Lan joined") : call->toastText());
         save(&nav, QStringLiteral("call_") + look);
+        // The captions a tap turns to ("Unmute", "Camera on").
+        call->findChild<RoundButton *>(QStringLiteral("groupCallMic"))->click();
+        settle();
+        call->findChild<RoundButton *>(QStringLiteral("groupCallCam"))->click();
+        save(&nav, QStringLiteral("callmuted_") + look);
         call->call()->leave(rtc::EndReason::full);
         settle();
         save(&nav, QStringLiteral("callfailed_") + look);

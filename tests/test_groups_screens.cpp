@@ -1,8 +1,9 @@
 // The family groups' rules and screens on the stand-in's demo family: the
 // texts, the people a group counts, the chat's bubbles as replies and live
 // copies cross, the editor's limits and the shared family's candidates, the
-// list's pending cards and badges, the incoming ring's filters, and what the
-// call page says and its buttons' captions.
+// list's pending cards and badges, the incoming ring's filters, what the
+// call page says and its buttons' captions, and the one page that calls
+// answered during calls leave.
 #include "test_fake_engine.h"
 #include "test_gallery_support.h"
 #include "test_groups_support.h"
@@ -10,6 +11,8 @@
 #include "test_main.h"
 #include "test_ops_support.h"
 
+#include "call/call_screen.h"
+#include "call/incoming_calls.h"
 #include "group_calls.h"
 #include "groups/group_call_screen.h"
 #include "groups/group_chat_screen.h"
@@ -24,7 +27,9 @@
 #include "kit/snack_bar.h"
 #include "l10n/catalogue.h"
 #include "l10n/group_texts.h"
+#include "media/ring.h"
 #include "media/round_button.h"
+#include "rtc/session_context.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -104,9 +109,9 @@ private Q_SLOTS:
         const FeatureTable &table = groupTexts();
         QCOMPARE(table.size(), 13);
         const auto english = table.value(QStringLiteral("en"));
-        QCOMPARE(english.size(), 59);
+        QCOMPARE(english.size(), 60);
         for (auto it = table.cbegin(); it != table.cend(); ++it)
-            QVERIFY2(it->keys().size() == 59, qPrintable(it.key()));
+            QVERIFY2(it->keys().size() == 60, qPrintable(it.key()));
         setCoreLanguage(QStringLiteral("en"));
         QCOMPARE(gk(QStringLiteral("grp.nothing")), QStringLiteral("grp.nothing"));
         QCOMPARE(gk(QStringLiteral("grp.people"), { { QStringLiteral("n"), QStringLiteral("3") } }),
@@ -122,7 +127,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("people");
         QTest::newRow("two devices of one child count once") << QStringList { "u1" } << QStringList { "d1", "d2" } << 2;
         QTest::newRow("names differing in case are one child") << QStringList {} << QStringList { "d1", "d3" } << 1;
-        QTest::newRow("ids that are no candidates do not count") << QStringList { "u1", "u2" } << QStringList { "gone" } << 2;
+        QTest::newRow("ids that are no candidates do not count")
+            << QStringList { "u1", "u2" } << QStringList { "gone" } << 2;
         QTest::newRow("nobody") << QStringList {} << QStringList {} << 0;
     }
     void peopleCount()
@@ -172,7 +178,10 @@ private Q_SLOTS:
             if (p[0] == "send") {
                 sent.append(items.appendWaiting(p[1]));
             } else if (p[0] == "reply") {
-                items.confirm(sent[p[1].toInt() - 1], message(p[2].toLongLong(), items.find(sent[p[1].toInt() - 1]) ? items.find(sent[p[1].toInt() - 1])->text : QString(), QStringLiteral("me")));
+                items.confirm(sent[p[1].toInt() - 1],
+                    message(p[2].toLongLong(),
+                        items.find(sent[p[1].toInt() - 1]) ? items.find(sent[p[1].toInt() - 1])->text : QString(),
+                        QStringLiteral("me")));
             } else if (p[0] == "fail") {
                 items.markFailed(sent[p[1].toInt() - 1]);
             } else {
@@ -227,9 +236,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("snack");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("eight people save") << 7 << "Parents" << "" << true;
-        QTest::newRow("nine stay open") << 8 << "Parents" << "A group can have at most 8 people." << false;
-        QTest::newRow("a name of spaces") << 0 << "   " << "Please name the group." << false;
+        QTest::newRow("eight people save") << 7 << "Parents"
+                                           << "" << true;
+        QTest::newRow("nine stay open") << 8 << "Parents"
+                                        << "A group can have at most 8 people." << false;
+        QTest::newRow("a name of spaces") << 0 << "   "
+                                          << "Please name the group." << false;
     }
     void editorLimits()
     {
@@ -292,15 +304,18 @@ private Q_SLOTS:
         settle();
         auto *empty = list->findChild<Label *>(QStringLiteral("groupsEmpty"));
         QVERIFY(empty);
-        QCOMPARE(empty->text(), QStringLiteral("You are not in any group yet. The family owner can add you to a group."));
+        QCOMPARE(
+            empty->text(), QStringLiteral("You are not in any group yet. The family owner can add you to a group."));
     }
 
     void pendingDeviceIsAddedOrSkipped_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("body");
-        QTest::newRow("add") << "pendingAdd" << R"({"devices":["dev-an-phone","dev-ngoc-iphone","dev-ngoc-mac"]})";
-        QTest::newRow("skip") << "pendingSkip" << R"({"declined":["dev-ngoc-mac"]})";
+        QTest::newRow("add") << "pendingAdd"
+                             << R"({"devices":["dev-an-phone","dev-ngoc-iphone","dev-ngoc-mac"]})";
+        QTest::newRow("skip") << "pendingSkip"
+                              << R"({"declined":["dev-ngoc-mac"]})";
     }
     void pendingDeviceIsAddedOrSkipped()
     {
@@ -355,8 +370,9 @@ private Q_SLOTS:
         QVERIFY(mine.message && chat->items().isMine(mine));
         // The live copy of the same message finds it shown.
         s.live(Json { { "t", "gchat" },
-            { "message", Json { { "id", mine.message->id }, { "groupId", "g-family" }, { "from", "parent" },
-                             { "uid", "uid-demo" }, { "text", "On my way" } } } });
+            { "message",
+                Json { { "id", mine.message->id }, { "groupId", "g-family" }, { "from", "parent" },
+                    { "uid", "uid-demo" }, { "text", "On my way" } } } });
         settle();
         QCOMPARE(chat->items().items().size(), 2);
         QCOMPARE(s.store->groups().unread().value(QStringLiteral("g-family")), 0);
@@ -378,7 +394,8 @@ private Q_SLOTS:
         settle();
         QVERIFY(!unknown->isLoading());
         QVERIFY(!unknown->composerRow()->isVisible());
-        QCOMPARE(unknown->findChild<Label *>(QStringLiteral("groupChatTitle"))->text(), QStringLiteral("Family groups"));
+        QCOMPARE(
+            unknown->findChild<Label *>(QStringLiteral("groupChatTitle"))->text(), QStringLiteral("Family groups"));
     }
 
     void ringFilters_data()
@@ -390,8 +407,8 @@ private Q_SLOTS:
         QTest::newRow("30 seconds old") << R"({"op":"ring","callId":"c1","groupId":"g-family","at":"AT30"})" << true;
         QTest::newRow("call id not a text") << R"({"op":"ring","callId":7,"groupId":"g-family"})" << false;
         QTest::newRow("not a ring") << R"({"op":"stop","callId":"c1","groupId":"g-family"})" << false;
-        QTest::newRow("unknown group, still unknown after a reload") << R"({"op":"ring","callId":"c1","groupId":"g-x"})"
-                                                                     << false;
+        QTest::newRow("unknown group, still unknown after a reload")
+            << R"({"op":"ring","callId":"c1","groupId":"g-x"})" << false;
     }
     void ringFilters()
     {
@@ -437,7 +454,8 @@ private Q_SLOTS:
         GroupRings rings(
             *s.store, [&] { return &s.nav; }, nullptr, parts);
         rings.start();
-        s.live(Json { { "t", "gcall" }, { "op", "ring" }, { "callId", "c1" }, { "groupId", "g-family" }, { "by", "An" } });
+        s.live(
+            Json { { "t", "gcall" }, { "op", "ring" }, { "callId", "c1" }, { "groupId", "g-family" }, { "by", "An" } });
         QVERIFY(s.until([&] { return s.top<GroupIncomingScreen>() != nullptr; }));
         QVERIFY(ringing > 0);
         s.live(Json { { "t", "gcall" }, { "op", "end" }, { "callId", "other" }, { "groupId", "g-family" } });
@@ -452,7 +470,8 @@ private Q_SLOTS:
         s.live(Json { { "t", "gcall" }, { "op", "ring" }, { "callId", "c1" }, { "groupId", "g-family" } });
         QVERIFY(s.until([&] { return s.top<GroupIncomingScreen>() != nullptr; }));
         s.nav.maybePop(s.nav.topRoute());
-        QVERIFY(s.until([&] { return s.groupLines().contains(QStringLiteral("POST /v1/groups/g-family/call/c1/decline")); }));
+        QVERIFY(s.until(
+            [&] { return s.groupLines().contains(QStringLiteral("POST /v1/groups/g-family/call/c1/decline")); }));
         QVERIFY(s.until([&] { return s.top<GroupIncomingScreen>() == nullptr; }));
     }
 
@@ -463,7 +482,8 @@ private Q_SLOTS:
         EngineInPlace inPlace(engine);
         GroupCallParts parts;
         parts.openSocket = [](GroupStore &, const QString &) {
-            return std::unique_ptr<GroupCallSocket>(std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
+            return std::unique_ptr<GroupCallSocket>(
+                std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
         };
         GroupRings rings(
             *s.store, [&] { return &s.nav; }, nullptr, parts);
@@ -482,6 +502,66 @@ private Q_SLOTS:
         QCOMPARE(call->statusText(), QStringLiteral("Connecting…"));
         QVERIFY(s.groupLines().contains(
             QStringLiteral("POST /v1/groups/g-family/call/") + callId + QStringLiteral("/join")));
+    }
+
+    // Calls answered during calls (a 1:1 during a 1:1, a group call during
+    // it, a 1:1 during that): each new call's page takes the place of the
+    // earlier ones, so End leaves one page and Back returns to where the
+    // parent was before the first call.
+    void callsAnsweredDuringCallsLeaveOnePage()
+    {
+        Screens s;
+        FakeEngine engine;
+        EngineInPlace inPlace(engine);
+        GroupCallParts parts;
+        parts.openSocket = [](GroupStore &, const QString &) {
+            return std::unique_ptr<GroupCallSocket>(
+                std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
+        };
+        parts.ringback = [](bool) {};
+        parts.incomingRing = [](bool) {};
+        const rtc::SessionContext context = rtc::SessionContext::of(*s.store);
+        const Device device = s.store->devices().first();
+        auto *before = new QWidget;
+        s.nav.pushPage(before);
+        const auto callPages = [&] {
+            QStringList out;
+            for (Route *route : s.nav.routes())
+                if (QWidget *page = route->page();
+                    page && (qobject_cast<call::CallScreen *>(page) || qobject_cast<GroupCallScreen *>(page)))
+                    out << page->objectName();
+            return out;
+        };
+        const auto answer1to1 = [&](const char *dial, const char *button) {
+            s.nav.pushPage(new call::IncomingCallScreen(context, device, QString::fromLatin1(dial), true));
+            s.nav.topRoute()->page()->findChild<RoundButton *>(QString::fromLatin1(button))->click();
+            return s.until([&] { return s.top<call::CallScreen>() != nullptr; });
+        };
+
+        s.nav.pushPage(new call::CallScreen(context, device, true));
+        QVERIFY(answer1to1("dial-1", "answerAudioButton"));
+        QCOMPARE(callPages(), QStringList { QStringLiteral("callScreen") });
+
+        const QString callId = s.service->groupCalls().ringFromDemo(
+            QStringLiteral("g-family"), QStringLiteral("Minh An"), { QStringLiteral("Minh An") });
+        s.nav.pushPage(new GroupIncomingScreen(*s.store, *s.store->groups().byId(QStringLiteral("g-family")), callId,
+            true, QStringLiteral("Minh An"), nullptr, parts));
+        s.top<GroupIncomingScreen>()->findChild<RoundButton *>(QStringLiteral("groupAnswerAudio"))->click();
+        QVERIFY(s.until([&] { return s.top<GroupCallScreen>() != nullptr; }));
+        QCOMPARE(callPages(), QStringList { QStringLiteral("groupCallScreen") });
+
+        QVERIFY(answer1to1("dial-2", "answerVideoButton"));
+        QCOMPARE(callPages(), QStringList { QStringLiteral("callScreen") });
+        call::CallScreen *last = s.top<call::CallScreen>();
+        QVERIFY(s.until([&] { return last->call()->isActive(); }));
+
+        last->findChild<RoundButton *>(QStringLiteral("endButton"))->click();
+        QVERIFY(s.until([&] { return !last->call()->isActive(); }));
+        QCOMPARE(s.nav.depth(), 3); // the first page, where the parent was, the ended call
+        QVERIFY(s.nav.maybePop(s.nav.topRoute()));
+        settle();
+        QCOMPARE(s.nav.topRoute()->page(), before);
+        media::stopRing();
     }
 
     void aFailedCallShowsWhyAndOnlyCancel()

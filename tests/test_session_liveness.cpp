@@ -26,6 +26,7 @@
 
 #include <QDirIterator>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace hvt;
@@ -186,6 +187,7 @@ private Q_SLOTS:
         LiveCall live;
         const qint64 began = QDateTime::currentMSecsSinceEpoch() - 1000;
         const rtc::SessionContext context = rtc::SessionContext::of(*live.store);
+        QStringList notices; // a group call's, as "kind name"
         Navigator nav;
         nav.setRootPage(new QWidget);
         std::function<bool()> connected;
@@ -246,6 +248,9 @@ private Q_SLOTS:
             nav.pushPage(page);
             connected = [page] { return page->call()->phase() == GroupCallPhase::live; };
             says = [page] { return page->call()->isActive() ? QString() : page->statusText(); };
+            expected << QStringLiteral("The connection between the devices was lost.");
+            QObject::connect(page->call(), &GroupCallController::toast, page,
+                [&notices](const QString &kind, const QString &name) { notices << kind + u' ' + name; });
         }
         QVERIFY2(waitUntil(connected, 30000), "the session connects");
         QTest::qWait(3000); // past the first heartbeats of a new association: idle
@@ -257,6 +262,9 @@ private Q_SLOTS:
         qInfo("%s: \"%s\" after %lld ms", qPrintable(kind), qPrintable(says()), clock.elapsed());
         QVERIFY2(clock.elapsed() < NoticedWithinMs, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(expected.isEmpty() || expected.contains(says()), qPrintable(says()));
+        // Nobody left a group call whose children's network went: the service never said so.
+        QVERIFY2(
+            notices.filter(QRegularExpression(QStringLiteral("^left "))).isEmpty(), qPrintable(notices.join(u',')));
         if (!remotePage)
             return;
 

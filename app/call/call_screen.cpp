@@ -42,6 +42,7 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
     , m_speaker(video)
 {
     makeCallPage(this, QStringLiteral("callScreen"));
+    markCallSessionPage(this);
 
     m_remote = new VideoFill(this);
     m_remote->setObjectName(QStringLiteral("remoteVideo"));
@@ -107,18 +108,14 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
     bannerPal.setColor(QPalette::Window, QColor(0, 0, 0, 170));
     m_banner->setPalette(bannerPal);
 
-    m_controls = new QWidget(this);
-    auto *row = new QHBoxLayout(m_controls);
-    row->setSpacing(8);
-    row->setContentsMargins(8, 0, 8, 0);
-    row->addStretch();
+    m_controls = new RoundButtonRow(8, this);
     m_micButton = new RoundButton(glyph(CallIcon::mic), callText(QStringLiteral("mute")), CallButtonSize, m_controls);
     m_micButton->setObjectName(QStringLiteral("micButton"));
     connect(m_micButton, &QAbstractButton::clicked, this, [this] {
         if (m_call)
             m_call->setMic(!m_call->mic());
     });
-    row->addWidget(m_micButton);
+    m_controls->addButton(m_micButton);
     if (m_video) {
         m_camButton = new RoundButton(
             glyph(CallIcon::videocam), callText(QStringLiteral("camOff")), CallButtonSize, m_controls);
@@ -127,7 +124,7 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
             if (m_call)
                 m_call->setCam(!m_call->camera());
         });
-        row->addWidget(m_camButton);
+        m_controls->addButton(m_camButton);
         m_flipButton = new RoundButton(
             glyph(CallIcon::flipCamera), callText(QStringLiteral("flip")), CallButtonSize, m_controls);
         m_flipButton->setObjectName(QStringLiteral("flipButton"));
@@ -135,7 +132,7 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
             if (m_call)
                 m_call->switchCamera();
         });
-        row->addWidget(m_flipButton);
+        m_controls->addButton(m_flipButton);
     }
     m_speakerButton
         = new RoundButton(glyph(CallIcon::volumeUp), callText(QStringLiteral("speaker")), CallButtonSize, m_controls);
@@ -146,7 +143,7 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
         if (m_call)
             m_call->setSpeaker(m_speaker);
     });
-    row->addWidget(m_speakerButton);
+    m_controls->addButton(m_speakerButton);
     m_endButton
         = new RoundButton(glyph(CallIcon::callEnd), callText(QStringLiteral("end")), CallButtonSize, m_controls);
     m_endButton->setObjectName(QStringLiteral("endButton"));
@@ -155,11 +152,10 @@ CallScreen::CallScreen(rtc::SessionContext context, Device device, bool video, b
         if (m_call)
             m_call->end();
     });
-    row->addWidget(m_endButton);
-    row->addStretch();
+    m_controls->addButton(m_endButton);
     // A caption names what a tap does ("Выключить камеру"), which takes two
     // lines in some languages when the window is narrow.
-    for (RoundButton *button : m_controls->findChildren<RoundButton *>())
+    for (RoundButton *button : m_controls->buttons())
         button->setCaptionLines(2);
 
     m_tick = new QTimer(this);
@@ -322,8 +318,8 @@ void CallScreen::relayout()
     m_bar->setGeometry(0, 0, all.width(), CallBarHeight);
     const QRect body(0, CallBarHeight, all.width(), all.height() - CallBarHeight);
     m_remote->setGeometry(body);
-    const int controlsHeight = m_controls->sizeHint().height();
-    m_controls->setGeometry(0, all.height() - controlsHeight - 24, all.width(), controlsHeight);
+    const int controlsHeight = m_controls->heightForWidth(all.width());
+    m_controls->setGeometry(0, all.height() - controlsHeight - 16, all.width(), controlsHeight);
     const int centerWidth = std::min(all.width() - 48, 520);
     const int bottom = m_controls->isVisible() ? m_controls->y() - 8 : all.height() - 24;
     m_center->setGeometry((all.width() - centerWidth) / 2, body.top(), centerWidth, bottom - body.top());

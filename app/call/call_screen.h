@@ -21,6 +21,7 @@ namespace hvt {
 class FamilyStore;
 class IconButton;
 class RoundButton;
+class RoundButtonRow;
 class VideoFill;
 } // namespace hvt
 
@@ -75,7 +76,7 @@ private:
     QLabel *m_status = nullptr;
     QLabel *m_note = nullptr;
     QPushButton *m_again = nullptr;
-    QWidget *m_controls = nullptr;
+    RoundButtonRow *m_controls = nullptr;
     RoundButton *m_micButton = nullptr;
     RoundButton *m_camButton = nullptr;
     RoundButton *m_flipButton = nullptr;

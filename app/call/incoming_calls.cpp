@@ -15,7 +15,6 @@
 #include "peer_json.h"
 #include "rtc/call_slot.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -147,14 +146,13 @@ IncomingCallScreen::IncomingCallScreen(
     }
     column->addStretch(3);
 
-    auto *row = new QHBoxLayout;
-    row->setSpacing(28);
-    row->addStretch();
+    auto *row = new RoundButtonRow(28, this);
+    row->setObjectName(QStringLiteral("incomingButtons"));
     auto *declineButton = new RoundButton(glyph(CallIcon::callEnd), incomingText(QStringLiteral("decline")), 72, this);
     declineButton->setObjectName(QStringLiteral("declineButton"));
     declineButton->setColors(RoundButton::endRed(), Qt::white);
     connect(declineButton, &QAbstractButton::clicked, this, &IncomingCallScreen::decline);
-    row->addWidget(declineButton);
+    row->addButton(declineButton);
     const QColor green = RoundButton::answerGreen();
     if (video) {
         auto *answerVideo
@@ -162,16 +160,15 @@ IncomingCallScreen::IncomingCallScreen(
         answerVideo->setObjectName(QStringLiteral("answerVideoButton"));
         answerVideo->setColors(green, Qt::white);
         connect(answerVideo, &QAbstractButton::clicked, this, [this] { answer(true); });
-        row->addWidget(answerVideo);
+        row->addButton(answerVideo);
     }
     auto *answerAudio = new RoundButton(glyph(CallIcon::call),
         incomingText(video ? QStringLiteral("answerAudio") : QStringLiteral("answer")), 72, this);
     answerAudio->setObjectName(QStringLiteral("answerAudioButton"));
     answerAudio->setColors(green, Qt::white);
     connect(answerAudio, &QAbstractButton::clicked, this, [this] { answer(false); });
-    row->addWidget(answerAudio);
-    row->addStretch();
-    column->addLayout(row);
+    row->addButton(answerAudio);
+    column->addWidget(row);
 
     media::playIncomingRing();
     m_events = m_context.store.dialEvents().listen(this, [this](const Json &dial) {
@@ -227,7 +224,7 @@ void IncomingCallScreen::answer(bool video)
     const QString id = m_id;
     closePage();
     if (nav)
-        nav->pushPage(new CallScreen(context, device, video, true, id));
+        openCallPage(*nav, new CallScreen(context, device, video, true, id));
 }
 
 } // namespace hvt::call

@@ -20,6 +20,7 @@ namespace hvt {
 class FamilyStore;
 class IconButton;
 class RoundButton;
+class RoundButtonRow;
 class Spinner;
 } // namespace hvt
 
@@ -80,7 +81,7 @@ private:
     QSlider *m_slider = nullptr;
     QLabel *m_volumeValue = nullptr;
     QLabel *m_volumeCaption = nullptr;
-    QWidget *m_buttons = nullptr;
+    RoundButtonRow *m_buttons = nullptr;
     RoundButton *m_switch = nullptr;
     RoundButton *m_listen = nullptr;
     RoundButton *m_talkButton = nullptr;

@@ -128,6 +128,7 @@ QCoro::Task<void> GroupCallController::start()
     const quint64 round = ++m_round;
     QPointer<GroupCallController> self(this);
     m_connectedAt.reset();
+    m_socketLost = false;
     m_ice = Json::array();
     // One call at a time: a running one ends before this one opens the devices.
     rtc::CallSlot::instance().take(this, m_config.label, [this] { leave(); });
@@ -256,7 +257,7 @@ QCoro::Task<void> GroupCallController::handle(Json message)
     }
 }
 
-// A participant that left, or whose link was lost: its tile goes, and a live
+// A participant that left, as the server says: its tile goes, and a live
 // call with nobody else in it ends.
 void GroupCallController::onLeft(const std::shared_ptr<GroupCallPeer> &peer)
 {
@@ -268,10 +269,25 @@ void GroupCallController::onLeft(const std::shared_ptr<GroupCallPeer> &peer)
         leave(EndReason::left);
 }
 
+// A participant whose link was lost while the server still counts it in (its
+// network went): nobody left, so the notice and the end say that the
+// connection was lost, as a one-to-one call does.
+void GroupCallController::onLost(const std::shared_ptr<GroupCallPeer> &peer)
+{
+    if (!m_peers.removeOne(peer))
+        return;
+    Q_EMIT toast(QStringLiteral("lost"), peer->name);
+    dropPeer(peer);
+    if (m_peers.isEmpty() && phase() == GroupCallPhase::live)
+        leave(EndReason::network);
+}
+
 void GroupCallController::onSocketClosed(bool opened)
 {
-    if (isActive())
-        close(rtc::Stage::failed, { opened ? EndReason::network : EndReason::failed, nullptr });
+    if (!isActive())
+        return;
+    m_socketLost = opened;
+    close(rtc::Stage::failed, { opened ? EndReason::network : EndReason::failed, nullptr });
 }
 
 void GroupCallController::send(const Json &message)
@@ -369,7 +385,7 @@ void GroupCallController::watch(const std::shared_ptr<GroupCallPeer> &peer)
     });
     connect(link, &rtc::PeerLink::lost, this, [this, weak] {
         if (const auto p = weak.lock(); p && isActive()) {
-            onLeft(p);
+            onLost(p);
             notify();
         }
     });

@@ -82,6 +82,10 @@ public:
     bool videoCall() const { return m_config.videoCall; }
     bool starting() const { return m_config.starting; }
     const std::optional<QDateTime> &connectedAt() const { return m_connectedAt; }
+    // The call ended "network" because its socket closed under it (the service
+    // or this computer's connection went), not because the links to every
+    // participant were lost while the socket stayed.
+    bool socketLost() const { return m_socketLost; }
     media::VideoFrames *localPreview() const;
     // The ICE servers every new peer gets.
     Json iceServers() const;
@@ -97,7 +101,7 @@ public:
     void receive(const QString &text);
 
 Q_SIGNALS:
-    // kind: "joined", "left" or "declined".
+    // kind: "joined", "left", "lost" (the link to the participant) or "declined".
     void toast(const QString &kind, const QString &name);
 
 private:
@@ -120,6 +124,7 @@ private:
     void sendMedia();
     void dropPeer(const std::shared_ptr<GroupCallPeer> &peer);
     void onLeft(const std::shared_ptr<GroupCallPeer> &peer);
+    void onLost(const std::shared_ptr<GroupCallPeer> &peer);
     void onSocketClosed(bool opened);
     QDateTime now() const;
 
@@ -134,6 +139,7 @@ private:
     bool m_camOn = true;
     bool m_frontCamera = true;
     quint64 m_round = 0; // a new start makes the work of an older one stale
+    bool m_socketLost = false;
 };
 
 // The end reason of a failed start or join request: "full" and "gone" by

@@ -16,6 +16,8 @@
 #include "net/family_store.h"
 #include "net/group_call_socket.h"
 
+#include "feature_tables.h"
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -132,6 +134,7 @@ GroupCallScreen::GroupCallScreen(FamilyStore &store, FamilyGroup group, bool vid
     , m_speaker(video)
 {
     makeCallPage(this, QStringLiteral("groupCallScreen"));
+    markCallSessionPage(this);
 
     GroupCallConfig config;
     config.videoCall = video;
@@ -220,11 +223,9 @@ GroupCallScreen::GroupCallScreen(FamilyStore &store, FamilyGroup group, bool vid
     m_toastLabel->hide();
     layout->addWidget(m_area, 1);
 
-    m_buttonBar = new QWidget;
-    m_buttons = new QHBoxLayout(m_buttonBar);
-    m_buttons->setContentsMargins(16, 8, 16, 20);
-    m_buttons->setSpacing(8);
-    layout->addWidget(m_buttonBar);
+    m_buttons = new RoundButtonRow(8);
+    layout->addWidget(m_buttons);
+    layout->addSpacing(12);
 
     m_toastTimer.setSingleShot(true);
     connect(&m_toastTimer, &QTimer::timeout, this, [this] {
@@ -298,6 +299,8 @@ QString GroupCallScreen::statusText() const
         own = gk(QStringLiteral("gcall.") + rtc::reasonKey(why));
     else if (why == EndReason::ended || why == EndReason::left)
         own = gk(QStringLiteral("gcall.ended"));
+    else if (why == EndReason::network && !m_call->socketLost())
+        own = feature_text::call::network(); // the links to everyone lost, as a 1:1 call says it
     return m_call->ending() ? rtc::endSentence(*m_call->ending(), own) : own;
 }
 
@@ -364,12 +367,7 @@ void GroupCallScreen::draw()
 
 void GroupCallScreen::drawButtons()
 {
-    while (QLayoutItem *item = m_buttons->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    m_buttons->addStretch(1);
+    m_buttons->clear();
     enum class Look { normal, off, red };
     auto add = [this](const char *name, Look look, Glyph icon, const QString &caption, std::function<void()> act) {
         auto *b = new RoundButton(icon, caption, 58);
@@ -380,7 +378,7 @@ void GroupCallScreen::drawButtons()
         if (look == Look::red)
             b->setColors(RoundButton::endRed(), Qt::white);
         connect(b, &QAbstractButton::clicked, this, std::move(act));
-        m_buttons->addWidget(b, 0, Qt::AlignTop);
+        m_buttons->addButton(b);
     };
     if (!m_call->isActive() && m_call->phase() != GroupCallPhase::idle) {
         add("groupCallCancel", Look::normal, Icon::close, gk(QStringLiteral("grp.cancel")), [this] {
@@ -388,7 +386,6 @@ void GroupCallScreen::drawButtons()
                 if (Route *route = nav->routeOf(this))
                     nav->removeRoute(route);
         });
-        m_buttons->addStretch(1);
         return;
     }
     const bool mic = m_call->micOn();
@@ -406,7 +403,6 @@ void GroupCallScreen::drawButtons()
     add("groupCallSpeaker", m_speaker ? Look::normal : Look::off, glyph(CallIcon::volumeUp),
         gk(QStringLiteral("gcall.speaker")), [this] { toggleSpeaker(); });
     add("groupCallLeave", Look::red, glyph(CallIcon::callEnd), gk(QStringLiteral("gcall.end")), [this] { hangUp(); });
-    m_buttons->addStretch(1);
 }
 
 void GroupCallScreen::changeEvent(QEvent *event)

@@ -15,8 +15,6 @@
 #include <memory>
 #include <optional>
 
-class QHBoxLayout;
-
 namespace hvt::media {
 class SoundPlayer;
 }
@@ -26,6 +24,7 @@ namespace hvt {
 class FamilyStore;
 class GroupTileGrid;
 class Label;
+class RoundButtonRow;
 
 // Where a call's socket and rings come from, handed to the pages that make or
 // answer a call; each one left empty is the real one: the server's call
@@ -86,8 +85,7 @@ private:
     Label *m_toastLabel = nullptr;
     GroupTileGrid *m_grid = nullptr;
     QWidget *m_area = nullptr;
-    QHBoxLayout *m_buttons = nullptr;
-    QWidget *m_buttonBar = nullptr;
+    RoundButtonRow *m_buttons = nullptr;
 };
 
 } // namespace hvt

@@ -13,6 +13,7 @@
 #include "kit/tappable.h"
 #include "kit/theme.h"
 #include "l10n/group_texts.h"
+#include "media/call_parts.h"
 #include "net/family_store.h"
 
 #include <QEvent>
@@ -89,7 +90,8 @@ QWidget *chatBubble(const GroupChatItem &item, bool mine, std::function<void()> 
         natural = std::max(natural, fm.horizontalAdvance(line) + 2);
     text->setMinimumWidth(std::min(natural, bubbleMaxWidth - 24));
     column->addWidget(text);
-    QString footer = item.message ? clockText(item.message->at) : QDateTime::currentDateTime().toString(QStringLiteral("HH:mm"));
+    QString footer
+        = item.message ? clockText(item.message->at) : QDateTime::currentDateTime().toString(QStringLiteral("HH:mm"));
     if (item.failed)
         footer = gk(QStringLiteral("grp.failed"));
     else if (!item.message)
@@ -419,7 +421,7 @@ void GroupChatScreen::openCall(bool video, std::optional<QString> callId)
     if (!g)
         return;
     if (Navigator *nav = Navigator::of(this))
-        nav->pushPage(new GroupCallScreen(m_store, *g, video, std::move(callId)));
+        openCallPage(*nav, new GroupCallScreen(m_store, *g, video, std::move(callId)));
 }
 
 void GroupChatScreen::openEditor()

@@ -14,7 +14,6 @@
 #include "net/family_store.h"
 #include "rtc/call_slot.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -138,16 +137,14 @@ GroupIncomingScreen::GroupIncomingScreen(FamilyStore &store, FamilyGroup group, 
     if (QWidget *running = runningCallNote(rtc::CallSlot::instance().label(), this))
         column->addWidget(running, 0, Qt::AlignHCenter);
     column->addStretch(3);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(28);
-    buttons->addStretch(1);
+    auto *buttons = new RoundButtonRow(28, this);
     auto add = [this, buttons](
                    const char *name, QColor fill, CallIcon icon, const QString &caption, std::function<void()> act) {
         auto *b = new RoundButton(glyph(icon), caption, 72);
         b->setObjectName(QString::fromLatin1(name));
         b->setColors(fill, Qt::white);
         connect(b, &QAbstractButton::clicked, this, std::move(act));
-        buttons->addWidget(b, 0, Qt::AlignTop);
+        buttons->addButton(b);
     };
     const QColor red = RoundButton::endRed();
     const QColor green = RoundButton::answerGreen();
@@ -156,8 +153,7 @@ GroupIncomingScreen::GroupIncomingScreen(FamilyStore &store, FamilyGroup group, 
         add("groupAnswerVideo", green, CallIcon::videocam, gk(QStringLiteral("gcall.join")), [this] { answer(true); });
     add("groupAnswerAudio", green, CallIcon::call,
         gk(video ? QStringLiteral("gcall.joinAudio") : QStringLiteral("gcall.join")), [this] { answer(false); });
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    column->addWidget(buttons);
 
     ringIncoming(m_parts, true);
     const QString id = m_callId;
@@ -219,7 +215,7 @@ void GroupIncomingScreen::answer(bool video)
         return;
     if (Route *route = nav->routeOf(this))
         nav->removeRoute(route);
-    nav->pushPage(new GroupCallScreen(m_store, m_group, video, m_callId, nullptr, m_parts));
+    openCallPage(*nav, new GroupCallScreen(m_store, m_group, video, m_callId, nullptr, m_parts));
 }
 
 } // namespace hvt

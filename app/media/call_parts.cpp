@@ -1,14 +1,20 @@
 #include "media/call_parts.h"
 
 #include "kit/icons.h"
+#include "kit/navigator.h"
 #include "media/call_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace hvt {
+
+namespace {
+constexpr char CallSessionProperty[] = "hvtCallSession";
+} // namespace
 
 void makeCallPage(QWidget *page, const QString &name)
 {
@@ -70,6 +76,26 @@ QWidget *runningCallNote(const QString &label, QWidget *parent)
     text->setPalette(pal);
     row->addWidget(text);
     return pill;
+}
+
+void markCallSessionPage(QWidget *page)
+{
+    page->setProperty(CallSessionProperty, true);
+}
+
+Pending<QVariant> openCallPage(Navigator &nav, QWidget *page)
+{
+    markCallSessionPage(page);
+    QList<QPointer<Route>> earlier;
+    for (Route *route : nav.routes())
+        if (route->page() && route->page()->property(CallSessionProperty).toBool())
+            earlier.append(route);
+    // On top first: the window never shows what lies under the earlier calls.
+    Pending<QVariant> closed = nav.pushPage(page);
+    for (const QPointer<Route> &route : earlier)
+        if (route)
+            nav.removeRoute(route);
+    return closed;
 }
 
 } // namespace hvt

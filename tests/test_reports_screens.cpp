@@ -21,12 +21,12 @@
 #include "reports/shot_settings.h"
 #include "reports/shot_viewer.h"
 
-#include <QVBoxLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QVBoxLayout>
 
 using namespace hvt;
 using namespace hvt::testing;
@@ -62,7 +62,8 @@ private Q_SLOTS:
         const QDate today(2026, 3, 9); // the day after summer time began in New York
         DayStrip::setTodaySource([today] { return today; });
         QList<QDate> picked;
-        DayStrip strip(today, [&](const QDate &d) { picked.append(d); }, std::nullopt, 7);
+        DayStrip strip(
+            today, [&](const QDate &d) { picked.append(d); }, std::nullopt, 7);
         QCOMPARE(strip.cellDays(),
             (QList<QDate> { today.addDays(-4), today.addDays(-3), today.addDays(-2), today.addDays(-1), today }));
         // Without marks every day in range may be chosen, and no further back.
@@ -396,6 +397,7 @@ private Q_SLOTS:
         h.loadDemo();
         DashWindow w;
         Device pc = *h.device("dev-an-pc");
+        const int heldInterval = pc.policy.screenshots.intervalSec;
         pc.policy.screenshots.intervalSec = 120;
         auto *page = new ScreenshotSettingsScreen(*h.store, pc);
         w.nav.pushPage(page);
@@ -419,7 +421,8 @@ private Q_SLOTS:
         const Policy sent = h.savedPolicies("dev-an-pc").last();
         QCOMPARE(sent.dailyLimitMin, std::optional<int>(95));
         QCOMPARE(sent.screenshots.enabled, !pc.policy.screenshots.enabled);
-        QCOMPARE(sent.screenshots.intervalSec, 120);
+        // Not changed on the page: what the server holds stays.
+        QCOMPARE(sent.screenshots.intervalSec, heldInterval);
         QCOMPARE(sent.screenshots.retentionDays, 1);
         settle();
         QVERIFY(!w.nav.topRoute()->findChild<ScreenshotSettingsScreen *>()); // closed on success

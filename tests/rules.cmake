@@ -9,6 +9,9 @@ foreach(tz Asia/Ho_Chi_Minh America/New_York America/Santiago)
 endforeach()
 add_hvt_test(test_rules_screens SOURCES test_rules_screens.cpp test_dashboard_support.h LIBS App fakeservice_lib)
 add_hvt_test(test_rules_pages SOURCES test_rules_pages.cpp test_dashboard_support.h LIBS App fakeservice_lib)
+# Every rule page of a device whose rules were never read, against the stand-in.
+add_hvt_test(test_rules_unread SOURCES test_rules_unread.cpp test_dashboard_support.h test_ops_support.h
+  LIBS App fakeservice_lib)
 add_hvt_test(test_rules_gallery SOURCES test_rules_gallery.cpp test_dashboard_support.h LIBS App fakeservice_lib
   TIMEOUT 300)
 target_compile_definitions(test_rules_gallery PRIVATE HVT_RULES_GALLERY_DIR="rules_gallery")

@@ -1,8 +1,8 @@
 // A device's rules: times of day, schedules across midnight, windows, filters,
 // the install and quick blocks, and the policy document that carries them all.
+#include "policy.h"
 #include "test_core_support.h"
 #include "test_main.h"
-#include "policy.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -10,9 +10,9 @@
 #include <unordered_set>
 
 using namespace hvt;
+using hvt::testing::at;
 using hvt::testing::doc;
 using hvt::testing::encode;
-using hvt::testing::at;
 
 namespace {
 
@@ -71,6 +71,9 @@ private Q_SLOTS:
     void limitFor();
     void parentLock();
     void copyWithSetsAndClears();
+
+    void rebasedKeepsWhatTheEditDidNotTouch_data();
+    void rebasedKeepsWhatTheEditDidNotTouch();
 };
 
 void TestCorePolicy::timeOfDay_data()
@@ -582,6 +585,110 @@ void TestCorePolicy::copyWithSetsAndClears()
     QVERIFY(!written.contains("quickBlock"));
     QVERIFY(written["dailyLimitMin"].is_null());
     QCOMPARE(base.copyWith([](Policy &) {}), base);
+}
+
+// A change made on rules that were not the server's (the defaults of rules
+// never read, or an older copy), made again on the server's: lists, sets and
+// maps are merged entry by entry, so no entry the change never saw is lost.
+void TestCorePolicy::rebasedKeepsWhatTheEditDidNotTouch_data()
+{
+    QTest::addColumn<QString>("base"); // what the change was made on
+    QTest::addColumn<QString>("edited");
+    QTest::addColumn<QString>("onto"); // what the server holds
+    QTest::addColumn<QString>("expected");
+
+    const auto row
+        = [](const char *name, const char *base, const char *edited, const char *onto, const char *expected) {
+              QTest::newRow(name) << QString::fromUtf8(base) << QString::fromUtf8(edited) << QString::fromUtf8(onto)
+                                  << QString::fromUtf8(expected);
+          };
+    // Schedules: records matched by id.
+    row("schedule added beside the server's", "{}", R"({"schedules":[{"id":"new","start":"18:00"}]})",
+        R"({"schedules":[{"id":"bed","start":"21:30"}]})",
+        R"({"schedules":[{"id":"bed","start":"21:30"},{"id":"new","start":"18:00"}]})");
+    row("schedule removed goes, the server's own stays", R"({"schedules":[{"id":"a"},{"id":"b"}]})",
+        R"({"schedules":[{"id":"b"}]})", R"({"schedules":[{"id":"a"},{"id":"b"},{"id":"c"}]})",
+        R"({"schedules":[{"id":"b"},{"id":"c"}]})");
+    row("schedule edited is merged with the server's copy of it", R"({"schedules":[{"id":"a","start":"21:00"}]})",
+        R"({"schedules":[{"id":"a","start":"22:00"}]})",
+        R"({"schedules":[{"id":"a","start":"21:00","enabled":false}]})",
+        R"({"schedules":[{"id":"a","start":"22:00","enabled":false}]})");
+    row("schedule the server dropped stays dropped unless the edit changed it",
+        R"({"schedules":[{"id":"a"},{"id":"b"}]})",
+        R"({"schedules":[{"id":"a"},{"id":"b","label":"Mine"},{"id":"n"}]})", R"({"schedules":[]})",
+        R"({"schedules":[{"id":"b","label":"Mine"},{"id":"n"}]})");
+    // The app filter: a set, custom apps by id, maps by key in the server's order.
+    row("blocked apps entry by entry", R"({"apps":{"blockedApps":["x"]}})",
+        R"({"apps":{"enabled":true,"blockedApps":["game"]}})", R"({"apps":{"blockedApps":["x","tiktok"]}})",
+        R"({"apps":{"enabled":true,"blockedApps":["game","tiktok"]}})");
+    row("custom apps by id", "{}", R"({"apps":{"customApps":[{"id":"c1","name":"Mine"}]}})",
+        R"({"apps":{"customApps":[{"id":"c2","name":"Theirs"}]}})",
+        R"({"apps":{"customApps":[{"id":"c2","name":"Theirs"},{"id":"c1","name":"Mine"}]}})");
+    row("app limits key by key", "{}", R"({"appLimits":{"a":30,"b":15}})", R"({"appLimits":{"c":60,"b":45}})",
+        R"({"appLimits":{"c":60,"b":15,"a":30}})");
+    row("windows written only when there are some", "{}",
+        R"({"appWindows":{"a":[{"days":[1],"start":"08:00","end":"09:00"}]}})",
+        R"({"appWindows":{"b":[{"days":[2],"start":"10:00","end":"11:00"}]}})",
+        R"({"appWindows":{"b":[{"days":[2],"start":"10:00","end":"11:00"}],)"
+        R"("a":[{"days":[1],"start":"08:00","end":"09:00"}]}})");
+    row("the last window taken out, the server's others stay",
+        R"({"appWindows":{"a":[{"days":[1],"start":"08:00","end":"09:00"}]}})", "{}",
+        R"({"appWindows":{"a":[{"days":[1],"start":"08:00","end":"09:00"}],)"
+        R"("b":[{"days":[2],"start":"10:00","end":"11:00"}]}})",
+        R"({"appWindows":{"b":[{"days":[2],"start":"10:00","end":"11:00"}]}})");
+    row("a window added beside the server's", R"({"appWindows":{"a":[{"days":[1],"start":"08:00","end":"09:00"}]}})",
+        R"({"appWindows":{"a":[{"days":[1],"start":"08:00","end":"09:00"},{"days":[3],"start":"12:00","end":"13:00"}]}})",
+        R"({"appWindows":{"a":[{"days":[1],"start":"08:00","end":"09:00"},{"days":[2],"start":"10:00","end":"11:00"}]}})",
+        R"({"appWindows":{"a":[{"days":[1],"start":"08:00","end":"09:00"},{"days":[2],"start":"10:00","end":"11:00"},)"
+        R"({"days":[3],"start":"12:00","end":"13:00"}]}})");
+    // The web filter: the level taken, sites in the server's order, categories a set.
+    row("web filter level, sites and categories", R"({"web":{"blockList":["a.com"],"customCategories":["c1"]}})",
+        R"({"web":{"level":"strict","blockList":["a.com","x.com"],"customCategories":["c1","c2"]}})",
+        R"({"web":{"blockList":["casino.com","a.com"],"customCategories":["c3"],"siteLimits":{"y.com":30}}})",
+        R"({"web":{"level":"strict","blockList":["casino.com","a.com","x.com"],"customCategories":["c2","c3"],)"
+        R"("siteLimits":{"y.com":30}}})");
+    row("a site unblocked, the server's others stay", R"({"web":{"blockList":["a.com","b.com"]}})",
+        R"({"web":{"blockList":["b.com"]}})", R"({"web":{"blockList":["a.com","b.com","c.com"]}})",
+        R"({"web":{"blockList":["b.com","c.com"]}})");
+    row("weekday limits by day", R"({"weeklyLimitsMin":{"1":60}})", R"({"weeklyLimitsMin":{"1":60,"6":180}})",
+        R"({"weeklyLimitsMin":{"1":90,"3":45}})", R"({"weeklyLimitsMin":{"1":90,"3":45,"6":180}})");
+    row("an iPhone's controls member by member", "{}", R"({"ios":{"groups":{"g1":{"locked":true}}}})",
+        R"({"ios":{"groups":{"g2":{"limitMin":30}},"allowOnly":true}})",
+        R"({"ios":{"groups":{"g2":{"limitMin":30},"g1":{"locked":true}},"allowOnly":true}})");
+    // Scalars and records: what the edit changed wins, the rest is the server's.
+    row("changed values win, the others stay the server's", R"({"dailyLimitMin":60,"screenshots":{"intervalSec":300}})",
+        R"({"dailyLimitMin":45,"screenshots":{"enabled":true,"intervalSec":300}})",
+        R"({"dailyLimitMin":90,"screenshots":{"intervalSec":600},"pcPassword":{"salt":"cw==","hash":"aA==","iterations":1}})",
+        R"({"dailyLimitMin":45,"screenshots":{"enabled":true,"intervalSec":600},)"
+        R"("pcPassword":{"salt":"cw==","hash":"aA==","iterations":1}})");
+    row("a password set replaces the server's", "{}", R"({"pcPassword":{"salt":"bQ==","hash":"bQ==","iterations":2}})",
+        R"({"pcPassword":{"salt":"cw==","hash":"aA==","iterations":1}})",
+        R"({"pcPassword":{"salt":"bQ==","hash":"bQ==","iterations":2}})");
+    row("install block keeps the server's approvals", "{}",
+        R"({"install":{"block":true,"since":"2026-03-01T08:00:00Z"}})",
+        R"({"install":{"block":true,"since":"2026-02-01T08:00:00Z","allowApps":["a"]}})",
+        R"({"install":{"block":true,"since":"2026-03-01T08:00:00Z","allowApps":["a"]}})");
+    // Where the server holds what the change was made on, the change is taken as it is.
+    row("the server's copy unchanged: the edit, its order too",
+        R"({"schedules":[{"id":"a"},{"id":"b"}],"web":{"blockList":["a.com","b.com"]}})",
+        R"({"schedules":[{"id":"b"},{"id":"a"},{"id":"n"}],"web":{"blockList":["z.com","b.com"]}})",
+        R"({"schedules":[{"id":"a"},{"id":"b"}],"web":{"blockList":["a.com","b.com"]}})",
+        R"({"schedules":[{"id":"b"},{"id":"a"},{"id":"n"}],"web":{"blockList":["z.com","b.com"]}})");
+    row("nothing edited: the server's copy whole", "{}", "{}",
+        R"({"schedules":[{"id":"a"}],"apps":{"blockedApps":["x"]},"appLimits":{"y":5},"lockedNow":true})",
+        R"({"schedules":[{"id":"a"}],"apps":{"blockedApps":["x"]},"appLimits":{"y":5},"lockedNow":true})");
+}
+
+void TestCorePolicy::rebasedKeepsWhatTheEditDidNotTouch()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, edited);
+    QFETCH(QString, onto);
+    QFETCH(QString, expected);
+    const auto policy = [](const QString &text) { return Policy::fromJson(doc(text.toUtf8().constData())); };
+    const Policy merged = policy(edited).rebased(policy(base), policy(onto));
+    // Compared in wire form: the key order of maps is part of it.
+    QCOMPARE(encode(merged.toJson()), encode(policy(expected).toJson()));
 }
 
 HVT_TEST_GUILESS_MAIN(TestCorePolicy)

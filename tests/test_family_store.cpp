@@ -1,13 +1,13 @@
 // The family store: loading the family document, its queries, and what each
 // inbound live message does. REST goes to the stand-in service over real HTTP;
 // the live sockets are scripted fakes and time is a fake clock.
-#include "test_main.h"
 #include "family.h"
 #include "kit/error_boundary.h"
 #include "net/change_coalescer.h"
 #include "net/group_store.h"
 #include "service_limits.h"
 #include "test_family_store_support.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -43,6 +43,18 @@ Json deviceMessage(const char *fields)
 QByteArray deviceText(const char *fields)
 {
     return json::dump(deviceMessage(fields));
+}
+
+// Lets `ms` pass on the fake clock with the live channel talking, so that
+// silence revives nothing (a revive reads the family).
+void keepTalking(Harness &h, qint64 ms)
+{
+    for (qint64 passed = 0; passed < ms; passed += 20'000) {
+        if (FakeLiveSocket *socket = h.mainSocket())
+            socket->deliver(QStringLiteral("pong"));
+        h.clock.advance(20'000);
+        settle();
+    }
 }
 
 // One request of the family store or its group store, by name.
@@ -885,6 +897,98 @@ private Q_SLOTS:
             QCOMPARE(after->policy.dailyLimitMin, left.contains("policy") ? std::nullopt : std::optional<int>(30));
         QCOMPARE(h.store->policyRead(id), rulesRead);
         QCOMPARE(h.store->locations().value(id)->lat, 1.0);
+    }
+
+    // Devices announced without their rules (a tablet just paired) have them
+    // read in the background: one family read for a burst, a moment after
+    // the last of them, and nothing more once they came.
+    void rulesNeverReadAreReadOnceForABurst()
+    {
+        Harness h;
+        const auto device = [](const char *id, bool withRules) {
+            Json d { { "id", id }, { "name", "Tablet" }, { "childName", "Mai" }, { "platform", "android" } };
+            if (withRules)
+                d["policy"] = Json { { "dailyLimitMin", 45 } };
+            return d;
+        };
+        const auto family = [&](std::initializer_list<const char *> ids) {
+            Json devices = Json::array();
+            for (const char *id : ids)
+                devices.push_back(device(id, true));
+            return json::dump(Json { { "devices", devices }, { "pendingRequests", Json::array() } });
+        };
+        h.serveBody(family({ "d" }));
+        h.load();
+        const auto reads = [&] { return h.service->control().bodies("GET", "/v1/family").size(); };
+        const qsizetype before = reads();
+        h.serveBody(family({ "d", "t1", "t2" })); // the service holds their rules
+        for (const char *id : { "t1", "t2" })
+            h.live(Json { { "t", "device" }, { "device", device(id, false) } });
+        QVERIFY(!h.store->policyRead(QStringLiteral("t1")) && !h.store->policyRead(QStringLiteral("t2")));
+        QVERIFY(h.store->rulesArriving(QStringLiteral("t1")));
+        QVERIFY(h.store->rulesArriving(QStringLiteral("t2")));
+        QVERIFY(!h.store->rulesArriving(QStringLiteral("d"))); // read
+        h.clock.advance(249);
+        settle();
+        QCOMPARE(reads(), before);
+        h.clock.advance(1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            h.store->policyRead(QStringLiteral("t1")) && h.store->policyRead(QStringLiteral("t2")), 5000);
+        QCOMPARE(reads(), before + 1);
+        QCOMPARE(h.device("t2")->policy.dailyLimitMin, 45);
+        QVERIFY(!h.store->rulesArriving(QStringLiteral("t2")));
+        keepTalking(h, 10 * 60'000);
+        QCOMPARE(reads(), before + 1);
+    }
+
+    // Rules a read did not bring (the service left them out, or the read
+    // failed) are asked for a few times, further apart, then no more; the
+    // device then counts as waiting for nothing until a page's Try again,
+    // which reads at once.
+    void rulesThatDoNotComeAreAskedForAFewTimesOnly_data()
+    {
+        QTest::addColumn<int>("status"); // of the family reads after the first
+        QTest::newRow("the service leaves them out") << 200;
+        QTest::newRow("the read fails") << 500;
+    }
+    void rulesThatDoNotComeAreAskedForAFewTimesOnly()
+    {
+        QFETCH(int, status);
+        Harness h;
+        const Json bare { { "id", "t" }, { "name", "Tablet" }, { "childName", "Mai" }, { "platform", "android" } };
+        const QByteArray withoutRules
+            = json::dump(Json { { "devices", Json::array({ bare }) }, { "pendingRequests", Json::array() } });
+        h.serveBody(withoutRules);
+        h.load();
+        QVERIFY(!h.store->policyRead(QStringLiteral("t")));
+        QVERIFY(!h.store->rulesArriving(QStringLiteral("t")));
+        if (status != 200) {
+            h.service->control().clearAnswers();
+            h.service->control().answer(QStringLiteral("/v1/family"), status, R"({"error":"Busy."})", "GET");
+        }
+        const auto reads = [&] { return h.service->control().bodies("GET", "/v1/family").size(); };
+        qsizetype seen = reads();
+        for (qint64 wait : { 1'000, 5'000, 30'000 }) {
+            h.clock.advance(wait - 1);
+            settle();
+            QCOMPARE(reads(), seen);
+            h.clock.advance(1);
+            QTRY_COMPARE_WITH_TIMEOUT(reads(), seen + 1, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!h.store->rulesArriving(QStringLiteral("t")), 5000);
+            seen = reads();
+        }
+        keepTalking(h, 60 * 60'000);
+        QCOMPARE(reads(), seen);
+        QVERIFY(!h.store->policyRead(QStringLiteral("t")));
+
+        Json read = bare;
+        read["policy"] = Json { { "dailyLimitMin", 30 } };
+        h.serveBody(json::dump(Json { { "devices", Json::array({ read }) }, { "pendingRequests", Json::array() } }));
+        h.store->readRulesNow();
+        QVERIFY(h.store->rulesArriving(QStringLiteral("t")));
+        QTRY_VERIFY_WITH_TIMEOUT(h.store->policyRead(QStringLiteral("t")), 5000);
+        QCOMPARE(reads(), seen + 1);
+        QCOMPARE(h.device("t")->policy.dailyLimitMin, 30);
     }
 
     // A live text of megabytes is read on the thread pool, not where it

@@ -1,8 +1,8 @@
 // The live channel's connections on a fake clock: reconnect delays, revives on
 // silence and after sleep, one socket per family, and sending.
-#include "test_main.h"
 #include "net/api.h"
 #include "test_family_store_support.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -11,8 +11,9 @@ using namespace hvt::testing;
 
 namespace {
 
+// Its device carries its rules, as the service sends them: rules missing would be read again.
 const QByteArray ownOnly
-    = R"({"familyId":"fam-own","devices":[{"id":"d-pc","familyId":"fam-own"}],"pendingRequests":[]})";
+    = R"({"familyId":"fam-own","devices":[{"id":"d-pc","familyId":"fam-own","policy":{}}],"pendingRequests":[]})";
 
 int familyLoads(const Harness &h)
 {
@@ -354,7 +355,8 @@ private Q_SLOTS:
         h.sockets.mode = FakeSockets::Mode::hang; // the network is gone: nothing ever connects
         h.serveBody(ownOnly);
         h.load();
-        auto send = start(h.store->sender().sendRelay(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "d-pc" } }));
+        auto send
+            = start(h.store->sender().sendRelay(Json { { "t", "rc" }, { "op", "start" }, { "deviceId", "d-pc" } }));
         settle();
         QVERIFY(!send->done);
         h.clock.advance(8'000); // first attempt waits 8 s

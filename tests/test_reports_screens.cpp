@@ -533,6 +533,7 @@ private Q_SLOTS:
         h.loadDemo();
         DashWindow w;
         Device pc = *h.device("dev-an-pc");
+        const int heldInterval = pc.policy.screenshots.intervalSec;
         pc.policy.screenshots.intervalSec = 120;
         auto *page = new ScreenshotSettingsScreen(*h.store, pc);
         w.nav.pushPage(page);
@@ -556,7 +557,8 @@ private Q_SLOTS:
         const Policy sent = h.savedPolicies("dev-an-pc").last();
         QCOMPARE(sent.dailyLimitMin, std::optional<int>(95));
         QCOMPARE(sent.screenshots.enabled, !pc.policy.screenshots.enabled);
-        QCOMPARE(sent.screenshots.intervalSec, 120);
+        // Not changed on the page: what the server holds stays.
+        QCOMPARE(sent.screenshots.intervalSec, heldInterval);
         QCOMPARE(sent.screenshots.retentionDays, 1);
         settle();
         QVERIFY(!w.nav.topRoute()->findChild<ScreenshotSettingsScreen *>()); // closed on success

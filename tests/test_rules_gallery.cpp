@@ -16,6 +16,7 @@
 #include "rules/app_time_screen.h"
 #include "rules/quick_block.h"
 #include "rules/rule_pages.h"
+#include "rules/rules_gate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,6 +91,27 @@ private Q_SLOTS:
                 { AppWindow { { 6, 7 }, TimeOfDayMin { 540 }, TimeOfDayMin { 660 } },
                     AppWindow { { 1, 2, 3, 4, 5 }, TimeOfDayMin { 21 * 60 }, TimeOfDayMin { 7 * 60 } } }),
             false);
+        {
+            // A tablet announced without its rules: its page waits for them,
+            // then, when the read fails, says that they have not arrived.
+            const Json tablet { { "id", "dev-tab-gallery" }, { "name", "Galaxy Tab A9" }, { "childName", "Minh An" },
+                { "platform", "android" } };
+            h.live(Json { { "t", "device" }, { "device", tablet } });
+            DashWindow w(width, 900);
+            auto *gate = qobject_cast<RulesGate *>(rules->schedules(*h.store, *h.device("dev-tab-gallery")));
+            QVERIFY(gate);
+            w.nav.pushPage(gate);
+            settle();
+            QVERIFY(w.nav.grab().save(QStringLiteral(HVT_RULES_GALLERY_DIR "/rulesreading-") + suffix));
+            HVT_VERIFY_WHOLE(w.nav.topRoute(), QStringLiteral("rulesreading-") + suffix);
+            h.service->control().answer(QStringLiteral("/v1/family"), 500, R"({"error":"Busy."})", "GET");
+            h.clock.advance(250);
+            QTRY_VERIFY_WITH_TIMEOUT(gate->retryButton(), 5000);
+            settle();
+            QVERIFY(w.nav.grab().save(QStringLiteral(HVT_RULES_GALLERY_DIR "/rulesmissing-") + suffix));
+            HVT_VERIFY_WHOLE(w.nav.topRoute(), QStringLiteral("rulesmissing-") + suffix);
+            h.service->control().clearAnswers();
+        }
         {
             DashWindow w(width, 1400);
             auto *layout = new QVBoxLayout(w.root);

@@ -196,7 +196,9 @@ QList<RuleTile> ruleTiles(const FamilyStore &store, const Device &device, const 
 {
     const S &txt = l10n::texts();
     const Policy &p = device.policy;
-    const bool canEdit = store.canEditDevice(device);
+    // Rules never read show their defaults: a switch on them would say
+    // nothing true, so it comes once they have arrived.
+    const bool canEdit = store.canEditDevice(device) && store.policyRead(device.id);
     const bool desktop = isDesktop(device.platform);
     const int schedules = enabledSchedules(p);
     QList<RuleTile> tiles;

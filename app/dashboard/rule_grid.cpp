@@ -11,8 +11,10 @@
 #include "kit/tappable.h"
 #include "kit/theme.h"
 #include "kit/widgets.h"
+#include "l10n/catalogue.h"
 #include "net/family_store.h"
 #include "reports/report_pages.h"
+#include "rules/rules_gate.h"
 
 namespace hvt {
 
@@ -63,7 +65,12 @@ DevicePage pageOf(RuleTileKind kind, const Device &device, const RulePages *rule
     case RuleTileKind::screenshots:
         if (!reports)
             return {};
-        return [reports](FamilyStore &store, const Device &d) { return reports->screenshotSettings(store, d); };
+        // Settings of rules never read wait for them, as the rule pages do.
+        return [reports](FamilyStore &store, const Device &d) {
+            return whenRulesRead(
+                store, d, [] { return l10n::texts().chupAnhManHinh(); },
+                [reports](FamilyStore &s, const Device &read) { return reports->screenshotSettings(s, read); });
+        };
     case RuleTileKind::password:
         return rulePage(rules, &RulePages::pcPassword);
     case RuleTileKind::powerAlerts:
@@ -259,10 +266,12 @@ std::function<void(bool)> RuleGrid::toggleAction(RuleTileKind kind) const
     auto *self = const_cast<RuleGrid *>(this);
     const QString id = m_device.id;
     FamilyStore *store = &m_store;
+    // A switch is made on the rules as the store holds them when it saves.
     if (kind == RuleTileKind::webFilter)
         return [self, store, id](bool on) {
             oneTapOnCurrent(self, *store, id, [on](FamilyStore &s, const Device &d) {
-                return s.policyOps().savePolicy(d, d.policy.copyWith([on](Policy &q) { q.web.enabled = on; }));
+                PolicyEdit edit = [on](const Policy &p) { return p.copyWith([on](Policy &q) { q.web.enabled = on; }); };
+                return s.policyOps().changePolicy(d, std::move(edit));
             });
         };
     if (m_device.platform == DevicePlatform::ios)
@@ -271,7 +280,8 @@ std::function<void(bool)> RuleGrid::toggleAction(RuleTileKind kind) const
         };
     return [self, store, id](bool on) {
         oneTapOnCurrent(self, *store, id, [on](FamilyStore &s, const Device &d) {
-            return s.policyOps().savePolicy(d, withAppsFilter(d.policy, on));
+            PolicyEdit edit = [on](const Policy &p) { return withAppsFilter(p, on); };
+            return s.policyOps().changePolicy(d, std::move(edit));
         });
     };
 }

@@ -41,8 +41,12 @@ QCoro::Task<void> saveIosRules(FamilyStore &store, Device device, Json rules)
 
 QCoro::Task<void> setIosAppsOn(FamilyStore &store, Device device, bool on)
 {
-    Json rules = ios::withAppsOn(ios::rulesOf(device.policy), device.status.iosGroups, on);
-    co_await saveIosRules(store, std::move(device), std::move(rules));
+    // On the rules as the store holds them when it saves: off stashes those,
+    // on brings back their stash.
+    const QList<IosGroup> reported = device.status.iosGroups;
+    PolicyEdit edit
+        = [reported, on](const Policy &p) { return ios::withRules(p, ios::withAppsOn(ios::rulesOf(p), reported, on)); };
+    co_await store.policyOps().changePolicy(std::move(device), std::move(edit));
 }
 
 } // namespace hvt

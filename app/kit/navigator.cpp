@@ -63,6 +63,17 @@ void setLeaveGuard(QWidget *page, std::function<bool()> guard)
         new LeaveGuard(page, std::move(guard));
 }
 
+bool leaveAllowed(QWidget *page)
+{
+    if (!page)
+        return true;
+    for (auto *child : page->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (auto *guard = dynamic_cast<LeaveGuard *>(child); guard && guard->allow && !guard->allow())
+            return false;
+    }
+    return true;
+}
+
 // ---- Route ----
 
 Route::Route(QWidget *page, QWidget *parent)
@@ -287,12 +298,8 @@ bool Navigator::maybePop(Route *route)
 {
     if (!route || route->m_closing || !m_routes.contains(route) || route == m_routes.first())
         return false;
-    if (QWidget *page = route->page()) {
-        for (auto *child : page->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (auto *guard = dynamic_cast<LeaveGuard *>(child); guard && guard->allow && !guard->allow())
-                return false;
-        }
-    }
+    if (!leaveAllowed(route->page()))
+        return false;
     removeRoute(route, QVariant());
     return true;
 }

@@ -134,5 +134,8 @@ private:
 // Escape). The guard returns true to let the page close; a page that returns
 // false handles the request itself (runs its save, then closes on success).
 void setLeaveGuard(QWidget *page, std::function<bool()> guard);
+// What the page's leave guard says to a close asked for now (true without
+// one); a page that holds another page asks the one it holds.
+bool leaveAllowed(QWidget *page);
 
 } // namespace hvt

@@ -109,6 +109,8 @@ void FamilyStore::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
+    m_rulesSoon.reset();
+    m_rulesRetry.reset();
     if (m_groups)
         m_groups->dispose();
     m_live->dispose();
@@ -128,6 +130,8 @@ QCoro::Task<FamilyStore::LoadEnd> FamilyStore::loadFamily()
     QPointer<FamilyStore> self(this);
     std::optional<QString> error;
     std::exception_ptr failure;
+    const quint64 serial = ++m_familyReads;
+    familyReadStarted();
     try {
         const bool current = m_live->ready();
         Json document = co_await request("GET", QStringLiteral("/v1/family"));
@@ -144,11 +148,13 @@ QCoro::Task<FamilyStore::LoadEnd> FamilyStore::loadFamily()
         error = QString::fromUtf8(e.what());
         failure = std::current_exception();
     }
+    --m_familyReadsInFlight;
     if (m_disposed)
         co_return LoadEnd { failure };
     m_loadError = error;
     m_loadFailure = failure;
     m_loading = false;
+    familyReadEnded(serial);
     notify(StoreChange::family(change_area::all));
     if (m_disposed)
         co_return LoadEnd { failure };
@@ -206,13 +212,12 @@ void FamilyStore::applyFamilyDocument(FamilyDocument document, bool current)
     if (document.devices) {
         QList<Device> devices;
         devices.reserve(qsizetype(document.devices->size()));
+        m_unreadPolicies.clear(); // of the devices listed here only
         for (auto &entry : *document.devices) {
             const QString id = entry.device.id;
             if (m_removedIds.contains(id))
                 continue;
-            if (entry.policyRead)
-                m_unreadPolicies.erase(id);
-            else
+            if (!entry.policyRead)
                 m_unreadPolicies.insert(id);
             devices.append(std::move(entry.device));
             if (m_saving.contains(id))
@@ -231,10 +236,12 @@ void FamilyStore::applyFamilyDocument(FamilyDocument document, bool current)
 
 void FamilyStore::notePolicyRead(const QString &deviceId, bool carried)
 {
-    if (carried)
+    if (carried) {
         m_unreadPolicies.erase(deviceId);
-    else
-        m_unreadPolicies.insert(deviceId);
+        return;
+    }
+    m_unreadPolicies.insert(deviceId);
+    wantRules();
 }
 
 void FamilyStore::applySmartThings(const Json *value)

@@ -169,6 +169,14 @@ public:
     // Whether the device's record came with its rules. A change of rules never
     // read is made only after the family was read again (policyOps()).
     bool policyRead(const QString &deviceId) const { return !m_unreadPolicies.contains(deviceId); }
+    // Rules never read are being read: a family read is on its way or about
+    // to start. A page of such rules waits for them meanwhile and, once no
+    // read is on its way, says that they have not arrived.
+    bool rulesArriving(const QString &deviceId) const;
+    // Reads the family at once for the rules never read (a page's Retry);
+    // offline, the channel is tried again, which reads the family first. A
+    // read already on its way serves instead.
+    void readRulesNow();
     // A save of the device's rules ran into its time limit or lost its answer:
     // the server may hold the new rules or the old ones. The rules shown are
     // the last the server confirmed; the mark goes when the server's copy
@@ -226,8 +234,19 @@ private:
     // known, say) and the channel brings the later ones.
     void applyFamilyDocument(FamilyDocument document, bool current);
     void applySmartThings(const Json *value);
-    // Whether a device record from the server carried its rules.
+    // Whether a device record from the server carried its rules; one that
+    // came without them outside a family read has them read (wantRules).
     void notePolicyRead(const QString &deviceId, bool carried);
+    // The reads of rules never read (rules_reads.cpp). A device that came
+    // without its rules has the family read soon, one read for a burst of
+    // such devices; a read that does not bring them is tried again a few
+    // times, further apart, and after that only when a page asks or the
+    // channel comes back (its reconnect reads the family).
+    void wantRules();
+    void familyReadStarted();
+    void familyReadEnded(quint64 serial);
+    void retryRulesLater();
+    void startRulesRead();
     void startLoad();
     void startLoadInvitations();
 
@@ -322,6 +341,13 @@ private:
     QHash<QString, int> m_saving;
     QHash<QString, Policy> m_serverPolicies;
     QHash<QString, int> m_readingRules; // changes waiting for the family read their rules need
+    quint64 m_familyReads = 0; // family reads started
+    int m_familyReadsInFlight = 0;
+    bool m_rulesWanted = false; // a device came without its rules after read m_rulesWantedAfter began
+    quint64 m_rulesWantedAfter = 0;
+    int m_rulesRetries = 0; // reads in a row that did not bring them
+    std::unique_ptr<Timer> m_rulesSoon; // the short wait that gathers a burst
+    std::unique_ptr<Timer> m_rulesRetry;
 
     DeviceOps m_deviceOps;
     HistoryOps m_historyOps;

@@ -171,6 +171,7 @@ void FamilyStore::onRemoved(const live_event::Removed &event)
 {
     const QString &deviceId = event.deviceId;
     m_removedIds.insert(deviceId);
+    m_unreadPolicies.erase(deviceId);
     m_devices.removeIf([&](const Device &d) { return d.id == deviceId; });
     m_locations.remove(deviceId);
     if (m_selectedId == deviceId)

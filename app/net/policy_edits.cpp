@@ -20,9 +20,14 @@ Device latest(const FamilyStore &store, Device device)
 
 QCoro::Task<void> savePart(FamilyStore &store, Device device, std::function<void(Policy &)> edit)
 {
+    // A page sets its lists whole, as it showed them: made on the rules it
+    // showed and then again on the rules held at the moment of saving, the
+    // entries it never showed stay.
+    const Policy shown = device.policy;
+    const Policy mine = shown.copyWith(edit);
     Device current = latest(store, std::move(device));
     // Made outside the awaited expression: GCC 12 destroys a temporary there twice.
-    PolicyEdit change = [edit = std::move(edit)](const Policy &p) { return p.copyWith(edit); };
+    PolicyEdit change = [shown, mine](const Policy &p) { return mine.rebased(shown, p); };
     co_await store.policyOps().changePolicy(std::move(current), std::move(change));
 }
 

@@ -67,12 +67,17 @@ KnownApp customEntryFor(const RunningApp &app)
 
 QCoro::Task<void> PolicyOps::savePolicy(Device device, Policy policy)
 {
-    if (!m_store.store().policyRead(device.id)) {
-        // Made on the default rules, not the child's: made again on the server's.
-        const Policy base = device.policy;
+    // Made on the rules the caller was shown. Where those are not the rules
+    // held here (the defaults of rules never read, or a copy the server or
+    // another save changed since), the change is made again on the held ones,
+    // so that no entry the parent never saw is sent away.
+    const Policy base = device.policy;
+    if (!m_store.store().policyRead(device.id))
         device = co_await withRules(std::move(device));
+    else if (const Device *held = m_store.store().device(device.id))
+        device = *held;
+    if (!(device.policy == base))
         policy = policy.rebased(base, device.policy);
-    }
     co_await send(std::move(device), std::move(policy));
 }
 

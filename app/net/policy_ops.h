@@ -34,8 +34,9 @@ public:
     {
     }
 
-    // `policy` is `device.policy` changed; on rules never read, the change is
-    // made again on the rules the family read brings (Policy::rebased).
+    // `policy` is `device.policy` changed. The change is made again
+    // (Policy::rebased) on the rules the store holds when they are others: on
+    // rules never read, on those the family read brings.
     QCoro::Task<void> savePolicy(Device device, Policy policy);
     // `edit` applied to the device's rules as the server holds them (read
     // with the family first when they never were), then saved.

@@ -5,7 +5,8 @@
 // iPhone usage card, the TV overview's rules, and the home screen's requests
 // tab and uninstall code. The application makes one
 // (makeRulePages) and hands it to the screens that open them; a screen given
-// none leaves those tiles and buttons out.
+// none leaves those tiles and buttons out. A rule page of a device whose
+// rules the store has not read waits for them (RulesGate).
 
 #include "device.h"
 

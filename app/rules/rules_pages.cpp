@@ -6,9 +6,12 @@
 #include "rules/pc_password.h"
 #include "rules/quick_block.h"
 #include "rules/requests_tab.h"
+#include "rules/rules_gate.h"
 #include "rules/schedules.h"
 #include "rules/time_limit.h"
 #include "rules/web_filter_screen.h"
+
+#include "l10n/catalogue.h"
 
 namespace hvt {
 
@@ -21,31 +24,46 @@ public:
     {
     }
 
+    // Each rule page is made on rules the store has read: until then it waits for them.
     QWidget *timeLimit(FamilyStore &store, const Device &device) const override
     {
-        return new TimeLimitScreen(store, device);
+        return whenRulesRead(
+            store, device, [] { return l10n::texts().thoiGianDungMay(); },
+            [](FamilyStore &s, const Device &d) { return new TimeLimitScreen(s, d); });
     }
     QWidget *webFilter(FamilyStore &store, const Device &device) const override
     {
-        return new WebFilterScreen(store, device);
+        return whenRulesRead(
+            store, device, [] { return l10n::texts().locWeb2(); },
+            [](FamilyStore &s, const Device &d) { return new WebFilterScreen(s, d); });
     }
     QWidget *appFilter(FamilyStore &store, const Device &device) const override
     {
         if (device.platform == DevicePlatform::ios)
-            return new IosControlsScreen(store, device.id);
-        return new AppFilterScreen(store, device);
+            return iosControls(store, device);
+        return whenRulesRead(
+            store, device, [] { return l10n::texts().locGameVaUngDung(); },
+            [](FamilyStore &s, const Device &d) { return new AppFilterScreen(s, d); });
     }
     QWidget *iosControls(FamilyStore &store, const Device &device) const override
     {
-        return new IosControlsScreen(store, device.id);
+        return whenRulesRead(
+            store, device, [] { return l10n::texts().locGameVaUngDung(); },
+            [](FamilyStore &s, const Device &d) { return new IosControlsScreen(s, d.id); });
     }
     QWidget *schedules(FamilyStore &store, const Device &device) const override
     {
-        return new SchedulesScreen(store, device);
+        return whenRulesRead(
+            store, device, [] { return l10n::texts().lich(); },
+            [](FamilyStore &s, const Device &d) { return new SchedulesScreen(s, d); });
     }
     QWidget *pcPassword(FamilyStore &store, const Device &device) const override
     {
-        return new PcPasswordScreen(store, device);
+        const bool computer = isDesktop(device.platform);
+        return whenRulesRead(
+            store, device,
+            [computer] { return computer ? l10n::texts().matKhauTrenMayTinh() : l10n::texts().matKhauTrenThietBi(); },
+            [](FamilyStore &s, const Device &d) { return new PcPasswordScreen(s, d); });
     }
     QWidget *iosUsageCard(FamilyStore &store, const Device &device) const override
     {

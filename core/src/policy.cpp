@@ -1,5 +1,8 @@
 #include "policy.h"
 
+#include <map>
+#include <unordered_set>
+
 namespace hvt {
 
 namespace {
@@ -124,23 +127,128 @@ const Json *memberOf(const Json *object, const std::string &key)
     return it == object->end() ? nullptr : &*it;
 }
 
-// `edited`, made from `base`, made again on `onto`; `base` and `onto` may
-// lack the value.
-Json rebasedValue(const Json *base, const Json &edited, const Json *onto)
+bool isContainer(const Json &value)
 {
-    if (!base || !onto || !base->is_object() || !edited.is_object() || !onto->is_object())
-        return edited;
-    Json out = *onto;
-    for (auto it = base->begin(); it != base->end(); ++it)
-        if (!edited.contains(it.key()))
-            out.erase(it.key()); // the change took it out
-    for (auto it = edited.begin(); it != edited.end(); ++it) {
-        const Json *was = memberOf(base, it.key());
-        if (was && *was == it.value())
-            continue; // not changed: `onto` keeps its own, or none
-        out[it.key()] = rebasedValue(was, it.value(), memberOf(onto, it.key()));
+    return value.is_object() || value.is_array();
+}
+
+Json emptyLike(const Json &value)
+{
+    return value.is_object() ? Json::object() : Json::array();
+}
+
+Json merged(const Json *base, const Json &edited, const Json *onto);
+
+std::optional<std::string> entryId(const Json &entry)
+{
+    const Json *id = memberOf(&entry, "id");
+    if (!id || !id->is_string())
+        return std::nullopt;
+    return id->get<std::string>();
+}
+
+// The list's entries by their "id"; none unless every entry has one of its own.
+std::optional<std::map<std::string, const Json *>> entriesById(const Json &list)
+{
+    std::map<std::string, const Json *> out;
+    for (const Json &entry : list) {
+        const std::optional<std::string> id = entryId(entry);
+        if (!id || !out.emplace(*id, &entry).second)
+            return std::nullopt;
     }
     return out;
+}
+
+// Records with ids (schedules, custom apps) are matched by id, so an edited
+// record is merged with the server's copy of it; anything else by value.
+// The server's order is kept, and what the edit added follows it.
+Json mergedList(const Json &base, const Json &edited, const Json &onto)
+{
+    Json out = Json::array();
+    const auto baseIds = entriesById(base);
+    const auto editedIds = entriesById(edited);
+    const auto ontoIds = entriesById(onto);
+    if (baseIds && editedIds && ontoIds) {
+        for (const Json &entry : onto) {
+            const std::string id = *entryId(entry);
+            const auto was = baseIds->find(id);
+            const auto mine = editedIds->find(id);
+            if (mine != editedIds->end())
+                out.push_back(merged(was == baseIds->end() ? nullptr : was->second, *mine->second, &entry));
+            else if (was == baseIds->end())
+                out.push_back(entry); // the server's own, which the edit never saw
+        }
+        for (const Json &entry : edited) {
+            const std::string id = *entryId(entry);
+            if (ontoIds->count(id))
+                continue;
+            // Added by the edit, or changed by it after the server dropped it.
+            const auto was = baseIds->find(id);
+            if (was == baseIds->end() || *was->second != entry)
+                out.push_back(entry);
+        }
+        return out;
+    }
+    const std::unordered_set<Json> before(base.begin(), base.end());
+    const std::unordered_set<Json> after(edited.begin(), edited.end());
+    std::unordered_set<Json> kept;
+    for (const Json &entry : onto) {
+        if (before.count(entry) && !after.count(entry))
+            continue; // the edit took it out
+        out.push_back(entry);
+        kept.insert(entry);
+    }
+    for (const Json &entry : edited)
+        if (!before.count(entry) && kept.insert(entry).second)
+            out.push_back(entry);
+    return out;
+}
+
+Json mergedObject(const Json &base, const Json &edited, const Json &onto)
+{
+    Json out = onto;
+    for (auto it = base.begin(); it != base.end(); ++it) {
+        if (edited.contains(it.key()))
+            continue;
+        // The edit took the member out, or emptied a map or a list that is
+        // written only while it holds something: what the server added stays.
+        const Json *now = memberOf(&onto, it.key());
+        if (now && isContainer(*it) && now->type() == it->type()) {
+            Json rest = merged(&*it, emptyLike(*it), now);
+            if (!rest.empty()) {
+                out[it.key()] = std::move(rest);
+                continue;
+            }
+        }
+        out.erase(it.key());
+    }
+    for (auto it = edited.begin(); it != edited.end(); ++it) {
+        const Json *was = memberOf(&base, it.key());
+        if (was && *was == it.value())
+            continue; // not changed: `onto` keeps its own, or none
+        out[it.key()] = merged(was, it.value(), memberOf(&onto, it.key()));
+    }
+    return out;
+}
+
+// `edited`, made from `base`, made again on `onto`; `base` and `onto` may
+// lack the value, which for a map or a list means an empty one.
+Json merged(const Json *base, const Json &edited, const Json *onto)
+{
+    const Json empty = emptyLike(edited);
+    if (!onto) {
+        if (!base || !isContainer(edited) || base->type() != edited.type())
+            return edited;
+        onto = &empty;
+    }
+    if (base && *base == edited)
+        return *onto;
+    if (base && *base == *onto)
+        return edited;
+    if (!isContainer(edited) || onto->type() != edited.type() || (base && base->type() != edited.type()))
+        return edited;
+    const Json &from = base ? *base : empty;
+    return edited.is_object() ? mergedObject(from, edited, *onto) : mergedList(from, edited, *onto);
 }
 
 } // namespace
@@ -149,7 +257,7 @@ Policy Policy::rebased(const Policy &base, const Policy &onto) const
 {
     const Json from = base.toJson();
     const Json on = onto.toJson();
-    return fromJson(rebasedValue(&from, toJson(), &on));
+    return fromJson(merged(&from, toJson(), &on));
 }
 
 std::optional<int> Policy::limitFor(const QDateTime &day) const

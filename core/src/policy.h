@@ -55,11 +55,14 @@ struct Policy {
     bool unlockedAt(const Instant &t) const;
     bool parentLockAt(const Instant &t) const;
 
-    // The change from `base` to this policy, made on `onto` instead: what the
-    // change set takes its new value, everything else keeps `onto`'s. Fields
-    // are compared in their wire form, objects member by member, lists whole.
-    // (A change made on rules that were not the server's, made again on the
-    // server's.)
+    // The change from `base` to this policy, made on `onto` instead (a change
+    // made on rules that were not the server's, made again on the server's):
+    // what the change set takes its new value, everything else keeps
+    // `onto`'s. Fields are compared in their wire form, objects member by
+    // member; maps, sets and lists entry by entry (records with ids by id):
+    // the entries the change added go in, those it took out go, and those of
+    // `onto` that `base` lacked stay. A map or list that is left out of the
+    // wire form while empty counts as empty.
     Policy rebased(const Policy &base, const Policy &onto) const;
 
     bool operator==(const Policy &) const = default;

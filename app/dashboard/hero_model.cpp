@@ -2,6 +2,7 @@
 
 #include "dashboard/dashboard_model.h"
 #include "dashboard/missing_perms.h"
+#include "devices/screen_time.h"
 #include "kit/block_texts.h"
 #include "kit/formatters.h"
 #include "kit/theme.h"
@@ -63,11 +64,6 @@ std::optional<QString> warningLine(const DeviceStatus &status)
 
 } // namespace
 
-int todaysBonus(const Policy &policy, const Instant &now)
-{
-    return policy.bonusDate == dayKey(now.toLocal()) ? policy.bonusMin : 0;
-}
-
 HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool live)
 {
     const S &txt = l10n::texts();
@@ -79,8 +75,7 @@ HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool
     h.parentLock = p.parentLockAt(now);
     h.locked = s.locked || h.parentLock;
     h.bonus = todaysBonus(p, now);
-    if (const std::optional<int> limit = p.limitFor(now.toLocal()))
-        h.allowed = *limit + h.bonus;
+    h.allowed = todaysAllowed(p, now);
     h.remaining = s.remainingMin;
     if (h.remaining && h.allowed && *h.allowed != 0)
         h.fraction = qreal(*h.remaining) / *h.allowed;

@@ -51,8 +51,6 @@ struct HeroState {
 // Not `live` while the app cannot reach the service: the pill then tells the
 // age of the last known state.
 HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool live = true);
-// The minutes of extra time that count today: the bonus when dated today.
-int todaysBonus(const Policy &policy, const Instant &now);
 
 // The buttons of the header card, in their order: an iPhone's call choice and
 // another device's in-app call exclude each other.

@@ -1,6 +1,7 @@
 #include "tv/tv_screens.h"
 #include "tv/tv_pages.h"
 
+#include "devices/screen_time.h"
 #include "devices/tv_texts.h"
 #include "kit/adaptive.h"
 #include "kit/app_bar.h"
@@ -496,10 +497,21 @@ void TvDashboard::draw()
     state->addLayout(head);
     const QString watched = tvk(
         QStringLiteral("watchedToday"), { { QStringLiteral("time"), formatMinutes(status.todayMin.value_or(0)) } });
-    const QString left = status.remainingMin
-        ? tvk(QStringLiteral("remaining"), { { QStringLiteral("time"), formatMinutes(*status.remainingMin) } })
-        : tvk(QStringLiteral("noLimit"));
+    // A limit holds whether or not the TV reports what is left of it: the card
+    // says the limit, never "no limit" beside a rule tile that shows one.
+    const Instant at = m_store.clock().now();
+    const std::optional<int> allowed = todaysAllowed(m_device.policy, at);
+    const int bonus = todaysBonus(m_device.policy, at);
+    QString left;
+    if (status.remainingMin)
+        left = tvk(QStringLiteral("remaining"), { { QStringLiteral("time"), formatMinutes(*status.remainingMin) } });
+    else if (allowed)
+        left = txt.duoc(formatMinutes(*allowed), bonus >= 1 ? txt.coThem(formatMinutes(bonus)) : QString());
+    else
+        left = tvk(QStringLiteral("noLimit"));
     state->addWidget(wrapped(watched + QStringLiteral(" · ") + left, t.bodyMedium, role::onSurface));
+    if (!status.remainingMin && allowed)
+        state->addWidget(wrapped(txt.chuaBaoThoiGianCon(), t.bodySmall, role::onSurfaceVariant));
     const QString reason = status.lockReason.value_or(QString());
     if (reason == QLatin1String("parent") || reason == QLatin1String("schedule")
         || reason == QLatin1String("dailyLimit")) {

@@ -459,10 +459,13 @@ void Hero::setDevice(const Device &device, const Instant &now)
     m_now = now;
     if (device.platform == DevicePlatform::ios && !device.status.isOnline(now))
         m_store.deviceOps().peekIfStale(device);
-    const HeroState h = heroState(device, now, m_store.canEditDevice(device), !m_store.offline());
-    const bool lockChanged = h.locked != m_state.locked;
+    // A save on its way shows as the change it makes, waiting; one whose answer
+    // never came leaves the card saying that the state is not known.
+    const bool known = !m_store.policyUnconfirmed(device.id) || m_store.isSaving(device.id);
+    const HeroState h = heroState(device, now, m_store.canEditDevice(device), !m_store.offline(), known);
+    const bool colourChanged = h.locked != m_state.locked || h.known != m_state.known;
     m_state = h;
-    if (lockChanged)
+    if (colourChanged)
         update();
 
     m_platform->setIcon(platformIcon(device.platform).value_or(Icon::computer));
@@ -471,8 +474,10 @@ void Hero::setDevice(const Device &device, const Instant &now)
     m_pill->setDotColor(h.online && h.live ? onlineDot : offlineDot);
 
     m_ring->setFraction(h.ringFraction);
-    m_lockGlyph->setVisible(h.centre == HeroState::Centre::lock);
-    m_centreTexts->setVisible(h.centre != HeroState::Centre::lock);
+    const bool glyph = h.centre == HeroState::Centre::lock || h.centre == HeroState::Centre::unknown;
+    m_lockGlyph->setIcon(h.centre == HeroState::Centre::unknown ? Glyph(DashIcon::question) : Glyph(Icon::lock));
+    m_lockGlyph->setVisible(glyph);
+    m_centreTexts->setVisible(!glyph);
     m_centreValue->setText(h.centreValue);
     m_centreLabel->setText(h.centreLabel);
 
@@ -522,7 +527,7 @@ Glyph Hero::glyphOf(HeroAction action) const
 {
     switch (action) {
     case HeroAction::lock:
-        return m_state.parentLock ? Glyph(DashIcon::lockOpen) : Glyph(Icon::lock);
+        return m_state.parentLock && m_state.known ? Glyph(DashIcon::lockOpen) : Glyph(Icon::lock);
     case HeroAction::addTime:
         return DashIcon::moreTime;
     case HeroAction::quickBlock:
@@ -553,6 +558,9 @@ QString Hero::labelOf(HeroAction action) const
     const S &txt = l10n::texts();
     switch (action) {
     case HeroAction::lock:
+        // "Lock now" or "Unlock" would say which state the device is in.
+        if (!m_state.known)
+            return txt.dangChoChapNhan();
         return m_state.parentLock ? txt.moKhoa() : txt.khoaNgay();
     case HeroAction::addTime:
         return txt.choThemGio();
@@ -621,21 +629,19 @@ void Hero::drawActions()
 
 // While a policy save travels the card shows it as pending: the lock and the
 // resume buttons wait for the server's answer, which the store then shows.
-// A save whose answer never came leaves the card saying that the result is
-// not known, not the rules put back as if they were the answer.
+// A save whose answer never came leaves the lock button waiting too: pressed
+// blind, it could undo what the server may have done.
 void Hero::showSaving()
 {
     const bool saving = m_store.isSaving(m_device.id);
     if (RoundAction *lock = actionButton(HeroAction::lock))
-        lock->setEnabled(!saving);
+        lock->setEnabled(!saving && m_state.known);
     m_resume->setEnabled(!saving);
     // Until the server answers, the rules shown are a change on its way, not done.
     QString main = m_state.mainLine;
     if (saving) {
         const QString waiting = l10n::texts().dangChoChapNhan();
         main = main.isEmpty() ? waiting : main + QStringLiteral(" · ") + waiting;
-    } else if (m_store.policyUnconfirmed(m_device.id)) {
-        main = l10n::texts().outcomeUnknown();
     }
     m_main->setText(main);
     m_main->setVisible(!main.isEmpty());
@@ -720,7 +726,11 @@ void Hero::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     QLinearGradient gradient(box.topLeft(), box.bottomRight());
-    if (m_state.locked) {
+    if (!m_state.known) {
+        // Neither the free green nor the locked brown: the state is not known.
+        gradient.setColorAt(0, QColor::fromRgb(0x5E, 0x6B, 0x73));
+        gradient.setColorAt(1, QColor::fromRgb(0x33, 0x3D, 0x44));
+    } else if (m_state.locked) {
         gradient.setColorAt(0, QColor::fromRgb(0x9C, 0x6A, 0x3E));
         gradient.setColorAt(1, QColor::fromRgb(0x5C, 0x3A, 0x1F));
     } else {

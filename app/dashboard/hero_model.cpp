@@ -45,7 +45,7 @@ QString usageLine(const Device &device, const HeroState &h)
     QStringList parts;
     if (device.status.todayMin)
         parts.append(txt.daDung(formatMinutes(*device.status.todayMin)));
-    if (h.allowed)
+    if (h.allowed && h.known)
         parts.append(
             txt.duoc(formatMinutes(*h.allowed), h.bonus >= 1 ? txt.coThem(formatMinutes(h.bonus)) : QString()));
     return parts.join(QStringLiteral(" · "));
@@ -64,7 +64,7 @@ std::optional<QString> warningLine(const DeviceStatus &status)
 
 } // namespace
 
-HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool live)
+HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool live, bool known)
 {
     const S &txt = l10n::texts();
     const Policy &p = device.policy;
@@ -79,9 +79,12 @@ HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool
     h.remaining = s.remainingMin;
     if (h.remaining && h.allowed && *h.allowed != 0)
         h.fraction = qreal(*h.remaining) / *h.allowed;
-    h.ringFraction = h.locked ? std::optional<qreal>(0) : h.fraction;
+    h.known = known;
+    h.ringFraction = h.locked || !known ? std::optional<qreal>(0) : h.fraction;
 
-    if (h.locked) {
+    if (!known) {
+        h.centre = HeroState::Centre::unknown;
+    } else if (h.locked) {
         h.centre = HeroState::Centre::lock;
     } else if (h.remaining) {
         h.centre = HeroState::Centre::minutes;
@@ -99,7 +102,7 @@ HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool
 
     h.live = live;
     h.pillText = deviceStateText(device, now, live);
-    h.mainLine = mainLine(device, h);
+    h.mainLine = known ? mainLine(device, h) : txt.outcomeUnknown();
     h.usageLine = usageLine(device, h);
     h.warningLine = warningLine(s);
     const BlockNow block = BlockNow::of(p, now);

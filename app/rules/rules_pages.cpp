@@ -10,9 +10,19 @@
 #include "rules/time_limit.h"
 #include "rules/web_filter_screen.h"
 
+#include "kit/navigator.h"
+
 namespace hvt {
 
 namespace {
+
+// A rule page closes, saying why, when its device leaves the family while it
+// is open: its save could only fail.
+QWidget *aboutDevice(QWidget *page, const Device &device)
+{
+    setRouteSubject(page, device.id);
+    return page;
+}
 
 class RuleScreens final : public RulePages {
 public:
@@ -23,29 +33,29 @@ public:
 
     QWidget *timeLimit(FamilyStore &store, const Device &device) const override
     {
-        return new TimeLimitScreen(store, device);
+        return aboutDevice(new TimeLimitScreen(store, device), device);
     }
     QWidget *webFilter(FamilyStore &store, const Device &device) const override
     {
-        return new WebFilterScreen(store, device);
+        return aboutDevice(new WebFilterScreen(store, device), device);
     }
     QWidget *appFilter(FamilyStore &store, const Device &device) const override
     {
         if (device.platform == DevicePlatform::ios)
-            return new IosControlsScreen(store, device.id);
-        return new AppFilterScreen(store, device);
+            return aboutDevice(new IosControlsScreen(store, device.id), device);
+        return aboutDevice(new AppFilterScreen(store, device), device);
     }
     QWidget *iosControls(FamilyStore &store, const Device &device) const override
     {
-        return new IosControlsScreen(store, device.id);
+        return aboutDevice(new IosControlsScreen(store, device.id), device);
     }
     QWidget *schedules(FamilyStore &store, const Device &device) const override
     {
-        return new SchedulesScreen(store, device);
+        return aboutDevice(new SchedulesScreen(store, device), device);
     }
     QWidget *pcPassword(FamilyStore &store, const Device &device) const override
     {
-        return new PcPasswordScreen(store, device);
+        return aboutDevice(new PcPasswordScreen(store, device), device);
     }
     QWidget *iosUsageCard(FamilyStore &store, const Device &device) const override
     {

@@ -173,7 +173,10 @@ void RoundAction::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    if (isDown() || m_hover) {
+    // A button that waits (for the server's answer) shows it: no hover, a
+    // faint circle; its caption stays readable, it says what it waits for.
+    const bool enabled = isEnabled();
+    if (enabled && (isDown() || m_hover)) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, isDown() ? 46 : 26));
         p.drawRoundedRect(box, 14, 14);
@@ -184,11 +187,13 @@ void RoundAction::paintEvent(QPaintEvent *)
         p.drawRoundedRect(box, 14, 14);
     }
     const QRectF ring((width() - circle) / 2.0, 4, circle, circle);
+    p.setOpacity(enabled ? 1.0 : 0.5);
     p.setPen(QPen(QColor(255, 255, 255, 110), 1));
     p.setBrush(QColor(255, 255, 255, 46));
     p.drawEllipse(ring.adjusted(0.5, 0.5, -0.5, -0.5));
     const QRectF glyph(ring.center() - QPointF(12, 12), QSizeF(24, 24));
     paintIcon(p, m_glyph, glyph, white, isDirectional(m_glyph) && layoutDirection() == Qt::RightToLeft);
+    p.setOpacity(1.0);
     p.setPen(white);
     const QFontMetrics fm(font());
     const int textWidth = width() - 2 * textInset;

@@ -11,6 +11,7 @@
 #include "kit/clear_layout.h"
 #include "kit/error_boundary.h"
 #include "kit/external_url.h"
+#include "kit/flow_layout.h"
 #include "kit/formatters.h"
 #include "kit/label.h"
 #include "kit/snack_bar.h"
@@ -525,8 +526,10 @@ void TvDashboard::draw()
             wrapped(tvk(QStringLiteral("autoOff"), { { QStringLiteral("time"), hhmm(*status.lastAutoOffAt) } }),
                 t.bodySmall, role::onSurfaceVariant));
     if (canEdit) {
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
+        // The two buttons go onto two rows where one is too narrow for them
+        // (a narrow window in Russian or German).
+        auto *buttonRow = new QWidget;
+        auto *buttons = new FlowLayout(buttonRow, 8, 8);
         FamilyStore *store = &m_store;
         const Device device = m_device;
         QPushButton *powerButton = makeButton(off ? ButtonKind::outlined : ButtonKind::filled,
@@ -550,8 +553,7 @@ void TvDashboard::draw()
             run([store, device, policy] { return store->policyOps().savePolicy(device, policy); });
         });
         buttons->addWidget(lockButton);
-        buttons->addStretch(1);
-        state->addLayout(buttons);
+        state->addWidget(buttonRow);
         if (off)
             state->addWidget(wrapped(tvk(QStringLiteral("turnOnNote")), t.bodySmall, role::onSurfaceVariant));
     }

@@ -392,6 +392,42 @@ private Q_SLOTS:
         QCOMPARE(w.nav.closeSubject(QStringLiteral("d1")), 0);
     }
 
+    // A page closes after what it was opened from went away (its device's
+    // dashboard made again): the focus lands where the page below says, not
+    // handed on as Tab would, which would light a focus ring untouched.
+    void aClosedPageGivesTheFocusBackWithoutTab()
+    {
+        FoundationWindow w(1000);
+        QVERIFY(QTest::qWaitForWindowActive(&w.nav));
+        auto *opener = new QPushButton(QStringLiteral("Open"), w.root);
+        auto *next = new QPushButton(QStringLiteral("Next"), w.root);
+        next->move(0, 60);
+        opener->show();
+        next->show();
+        opener->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(opener->hasFocus());
+        auto *page = new QWidget;
+        new QPushButton(QStringLiteral("On the page"), page);
+        openPage(opener, page);
+        QTRY_VERIFY(page->isAncestorOf(QApplication::focusWidget()) || w.nav.topRoute()->hasFocus());
+        opener->hide();
+        struct Reasons : QObject {
+            QList<Qt::FocusReason> seen;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::FocusIn)
+                    seen.append(static_cast<QFocusEvent *>(event)->reason());
+                return false;
+            }
+        } reasons;
+        qApp->installEventFilter(&reasons);
+        w.nav.removeRoute(w.nav.topRoute());
+        settle();
+        qApp->removeEventFilter(&reasons);
+        QVERIFY(!next->hasFocus());
+        QVERIFY2(!reasons.seen.contains(Qt::TabFocusReason), "the focus was handed on as Tab does");
+    }
+
     void barrierAsksTheLeaveGuard()
     {
         FoundationWindow w(1000);

@@ -518,8 +518,6 @@ void HomeScreen::draw()
 
 void HomeScreen::follow(const StoreChanges &changes)
 {
-    if (changes.touches(ChangeArea::deviceList))
-        closeWhatShowsGoneDevices(this, m_store, m_deviceIds);
     // What a device holds of its own: its status, record, rules, position and
     // unread chat. The family's lists and counts stay as they are.
     const bool devicesOnly = changes.onlyDevices(change_area::ofDevice);
@@ -527,6 +525,9 @@ void HomeScreen::follow(const StoreChanges &changes)
         drawDevices(changes);
     else
         draw();
+    // After the drawing, so that a closed page gives the focus back to what shows now.
+    if (changes.touches(ChangeArea::deviceList))
+        closeWhatShowsGoneDevices(this, m_store, m_deviceIds);
 }
 
 // Only the rows of the devices that changed and, when the selected device is

@@ -296,7 +296,9 @@ void Navigator::removeRoute(Route *route, const QVariant &result)
     if (wasTop) {
         Route *now = topRoute();
         QWidget *back = route->m_focusBelow;
-        if (back && now && now->isAncestorOf(back))
+        // What the route was opened from may have gone meanwhile (hidden, to
+        // be deleted): Qt would hand the focus on from it as Tab does.
+        if (back && now && now->isAncestorOf(back) && back->isVisibleTo(now))
             back->setFocus(Qt::OtherFocusReason);
         else if (now)
             focusInto(now);

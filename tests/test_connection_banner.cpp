@@ -134,6 +134,7 @@ private Q_SLOTS:
         const QString at = clock.now().toLocal().toString(QStringLiteral("HH:mm"));
         QCOMPARE(banner.text(), QStringLiteral("Offline since %1.").arg(at));
         QCOMPARE(banner.actionButton()->text(), QStringLiteral("Retry now"));
+        savePictures(store, QStringLiteral("empty"));
     }
 
     // A reload that fails while the family is shown says so, keeps the

@@ -595,20 +595,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<bool>("click"); // in the side bar, or elsewhere (the store)
+        QTest::addColumn<bool>("atEnd"); // the list scrolled to its end first, else at its top
+        QTest::addColumn<QString>("child"); // whose name shows with it, when it is the child's first device
         QTest::newRow("fewer tabs") << "pc0"
-                                    << "ph13" << true;
+                                    << "ph13" << true << true << "";
         QTest::newRow("more tabs") << "ph0"
-                                   << "pc13" << true;
+                                   << "pc13" << true << true << "";
         QTest::newRow("same tabs") << "pc0"
-                                   << "pc13" << true;
-        QTest::newRow("chosen elsewhere") << "pc13"
-                                          << "ph6" << false;
+                                   << "pc13" << true << true << "";
+        QTest::newRow("chosen elsewhere, below") << "pc13"
+                                                 << "ph6" << false << false << "";
+        QTest::newRow("a child's first device chosen elsewhere, above") << "pc13"
+                                                                        << "pc3" << false << true << "Child 3";
     }
     void selectionKeepsItsSideBarRowInView()
     {
         QFETCH(QString, before);
         QFETCH(QString, chosen);
         QFETCH(bool, click);
+        QFETCH(bool, atEnd);
+        QFETCH(QString, child);
         StandInPages pages;
         HomeRig rig(pages, 1100, 600);
         QList<QByteArray> devices;
@@ -623,7 +629,7 @@ private Q_SLOTS:
         HomeScreen *home = rig.open();
         QScrollBar *bar = home->sideBar()->list()->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
-        bar->setValue(click ? bar->maximum() : 0);
+        bar->setValue(atEnd ? bar->maximum() : 0);
         settle();
         if (click) {
             SideTile *tile = home->sideBar()->deviceTile(chosen);
@@ -642,6 +648,12 @@ private Q_SLOTS:
                            .arg(tile->geometry().top())
                            .arg(tile->geometry().bottom())
                            .arg(view.bottom())));
+        if (!child.isEmpty()) {
+            IconButton *rename = home->sideBar()->childRenameButton(child);
+            QVERIFY(rename);
+            const QPoint at = rename->mapTo(home->sideBar()->list()->viewport(), QPoint(0, 0));
+            QVERIFY2(at.y() >= 0, qPrintable(QStringLiteral("the child's name at %1").arg(at.y())));
+        }
     }
 
     // The service comes back with another family. The side bar holds still

@@ -167,8 +167,10 @@ void SideChildList::reveal()
         return;
     m_revealPending = false;
     QScrollBar *bar = verticalScrollBar();
+    // A child's first device comes with the child's name above it.
+    const int top = row->device == 0 ? (row - 1)->y : row->y;
     if (row->y < bar->value())
-        bar->setValue(row->y);
+        bar->setValue(top);
     else if (row->y + row->height > bar->value() + height)
         bar->setValue(row->y + row->height - height);
 }

@@ -343,6 +343,85 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(shows(rig, expected), qPrintable(expected + QStringLiteral(" did not open")), 5000);
     }
 
+    // A device that leaves the family (removed on another computer) takes
+    // with it every page, sheet and dialog about it, wherever it was opened
+    // from, unsaved changes and all, and the parent is told why; what is about
+    // something else stays.
+    void whatShowsARemovedDeviceCloses_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<bool>("closes");
+        const QString screenTime = step("tile", int(RuleTileKind::screenTime));
+        QTest::newRow("a rule page with unsaved changes")
+            << pc << QStringList { screenTime, "tap:plus15" } << "TimeLimitScreen" << pc << true;
+        QTest::newRow("a dialog over a rule page")
+            << pc << QStringList { screenTime, "tap:typeMinutes" } << "#hours" << pc << true;
+        QTest::newRow("downtime") << pc << QStringList { step("tile", int(RuleTileKind::downtime)) }
+                                  << "SchedulesScreen" << pc << true;
+        QTest::newRow("screenshot settings") << pc << QStringList { step("tile", int(RuleTileKind::screenshots)) }
+                                             << "ScreenshotSettingsScreen" << pc << true;
+        QTest::newRow("an iPhone's controls") << iphone << QStringList { step("tile", int(RuleTileKind::gamesAndApps)) }
+                                              << "IosControlsScreen" << iphone << true;
+        QTest::newRow("a TV's screen time") << tv << QStringList { "tvRule:0" } << "TimeLimitScreen" << tv << true;
+        QTest::newRow("header: quick block")
+            << pc << QStringList { step("hero", int(HeroAction::quickBlock)) } << "#quickBlockSheet" << pc << true;
+        QTest::newRow("header: extra time")
+            << pc << QStringList { step("hero", int(HeroAction::addTime)) } << "#customMinutes" << pc << true;
+        QTest::newRow("header: find phone")
+            << phone << QStringList { step("hero", int(HeroAction::findPhone)) } << "#findPhoneDialog" << phone << true;
+        QTest::newRow("menu: rename the device")
+            << pc << QStringList { "menu:renameDevice" } << "#renameDialog" << pc << true;
+        QTest::newRow("menu: move the device") << pc << QStringList { "menu:move" } << "#moveDialog" << pc << true;
+        QTest::newRow("another device's page")
+            << pc << QStringList { screenTime } << "TimeLimitScreen" << phone << false;
+        QTest::newRow("adding a device for the child")
+            << pc << QStringList { "tap:addDevice" } << "AddDeviceScreen" << pc << false;
+    }
+
+    void whatShowsARemovedDeviceCloses()
+    {
+        QFETCH(QString, device);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, expected);
+        QFETCH(QString, removed);
+        QFETCH(bool, closes);
+        const QString preferences = m_dir.filePath(QStringLiteral("preferences%1.ini").arg(++m_rows));
+        HelpScreen::openPreferences()
+            = [preferences] { return std::make_unique<QSettings>(preferences, QSettings::IniFormat); };
+        QSettings(preferences, QSettings::IniFormat).setValue(QStringLiteral("hvt.helpSeen"), true);
+
+        WiringRig rig;
+        rig.open(device);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.home->content(), 5000);
+        for (const QString &s : steps) {
+            const QString missing = act(rig, s);
+            QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(rig, expected), qPrintable(expected + QStringLiteral(" did not open")), 5000);
+        const int depth = rig.nav.depth();
+        QVERIFY(depth > 1);
+
+        rig.h.live(Json { { "t", "removed" }, { "deviceId", json::str(removed) } });
+        const QString gone = QStringLiteral("This device is no longer in the family.");
+        const auto said = [&rig] {
+            SnackBar *bar = currentSnackBar(&rig.nav);
+            return bar && !bar->isDismissed() ? bar->text() : QString();
+        };
+        if (closes) {
+            QTRY_COMPARE_WITH_TIMEOUT(rig.nav.depth(), 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(said(), gone, 5000);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.h.store->device(removed), 5000);
+        settle();
+        QCOMPARE(rig.nav.depth(), depth);
+        QVERIFY(shows(rig, expected));
+        QVERIFY(said() != gone);
+    }
+
 private:
     int m_rows = 0;
 };

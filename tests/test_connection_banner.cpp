@@ -2,11 +2,11 @@
 // service stopped and restarted on the same port: it says the app is offline
 // and since when, "Retry now" reconnects at once, and it clears when the live
 // channel is back.
-#include "test_main.h"
 #include "kit/theme.h"
 #include "kit/window_banner.h"
 #include "session/connection_banner.h"
 #include "test_family_store_support.h"
+#include "test_main.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -106,6 +106,35 @@ private Q_SLOTS:
         follower.reset();
         QVERIFY(banner.isHidden());
         savePictures(store);
+    }
+
+    // A family without devices shows none as last known: offline, the banner
+    // says only since when.
+    void anEmptyFamilyOfflineClaimsNoDevicesLastKnown()
+    {
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+        auto service = startService();
+        QVERIFY(service);
+        service->control().answer(QStringLiteral("/v1/family"), 200,
+            QByteArray(
+                R"({"role":"owner","perms":null,"familyId":"fam-own","shared":[],"devices":[],"pendingRequests":[]})"),
+            "GET");
+        Api api(service->baseUrl(), tokenProvider(QString::fromLatin1(fake::FakeService::demoToken)));
+        FakeClock clock;
+        FamilyStore store(api, clock);
+        WindowBanner banner;
+        ConnectionBanner follower(store, &banner);
+        run(store.load());
+        QTRY_VERIFY(store.live().socket() && store.live().socket()->readiness() == LiveSocket::Readiness::ready);
+        QVERIFY(store.devices().isEmpty());
+        QVERIFY2(!store.loadFailure(), qPrintable(store.loadError().value_or(QString())));
+
+        service.reset();
+        QTRY_VERIFY(!banner.isHidden());
+        const QString at = clock.now().toLocal().toString(QStringLiteral("HH:mm"));
+        QCOMPARE(banner.text(), QStringLiteral("Offline since %1.").arg(at));
+        QCOMPARE(banner.actionButton()->text(), QStringLiteral("Retry now"));
+        savePictures(store, QStringLiteral("empty"));
     }
 
     // A reload that fails while the family is shown says so, keeps the

@@ -2,14 +2,17 @@
 // English, Vietnamese and Arabic, 420, 1000 and 1280 wide: saved as PNG for a
 // look (HVT_DASHBOARD_GALLERY_DIR), and checked for texts cut by their box or
 // drawn over one another.
-#include "test_main.h"
-#include "test_gallery_support.h"
 #include "test_dashboard_support.h"
+#include "test_dashboard_view_support.h"
+#include "test_gallery_support.h"
+#include "test_main.h"
 
 #include "dashboard/dashboard.h"
+#include "dashboard/hero_card.h"
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "kit/ui_kit.h"
+#include "tv/tv_screens.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -135,6 +138,63 @@ private Q_SLOTS:
         shoot(QStringLiteral("app"), [&] { tileSurface(QStringLiteral("Roblox"))->click(); });
         shoot(QStringLiteral("minutes"), [&] { tileSurface(l10n::texts().choThemGio())->click(); });
         settle(); // the closed dialog's flow ends on the next turns, before the program does
+    }
+
+    void notKnownAndTv_data() { demoDevices_data(); }
+
+    // The header card while the result of a lock is not known, and a TV's
+    // overview with a limit whose time left the TV does not report.
+    void notKnownAndTv()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        DashHarness h;
+        useLanguage(language);
+        QGuiApplication::setLayoutDirection(language == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+        ThemeController::instance().setBrightness(dark ? Brightness::dark : Brightness::light);
+        Device tv = makeDevice(QStringLiteral("tv1"), DevicePlatform::samsungTv);
+        tv.name = QStringLiteral("Living room TV");
+        tv.status.power = QStringLiteral("on");
+        tv.status.todayMin = 30;
+        tv.policy.dailyLimitMin = 120;
+        FamilyDoc doc;
+        doc.devices = { liveDevice(QStringLiteral("d1"), DevicePlatform::windows, h.clock.now()), tv };
+        h.loadDoc(doc);
+        const QString suffix = QStringLiteral("%1-%2-%3.png")
+                                   .arg(language, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                   .arg(width);
+
+        DashWindow w(width, 1600);
+        auto *layout = new QVBoxLayout(w.root);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *dash = new Dashboard(*h.store, *h.current(QStringLiteral("d1")), {});
+        layout->addWidget(dash);
+        settle();
+        const QString policy = QStringLiteral("/v1/devices/d1/policy");
+        h.service->control().hold(policy, "PUT");
+        h.service->control().hold(QStringLiteral("/v1/family"), "GET");
+        Hero *hero = heroOf(dash);
+        hero->actionButton(HeroAction::lock)->click();
+        QTRY_COMPARE(h.service->control().held(policy), 1);
+        h.service->control().release(policy, 500);
+        QTRY_VERIFY(!hero->state().known);
+        settle();
+        QVERIFY(hero->grab().save(QStringLiteral(HVT_DASHBOARD_GALLERY_DIR "/notKnown-") + suffix));
+        HVT_VERIFY_WHOLE(hero, QStringLiteral("notKnown-") + suffix);
+
+        const std::unique_ptr<TvPages> tvPages = makeTvPages(nullptr);
+        DashWindow tvWindow(width, 900);
+        auto *tvLayout = new QVBoxLayout(tvWindow.root);
+        tvLayout->setContentsMargins(0, 0, 0, 0);
+        DashboardLinks links;
+        links.tv = tvPages.get();
+        tvLayout->addWidget(new Dashboard(*h.store, *h.current(QStringLiteral("tv1")), {}, links));
+        settle();
+        auto *overview = tvWindow.root->findChild<TvDashboard *>();
+        QVERIFY(overview);
+        QVERIFY(tvWindow.nav.grab().save(QStringLiteral(HVT_DASHBOARD_GALLERY_DIR "/tvLimit-") + suffix));
+        HVT_VERIFY_WHOLE(overview, QStringLiteral("tvLimit-") + suffix);
     }
 };
 

@@ -515,6 +515,15 @@ private Q_SLOTS:
                                                        << "No limit today"
                                                        << ""
                                                        << "∞|no limit" << -1.0 << false;
+        // A save whose result is not known: no figure the rules held before
+        // the save may have made false, only what the device reported.
+        const QString unknown = QStringLiteral("The server didn't confirm whether this worked. The app shows the "
+                                               "result as soon as the server reports it.");
+        QTest::newRow("result not known, time left reported")
+            << "limit120 bonusToday remaining75 used45 unknown" << unknown << "Used " + formatMinutes(45) << "unknown"
+            << 0.0 << false;
+        QTest::newRow("result not known, locked by parent") << "lockedNow unknown" << unknown << ""
+                                                            << "unknown" << 0.0 << true;
     }
 
     void heroArithmetic()
@@ -559,11 +568,12 @@ private Q_SLOTS:
             d.policy.lockedUntil = localAt(2026, 3, 4, 21, 0).toUtcInstant();
         if (s.contains("unlockWindow"))
             d.policy.unlockUntil = now.addSecs(600);
-        const HeroState h = heroState(d, now, true);
+        const HeroState h = heroState(d, now, true, true, !s.contains("unknown"));
         QCOMPARE(h.mainLine, main);
         QCOMPARE(h.usageLine, usage);
-        const QString shownCentre
-            = h.centre == HeroState::Centre::lock ? QStringLiteral("lock") : h.centreValue + u'|' + h.centreLabel;
+        const QString shownCentre = h.centre == HeroState::Centre::lock ? QStringLiteral("lock")
+            : h.centre == HeroState::Centre::unknown                    ? QStringLiteral("unknown")
+                                                                        : h.centreValue + u'|' + h.centreLabel;
         QCOMPARE(shownCentre, centre);
         QCOMPARE(h.ringFraction.value_or(-1.0), ring);
         QCOMPARE(h.parentLock, parentLock);

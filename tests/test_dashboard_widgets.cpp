@@ -284,19 +284,37 @@ private Q_SLOTS:
         h.loadDoc(doc);
         DashWindow w;
         Dashboard *dash = showDashboard(w, h, QStringLiteral("d1"));
-        const QString before = heroOf(dash)->lines().first();
+        Hero *hero = heroOf(dash);
+        // The card as the server holds it: its headline, the time in the ring, the caption.
+        const auto shown = [hero] {
+            RoundAction *lock = hero->actionButton(HeroAction::lock);
+            return QStringList { hero->lines().first(), hero->centreText(),
+                QString::number(hero->ring()->drawnShare(), 'f', 2), lock->label(),
+                lock->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled") };
+        };
+        // Free or locked, the card's colour is a green or a brown; not knowing is grey.
+        const auto saturation
+            = [hero] { return hero->grab().toImage().pixelColor(hero->width() / 2, 3).hsvSaturationF(); };
+        const QStringList before = shown();
+        QCOMPARE(before.at(3), QStringLiteral("Lock now"));
+        QVERIFY(saturation() > 0.5);
         const QString policy = QStringLiteral("/v1/devices/d1/policy");
         h.service->control().hold(policy, "PUT");
-        heroOf(dash)->actionButton(HeroAction::lock)->click();
-        QTRY_COMPARE(heroOf(dash)->lines().first(), QStringLiteral("Locked by parent · Waiting for reply"));
-        QVERIFY(!heroOf(dash)->actionButton(HeroAction::lock)->isEnabled());
+        hero->actionButton(HeroAction::lock)->click();
+        QTRY_COMPARE(hero->lines().first(), QStringLiteral("Locked by parent · Waiting for reply"));
+        QVERIFY(!hero->actionButton(HeroAction::lock)->isEnabled());
         QTRY_COMPARE(h.service->control().held(policy), 1);
         h.service->control().hold(QStringLiteral("/v1/family"), "GET"); // the read again waits
         h.service->control().release(policy, 500, answer);
         const QString unknown = QStringLiteral("The server didn't confirm whether this worked. The app shows the "
                                                "result as soon as the server reports it.");
-        QTRY_COMPARE(heroOf(dash)->lines().first(), known ? before : unknown);
-        QVERIFY(heroOf(dash)->actionButton(HeroAction::lock)->isEnabled());
+        // Not known, the whole card says so: no time figure, an empty ring, and
+        // a lock button that claims neither state and waits for the answer.
+        const QStringList notKnown { unknown, QString(), QStringLiteral("0.00"), QStringLiteral("Waiting for reply"),
+            QStringLiteral("disabled") };
+        QTRY_COMPARE(shown(), known ? before : notKnown);
+        QCOMPARE(hero->state().known, known);
+        QCOMPARE(saturation() < 0.3, !known);
         if (known) {
             settle();
             QCOMPARE(h.service->control().held(QStringLiteral("/v1/family")), 0); // nothing to read again
@@ -304,7 +322,8 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(h.service->control().held(QStringLiteral("/v1/family")), 1);
         h.service->control().release(QStringLiteral("/v1/family"), 200, doc.body());
-        QTRY_COMPARE(heroOf(dash)->lines().first(), before);
+        QTRY_COMPARE(shown(), before);
+        QVERIFY(saturation() > 0.5);
     }
 
     void lockAllActsOnTheChildsOwnFamily_data()

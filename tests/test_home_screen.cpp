@@ -587,6 +587,75 @@ private Q_SLOTS:
         QCOMPARE(rig.h.store->selected()->id, "tab");
     }
 
+    // A device chosen near the end of a scrolled side bar keeps its row in
+    // view, whether it has fewer tabs above the list than the device before
+    // (the list grows taller) or more; one chosen elsewhere is scrolled to.
+    void selectionKeepsItsSideBarRowInView_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("click"); // in the side bar, or elsewhere (the store)
+        QTest::addColumn<bool>("atEnd"); // the list scrolled to its end first, else at its top
+        QTest::addColumn<QString>("child"); // whose name shows with it, when it is the child's first device
+        QTest::newRow("fewer tabs") << "pc0"
+                                    << "ph13" << true << true << "";
+        QTest::newRow("more tabs") << "ph0"
+                                   << "pc13" << true << true << "";
+        QTest::newRow("same tabs") << "pc0"
+                                   << "pc13" << true << true << "";
+        QTest::newRow("chosen elsewhere, below") << "pc13"
+                                                 << "ph6" << false << false << "";
+        QTest::newRow("a child's first device chosen elsewhere, above") << "pc13"
+                                                                        << "pc3" << false << true << "Child 3";
+    }
+    void selectionKeepsItsSideBarRowInView()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, chosen);
+        QFETCH(bool, click);
+        QFETCH(bool, atEnd);
+        QFETCH(QString, child);
+        StandInPages pages;
+        HomeRig rig(pages, 1100, 600);
+        QList<QByteArray> devices;
+        for (int i = 0; i < 14; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            const QByteArray child = "Child " + n;
+            devices.append(deviceJson("pc" + n, "PC " + n, child.constData(), "windows"));
+            devices.append(deviceJson("ph" + n, "Phone " + n, child.constData(), "ios"));
+        }
+        rig.serve(familyJson("owner", "null", devices));
+        rig.h.store->select(before);
+        HomeScreen *home = rig.open();
+        QScrollBar *bar = home->sideBar()->list()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(atEnd ? bar->maximum() : 0);
+        settle();
+        if (click) {
+            SideTile *tile = home->sideBar()->deviceTile(chosen);
+            QVERIFY(tile && tile->isVisible());
+            QTest::mouseClick(tile, Qt::LeftButton);
+        } else {
+            rig.h.store->select(chosen);
+        }
+        settle();
+        QCOMPARE(rig.h.store->selected()->id, chosen);
+        SideTile *tile = home->sideBar()->deviceTile(chosen);
+        QVERIFY(tile && tile->isSelected());
+        const QRect view = home->sideBar()->list()->viewport()->rect();
+        QVERIFY2(view.contains(tile->geometry()),
+            qPrintable(QStringLiteral("row %1..%2, view 0..%3")
+                           .arg(tile->geometry().top())
+                           .arg(tile->geometry().bottom())
+                           .arg(view.bottom())));
+        if (!child.isEmpty()) {
+            IconButton *rename = home->sideBar()->childRenameButton(child);
+            QVERIFY(rename);
+            const QPoint at = rename->mapTo(home->sideBar()->list()->viewport(), QPoint(0, 0));
+            QVERIFY2(at.y() >= 0, qPrintable(QStringLiteral("the child's name at %1").arg(at.y())));
+        }
+    }
+
     // The service comes back with another family. The side bar holds still
     // under the pointer (a device that came waits), but the row of a device
     // that is gone never stays clickable; once the pointer leaves, the list is

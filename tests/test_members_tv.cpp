@@ -96,6 +96,62 @@ private Q_SLOTS:
         QVERIFY(h.saved(QStringLiteral("tv1")).first().lockedNow);
     }
 
+    // The state card says today's limit whether or not the TV reports what is
+    // left of it: never "no limit" beside a rule card that shows a limit.
+    void overviewSaysTheLimitTheTvKeeps_data()
+    {
+        QTest::addColumn<int>("limit"); // -1: none
+        QTest::addColumn<int>("todayLimit"); // today's own limit, -1: none
+        QTest::addColumn<int>("bonus"); // today's extra minutes
+        QTest::addColumn<int>("remaining"); // -1: not reported
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("notReported");
+        const QString watched = QStringLiteral("Watched ") + formatMinutes(30) + QStringLiteral(" today · ");
+        QTest::newRow("no limit, nothing reported") << -1 << -1 << 0 << -1 << watched + "no limit" << false;
+        QTest::newRow("limit, nothing left reported")
+            << 120 << -1 << 0 << -1 << watched + "allowed " + formatMinutes(120) << true;
+        QTest::newRow("today's own limit, nothing left reported")
+            << 120 << 45 << 0 << -1 << watched + "allowed " + formatMinutes(45) << true;
+        QTest::newRow("limit and extra time, nothing left reported")
+            << 120 << -1 << 30 << -1
+            << watched + "allowed " + formatMinutes(150) + " (incl. " + formatMinutes(30) + " extra)" << true;
+        QTest::newRow("limit, time left reported")
+            << 120 << -1 << 0 << 75 << watched + formatMinutes(75) + " left" << false;
+        QTest::newRow("no limit, time left reported")
+            << -1 << -1 << 0 << 75 << watched + formatMinutes(75) + " left" << false;
+    }
+    void overviewSaysTheLimitTheTvKeeps()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, todayLimit);
+        QFETCH(int, bonus);
+        QFETCH(int, remaining);
+        QFETCH(QString, line);
+        QFETCH(bool, notReported);
+        DashHarness h;
+        const QDateTime now = h.clock.now().toLocal();
+        Device tv = tvDevice();
+        if (limit >= 0)
+            tv.policy.dailyLimitMin = limit;
+        if (todayLimit >= 0)
+            tv.policy.weeklyLimitsMin.insert(now.date().dayOfWeek(), todayLimit);
+        if (bonus > 0) {
+            tv.policy.bonusMin = bonus;
+            tv.policy.bonusDate = dayKey(now);
+        }
+        if (remaining >= 0)
+            tv.status.remainingMin = remaining;
+        FamilyDoc doc;
+        doc.devices = { tv };
+        h.loadDoc(doc);
+        DashWindow w;
+        auto *page = new TvDashboard(*h.store, *h.current(QStringLiteral("tv1")));
+        w.nav.pushPage(page);
+        settle();
+        QVERIFY(tvShowsText(page, line));
+        QCOMPARE(tvShowsText(page, QStringLiteral("Time left not reported")), notReported);
+    }
+
     // The overview's rule cards open the time limit and the schedules of this
     // TV; without rule pages they open nothing.
     void ruleCardsOpenTheRulePages()

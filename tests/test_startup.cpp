@@ -1,7 +1,6 @@
 // From start-up to the home screen: the authentication root following the
 // sign-in state through the e-mail gate to a session (and back out), against
 // the stand-in service.
-#include "test_main.h"
 #include "auth/login.h"
 #include "auth/verify_email.h"
 #include "build_config.h"
@@ -13,6 +12,7 @@
 #include "home/home.h"
 #include "kit/navigator.h"
 #include "kit/splash.h"
+#include "kit/window_banner.h"
 #include "l10n/catalogue.h"
 #include "lock/app_lock.h"
 #include "lock/pin_screens.h"
@@ -21,6 +21,7 @@
 #include "session/auth_root.h"
 #include "session/session.h"
 #include "test_auth_support.h"
+#include "test_main.h"
 #include "updates/app_updates.h"
 #include "window/app_main.h"
 
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -282,9 +284,13 @@ private Q_SLOTS:
 
     // A saved sign-in opened while the service (identity included) is away:
     // the home screen says there is no connection, not that something went
-    // wrong.
+    // wrong; with nothing known, the window's banner claims no devices shown
+    // as last known above it.
     void aStartWithoutTheServiceSaysThereIsNoConnection()
     {
+        WindowBanner banner;
+        setAppBanner(&banner);
+        const auto unset = qScopeGuard([] { setAppBanner(nullptr); });
         Stage stage;
         MemorySecretStore *saved = nullptr;
         auto first = stage.client(&saved);
@@ -309,6 +315,9 @@ private Q_SLOTS:
         for (const QLabel *label : error->findChildren<QLabel *>())
             texts << label->text();
         QVERIFY2(texts.contains(l10n::texts().khongCoMangThuLai()), qPrintable(texts.join(" | ")));
+        QTRY_VERIFY_WITH_TIMEOUT(session.store().offline(), 20000);
+        settle();
+        QVERIFY2(banner.isHidden(), qPrintable(banner.text()));
     }
 
     // A refused ID token is renewed once; when renewing fails, or the renewed

@@ -1,5 +1,4 @@
 // Theme, brand graphics, page routing and the overlay kit.
-#include "test_main.h"
 #include "kit/adaptive.h"
 #include "kit/bamboo_pattern.h"
 #include "kit/brand_mark.h"
@@ -7,6 +6,7 @@
 #include "kit/theme.h"
 #include "kit/time_ring.h"
 #include "kit/ui_kit.h"
+#include "test_main.h"
 
 #include "i18n.h"
 #include "l10n/catalogue.h"
@@ -350,6 +350,82 @@ private Q_SLOTS:
         popRoute(box);
         closePage(page);
         QCOMPARE(w.nav.depth(), 1);
+    }
+
+    // A route is about what its page is marked with, else about what is
+    // marked around where it was opened; closing a subject closes every route
+    // about it, leave guards or not, and nothing else.
+    void closingASubjectClosesWhatIsAboutIt()
+    {
+        FoundationWindow w(1000);
+        auto *card = new QWidget(w.root); // a device's card on the first page
+        setRouteSubject(card, QStringLiteral("d1"));
+        auto *sheet = new DialogBox(QStringLiteral("From the card"));
+        showDialog(card, sheet);
+        auto *rulePage = new QWidget;
+        setRouteSubject(rulePage, QStringLiteral("d1"));
+        openPage(w.root, rulePage);
+        setLeaveGuard(rulePage, [] { return false; }); // unsaved changes
+        auto *field = new QLineEdit(rulePage);
+        auto *dialog = new DialogBox(QStringLiteral("Over the rule page"));
+        showDialog(field, dialog);
+        auto *editor = new QWidget;
+        openPage(rulePage, editor);
+        auto *childPage = new QWidget; // about the child, wherever it opens from
+        setRouteSubject(childPage, QString());
+        openPage(rulePage, childPage);
+        auto *other = new QWidget;
+        setRouteSubject(other, QStringLiteral("d2"));
+        openPage(w.root, other);
+        auto *unrelated = new QWidget; // pushed by itself, like a ringing call
+        w.nav.pushPage(unrelated);
+        auto *its = new DialogBox(QStringLiteral("Over the unrelated page"));
+        showDialog(unrelated, its);
+        QCOMPARE(w.nav.depth(), 9);
+
+        QCOMPARE(w.nav.closeSubject(QString()), 0);
+        QCOMPARE(w.nav.closeSubject(QStringLiteral("d1")), 4);
+        QList<QWidget *> left;
+        for (Route *route : w.nav.routes())
+            left.append(route->page());
+        QCOMPARE(left, (QList<QWidget *> { w.root, childPage, other, unrelated, its }));
+        QCOMPARE(w.nav.closeSubject(QStringLiteral("d1")), 0);
+    }
+
+    // A page closes after what it was opened from went away (its device's
+    // dashboard made again): the focus lands where the page below says, not
+    // handed on as Tab would, which would light a focus ring untouched.
+    void aClosedPageGivesTheFocusBackWithoutTab()
+    {
+        FoundationWindow w(1000);
+        QVERIFY(QTest::qWaitForWindowActive(&w.nav));
+        auto *opener = new QPushButton(QStringLiteral("Open"), w.root);
+        auto *next = new QPushButton(QStringLiteral("Next"), w.root);
+        next->move(0, 60);
+        opener->show();
+        next->show();
+        opener->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(opener->hasFocus());
+        auto *page = new QWidget;
+        new QPushButton(QStringLiteral("On the page"), page);
+        openPage(opener, page);
+        QTRY_VERIFY(page->isAncestorOf(QApplication::focusWidget()) || w.nav.topRoute()->hasFocus());
+        opener->hide();
+        struct Reasons : QObject {
+            QList<Qt::FocusReason> seen;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::FocusIn)
+                    seen.append(static_cast<QFocusEvent *>(event)->reason());
+                return false;
+            }
+        } reasons;
+        qApp->installEventFilter(&reasons);
+        w.nav.removeRoute(w.nav.topRoute());
+        settle();
+        qApp->removeEventFilter(&reasons);
+        QVERIFY(!next->hasFocus());
+        QVERIFY2(!reasons.seen.contains(Qt::TabFocusReason), "the focus was handed on as Tab does");
     }
 
     void barrierAsksTheLeaveGuard()

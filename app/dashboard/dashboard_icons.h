@@ -30,6 +30,7 @@ enum class DashIcon {
     wifi,
     book,
     call,
+    question,
 };
 
 Glyph glyph(DashIcon icon);

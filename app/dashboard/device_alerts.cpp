@@ -84,7 +84,7 @@ QWidget *closeRow(QWidget *content)
 void openSheet(QWidget *context, QWidget *content, qreal maxHeight)
 {
     if (Navigator *nav = Navigator::of(context))
-        nav->push(new BottomSheetRoute(content, BottomSheetOptions { maxHeight, true }));
+        nav->push(new BottomSheetRoute(content, BottomSheetOptions { maxHeight, true }), context);
     else
         delete content;
 }

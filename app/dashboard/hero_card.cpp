@@ -173,7 +173,10 @@ void RoundAction::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    if (isDown() || m_hover) {
+    // A button that waits (for the server's answer) shows it: no hover, a
+    // faint circle; its caption stays readable, it says what it waits for.
+    const bool enabled = isEnabled();
+    if (enabled && (isDown() || m_hover)) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, isDown() ? 46 : 26));
         p.drawRoundedRect(box, 14, 14);
@@ -184,11 +187,13 @@ void RoundAction::paintEvent(QPaintEvent *)
         p.drawRoundedRect(box, 14, 14);
     }
     const QRectF ring((width() - circle) / 2.0, 4, circle, circle);
+    p.setOpacity(enabled ? 1.0 : 0.5);
     p.setPen(QPen(QColor(255, 255, 255, 110), 1));
     p.setBrush(QColor(255, 255, 255, 46));
     p.drawEllipse(ring.adjusted(0.5, 0.5, -0.5, -0.5));
     const QRectF glyph(ring.center() - QPointF(12, 12), QSizeF(24, 24));
     paintIcon(p, m_glyph, glyph, white, isDirectional(m_glyph) && layoutDirection() == Qt::RightToLeft);
+    p.setOpacity(1.0);
     p.setPen(white);
     const QFontMetrics fm(font());
     const int textWidth = width() - 2 * textInset;
@@ -459,10 +464,13 @@ void Hero::setDevice(const Device &device, const Instant &now)
     m_now = now;
     if (device.platform == DevicePlatform::ios && !device.status.isOnline(now))
         m_store.deviceOps().peekIfStale(device);
-    const HeroState h = heroState(device, now, m_store.canEditDevice(device), !m_store.offline());
-    const bool lockChanged = h.locked != m_state.locked;
+    // A save on its way shows as the change it makes, waiting; one whose answer
+    // never came leaves the card saying that the state is not known.
+    const bool known = !m_store.policyUnconfirmed(device.id) || m_store.isSaving(device.id);
+    const HeroState h = heroState(device, now, m_store.canEditDevice(device), !m_store.offline(), known);
+    const bool colourChanged = h.locked != m_state.locked || h.known != m_state.known;
     m_state = h;
-    if (lockChanged)
+    if (colourChanged)
         update();
 
     m_platform->setIcon(platformIcon(device.platform).value_or(Icon::computer));
@@ -471,8 +479,10 @@ void Hero::setDevice(const Device &device, const Instant &now)
     m_pill->setDotColor(h.online && h.live ? onlineDot : offlineDot);
 
     m_ring->setFraction(h.ringFraction);
-    m_lockGlyph->setVisible(h.centre == HeroState::Centre::lock);
-    m_centreTexts->setVisible(h.centre != HeroState::Centre::lock);
+    const bool glyph = h.centre == HeroState::Centre::lock || h.centre == HeroState::Centre::unknown;
+    m_lockGlyph->setIcon(h.centre == HeroState::Centre::unknown ? Glyph(DashIcon::question) : Glyph(Icon::lock));
+    m_lockGlyph->setVisible(glyph);
+    m_centreTexts->setVisible(!glyph);
     m_centreValue->setText(h.centreValue);
     m_centreLabel->setText(h.centreLabel);
 
@@ -522,7 +532,7 @@ Glyph Hero::glyphOf(HeroAction action) const
 {
     switch (action) {
     case HeroAction::lock:
-        return m_state.parentLock ? Glyph(DashIcon::lockOpen) : Glyph(Icon::lock);
+        return m_state.parentLock && m_state.known ? Glyph(DashIcon::lockOpen) : Glyph(Icon::lock);
     case HeroAction::addTime:
         return DashIcon::moreTime;
     case HeroAction::quickBlock:
@@ -553,6 +563,9 @@ QString Hero::labelOf(HeroAction action) const
     const S &txt = l10n::texts();
     switch (action) {
     case HeroAction::lock:
+        // "Lock now" or "Unlock" would say which state the device is in.
+        if (!m_state.known)
+            return txt.dangChoChapNhan();
         return m_state.parentLock ? txt.moKhoa() : txt.khoaNgay();
     case HeroAction::addTime:
         return txt.choThemGio();
@@ -621,21 +634,19 @@ void Hero::drawActions()
 
 // While a policy save travels the card shows it as pending: the lock and the
 // resume buttons wait for the server's answer, which the store then shows.
-// A save whose answer never came leaves the card saying that the result is
-// not known, not the rules put back as if they were the answer.
+// A save whose answer never came leaves the lock button waiting too: pressed
+// blind, it could undo what the server may have done.
 void Hero::showSaving()
 {
     const bool saving = m_store.isSaving(m_device.id);
     if (RoundAction *lock = actionButton(HeroAction::lock))
-        lock->setEnabled(!saving);
+        lock->setEnabled(!saving && m_state.known);
     m_resume->setEnabled(!saving);
     // Until the server answers, the rules shown are a change on its way, not done.
     QString main = m_state.mainLine;
     if (saving) {
         const QString waiting = l10n::texts().dangChoChapNhan();
         main = main.isEmpty() ? waiting : main + QStringLiteral(" · ") + waiting;
-    } else if (m_store.policyUnconfirmed(m_device.id)) {
-        main = l10n::texts().outcomeUnknown();
     }
     m_main->setText(main);
     m_main->setVisible(!main.isEmpty());
@@ -720,7 +731,11 @@ void Hero::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     QLinearGradient gradient(box.topLeft(), box.bottomRight());
-    if (m_state.locked) {
+    if (!m_state.known) {
+        // Neither the free green nor the locked brown: the state is not known.
+        gradient.setColorAt(0, QColor::fromRgb(0x5E, 0x6B, 0x73));
+        gradient.setColorAt(1, QColor::fromRgb(0x33, 0x3D, 0x44));
+    } else if (m_state.locked) {
         gradient.setColorAt(0, QColor::fromRgb(0x9C, 0x6A, 0x3E));
         gradient.setColorAt(1, QColor::fromRgb(0x5C, 0x3A, 0x1F));
     } else {

@@ -2,6 +2,7 @@
 
 #include "dashboard/dashboard_model.h"
 #include "dashboard/missing_perms.h"
+#include "devices/screen_time.h"
 #include "kit/block_texts.h"
 #include "kit/formatters.h"
 #include "kit/theme.h"
@@ -44,7 +45,7 @@ QString usageLine(const Device &device, const HeroState &h)
     QStringList parts;
     if (device.status.todayMin)
         parts.append(txt.daDung(formatMinutes(*device.status.todayMin)));
-    if (h.allowed)
+    if (h.allowed && h.known)
         parts.append(
             txt.duoc(formatMinutes(*h.allowed), h.bonus >= 1 ? txt.coThem(formatMinutes(h.bonus)) : QString()));
     return parts.join(QStringLiteral(" · "));
@@ -63,12 +64,7 @@ std::optional<QString> warningLine(const DeviceStatus &status)
 
 } // namespace
 
-int todaysBonus(const Policy &policy, const Instant &now)
-{
-    return policy.bonusDate == dayKey(now.toLocal()) ? policy.bonusMin : 0;
-}
-
-HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool live)
+HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool live, bool known)
 {
     const S &txt = l10n::texts();
     const Policy &p = device.policy;
@@ -79,14 +75,16 @@ HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool
     h.parentLock = p.parentLockAt(now);
     h.locked = s.locked || h.parentLock;
     h.bonus = todaysBonus(p, now);
-    if (const std::optional<int> limit = p.limitFor(now.toLocal()))
-        h.allowed = *limit + h.bonus;
+    h.allowed = todaysAllowed(p, now);
     h.remaining = s.remainingMin;
     if (h.remaining && h.allowed && *h.allowed != 0)
         h.fraction = qreal(*h.remaining) / *h.allowed;
-    h.ringFraction = h.locked ? std::optional<qreal>(0) : h.fraction;
+    h.known = known;
+    h.ringFraction = h.locked || !known ? std::optional<qreal>(0) : h.fraction;
 
-    if (h.locked) {
+    if (!known) {
+        h.centre = HeroState::Centre::unknown;
+    } else if (h.locked) {
         h.centre = HeroState::Centre::lock;
     } else if (h.remaining) {
         h.centre = HeroState::Centre::minutes;
@@ -104,7 +102,7 @@ HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool
 
     h.live = live;
     h.pillText = deviceStateText(device, now, live);
-    h.mainLine = mainLine(device, h);
+    h.mainLine = known ? mainLine(device, h) : txt.outcomeUnknown();
     h.usageLine = usageLine(device, h);
     h.warningLine = warningLine(s);
     const BlockNow block = BlockNow::of(p, now);

@@ -21,6 +21,10 @@ class LocationPages;
 struct HeroState {
     bool online = false;
     bool live = true; // the app reaches the service: states are current
+    // The last save's result is known. Until the server says what it holds,
+    // the card claims no lock state and no time: the rules it holds are the
+    // ones from before the save, which may have been made meanwhile.
+    bool known = true;
     bool quiet = false; // online by the hour rule only (an iPhone)
     bool parentLock = false;
     bool locked = false;
@@ -31,8 +35,9 @@ struct HeroState {
     // What the ring draws: 0 when locked, none (a full ring) without a fraction.
     std::optional<qreal> ringFraction;
 
-    // `limit`: today's allowed minutes, where the device does not say how many are left.
-    enum class Centre { lock, unlimited, minutes, limit };
+    // `limit`: today's allowed minutes, where the device does not say how many are left;
+    // `unknown`: no figure, while the last save's result is not known.
+    enum class Centre { lock, unlimited, minutes, limit, unknown };
     Centre centre = Centre::unlimited;
     QString centreValue; // "∞", the short minutes left or allowed
     QString centreLabel; // "no limit", "left" or "limit"
@@ -49,10 +54,9 @@ struct HeroState {
 };
 
 // Not `live` while the app cannot reach the service: the pill then tells the
-// age of the last known state.
-HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool live = true);
-// The minutes of extra time that count today: the bonus when dated today.
-int todaysBonus(const Policy &policy, const Instant &now);
+// age of the last known state. Not `known` while a save's result is not known
+// (FamilyStore::policyUnconfirmed).
+HeroState heroState(const Device &device, const Instant &now, bool canEdit, bool live = true, bool known = true);
 
 // The buttons of the header card, in their order: an iPhone's call choice and
 // another device's in-app call exclude each other.

@@ -136,7 +136,7 @@ QCoro::Task<void> appActions(
     if (!nav)
         co_return;
     auto *route = new BottomSheetRoute(actionSheet(device, appId, name, offerLimit));
-    const QVariant chosen = co_await nav->push(route);
+    const QVariant chosen = co_await nav->push(route, context.data());
     if (!context)
         co_return;
     const std::optional<Device> current = currentDevice(*store, device.id);

@@ -176,7 +176,8 @@ Pending<QVariant> showPowerNotifySheet(QWidget *context, FamilyStore &store, con
     Navigator *nav = Navigator::of(context);
     if (!nav)
         return resolved(QVariant());
-    return nav->push(new BottomSheetRoute(new PowerNotifySheet(store, device), BottomSheetOptions { 0.9, true }));
+    return nav->push(
+        new BottomSheetRoute(new PowerNotifySheet(store, device), BottomSheetOptions { 0.9, true }), context);
 }
 
 } // namespace hvt

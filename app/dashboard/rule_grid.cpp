@@ -7,6 +7,7 @@
 #include "devices/ios_apps.h"
 #include "kit/hold_still.h"
 #include "kit/label.h"
+#include "kit/navigator.h"
 #include "kit/switch.h"
 #include "kit/tappable.h"
 #include "kit/theme.h"
@@ -65,11 +66,14 @@ DevicePage pageOf(RuleTileKind kind, const Device &device, const RulePages *rule
     case RuleTileKind::screenshots:
         if (!reports)
             return {};
-        // Settings of rules never read wait for them, as the rule pages do.
+        // Settings of rules never read wait for them, as the rule pages do,
+        // and close with their device as the rule pages do.
         return [reports](FamilyStore &store, const Device &d) {
-            return whenRulesRead(
+            QWidget *page = whenRulesRead(
                 store, d, [] { return l10n::texts().chupAnhManHinh(); },
                 [reports](FamilyStore &s, const Device &read) { return reports->screenshotSettings(s, read); });
+            setRouteSubject(page, d.id);
+            return page;
         };
     case RuleTileKind::password:
         return rulePage(rules, &RulePages::pcPassword);

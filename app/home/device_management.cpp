@@ -42,6 +42,29 @@ std::optional<Device> deviceById(const FamilyStore &store, const QString &id)
     return std::nullopt;
 }
 
+// Where the dialogs of a flow about one device open: they are about that
+// device, and close with the rest of what shows it when it leaves the family.
+class DeviceContext {
+public:
+    DeviceContext(QWidget *home, const QString &deviceId)
+        : m_widget(new QWidget(home))
+    {
+        m_widget->hide();
+        setRouteSubject(m_widget, deviceId);
+    }
+    ~DeviceContext()
+    {
+        if (m_widget)
+            m_widget->deleteLater();
+    }
+    DeviceContext(const DeviceContext &) = delete;
+    DeviceContext &operator=(const DeviceContext &) = delete;
+    QWidget *get() const { return m_widget; }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
 Pending<std::optional<QString>> textAnswer(const Pending<QVariant> &answer)
 {
     Completer<std::optional<QString>> completer;
@@ -237,7 +260,8 @@ QCoro::Task<void> renameDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore>
         co_return;
     const S &txt = l10n::texts();
     const RenameRequest request { txt.doiTenMay(), txt.tenMayLabel(), device->name, maxDeviceNameLength, std::nullopt };
-    const Pending<std::optional<QString>> answer = showRenameDialog(home, request);
+    const DeviceContext context(home, deviceId);
+    const Pending<std::optional<QString>> answer = showRenameDialog(context.get(), request);
     const std::optional<QString> typed = co_await answer;
     if (!typed || !store)
         co_return;
@@ -275,17 +299,19 @@ QCoro::Task<void> moveDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> s
     const std::optional<Device> device = deviceById(*store, deviceId);
     if (!device)
         co_return;
-    const Pending<std::optional<QString>> choice = showMoveDialog(home, moveCandidates(*store, *device));
+    const DeviceContext context(home, deviceId);
+    const Pending<std::optional<QString>> choice = showMoveDialog(context.get(), moveCandidates(*store, *device));
     const std::optional<QString> picked = co_await choice;
     if (!picked || picked->isEmpty() || !shown(home) || !store)
         co_return;
     const QString child = *picked;
     const S &txt = l10n::texts();
-    const Pending<bool> question = confirm(home, txt.chuyenMaySangCon(), txt.chuyenMayHoi(device->name, child));
+    const Pending<bool> question
+        = confirm(context.get(), txt.chuyenMaySangCon(), txt.chuyenMayHoi(device->name, child));
     const bool agreed = co_await question;
     if (!agreed || !shown(home))
         co_return;
-    auto gate = Security::instance().confirm(l10n::texts().chuyenMaySangCon(), home.data());
+    auto gate = Security::instance().confirm(l10n::texts().chuyenMaySangCon(), context.get());
     const bool allowed = co_await std::move(gate);
     if (!allowed || !shown(home) || !store)
         co_return;
@@ -306,11 +332,12 @@ QCoro::Task<void> removeDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore>
         co_return;
     const S &txt = l10n::texts();
     const QString title = txt.go(device->name);
-    const Pending<bool> typed = confirmTyped(home, title, txt.mayNaySeKhongCon());
+    const DeviceContext context(home, deviceId);
+    const Pending<bool> typed = confirmTyped(context.get(), title, txt.mayNaySeKhongCon());
     const bool confirmed = co_await typed;
     if (!confirmed || !shown(home))
         co_return;
-    auto gate = Security::instance().confirm(l10n::texts().xacNhanGo(device->name), home.data());
+    auto gate = Security::instance().confirm(l10n::texts().xacNhanGo(device->name), context.get());
     const bool allowed = co_await std::move(gate);
     if (!allowed || !shown(home) || !store)
         co_return;
@@ -346,6 +373,29 @@ QCoro::Task<void> installUpdateFlow(QPointer<QWidget> home)
         hideSnackBar(host);
     if (!installed && shown(home))
         showSnackBar(home, l10n::texts().capNhatLoi());
+}
+
+QSet<QString> familyDeviceIds(const FamilyStore &store)
+{
+    QSet<QString> ids;
+    for (const Device &device : store.devices())
+        ids.insert(device.id);
+    return ids;
+}
+
+void closeWhatShowsGoneDevices(QWidget *home, const FamilyStore &store, QSet<QString> &known)
+{
+    QSet<QString> now = familyDeviceIds(store);
+    const QSet<QString> gone = known - now;
+    known = std::move(now);
+    Navigator *nav = Navigator::of(home);
+    if (gone.isEmpty() || !nav)
+        return;
+    int closed = 0;
+    for (const QString &id : gone)
+        closed += nav->closeSubject(id);
+    if (closed > 0)
+        showSnackBar(home, l10n::texts().mayKhongConTrongGiaDinh());
 }
 
 } // namespace hvt

@@ -2,11 +2,13 @@
 
 // The device-management flows of the home screen and its menu: renaming a
 // device or a child, moving a device to another child, removing a device and
-// installing the application's own update, with the rename and move dialogs.
+// installing the application's own update, with the rename and move dialogs;
+// and the closing of what stays open about a device that leaves the family.
 //
 // Each flow checks after every dialog that the home screen is still shown and
 // stops quietly when it is not; a change is built on the device as the store
-// holds it after the dialog (a device gone meanwhile ends the flow). Every
+// holds it after the dialog (a device gone meanwhile closes the dialogs about
+// it, and ends the flow). Every
 // failure is caught and shown: a rename or move failure in a 4-second snack
 // bar on the window (even when the home screen closed meanwhile), a removal
 // failure in a dialog while the home screen is shown.
@@ -15,6 +17,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -54,5 +57,12 @@ QCoro::Task<void> renameChildFlow(QPointer<QWidget> home, QPointer<FamilyStore> 
 QCoro::Task<void> moveDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString deviceId);
 QCoro::Task<void> removeDeviceFlow(QPointer<QWidget> home, QPointer<FamilyStore> store, QString deviceId);
 QCoro::Task<void> installUpdateFlow(QPointer<QWidget> home);
+
+// Closes every page, sheet and dialog about a device that has left the family
+// since `known` was taken (removed on another computer, its family left), and
+// says why: a save there could only fail. `known` becomes the family's devices
+// as they are now.
+void closeWhatShowsGoneDevices(QWidget *home, const FamilyStore &store, QSet<QString> &known);
+QSet<QString> familyDeviceIds(const FamilyStore &store);
 
 } // namespace hvt

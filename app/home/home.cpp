@@ -316,6 +316,7 @@ HomeScreen::HomeScreen(FamilyStore &store, HomePages pages, AccountActions accou
     if (m_pages.groups)
         m_pages.groups->watchRings(m_store, this);
     AppUpdates::instance().init();
+    m_deviceIds = familyDeviceIds(m_store);
     retranslate();
     draw();
     // Calls the children place ring in front of whatever is shown, for as
@@ -520,11 +521,13 @@ void HomeScreen::follow(const StoreChanges &changes)
     // What a device holds of its own: its status, record, rules, position and
     // unread chat. The family's lists and counts stay as they are.
     const bool devicesOnly = changes.onlyDevices(change_area::ofDevice);
-    if (devicesOnly && m_body == Body::devices && !m_drawPending && m_wide == isWide(this)
-        && !m_store.loading())
+    if (devicesOnly && m_body == Body::devices && !m_drawPending && m_wide == isWide(this) && !m_store.loading())
         drawDevices(changes);
     else
         draw();
+    // After the drawing, so that a closed page gives the focus back to what shows now.
+    if (changes.touches(ChangeArea::deviceList))
+        closeWhatShowsGoneDevices(this, m_store, m_deviceIds);
 }
 
 // Only the rows of the devices that changed and, when the selected device is
@@ -601,7 +604,8 @@ void HomeScreen::refresh()
     QPointer<HomeScreen> self(this);
     [](QPointer<HomeScreen> self, QPointer<FamilyStore> store) -> QCoro::Task<void> {
         QPointer<QWidget> host = snackHost(self.data());
-        QCoro::Task<bool> action = runAction(host, [store] { return reloadFamily(store); }, ActionReport {});
+        QCoro::Task<bool> action = runAction(
+            host, [store] { return reloadFamily(store); }, ActionReport {});
         co_await std::move(action);
         if (self)
             self->m_refreshing = false;
@@ -694,6 +698,9 @@ void HomeScreen::drawContent(const Device &device)
         else
             page = new QWidget;
     }
+    // What opens from a device's page is about that device.
+    if (!key.deviceId.isEmpty())
+        setRouteSubject(page, device.id);
     m_content = page;
     m_contentKey = key;
     m_contentSlot->addWidget(page);

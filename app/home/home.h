@@ -11,11 +11,10 @@
 // loop turn and updates what it shows in place (rows, picker, the dashboard
 // through setDevice), so a live status keeps open lists, focus and scroll
 // positions; a change of single devices' own (a status report) updates only
-// their rows and, for the selected device, the title and its page. It reports children's chat and group-chat messages in snack
-// bars, refreshes the family when the application comes back to the
-// foreground, and leaves the store to the session that owns it. Signing out
-// and deleting the account are the session's: the menu runs the account
-// actions it was given.
+// their rows and, for the selected device, the title and its page. It reports children's chat and group-chat messages
+// in snack bars, refreshes the family when the application comes back to the foreground, and leaves the store to the
+// session that owns it. Signing out and deleting the account are the session's: the menu runs the account actions it
+// was given.
 
 #include "device.h"
 #include "home/home_pages.h"
@@ -25,6 +24,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <optional>
@@ -136,6 +136,8 @@ private:
     bool m_refreshing = false;
     int m_tab = 0;
     QList<int> m_tabs;
+    // The family's devices as last seen: what shows one that leaves is closed.
+    QSet<QString> m_deviceIds;
     Subscription m_chatSubscription;
     Subscription m_groupSubscription;
 

@@ -128,6 +128,51 @@ void SideChildList::apply(const QList<HomeChild> &children, const QSet<QString> 
     placeRows();
     showRowsInView();
     viewport()->update();
+    if (m_revealPending)
+        reveal();
+}
+
+void SideChildList::setCurrent(const std::optional<QString> &deviceId)
+{
+    if (deviceId == m_current)
+        return;
+    m_current = deviceId;
+    m_revealPending = deviceId.has_value();
+    reveal();
+}
+
+const SideChildList::Row *SideChildList::currentRow() const
+{
+    if (!m_current)
+        return nullptr;
+    for (const Row &row : m_rows)
+        if (row.device >= 0 && m_children.at(row.child).deviceIds.at(row.device) == *m_current)
+            return &row;
+    return nullptr;
+}
+
+bool SideChildList::currentInView(int viewHeight) const
+{
+    const Row *row = currentRow();
+    const int top = verticalScrollBar()->value();
+    return row && row->y >= top && row->y + row->height <= top + viewHeight;
+}
+
+void SideChildList::reveal()
+{
+    // Not listed yet, or the list not laid out yet: done when it is.
+    const Row *row = currentRow();
+    const int height = viewport()->height();
+    if (!row || !isVisible() || height < row->height)
+        return;
+    m_revealPending = false;
+    QScrollBar *bar = verticalScrollBar();
+    // A child's first device comes with the child's name above it.
+    const int top = row->device == 0 ? (row - 1)->y : row->y;
+    if (row->y < bar->value())
+        bar->setValue(top);
+    else if (row->y + row->height > bar->value() + height)
+        bar->setValue(row->y + row->height - height);
 }
 
 void SideChildList::placeRows()
@@ -288,6 +333,10 @@ IconButton *SideChildList::renameButton(const QString &childName) const
 void SideChildList::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    // The selected row in view stays in view: the tabs above the list grow
+    // and shrink with the device selected.
+    const bool keepCurrent = currentInView(m_viewHeight);
+    m_viewHeight = viewport()->height();
     // A new width may wrap the line of a shared family once more or less.
     if (event->size().width() != event->oldSize().width()
         && std::any_of(m_children.cbegin(), m_children.cend(), [](const HomeChild &c) { return c.shared(); }))
@@ -295,6 +344,8 @@ void SideChildList::resizeEvent(QResizeEvent *event)
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setRange(0, std::max(0, m_height - viewport()->height()));
     showRowsInView();
+    if (keepCurrent || m_revealPending)
+        reveal();
 }
 
 void SideChildList::scrollContentsBy(int, int)

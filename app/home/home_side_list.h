@@ -9,6 +9,8 @@
 // while its device changes (focus and hover stay); rows that come, go or move
 // wait while the pointer is over the list, but the row of a device gone from
 // the family is dimmed and takes no click from the moment the list learns it.
+// The selected device's row is scrolled into view when it is selected, and
+// stays in view while the list's height changes.
 
 #include "home/home_model.h"
 #include "kit/label.h"
@@ -18,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace hvt {
 
@@ -44,6 +47,8 @@ public:
     // Every row in view drawn again from the store.
     void redrawTiles();
     void redrawTile(const QString &deviceId);
+    // The selected device: its row is brought into view when it changes.
+    void setCurrent(const std::optional<QString> &deviceId);
 
     // The widgets of the rows in view; none for a row out of view.
     SideTile *tile(const QString &deviceId) const { return m_tiles.value(deviceId); }
@@ -73,6 +78,11 @@ private:
     QRect rowRect(const Row &row) const;
     int headerHeight(const HomeChild &child) const;
     QString headerKey(int child) const;
+    // The current device's row, or none.
+    const Row *currentRow() const;
+    bool currentInView(int viewHeight) const;
+    // Scrolls as little as brings the current row into view.
+    void reveal();
 
     Hooks m_hooks;
     HoldStill *m_hold;
@@ -91,6 +101,11 @@ private:
     mutable std::unique_ptr<Label> m_sharedProbe;
     QHash<QString, SideTile *> m_tiles; // by device id
     QHash<QString, QWidget *> m_headers; // by headerKey
+    std::optional<QString> m_current;
+    // The current row still to be brought into view: it was selected while
+    // its row waited for the pointer to leave.
+    bool m_revealPending = false;
+    int m_viewHeight = 0; // the viewport's height the rows were last shown for
 };
 
 } // namespace hvt

@@ -349,33 +349,28 @@ void HomeSideBar::draw(
     drawTabs(tabs, position);
     m_header->setText(l10n::texts().conVaThietBi());
     drawChildren();
+    m_list->setCurrent(selectedId);
     m_add->setText(l10n::texts().themThietBi());
     m_add->setVisible(canAdd && m_actions.addDevice);
 }
 
 void HomeSideBar::drawTabs(const QList<Tab> &tabs, int position)
 {
-    QList<Icon> icons;
-    for (const Tab &tab : tabs)
-        icons.append(tab.icon);
-    if (icons != m_tabIcons) {
-        // A tile's own tap may have asked for the new tabs: deleted later.
-        for (SideTile *tile : std::as_const(m_tabTiles)) {
-            tile->hide();
-            tile->deleteLater();
-        }
-        m_tabTiles.clear();
-        for (int i = 0; i < tabs.size(); ++i) {
-            auto *tile = new SideTile(tabs.at(i).icon, false);
-            tile->setObjectName(QStringLiteral("sideTab_%1").arg(i));
-            tile->setOnTap([this, i] {
-                if (m_actions.chooseTab)
-                    m_actions.chooseTab(i);
-            });
-            m_tabRows->addWidget(tile);
-            m_tabTiles.append(tile);
-        }
-        m_tabIcons = icons;
+    // The rows stay and take the new icons. A row made anew shows only on a
+    // later turn: until then the list below would stand taller, and a list
+    // scrolled to its end would lose its place to the taller view.
+    while (m_tabTiles.size() > tabs.size()) {
+        // Its own tap may have asked for the new tabs: deleted later.
+        SideTile *tile = m_tabTiles.takeLast();
+        tile->hide();
+        tile->deleteLater();
+    }
+    while (m_tabTiles.size() < tabs.size()) {
+        auto *tile = new SideTile(tabs.at(m_tabTiles.size()).icon, false);
+        tile->setObjectName(QStringLiteral("sideTab_%1").arg(m_tabTiles.size()));
+        m_tabRows->addWidget(tile);
+        tile->show();
+        m_tabTiles.append(tile);
     }
     // A lone destination is where the parent already is: it shows as the
     // current page and is no button that does nothing.
@@ -391,6 +386,7 @@ void HomeSideBar::drawTabs(const QList<Tab> &tabs, int position)
                 };
             tile->setOnTap(std::move(tap));
         }
+        tile->setIcon(tabs.at(i).icon);
         tile->setLabel(tabs.at(i).label);
         tile->setBadge(tabs.at(i).badge);
         tile->setSelected(i == position);

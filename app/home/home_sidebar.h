@@ -144,7 +144,6 @@ private:
     Actions m_actions;
     QVBoxLayout *m_tabRows;
     QList<SideTile *> m_tabTiles;
-    QList<Icon> m_tabIcons;
     Label *m_header;
     SideChildList *m_list;
     // What the rows are drawn for: a row that comes into view later is drawn alike.

@@ -26,7 +26,7 @@ Pending<QVariant> openPage(QWidget *context, QWidget *page)
         delete page;
         return resolved(QVariant());
     }
-    return nav->push(pageRoute(context, page));
+    return nav->push(pageRoute(context, page), context);
 }
 
 void closePageWith(QWidget *context, const QVariant &result)

@@ -256,7 +256,7 @@ Pending<QVariant> showDialog(QWidget *context, QWidget *content, bool dismissibl
     }
     auto *route = new DialogRoute(content);
     route->setBarrierDismissible(dismissible);
-    return nav->push(route);
+    return nav->push(route, context);
 }
 
 void popRoute(QWidget *inside, const QVariant &result)

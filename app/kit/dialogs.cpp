@@ -294,7 +294,7 @@ Pending<std::optional<int>> pickMinutes(QWidget *context, const QString &title)
         return resolved(std::optional<int>());
     }
     auto *route = new BottomSheetRoute(content, BottomSheetOptions { 0.8, true });
-    return mapAnswer<std::optional<int>>(nav->push(route), toMinutes);
+    return mapAnswer<std::optional<int>>(nav->push(route, context), toMinutes);
 }
 
 Pending<std::optional<int>> pickCustomMinutes(QWidget *context, int initial)

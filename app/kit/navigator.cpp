@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <optional>
+
 namespace hvt {
 
 namespace {
@@ -100,6 +102,30 @@ Route::~Route()
 Navigator *Route::navigator() const
 {
     return qobject_cast<Navigator *>(parentWidget());
+}
+
+namespace {
+
+constexpr char subjectProperty[] = "hvtRouteSubject";
+
+// The nearest mark from `widget` up to its route, whose subject ends the search.
+std::optional<QString> subjectAround(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        const QVariant mark = w->property(subjectProperty);
+        if (mark.isValid())
+            return mark.toString();
+        if (auto *route = qobject_cast<const Route *>(w))
+            return route->subject();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void setRouteSubject(QWidget *widget, const QString &subject)
+{
+    widget->setProperty(subjectProperty, subject);
 }
 
 void Route::setBarrierDismissible(bool dismissible)
@@ -234,8 +260,10 @@ void Navigator::setRootPage(QWidget *page)
     push(new PageRoute(page));
 }
 
-Pending<QVariant> Navigator::push(Route *route)
+Pending<QVariant> Navigator::push(Route *route, const QWidget *opener)
 {
+    const QVariant own = route->page() ? route->page()->property(subjectProperty) : QVariant();
+    route->m_subject = own.isValid() ? own.toString() : subjectAround(opener).value_or(QString());
     Route *below = topRoute();
     if (below)
         route->m_focusBelow = QApplication::focusWidget();
@@ -279,7 +307,9 @@ void Navigator::removeRoute(Route *route, const QVariant &result)
     if (wasTop) {
         Route *now = topRoute();
         QWidget *back = route->m_focusBelow;
-        if (back && now && now->isAncestorOf(back))
+        // What the route was opened from may have gone meanwhile (hidden, to
+        // be deleted): Qt would hand the focus on from it as Tab does.
+        if (back && now && now->isAncestorOf(back) && back->isVisibleTo(now))
             back->setFocus(Qt::OtherFocusReason);
         else if (now)
             focusInto(now);
@@ -302,6 +332,22 @@ bool Navigator::maybePop(Route *route)
         return false;
     removeRoute(route, QVariant());
     return true;
+}
+
+int Navigator::closeSubject(const QString &subject)
+{
+    if (subject.isEmpty())
+        return 0;
+    int closed = 0;
+    // From the top: each route closing uncovers the one below it.
+    const QList<Route *> routes = m_routes;
+    for (qsizetype i = routes.size() - 1; i > 0; --i) {
+        if (routes.at(i)->subject() != subject)
+            continue;
+        removeRoute(routes.at(i));
+        ++closed;
+    }
+    return closed;
 }
 
 Route *Navigator::routeOf(const QWidget *widget) const

@@ -37,6 +37,8 @@ public:
     qreal progress() const { return m_progress; }
     // The part of the route that is not barrier (pointer hits there are the page's).
     virtual QRect surfaceRect() const { return rect(); }
+    // What the route is about (see setRouteSubject); empty: nothing in particular.
+    const QString &subject() const { return m_subject; }
 
 protected:
     explicit Route(QWidget *page, QWidget *parent = nullptr);
@@ -68,7 +70,16 @@ private:
     bool m_dismissible = true;
     bool m_closing = false;
     QPointer<QWidget> m_focusBelow; // focus to give back when this route closes
+    QString m_subject;
 };
+
+// Marks `widget` as about `subject` (a device's id): a route whose page is so
+// marked is about it, and so is a route opened from inside a marked widget or
+// from a route about it, such as a device's rule page, a sheet opened from its
+// dashboard, or a dialog of that page. An empty subject marks a page that is
+// about nothing in particular, wherever it was opened from.
+// Navigator::closeSubject closes them all at once.
+void setRouteSubject(QWidget *widget, const QString &subject);
 
 // A full-window page.
 class PageRoute : public Route {
@@ -92,9 +103,13 @@ public:
 
     // Shows `page` as the first route (no animation); replaces nothing.
     void setRootPage(QWidget *page);
-    // Takes ownership of the route and shows it on top.
-    Pending<QVariant> push(Route *route);
-    Pending<QVariant> pushPage(QWidget *page) { return push(new PageRoute(page)); }
+    // Takes ownership of the route and shows it on top; `opener`, the widget it
+    // was opened from, tells what it is about when its page does not say.
+    Pending<QVariant> push(Route *route, const QWidget *opener = nullptr);
+    Pending<QVariant> pushPage(QWidget *page, const QWidget *opener = nullptr)
+    {
+        return push(new PageRoute(page), opener);
+    }
     // Closes the top route with a result. The first route never closes.
     void pop(const QVariant &result = {});
     // Closes `route` with a result, wherever it is in the stack.
@@ -102,6 +117,9 @@ public:
     // A close the user asked for (back button, barrier, Escape): the page's
     // leave guard may hold it back. True when the route closes.
     bool maybePop(Route *route);
+    // Closes every route about `subject`, whatever their leave guards would
+    // say: what they show is gone. Returns how many closed.
+    int closeSubject(const QString &subject);
 
     bool canPop() const { return m_routes.size() > 1; }
     Route *topRoute() const { return m_routes.isEmpty() ? nullptr : m_routes.last(); }

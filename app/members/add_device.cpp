@@ -69,6 +69,9 @@ AddDeviceScreen::AddDeviceScreen(
     , m_tv(tv)
 {
     setObjectName(QStringLiteral("addDevice"));
+    // About a child, not the device whose page opened it: it stays open when
+    // that device leaves the family.
+    setRouteSubject(this, QString());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_scaffold = new Scaffold;

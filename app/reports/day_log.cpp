@@ -427,7 +427,7 @@ void LogsTab::openSite(const SiteVisit &site)
 {
     auto *route = new BottomSheetRoute(siteSheet(site), BottomSheetOptions { 0.8, true });
     if (Navigator *nav = Navigator::of(this))
-        nav->push(route);
+        nav->push(route, this);
     else
         delete route;
 }

@@ -4,6 +4,8 @@
 #include "reports/screenshots_tab.h"
 #include "reports/shot_settings.h"
 
+#include "kit/navigator.h"
+
 namespace hvt {
 
 namespace {
@@ -17,7 +19,10 @@ public:
     }
     QWidget *screenshotSettings(FamilyStore &store, const Device &device) const override
     {
-        return new ScreenshotSettingsScreen(store, device);
+        // Closes, saying why, when the device leaves the family while it is open.
+        auto *page = new ScreenshotSettingsScreen(store, device);
+        setRouteSubject(page, device.id);
+        return page;
     }
 };
 

@@ -89,7 +89,7 @@ Pending<QVariant> chooseIn(QWidget *context, const QString &title, const QString
         delete sheet;
         return resolved(QVariant());
     }
-    return nav->push(new BottomSheetRoute(sheet));
+    return nav->push(new BottomSheetRoute(sheet), context);
 }
 
 // The in-app choices say what the call page says.

@@ -368,7 +368,7 @@ QCoro::Task<void> showQuickBlock(QWidget *context, FamilyStore &store, Device de
         co_return;
     QPointer<QWidget> host(context);
     auto *route = new BottomSheetRoute(new QuickBlockSheet(store, device), BottomSheetOptions { 0.92, true });
-    const QVariant result = co_await nav->push(route);
+    const QVariant result = co_await nav->push(route, context);
     if (host && result.typeId() == QMetaType::QString && !result.toString().isEmpty())
         showSnackBar(host, result.toString(), SnackBarOptions());
 }

@@ -11,11 +11,22 @@
 #include "rules/time_limit.h"
 #include "rules/web_filter_screen.h"
 
+#include "kit/navigator.h"
 #include "l10n/catalogue.h"
 
 namespace hvt {
 
 namespace {
+
+// A rule page is made on rules the store has read: until then it waits for
+// them. It closes, saying why, when its device leaves the family while it is
+// open: its save could only fail.
+QWidget *rulePage(FamilyStore &store, const Device &device, std::function<QString()> title, RulesGate::Make make)
+{
+    QWidget *page = whenRulesRead(store, device, std::move(title), std::move(make));
+    setRouteSubject(page, device.id);
+    return page;
+}
 
 class RuleScreens final : public RulePages {
 public:
@@ -24,16 +35,15 @@ public:
     {
     }
 
-    // Each rule page is made on rules the store has read: until then it waits for them.
     QWidget *timeLimit(FamilyStore &store, const Device &device) const override
     {
-        return whenRulesRead(
+        return rulePage(
             store, device, [] { return l10n::texts().thoiGianDungMay(); },
             [](FamilyStore &s, const Device &d) { return new TimeLimitScreen(s, d); });
     }
     QWidget *webFilter(FamilyStore &store, const Device &device) const override
     {
-        return whenRulesRead(
+        return rulePage(
             store, device, [] { return l10n::texts().locWeb2(); },
             [](FamilyStore &s, const Device &d) { return new WebFilterScreen(s, d); });
     }
@@ -41,26 +51,26 @@ public:
     {
         if (device.platform == DevicePlatform::ios)
             return iosControls(store, device);
-        return whenRulesRead(
+        return rulePage(
             store, device, [] { return l10n::texts().locGameVaUngDung(); },
             [](FamilyStore &s, const Device &d) { return new AppFilterScreen(s, d); });
     }
     QWidget *iosControls(FamilyStore &store, const Device &device) const override
     {
-        return whenRulesRead(
+        return rulePage(
             store, device, [] { return l10n::texts().locGameVaUngDung(); },
             [](FamilyStore &s, const Device &d) { return new IosControlsScreen(s, d.id); });
     }
     QWidget *schedules(FamilyStore &store, const Device &device) const override
     {
-        return whenRulesRead(
+        return rulePage(
             store, device, [] { return l10n::texts().lich(); },
             [](FamilyStore &s, const Device &d) { return new SchedulesScreen(s, d); });
     }
     QWidget *pcPassword(FamilyStore &store, const Device &device) const override
     {
         const bool computer = isDesktop(device.platform);
-        return whenRulesRead(
+        return rulePage(
             store, device,
             [computer] { return computer ? l10n::texts().matKhauTrenMayTinh() : l10n::texts().matKhauTrenThietBi(); },
             [](FamilyStore &s, const Device &d) { return new PcPasswordScreen(s, d); });

@@ -496,7 +496,7 @@ void TimeLimitScreen::editDays(const std::set<int> &days)
     if (!nav)
         return;
     QPointer<TimeLimitScreen> self(this);
-    nav->push(new BottomSheetRoute(new DaysSheet(days, start), BottomSheetOptions { 0.9, true }))
+    nav->push(new BottomSheetRoute(new DaysSheet(days, start), BottomSheetOptions { 0.9, true }), this)
         .then(this, [self](const QVariant &answer) {
             if (self && answer.canConvert<DaysAnswer>())
                 self->applyDays(answer.value<DaysAnswer>());

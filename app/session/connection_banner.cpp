@@ -32,9 +32,15 @@ void ConnectionBanner::follow()
     const auto &txt = l10n::texts();
     FamilyStore *store = &m_store;
     QPointer<QObject> self(this);
-    if (const auto since = m_store.offlineSince()) {
+    const bool known = !m_store.devices().isEmpty();
+    // With nothing known and the family not read, the home screen says in
+    // its place that there is no connection, with its own retry.
+    const bool homeSaysIt = !known && m_store.loadFailure();
+    if (const auto since = m_store.offlineSince(); since && !homeSaysIt) {
         const QString at = since->toLocal().toString(QStringLiteral("HH:mm"));
-        m_banner->showMessage(txt.offlineSince(at), txt.thuLaiNgay(), [self, store] {
+        // No device is shown "as last known" where none is known.
+        const QString text = known ? txt.offlineSince(at) : txt.offlineSinceOnly(at);
+        m_banner->showMessage(text, txt.thuLaiNgay(), [self, store] {
             if (self && !store->isDisposed())
                 store->retryNow();
         });
@@ -43,7 +49,7 @@ void ConnectionBanner::follow()
     }
     // A reload that failed while the family is on screen: what shows may be
     // old. (With nothing to show, the home screen says it in its place.)
-    if (m_store.loadFailure() && !m_store.devices().isEmpty()) {
+    if (m_store.loadFailure() && known) {
         m_banner->showMessage(txt.refreshFailed(), txt.thuLaiNgay(), [self, store] {
             if (self && !store->isDisposed())
                 store->load();

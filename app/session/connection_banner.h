@@ -4,6 +4,8 @@
 // since when, and offers to reconnect at once; clears it when the live channel
 // is back. Until then every page shows the family as last known. Online, it
 // says so as well when the last reload of the family failed, with a retry.
+// Where no device is known it claims none shown as last known; and where the
+// family could not be read either, the home screen says it in its place.
 
 #include <QObject>
 #include <QPointer>

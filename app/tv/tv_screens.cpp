@@ -1,6 +1,7 @@
 #include "tv/tv_screens.h"
 #include "tv/tv_pages.h"
 
+#include "devices/screen_time.h"
 #include "devices/tv_texts.h"
 #include "kit/adaptive.h"
 #include "kit/app_bar.h"
@@ -10,6 +11,7 @@
 #include "kit/clear_layout.h"
 #include "kit/error_boundary.h"
 #include "kit/external_url.h"
+#include "kit/flow_layout.h"
 #include "kit/formatters.h"
 #include "kit/label.h"
 #include "kit/snack_bar.h"
@@ -496,10 +498,21 @@ void TvDashboard::draw()
     state->addLayout(head);
     const QString watched = tvk(
         QStringLiteral("watchedToday"), { { QStringLiteral("time"), formatMinutes(status.todayMin.value_or(0)) } });
-    const QString left = status.remainingMin
-        ? tvk(QStringLiteral("remaining"), { { QStringLiteral("time"), formatMinutes(*status.remainingMin) } })
-        : tvk(QStringLiteral("noLimit"));
+    // A limit holds whether or not the TV reports what is left of it: the card
+    // says the limit, never "no limit" beside a rule tile that shows one.
+    const Instant at = m_store.clock().now();
+    const std::optional<int> allowed = todaysAllowed(m_device.policy, at);
+    const int bonus = todaysBonus(m_device.policy, at);
+    QString left;
+    if (status.remainingMin)
+        left = tvk(QStringLiteral("remaining"), { { QStringLiteral("time"), formatMinutes(*status.remainingMin) } });
+    else if (allowed)
+        left = txt.duoc(formatMinutes(*allowed), bonus >= 1 ? txt.coThem(formatMinutes(bonus)) : QString());
+    else
+        left = tvk(QStringLiteral("noLimit"));
     state->addWidget(wrapped(watched + QStringLiteral(" · ") + left, t.bodyMedium, role::onSurface));
+    if (!status.remainingMin && allowed)
+        state->addWidget(wrapped(txt.chuaBaoThoiGianCon(), t.bodySmall, role::onSurfaceVariant));
     const QString reason = status.lockReason.value_or(QString());
     if (reason == QLatin1String("parent") || reason == QLatin1String("schedule")
         || reason == QLatin1String("dailyLimit")) {
@@ -513,8 +526,10 @@ void TvDashboard::draw()
             wrapped(tvk(QStringLiteral("autoOff"), { { QStringLiteral("time"), hhmm(*status.lastAutoOffAt) } }),
                 t.bodySmall, role::onSurfaceVariant));
     if (canEdit) {
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
+        // The two buttons go onto two rows where one is too narrow for them
+        // (a narrow window in Russian or German).
+        auto *buttonRow = new QWidget;
+        auto *buttons = new FlowLayout(buttonRow, 8, 8);
         FamilyStore *store = &m_store;
         const Device device = m_device;
         QPushButton *powerButton = makeButton(off ? ButtonKind::outlined : ButtonKind::filled,
@@ -538,8 +553,7 @@ void TvDashboard::draw()
             run([store, device, policy] { return store->policyOps().savePolicy(device, policy); });
         });
         buttons->addWidget(lockButton);
-        buttons->addStretch(1);
-        state->addLayout(buttons);
+        state->addWidget(buttonRow);
         if (off)
             state->addWidget(wrapped(tvk(QStringLiteral("turnOnNote")), t.bodySmall, role::onSurfaceVariant));
     }

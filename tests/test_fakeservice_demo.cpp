@@ -315,6 +315,9 @@ private Q_SLOTS:
         }
         QVERIFY(!seen.contains("roblox"));
         QVERIFY(!seen.contains("zalo"));
+        // Nor a runtime or a driver: they count no minutes of use.
+        for (const QString &component : { "vcredist2022", "dotnet8", "nvidia" })
+            QVERIFY2(!seen.contains(component), qPrintable(component));
         QVERIFY(seen.contains("minecraft") || seen.contains("word"));
         QCOMPARE(*pc.status.todayMin, minutes + 120 / 15);
         QVERIFY(!pc.status.locked);
@@ -360,6 +363,13 @@ private Q_SLOTS:
         const QHash<QString, QList<UsageDay>> first = readUsages(family);
         const QString fault = dayStoryFault(family, first, now);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // No day is over the limit the device keeps.
+        for (const Device &d : family)
+            for (const UsageDay &day : first.value(d.id)) {
+                const QDateTime noon(QDate::fromString(day.day, Qt::ISODate), QTime(12, 0));
+                const std::optional<int> limit = d.policy.limitFor(noon);
+                QVERIFY2(!limit || day.totalMin <= *limit, qPrintable(d.id + u' ' + day.day));
+            }
 
         // Four minutes of the children at their devices.
         for (int tick = 0; tick < 60; ++tick) {

@@ -116,12 +116,17 @@ DayUse plannedDay(const DemoDevice &device, const QDate &date, int untilMinute)
         state = state * 1103515245u + 12345u;
         return int((state >> 8) % quint32(std::max(1, span)));
     };
+    // Children stop a little before two hours on a school day and three at
+    // the weekend, the demo's limits: no day of the history is over a limit.
+    const int most = date.dayOfWeek() >= 6 ? 170 : 115;
+    int planned = 0;
     for (const auto &[from, to] : useHours) {
-        for (int start = from + next(10); start + 5 <= to;) {
-            const int length = std::min(to - start, 6 + next(18));
+        for (int start = from + next(10); start + 5 <= to && planned < most;) {
+            const int length = std::min({ to - start, 6 + next(18), most - planned });
             const QString &app = device.usualApps.at(next(int(device.usualApps.size())));
             for (int minute = start; minute < start + length && minute < untilMinute; ++minute)
                 use.add(app, minute);
+            planned += length;
             start += length + 10 + next(30);
         }
     }

@@ -138,8 +138,10 @@ void Simulation::switchApps()
         const QStringList running = ids(d.status.runningApps);
         const QStringList closed = m_closedToday.value(d.id);
         QList<RunningApp> candidates;
+        // A child opens games and programs, not the runtimes and drivers installed beside them.
         for (const RunningApp &a : d.status.installedApps)
-            if (!running.contains(a.id) && !closed.contains(a.id) && !blocked(d, a.id))
+            if (!running.contains(a.id) && !closed.contains(a.id) && !blocked(d, a.id)
+                && !looksLikeSystemComponent(a.name, a.process))
                 candidates.append(a);
         if (candidates.isEmpty())
             continue;

@@ -351,8 +351,9 @@ private Q_SLOTS:
         setUrlOpener({});
     }
 
-    // Pictures under the build folder: the sign-in screen, the address to
-    // copy when no browser opens, and the language page it opens; light and
+    // Pictures under the build folder: the sign-in screen (also saying why a
+    // sign-in ended), the address to copy when no browser opens, and the
+    // language page it opens; light and
     // dark, narrow and wide, English, Vietnamese and Arabic.
     void pictures_data() { testing::addGalleryLooks(); }
     void pictures()
@@ -381,6 +382,9 @@ private Q_SLOTS:
             QVERIFY(nav.grab().save(dir.filePath(name + QLatin1Char('_') + look + QStringLiteral(".png"))));
         };
         save(QStringLiteral("login"));
+        // Why the sign-in ended, with the longest of those sentences.
+        screen->showError(signInEndedText(QStringLiteral("user-not-found")));
+        save(QStringLiteral("ended"));
         screen->findChild<QPushButton *>(QStringLiteral("privacyButton"))->click();
         save(QStringLiteral("copyaddress"));
         nav.pop();

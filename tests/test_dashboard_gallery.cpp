@@ -9,6 +9,7 @@
 
 #include "dashboard/dashboard.h"
 #include "dashboard/hero_card.h"
+#include "family.h"
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "kit/ui_kit.h"
@@ -107,6 +108,10 @@ private Q_SLOTS:
         ThemeController::instance().setBrightness(dark ? Brightness::dark : Brightness::light);
         h.clock.jump(Clock::system().now().msecsSinceEpoch() - h.clock.now().msecsSinceEpoch());
         h.service->control().clearAnswers();
+        // At any hour An is playing Roblox, the app in front: its row in
+        // "Most used today" opens the app's sheet (before the demo day's
+        // first use, the day has none).
+        fake::useMinute(*h.service->family().device(QStringLiteral("dev-an-pc")), Clock::system().now());
         h.load();
         DashWindow w(width, 760);
         auto *layout = new QVBoxLayout(w.root);

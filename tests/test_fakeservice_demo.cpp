@@ -1,11 +1,14 @@
 // The stand-in's demo family as the application reads it: every state the home
 // screen and the dashboard can show is on some device; the children's devices
-// follow the rules a parent saves and never undo what the parent did; and the
-// benchmark's large families and status floods over the real live channel.
+// follow the rules a parent saves and never undo what the parent did; a day
+// that tells one story on every screen; requests kept until answered; the
+// co-managers' scopes; and the benchmark's large families and status floods
+// over the real live channel.
 #include "test_main.h"
 #include "device.h"
 #include "fake_service.h"
 #include "family.h"
+#include "net/family_records.h"
 #include "simulation.h"
 #include "usage_day.h"
 
@@ -35,18 +38,26 @@ QNetworkRequest authorized(const QUrl &url)
     return request;
 }
 
-// The family as the application reads it from GET /v1/family.
-QList<Device> readFamily(fake::FakeService &service)
+// A document of the stand-in, as GET gives it; null when the request failed.
+Json getJson(fake::FakeService &service, const QString &pathAndQuery)
 {
     QNetworkAccessManager net;
-    std::unique_ptr<QNetworkReply> reply(net.get(authorized(service.baseUrl().resolved(QUrl("/v1/family")))));
+    std::unique_ptr<QNetworkReply> reply(net.get(authorized(service.baseUrl().resolved(QUrl(pathAndQuery)))));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     // A family of 500 devices takes seconds to write under the sanitizers on a busy machine.
     if (!finished.wait(30000) || reply->error() != QNetworkReply::NoError) {
-        qWarning("GET /v1/family: %s", qPrintable(reply->errorString()));
-        return {};
+        qWarning("GET %s: %s", qPrintable(pathAndQuery), qPrintable(reply->errorString()));
+        return nullptr;
     }
-    const Json document = json::parse(reply->readAll());
+    return json::parse(reply->readAll());
+}
+
+// The family as the application reads it from GET /v1/family.
+QList<Device> readFamily(fake::FakeService &service)
+{
+    const Json document = getJson(service, QStringLiteral("/v1/family"));
+    if (!document.is_object())
+        return {};
     QList<Device> out;
     for (const auto &entry : document.at("devices"))
         out.append(Device::fromJson(json::toQString(entry.at("id").get<std::string>()), entry));
@@ -71,6 +82,92 @@ bool savePolicy(fake::FakeService &service, const QString &deviceId, const Polic
     return finished.wait(5000) && reply->error() == QNetworkReply::NoError;
 }
 
+// The last two weeks of a device's use, as the report reads them.
+QList<UsageDay> readUsage(fake::FakeService &service, const QString &deviceId, const QDate &today)
+{
+    const Json days = getJson(service,
+        QStringLiteral("/v1/devices/%1/usage?from=%2&to=%3")
+            .arg(deviceId, today.addDays(-13).toString(Qt::ISODate), today.toString(Qt::ISODate)));
+    QList<UsageDay> out;
+    if (days.is_array())
+        for (const auto &entry : days)
+            out.append(UsageDay::fromJson(json::toQString(entry.at("day").get<std::string>()), entry));
+    return out;
+}
+
+// What in the family and the day's report contradicts one story of the day at
+// `now`; empty when nothing does.
+QString dayStoryFault(const QList<Device> &family, const QHash<QString, QList<UsageDay>> &usage, const QDateTime &now)
+{
+    const QString today = now.date().toString(Qt::ISODate);
+    const int nowMinute = now.time().msecsSinceStartOfDay() / 60'000;
+    for (const Device &d : family) {
+        const QList<UsageDay> days = usage.value(d.id);
+        if (days.isEmpty() || days.last().day != today)
+            return d.id + QStringLiteral(": no report of today");
+        const UsageDay &day = days.last();
+        // Nothing after now, nor after the moment a device that is away was last seen.
+        int until = nowMinute;
+        if (d.status.connected != true && d.status.lastSeen) {
+            const QDateTime seen = d.status.lastSeen->toLocal();
+            until = seen.date() < now.date() ? 0 : std::min(until, seen.time().msecsSinceStartOfDay() / 60'000);
+        }
+        const auto room = [until](int hour) { return std::clamp(until - hour * 60, 0, 60); };
+        int hoursSum = 0;
+        for (int hour = 0; hour < 24; ++hour) {
+            hoursSum += day.hourMin[size_t(hour)];
+            if (day.hourMin[size_t(hour)] > room(hour))
+                return QStringLiteral("%1: %2 min at %3 h, used until minute %4")
+                    .arg(d.id)
+                    .arg(day.hourMin[size_t(hour)])
+                    .arg(hour)
+                    .arg(until);
+        }
+        for (const auto &[app, hours] : day.appHours)
+            for (const auto &[hour, minutes] : hours)
+                if (minutes > room(hour))
+                    return QStringLiteral("%1: %2 %3 min at %4 h").arg(d.id, app).arg(minutes).arg(hour);
+        for (const auto &[site, minutes] : day.visits)
+            for (int at : minutes)
+                if (at > until)
+                    return QStringLiteral("%1: %2 opened at minute %3").arg(d.id, site).arg(at);
+        // The same figures wherever the day shows.
+        if (hoursSum != day.totalMin)
+            return QStringLiteral("%1: the hours make %2 min of %3").arg(d.id).arg(hoursSum).arg(day.totalMin);
+        if (d.platform == DevicePlatform::ios) {
+            if (!d.status.iosUsage || d.status.iosUsage->day != today || d.status.iosUsage->total != day.totalMin)
+                return d.id + QStringLiteral(": Screen Time is not the day's report");
+        } else if (d.status.todayMin != day.totalMin || d.status.todayTopApps != day.apps) {
+            return QStringLiteral("%1: the status says %2 min, the report %3")
+                .arg(d.id)
+                .arg(d.status.todayMin.value_or(-1))
+                .arg(day.totalMin);
+        }
+    }
+    return {};
+}
+
+// The live channel of the demo family, open.
+bool openLive(fake::FakeService &service, QWebSocket &socket)
+{
+    QUrl url = service.baseUrl().resolved(QUrl("/v1/family/ws"));
+    url.setScheme("ws");
+    QUrlQuery query;
+    query.addQueryItem("token", QString::fromLatin1(fake::FakeService::demoToken));
+    url.setQuery(query);
+    QSignalSpy connected(&socket, &QWebSocket::connected);
+    socket.open(url);
+    return connected.wait(5000);
+}
+
+QStringList requestIds(const Json &family)
+{
+    QStringList out;
+    for (const auto &r : family.at("pendingRequests"))
+        out.append(json::toQString(r.at("id").get<std::string>()));
+    return out;
+}
+
 QStringList appIds(const QList<RunningApp> &apps)
 {
     QStringList out;
@@ -87,11 +184,15 @@ class TestFakeServiceDemo : public QObject {
 private Q_SLOTS:
     void demoFamilyShowsEveryState()
     {
-        fake::FakeService service(still());
+        // An afternoon, when the children have used their devices today.
+        const QDateTime afternoon(QDate(2026, 3, 11), QTime(16, 40));
+        fake::FakeService::Options options = still();
+        options.clock = [afternoon] { return afternoon.toUTC(); };
+        fake::FakeService service(options);
         QVERIFY(service.listen());
         const QList<Device> family = readFamily(service);
         QCOMPARE(family.size(), 4);
-        const Instant now(QDateTime::currentDateTimeUtc());
+        const Instant now(afternoon);
         const QString today = dayKey(now.toLocal());
 
         const Device pc = byId(family, "dev-an-pc");
@@ -214,6 +315,9 @@ private Q_SLOTS:
         }
         QVERIFY(!seen.contains("roblox"));
         QVERIFY(!seen.contains("zalo"));
+        // Nor a runtime or a driver: they count no minutes of use.
+        for (const QString &component : { "vcredist2022", "dotnet8", "nvidia" })
+            QVERIFY2(!seen.contains(component), qPrintable(component));
         QVERIFY(seen.contains("minecraft") || seen.contains("word"));
         QCOMPARE(*pc.status.todayMin, minutes + 120 / 15);
         QVERIFY(!pc.status.locked);
@@ -224,6 +328,124 @@ private Q_SLOTS:
             service.simulation().tick();
         QVERIFY(pc.status.locked);
         QCOMPARE(*pc.status.todayMin, minutes + 120 / 15);
+    }
+
+    // At any hour the demo family's day is one story: nothing used after now
+    // (nor after an offline device was last seen), the header's minutes, the
+    // most used apps, Screen Time and the report's bar of today the same
+    // figures, and the days before today the same on every read while the
+    // children go on.
+    void theDayTellsOneStory_data()
+    {
+        QTest::addColumn<QTime>("at");
+        QTest::newRow("just after midnight") << QTime(0, 20);
+        QTest::newRow("before anyone is up") << QTime(3, 35);
+        QTest::newRow("before school") << QTime(6, 55);
+        QTest::newRow("after school") << QTime(16, 40);
+        QTest::newRow("late evening") << QTime(21, 50);
+    }
+    void theDayTellsOneStory()
+    {
+        QFETCH(QTime, at);
+        QDateTime now(QDate(2026, 3, 11), at);
+        fake::FakeService::Options options = still();
+        options.clock = [&now] { return now.toUTC(); };
+        fake::FakeService service(options);
+        QVERIFY(service.listen());
+        const auto readUsages = [&](const QList<Device> &family) {
+            QHash<QString, QList<UsageDay>> usage;
+            for (const Device &d : family)
+                usage.insert(d.id, readUsage(service, d.id, now.date()));
+            return usage;
+        };
+        const QList<Device> family = readFamily(service);
+        QCOMPARE(family.size(), 4);
+        const QHash<QString, QList<UsageDay>> first = readUsages(family);
+        const QString fault = dayStoryFault(family, first, now);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // No day is over the limit the device keeps.
+        for (const Device &d : family)
+            for (const UsageDay &day : first.value(d.id)) {
+                const QDateTime noon(QDate::fromString(day.day, Qt::ISODate), QTime(12, 0));
+                const std::optional<int> limit = d.policy.limitFor(noon);
+                QVERIFY2(!limit || day.totalMin <= *limit, qPrintable(d.id + u' ' + day.day));
+            }
+
+        // Four minutes of the children at their devices.
+        for (int tick = 0; tick < 60; ++tick) {
+            now = now.addSecs(4);
+            service.simulation().tick();
+        }
+        const QList<Device> later = readFamily(service);
+        const QHash<QString, QList<UsageDay>> second = readUsages(later);
+        const QString laterFault = dayStoryFault(later, second, now);
+        QVERIFY2(laterFault.isEmpty(), qPrintable(laterFault));
+        for (const Device &d : family) {
+            QCOMPARE(second.value(d.id).size(), 14);
+            QCOMPARE(second.value(d.id).mid(0, 13), first.value(d.id).mid(0, 13));
+            QVERIFY(second.value(d.id).last().totalMin >= first.value(d.id).last().totalMin);
+        }
+        // Every past day has a story to show.
+        QVERIFY(first.value("dev-an-pc").at(12).totalMin > 0 && first.value("dev-an-pc").at(12).hasHours());
+    }
+
+    // A child who asked waits for the answer: the service drops no request
+    // nobody answered, so the requests a parent's app counts (those of the
+    // family it read, and one more for each live "request") are the ones the
+    // service holds, however often the children ask.
+    void requestsWaitForTheirAnswer()
+    {
+        fake::FakeService service(still());
+        QVERIFY(service.listen());
+        QWebSocket socket;
+        QVERIFY(openLive(service, socket));
+        QStringList counted = requestIds(getJson(service, QStringLiteral("/v1/family")));
+        bool pong = false;
+        connect(&socket, &QWebSocket::textMessageReceived, this, [&](const QString &text) {
+            if (text == QLatin1String("pong")) {
+                pong = true;
+                return;
+            }
+            const Json message = json::parse(text.toUtf8());
+            if (message.value("t", "") == "request")
+                counted.prepend(json::toQString(message.at("request").at("id").get<std::string>()));
+        });
+        for (int ask = 0; ask < 12; ++ask)
+            service.simulation().childAsks();
+        // The answer to a ping comes after every message sent before it.
+        socket.sendTextMessage(QStringLiteral("ping"));
+        QTRY_VERIFY_WITH_TIMEOUT(pong, 5000);
+        const QStringList held = requestIds(getJson(service, QStringLiteral("/v1/family")));
+        QCOMPARE(counted, held);
+        QVERIFY(!held.isEmpty());
+    }
+
+    // The app reads a co-manager's scope as child keys (the name trimmed, in
+    // lower case) and device ids, and shows what they match in the family:
+    // every entry of a demo scope names a child or a device of the family.
+    void coManagerScopesNameTheFamily()
+    {
+        fake::FakeService service(still());
+        QVERIFY(service.listen());
+        const QList<Device> family = readFamily(service);
+        const Json members = getJson(service, QStringLiteral("/v1/family/members"));
+        QVERIFY(members.is_object());
+        int scoped = 0;
+        for (const auto &entry : members.at("members")) {
+            const FamilyMember member = FamilyMember::fromJson(entry);
+            if (!member.scope)
+                continue;
+            ++scoped;
+            QVERIFY(!member.scope->isEmpty());
+            for (const QString &child : member.scope->children)
+                QVERIFY2(std::any_of(family.begin(), family.end(),
+                             [&](const Device &d) { return MemberScope::childKey(d.childName) == child; }),
+                    qPrintable(child));
+            for (const QString &id : member.scope->devices)
+                QVERIFY2(std::any_of(family.begin(), family.end(), [&](const Device &d) { return d.id == id; }),
+                    qPrintable(id));
+        }
+        QVERIFY(scoped > 0);
     }
 
     void largeFamily()
@@ -267,14 +489,7 @@ private Q_SLOTS:
         QVERIFY(service.listen());
         service.family().setDeviceCount(10);
         QWebSocket socket;
-        QUrl url = service.baseUrl().resolved(QUrl("/v1/family/ws"));
-        url.setScheme("ws");
-        QUrlQuery query;
-        query.addQueryItem("token", QString::fromLatin1(fake::FakeService::demoToken));
-        url.setQuery(query);
-        QSignalSpy connected(&socket, &QWebSocket::connected);
-        socket.open(url);
-        QVERIFY(connected.wait(5000));
+        QVERIFY(openLive(service, socket));
         QStringList received;
         connect(&socket, &QWebSocket::textMessageReceived, this, [&](const QString &text) { received.append(text); });
         QSignalSpy finished(&service.simulation(), &fake::Simulation::floodFinished);

@@ -744,6 +744,11 @@ private Q_SLOTS:
         QCOMPARE(h.store->pendingRequests()[0].id, QStringLiteral("n2"));
         QCOMPARE(h.store->pendingRequests()[1].id, QStringLiteral("n1"));
         QCOMPARE(h.store->pendingRequests().size(), 4);
+        // One the store holds already (a read that crossed its message) counts once.
+        h.live(msg(R"({"t":"request","request":{"id":"n1","device_id":"d-pc","minutes":10}})"));
+        QCOMPARE(h.store->pendingRequests().size(), 4);
+        QCOMPARE(h.store->pendingRequests()[0].id, QStringLiteral("n1"));
+        QCOMPARE(h.store->pendingRequests()[1].id, QStringLiteral("n2"));
     }
 
     void membersReloadBeforeNotifying()

@@ -108,6 +108,17 @@ template <class T> T *shown(AuthRoot &root)
     return qobject_cast<T *>(root.current());
 }
 
+// How a sign-in ends.
+enum class Ending {
+    refusedAtStart,
+    refusedAtRetry,
+    refusedAtRenewal,
+    deletedElsewhere,
+    unconfirmedAtStart,
+    signedOut,
+    deletedHere
+};
+
 } // namespace
 
 // The app lock stands before the home screen: a first PIN for a new parent,
@@ -361,6 +372,95 @@ private Q_SLOTS:
         QVERIFY(!identity->currentUser());
         QTRY_VERIFY(!session);
         QCOMPARE(stage.family().family().device(device.id)->name, device.name);
+    }
+
+    // Every way a sign-in ends leads to the sign-in screen, and it says why
+    // whenever the service ended it rather than the parent: a saved sign-in
+    // the restarted service no longer knows, found at the start, at Retry
+    // after a start without the service, or when the token is renewed during
+    // the run; an account deleted on another computer; an address not yet
+    // confirmed whose sign-in has run out. A parent who signs out or deletes
+    // the account here is told nothing more.
+    void everyEndOfASignInSaysWhy_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<QString>("said");
+        const S &txt = l10n::texts();
+        QTest::newRow("refused at the start") << int(Ending::refusedAtStart) << txt.phienDangNhapDaHet();
+        QTest::newRow("refused at Retry") << int(Ending::refusedAtRetry) << txt.phienDangNhapDaHet();
+        QTest::newRow("refused at a renewal") << int(Ending::refusedAtRenewal) << txt.phienDangNhapDaHet();
+        QTest::newRow("deleted elsewhere") << int(Ending::deletedElsewhere) << txt.taiKhoanKhongConDung();
+        QTest::newRow("unconfirmed, refused at the start")
+            << int(Ending::unconfirmedAtStart) << txt.phienDangNhapDaHet();
+        QTest::newRow("signed out") << int(Ending::signedOut) << QString();
+        QTest::newRow("deleted here") << int(Ending::deletedHere) << QString();
+    }
+    void everyEndOfASignInSaysWhy()
+    {
+        QFETCH(int, ending);
+        QFETCH(QString, said);
+        const Ending end = Ending(ending);
+        Stage stage;
+        const quint16 port = stage.family().port();
+        // Tokens this short-lived are renewed before every use.
+        if (end == Ending::refusedAtRenewal)
+            stage.area().setTokenLifetimeSeconds(60);
+        // An earlier run of the app on this computer signed in and kept the sign-in.
+        MemorySecretStore *saved = nullptr;
+        auto earlier = stage.client(&saved);
+        if (end == Ending::unconfirmedAtStart)
+            run(earlier->signInWithPassword(QString::fromLatin1(fake::IdentityArea::unverifiedEmail),
+                QString::fromLatin1(fake::IdentityArea::unverifiedPassword)));
+        else
+            run(earlier->signInWithPassword(demoEmail(), demoPassword()));
+        settle();
+        auto kept = std::make_unique<MemorySecretStore>(*saved);
+        earlier.reset();
+        const IdentitySettings settings = stage.settings();
+
+        if (end == Ending::refusedAtStart || end == Ending::unconfirmedAtStart)
+            stage.restart(port);
+        else if (end == Ending::refusedAtRetry)
+            stage.service.reset();
+        IdentityClient identity(settings, std::move(kept));
+        Navigator navigator;
+        navigator.resize(1000, 700);
+        auto *root = new AuthRoot(identity, startupHomePages());
+        navigator.setRootPage(root);
+        navigator.show();
+        run(identity.initialize());
+        settle();
+
+        if (end != Ending::refusedAtStart && end != Ending::unconfirmedAtStart) {
+            QPointer<Session> session = root->session();
+            PASS_LOCK(session);
+            if (end == Ending::refusedAtRetry) {
+                QTRY_COMPARE_WITH_TIMEOUT(session->home()->body(), HomeScreen::Body::error, 40000);
+                stage.restart(port);
+                QVERIFY(session);
+                auto *error = session->home()->findChild<ErrorView *>();
+                QVERIFY(error && error->retryButton());
+                error->retryButton()->click();
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(session->home()->body(), HomeScreen::Body::devices, 10000);
+            }
+            if (end == Ending::refusedAtRenewal) {
+                stage.restart(port);
+                session->store().load();
+            } else if (end == Ending::deletedElsewhere) {
+                auto other = stage.client();
+                run(other->signInWithPassword(demoEmail(), demoPassword()));
+                run(other->deleteUser());
+                session->store().load();
+            } else if (end == Ending::signedOut) {
+                run(session->signOut());
+            } else if (end == Ending::deletedHere) {
+                run(session->deleteAccount());
+            }
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shown<LoginScreen>(*root), 15000);
+        QVERIFY(!identity.currentUser());
+        QCOMPARE(shown<LoginScreen>(*root)->error().value_or(QString()), said);
     }
 
     void homeMenuSignsOut()

@@ -215,6 +215,7 @@ void IdentityClient::setSession(AuthUser user, Tokens tokens)
     const bool otherUser = !m_user || m_user->uid != user.uid;
     ++m_generation;
     m_refresh.reset();
+    m_endedBy.reset();
     m_user = std::move(user);
     m_tokens = std::move(tokens);
     persist();
@@ -223,10 +224,11 @@ void IdentityClient::setSession(AuthUser user, Tokens tokens)
     Q_EMIT userChanged();
 }
 
-void IdentityClient::clearSession()
+void IdentityClient::clearSession(std::optional<QString> endedBy)
 {
     ++m_generation;
     m_refresh.reset();
+    m_endedBy = std::move(endedBy);
     m_tokens = {};
     m_pendingWrite = std::optional<QByteArray>(); // remove
     if (!m_writing)
@@ -368,7 +370,7 @@ QCoro::Task<void> IdentityClient::reload()
         fresh = co_await lookup(token);
     } catch (const AuthException &error) {
         if (self && generation == m_generation && endsSession(error.code()))
-            clearSession();
+            clearSession(error.code());
         throw;
     }
     throwIfGone(self);
@@ -425,7 +427,7 @@ QCoro::Task<void> IdentityClient::refreshTokens(quint64 generation)
     if (!failure.isEmpty()) {
         // A refresh token the service no longer honours ends the session.
         if (generation == m_generation && endsSession(failure))
-            clearSession();
+            clearSession(failure);
         throw AuthException(failure);
     }
 }

@@ -69,6 +69,10 @@ public:
     bool isInitialized() const { return m_initialized; }
 
     const std::optional<AuthUser> &currentUser() const { return m_user; }
+    // The code of the identity service's refusal that ended the last sign-in
+    // ("invalid-refresh-token", "user-not-found", …): none once the user signed
+    // out or someone signed in.
+    const std::optional<QString> &endedBy() const { return m_endedBy; }
 
     QCoro::Task<AuthUser> signInWithPassword(QString email, QString password);
     QCoro::Task<AuthUser> createUserWithPassword(QString email, QString password);
@@ -113,7 +117,7 @@ private:
     QCoro::Task<AuthUser> lookup(QString idToken);
     QCoro::Task<void> refreshTokens(quint64 generation);
     void setSession(AuthUser user, Tokens tokens);
-    void clearSession();
+    void clearSession(std::optional<QString> endedBy = std::nullopt);
     void persist();
     QCoro::Task<void> runStoreWrites();
 
@@ -123,6 +127,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     bool m_initialized = false;
     std::optional<AuthUser> m_user;
+    std::optional<QString> m_endedBy;
     Tokens m_tokens;
     // Bumped on every sign-in and sign-out: late answers for an older session are dropped.
     quint64 m_generation = 0;

@@ -180,6 +180,15 @@ std::optional<QString> socialErrorText(const std::optional<QString> &code)
     return txt.khongDangNhapDuoc(*code);
 }
 
+QString signInEndedText(const QString &code)
+{
+    const S &txt = l10n::texts();
+    // Signing in again cannot bring back an account that was deleted or disabled.
+    if (code == QLatin1String("user-not-found") || code == QLatin1String("user-disabled"))
+        return txt.taiKhoanKhongConDung();
+    return txt.phienDangNhapDaHet();
+}
+
 DesktopSignInTexts desktopSignInTexts()
 {
     const S &txt = l10n::texts();

@@ -27,6 +27,11 @@ QString loginErrorText(const QString &code, bool creating);
 // The message for a failure of a provider sign-in; none for a cancellation.
 // `code` is none for a failure that is not the identity service's.
 std::optional<QString> socialErrorText(const std::optional<QString> &code);
+
+// Why the sign-in screen shows after the identity service refused the saved
+// sign-in with `code`: an account that is gone or switched off, or a sign-in
+// that has run out.
+QString signInEndedText(const QString &code);
 // The browser page's texts in the interface language.
 DesktopSignInTexts desktopSignInTexts();
 

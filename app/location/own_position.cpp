@@ -21,6 +21,12 @@ PositionSource &testSource()
     return source;
 }
 
+PlatformSourceMaker &platformMaker()
+{
+    static PlatformSourceMaker maker;
+    return maker;
+}
+
 // One question to the computer's position source, answered once.
 class Ask : public QObject {
     Q_OBJECT
@@ -73,9 +79,18 @@ private:
 QCoro::Task<OwnPosition> askComputer()
 {
     // No source at all is said at once, not after the wait for an answer.
-    QGeoPositionInfoSource *source = QGeoPositionInfoSource::createDefaultSource(nullptr);
+    QGeoPositionInfoSource *source
+        = platformMaker() ? platformMaker()() : QGeoPositionInfoSource::createDefaultSource(nullptr);
     if (!source)
         co_return OwnPosition { std::nullopt, OwnPosition::Failure::noSource };
+    // A source that can reach no positioning method has nothing to answer
+    // with: Qt's GeoClue plugin on a computer without the GeoClue service says
+    // so here (with an AccessError), and its question would only run out its
+    // whole time limit.
+    if (source->supportedPositioningMethods() == QGeoPositionInfoSource::NoPositioningMethods) {
+        delete source;
+        co_return OwnPosition { std::nullopt, OwnPosition::Failure::noSource };
+    }
     auto ask = std::make_unique<Ask>(source);
     QPointer<Ask> guard(ask.get());
     QMetaObject::invokeMethod(ask.get(), [guard] {
@@ -92,6 +107,11 @@ QCoro::Task<OwnPosition> askComputer()
 void setPositionSource(PositionSource source)
 {
     testSource() = std::move(source);
+}
+
+void setPlatformSourceMaker(PlatformSourceMaker maker)
+{
+    platformMaker() = std::move(maker);
 }
 
 QCoro::Task<OwnPosition> myPosition()

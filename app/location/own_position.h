@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class QGeoPositionInfoSource;
+
 namespace hvt {
 
 struct OwnPosition {
@@ -25,5 +27,11 @@ QCoro::Task<OwnPosition> myPosition();
 // Tests answer in place of the computer (an empty source: the computer's).
 using PositionSource = std::function<QCoro::Task<OwnPosition>()>;
 void setPositionSource(PositionSource source);
+
+// Tests make the platform's position source in place of Qt Positioning's
+// default one (an empty maker: Qt's); the maker may give null, as Qt does on
+// a computer without any. The question takes the source it is given.
+using PlatformSourceMaker = std::function<QGeoPositionInfoSource *()>;
+void setPlatformSourceMaker(PlatformSourceMaker maker);
 
 } // namespace hvt

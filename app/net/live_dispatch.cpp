@@ -160,6 +160,10 @@ void FamilyStore::applyEvent(LiveRead &read, const std::optional<QString> &famil
                        PendingRequest request = PendingRequest::fromJson(e.request, m_clock.now());
                        if (m_rereadingRequests)
                            m_requestsArrived.append(request);
+                       // A family read answered after the service filed the
+                       // request may have brought it already: it counts once.
+                       const QString &id = request.id;
+                       m_pendingRequests.removeIf([&](const PendingRequest &r) { return r.id == id; });
                        m_pendingRequests.prepend(std::move(request));
                        notify(StoreChange::family(ChangeArea::requests));
                    },

@@ -46,9 +46,13 @@ void AuthRoot::follow()
     if (!user) {
         if (m_shows != Shows::signIn) {
             m_shows = Shows::signIn;
-            // A session the server ended says why on the sign-in screen.
+            // A sign-in that the service ended, not the user, says why: the
+            // identity service's refusal (of a renewal, at any time, a session
+            // or none), or the server's refusal of every token of the session.
             const Session *ended = session();
-            const QString reason = ended ? ended->endReason() : QString();
+            QString reason = ended ? ended->endReason() : QString();
+            if (const std::optional<QString> &code = m_identity->endedBy())
+                reason = signInEndedText(*code);
             auto *login = new LoginScreen(*m_identity);
             if (!reason.isEmpty())
                 login->showError(reason);

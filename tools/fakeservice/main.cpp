@@ -98,14 +98,13 @@ int main(int argc, char *argv[])
         service.family().setDeviceCount(number(devicesOption, 0));
     // The run command opens on a family where a child has already asked for
     // something, and with the family of an aunt who lets the parent watch her
-    // son's laptop (view only), on which today's time is used up.
+    // son's laptop (view only), whose daily limit is what he has used so far:
+    // once his day has begun, today's time is used up.
     service.simulation().childAsks();
     service.family().addSharedFamily(QStringLiteral("fam-co-lan"), QStringLiteral("Cô Lan"), true);
     service.operations().seedInvitations();
     hvt::fake::DemoDevice &cousin = service.family().devices().last();
-    cousin.policy.dailyLimitMin = 90;
-    cousin.status.todayMin = 90;
-    cousin.status.todayTopApps = { { QStringLiteral("minecraft"), 60 }, { QStringLiteral("youtube"), 30 } };
+    cousin.policy.dailyLimitMin = std::max(15, cousin.today.total());
     hvt::fake::followRules(cousin, hvt::Instant(QDateTime::currentDateTimeUtc()));
     if (parser.isSet(floodOption)) {
         const int perSecond = number(floodOption, 1);

@@ -26,7 +26,7 @@ FakeService::FakeService(QObject *parent)
 FakeService::FakeService(Options options, QObject *parent)
     : QObject(parent)
     , m_router(std::make_unique<Router>())
-    , m_family(std::make_unique<FamilyArea>())
+    , m_family(options.clock ? std::make_unique<FamilyArea>(options.clock) : std::make_unique<FamilyArea>())
     , m_options(std::move(options))
 {
     m_router->setToken(m_options.token);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace hvt::fake {
@@ -36,6 +38,8 @@ public:
         // A demo child rings the family group this often (0: never); the first
         // ring comes after a minute and a half, apart from the one-to-one ring.
         int groupRingIntervalMs = 600'000;
+        // The family's clock (empty: the computer's), for a demo day at a chosen time.
+        std::function<QDateTime()> clock;
     };
 
     FakeService(QObject *parent = nullptr);

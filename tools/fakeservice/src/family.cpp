@@ -213,8 +213,8 @@ DemoDevice generatedDevice(int index, const Instant &now)
     DeviceStatus st;
     st.connected = index % 6 != 5;
     st.lastSeen = st.connected == true ? now.addSecs(-(index % 9) * 20) : now.addSecs(-(2 + index % 30) * 3600);
-    st.todayMin = 10 + (index * 37) % 150;
     st.features = allFeatures;
+    QStringList usualApps;
     if (kind == 0) {
         const bool mac = child % 4 == 3;
         platform = mac ? DevicePlatform::macos : DevicePlatform::windows;
@@ -224,8 +224,7 @@ DemoDevice generatedDevice(int index, const Instant &now)
             installedApp("minecraft", "Minecraft", mac ? "Minecraft.app" : "Minecraft.exe"),
             installedApp("zalo", "Zalo", mac ? "Zalo.app" : "Zalo.exe") };
         st.runningApps = st.installedApps.mid(index % 3, 2);
-        st.todayTopApps
-            = { { QStringLiteral("minecraft"), *st.todayMin / 2 }, { QStringLiteral("zalo"), *st.todayMin / 3 } };
+        usualApps = { QStringLiteral("minecraft"), QStringLiteral("zalo") };
     } else if (kind == 1 && child % 3 == 1) {
         platform = DevicePlatform::ios;
         name = QStringLiteral("iPhone của ") + shortName;
@@ -233,7 +232,6 @@ DemoDevice generatedDevice(int index, const Instant &now)
         st.agentVersion = QStringLiteral("1.9.1");
         st.iosProtect = IosProtection { true, QStringLiteral("child"), index % 5 != 0, true };
         st.features.clear();
-        st.todayMin.reset();
     } else {
         name = (kind == 2 ? QStringLiteral("Máy tính bảng của ") : QStringLiteral("Điện thoại của ")) + shortName;
         st.agentVersion = st.appVersion = QStringLiteral("2.8.0");
@@ -242,7 +240,7 @@ DemoDevice generatedDevice(int index, const Instant &now)
             installedApp("zalo", "Zalo", "com.zing.zalo"),
             installedApp("lien_quan", "Liên Quân Mobile", "com.garena.game.kgvn") };
         st.runningApps = st.installedApps.mid(index % 2, 2);
-        st.todayTopApps = { { QStringLiteral("youtube"), *st.todayMin / 2 } };
+        usualApps = { QStringLiteral("youtube"), QStringLiteral("zalo") };
         st.perms = { { QStringLiteral("usage"), true }, { QStringLiteral("overlay"), index % 4 != 0 },
             { QStringLiteral("accessibility"), true } };
     }
@@ -252,6 +250,8 @@ DemoDevice generatedDevice(int index, const Instant &now)
     d.id = QStringLiteral("dev-g%1").arg(index, 4, 10, QLatin1Char('0'));
     d.name = name;
     d.childName = childName;
+    d.usualApps = usualApps;
+    beginDay(d, now);
     if (st.connected == true)
         followRules(d, now);
     return d;
@@ -320,9 +320,6 @@ FamilyArea::FamilyArea(Clock clock)
     pc.connected = true;
     pc.agentVersion = QStringLiteral("3.4.2");
     pc.appVersion = QStringLiteral("3.4.2");
-    pc.todayMin = 95;
-    pc.todayTopApps
-        = { { QStringLiteral("roblox"), 41 }, { QStringLiteral("chrome.exe"), 32 }, { QStringLiteral("zalo"), 22 } };
     pc.runningApps
         = { app("roblox", "Roblox", "RobloxPlayerBeta.exe"), app("chrome.exe", "Google Chrome", "chrome.exe") };
     pc.installedApps = { installedApp("roblox", "Roblox", "RobloxPlayerBeta.exe"),
@@ -340,6 +337,7 @@ FamilyArea::FamilyArea(Clock clock)
     addLaptopFilterDemo(pc, laptop, now);
     pc.installedSig = installedSignature(pc.installedApps);
     DemoDevice anPc = demoDevice("dev-an-pc", "An's laptop", "Minh An", DevicePlatform::windows, laptop, pc);
+    anPc.usualApps = { QStringLiteral("roblox"), QStringLiteral("chrome.exe"), QStringLiteral("zalo") };
     // At home, by Wi-Fi, since the morning.
     anPc.location = locationAt(21.0245, 105.8412, 40, "wifi", now.addSecs(-3 * 3600), 71);
     (*anPc.location)["until"] = json::str(now.addSecs(-2 * 60).toIso());
@@ -354,8 +352,6 @@ FamilyArea::FamilyArea(Clock clock)
     phone.agentVersion = QStringLiteral("2.8.0");
     phone.appVersion = QStringLiteral("2.8.0");
     phone.appSource = QStringLiteral("play");
-    phone.todayMin = 48;
-    phone.todayTopApps = { { QStringLiteral("youtube"), 30 }, { QStringLiteral("zalo"), 18 } };
     phone.runningApps
         = { app("zalo", "Zalo", "com.zing.zalo"), app("youtube", "YouTube", "com.google.android.youtube") };
     phone.installedApps = { installedApp("youtube", "YouTube", "com.google.android.youtube"),
@@ -375,6 +371,7 @@ FamilyArea::FamilyArea(Clock clock)
     DemoDevice anPhone
         = demoDevice("dev-an-phone", "An's phone", "Minh An", DevicePlatform::android, phonePolicy(), phone);
     anPhone.pausedAt = now.addSecs(-15 * 60);
+    anPhone.usualApps = { QStringLiteral("youtube"), QStringLiteral("zalo") };
     // Hoan Kiem lake, Hanoi.
     anPhone.location = locationAt(21.0287, 105.8524, 18, "gps", now.addSecs(-5 * 60), 64);
     m_devices.append(anPhone);
@@ -386,14 +383,14 @@ FamilyArea::FamilyArea(Clock clock)
     iphone.connected = false;
     iphone.agentVersion = QStringLiteral("1.9.1");
     iphone.iosProtect = IosProtection { true, QStringLiteral("child"), true, true };
-    iphone.iosUsage = IosUsage { now.toLocal().date().toString(Qt::ISODate), 134,
-        { { QStringLiteral("social"), 62 }, { QStringLiteral("games"), 40 } } };
+    iphone.iosUsage = IosUsage {}; // Screen Time of today, from the day's use
     iphone.deviceModel = QStringLiteral("iPhone 13");
     iphone.osVersion = QStringLiteral("iOS 17.5");
     Policy iphoneRules = olderChildPolicy();
     addIphoneFilterDemo(iphone, iphoneRules);
     DemoDevice ngocPhone
         = demoDevice("dev-ngoc-iphone", "Ngọc's iPhone", "Bảo Ngọc", DevicePlatform::ios, iphoneRules, iphone);
+    ngocPhone.usualApps = { QStringLiteral("youtube"), QStringLiteral("zalo"), QStringLiteral("com.duolingo") };
     ngocPhone.location = locationAt(21.0368, 105.8342, 65, "wifi", now.addSecs(-25 * 60), 88);
     m_devices.append(ngocPhone);
 
@@ -403,8 +400,6 @@ FamilyArea::FamilyArea(Clock clock)
     mac.lastSeen = now.addSecs(-3 * 3600);
     mac.connected = false;
     mac.agentVersion = QStringLiteral("3.4.0");
-    mac.todayMin = 35;
-    mac.todayTopApps = { { QStringLiteral("minecraft"), 35 } };
     mac.installedApps = { installedApp("minecraft", "Minecraft", "Minecraft.app"),
         installedApp("zalo", "Zalo", "Zalo.app"), installedApp("safari", "Safari", "Safari.app") };
     mac.installedSig = installedSignature(mac.installedApps);
@@ -414,14 +409,18 @@ FamilyArea::FamilyArea(Clock clock)
     mac.osVersion = QStringLiteral("macOS 14.4");
     DemoDevice ngocMac = demoDevice(
         "dev-ngoc-mac", "Ngọc's MacBook", "Bảo Ngọc", DevicePlatform::macos, macPolicy(laterToday(now)), mac);
+    ngocMac.usualApps = { QStringLiteral("minecraft"), QStringLiteral("safari") };
     // Last seen at school before it went off.
     ngocMac.location = locationAt(21.0380, 105.7825, 120, "ip", now.addSecs(-3 * 3600 - 600), 35);
     m_devices.append(ngocMac);
 
-    // What the connected devices report follows their rules from the start.
-    for (DemoDevice &d : m_devices)
+    // Each device's day so far, and what the connected ones report follows
+    // their rules from the start.
+    for (DemoDevice &d : m_devices) {
+        beginDay(d, now);
         if (d.status.connected == true)
             followRules(d, now);
+    }
 }
 
 void FamilyArea::setDeviceCount(int count)
@@ -513,6 +512,8 @@ void FamilyArea::addSharedFamily(const QString &familyId, const QString &ownerNa
     d.familyId = familyId;
     d.viewOnly = viewOnly;
     d.sharedBy = ownerName;
+    d.usualApps = { QStringLiteral("minecraft"), QStringLiteral("youtube") };
+    beginDay(d, Instant(m_clock()));
     d.location = locationAt(21.0065, 105.8430, 35, "wifi", Instant(m_clock()).addSecs(-40 * 60), 52);
     m_devices.append(d);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "day_use.h"
 #include "device_status.h"
 #include "json_support.h"
 #include "policy.h"
@@ -30,6 +31,10 @@ struct DemoDevice {
     // When the pause in the status began: a parent's "resume" (the policy's
     // pauseEnd) ends only a pause that began before it.
     std::optional<Instant> pausedAt;
+    // The apps the child uses day after day, which its days are made of.
+    QStringList usualApps;
+    // Today's use so far (day_use.h): the status's figures of the day are its sums.
+    DayUse today;
 };
 
 // What a child agent does with its rules at `now`: ends a pause that ran out

@@ -373,8 +373,9 @@ QHttpServerResponse IdentityArea::deleteAccount(const Request &r)
     const auto uid = verifyIdToken(jsonText(r.json(), "idToken"));
     if (!uid)
         return identityError(QStringLiteral("INVALID_ID_TOKEN"));
+    // Its refresh tokens stay known: a renewal elsewhere is answered
+    // USER_NOT_FOUND, as the service answers it for an account that is gone.
     m_accounts.removeIf([&](const Account &a) { return a.uid == *uid; });
-    m_refreshTokens.removeIf([&](const auto &entry) { return entry.value() == *uid; });
     return jsonReply(Json { { "kind", "identitytoolkit#DeleteAccountResponse" } });
 }
 

@@ -56,7 +56,9 @@ void OperationsArea::seedDemo()
     m_members.push_back(member(demoUid, "demo.parent@example.test", "Demo parent", "owner", true));
     Json lan = member("uid-lan", "lan@example.test", "Lan", "full", false);
     lan["perms"] = Json::array({ "lock", "location", "chat" });
-    lan["scope"] = Json { { "children", Json::array({ "Minh An" }) }, { "devices", Json::array() } };
+    // A scope names a child by its key (the name trimmed, in lower case), not
+    // as the name is shown: "Minh An" is "minh an".
+    lan["scope"] = Json { { "children", Json::array({ "minh an" }) }, { "devices", Json::array() } };
     m_members.push_back(lan);
     Json binh = member("uid-binh", "binh@example.test", "Bình", "view", false);
     binh["perms"] = nullptr;

@@ -9,7 +9,6 @@
 
 #include <QUrlQuery>
 
-#include <array>
 #include <cmath>
 
 namespace hvt::fake {
@@ -35,63 +34,6 @@ bool reportsUsage(const DemoDevice &d)
     return d.platform != DevicePlatform::samsungTv;
 }
 
-// A day of use that differs from day to day but is the same on every run:
-// apps by hour through the afternoon and evening, and sites with the minutes
-// they were opened at (some only by apps in the background, not in a browser).
-Json usageDay(const DemoDevice &d, const QDate &day)
-{
-    const int seed = int(day.toJulianDay() % 7);
-    IntMap apps;
-    if (!d.status.todayTopApps.isEmpty()) {
-        int k = 0;
-        for (const auto &[id, minutes] : d.status.todayTopApps)
-            apps.insert(id, std::max(5, minutes + (seed * 7 + k++ * 11) % 40 - 15));
-    } else {
-        apps.insert(QStringLiteral("youtube"), 20 + seed * 6);
-    }
-    int total = 0;
-    std::array<int, 24> hourMin {};
-    Json appHours = Json::object();
-    int k = 0;
-    for (const auto &[id, minutes] : apps) {
-        total += minutes;
-        // Each app in two or three hours between 15:00 and 21:00.
-        Json hours = Json::object();
-        const int first = 15 + (seed + k * 2) % 4;
-        const int spread = 2 + (k + seed) % 2;
-        int left = minutes;
-        for (int i = 0; i < spread && left > 0; ++i) {
-            const int hour = std::min(20, first + i);
-            const int part = i == spread - 1 ? left : std::min(left, std::max(1, minutes / spread));
-            hours[std::to_string(hour)] = part;
-            hourMin[size_t(hour)] = std::min(60, hourMin[size_t(hour)] + part);
-            left -= part;
-        }
-        appHours[json::toStd(id)] = hours;
-        ++k;
-    }
-    Json hourList = Json::array();
-    for (int m : hourMin)
-        hourList.push_back(m);
-    auto minutesAt = [seed](std::initializer_list<int> at) {
-        Json list = Json::array();
-        for (int m : at)
-            list.push_back(m + seed);
-        return list;
-    };
-    const Json visits = Json { { "www.youtube.com", minutesAt({ 905, 911, 918, 1102, 1106 }) },
-        { "en.wikipedia.org", minutesAt({ 960, 975 }) }, { "scratch.mit.edu", minutesAt({ 1010, 1014, 1021, 1030 }) },
-        { "khanacademy.org", minutesAt({ 1140 }) }, { "roblox.com", minutesAt({ 1175, 1180, 1240 }) },
-        { "discord.com", minutesAt({ 1200 }) } };
-    const Json domains = Json { { "www.youtube.com", 12 + seed }, { "en.wikipedia.org", 4 + seed },
-        { "scratch.mit.edu", 6 }, { "khanacademy.org", 3 }, { "roblox.com", 5 + seed % 3 }, { "discord.com", 2 },
-        { "tiktokv.com", 9 }, { "graph.facebook.com", 4 } };
-    const Json browsed = Json::array({ "youtube.com", "wikipedia.org", "mit.edu", "khanacademy.org", "roblox.com" });
-    return Json { { "day", json::str(day.toString(Qt::ISODate)) }, { "totalMin", total },
-        { "apps", json::intMap(apps) }, { "domains", domains }, { "visits", visits }, { "appHours", appHours },
-        { "browsed", browsed }, { "hourMin", hourList } };
-}
-
 } // namespace
 
 Json &OperationsArea::screenshots(const QString &deviceId)
@@ -105,7 +47,8 @@ Json &OperationsArea::screenshots(const QString &deviceId)
 // The child answers a moment later, as children do, in a few words of its own.
 void OperationsArea::replyAsChild(const QString &deviceId)
 {
-    static const char *const replies[] = { "ok!", "5 more minutes pls", "I'm doing homework", "coming 👍", "can I play after?" };
+    static const char *const replies[]
+        = { "ok!", "5 more minutes pls", "I'm doing homework", "coming 👍", "can I play after?" };
     const QString id = deviceId;
     QTimer::singleShot(2500, this, [this, id] {
         const DemoDevice *d = m_family.device(id);
@@ -148,7 +91,7 @@ void OperationsArea::registerHistoryRoutes(Router &router)
         Json days = Json::array();
         for (QDate day = std::max(from, first); day <= to && day <= now().toLocalTime().date(); day = day.addDays(1))
             if (reportsUsage(*d))
-                days.push_back(usageDay(*d, day));
+                days.push_back(usageReport(*d, day, Instant(now())));
         return jsonReply(days);
     });
     route(router, "GET", QStringLiteral("/v1/devices/{id}/screenshots"), [this, shotsOf](const Request &r) {
@@ -203,8 +146,7 @@ void OperationsArea::registerHistoryRoutes(Router &router)
         }
         if (arrived && arrived->msecsSinceEpoch() <= end && arrived->msecsSinceEpoch() >= from->msecsSinceEpoch()) {
             const auto until = Instant::parse(json::text(here, "until"));
-            const Instant stayEnd = Instant::fromMsecsSinceEpoch(
-                std::min(end, until ? until->msecsSinceEpoch() : end));
+            const Instant stayEnd = Instant::fromMsecsSinceEpoch(std::min(end, until ? until->msecsSinceEpoch() : end));
             Json stay = here;
             stay["until"] = json::str(stayEnd.toIso());
             out.push_back(std::move(stay));

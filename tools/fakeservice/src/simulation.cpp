@@ -94,12 +94,10 @@ void Simulation::startNewDayIfDue()
         return;
     m_day = today;
     m_closedToday.clear();
-    for (DemoDevice &d : m_family.devices()) {
-        if (!usesApps(d))
-            continue;
-        d.status.todayMin = 0;
-        d.status.todayTopApps = {};
-    }
+    const Instant now(m_family.now());
+    for (DemoDevice &d : m_family.devices())
+        if (d.platform != DevicePlatform::samsungTv)
+            beginDay(d, now);
 }
 
 void Simulation::reportStatuses(bool listChanged)
@@ -140,8 +138,10 @@ void Simulation::switchApps()
         const QStringList running = ids(d.status.runningApps);
         const QStringList closed = m_closedToday.value(d.id);
         QList<RunningApp> candidates;
+        // A child opens games and programs, not the runtimes and drivers installed beside them.
         for (const RunningApp &a : d.status.installedApps)
-            if (!running.contains(a.id) && !closed.contains(a.id) && !blocked(d, a.id))
+            if (!running.contains(a.id) && !closed.contains(a.id) && !blocked(d, a.id)
+                && !looksLikeSystemComponent(a.name, a.process))
                 candidates.append(a);
         if (candidates.isEmpty())
             continue;
@@ -155,14 +155,11 @@ void Simulation::switchApps()
 // A minute of use for every connected, unlocked device, counted for the app in front.
 void Simulation::countUsage()
 {
+    const Instant now(m_family.now());
     for (DemoDevice &d : m_family.devices()) {
         if (d.status.connected != true || !usesApps(d) || !d.status.todayMin || d.status.locked)
             continue;
-        d.status.todayMin = *d.status.todayMin + 1;
-        if (d.status.runningApps.isEmpty())
-            continue;
-        const QString front = d.status.runningApps.first().id;
-        d.status.todayTopApps.insert(front, d.status.todayTopApps.value(front).value_or(0) + 1);
+        useMinute(d, now);
     }
 }
 
@@ -227,8 +224,13 @@ void Simulation::phoneLosesAccessibility()
         phone->status.warnings.append(QStringLiteral("accessibilityOff"));
 }
 
+// The children wait for an answer once a few requests are open: the service
+// keeps every request until a parent answers it, as the parents' apps count them.
 void Simulation::childAsks()
 {
+    Json &pending = m_family.pendingRequests();
+    if (pending.size() >= size_t(maxPendingRequests))
+        return;
     const bool internet = (m_requests % 2) == 1;
     const QString deviceId = internet ? QStringLiteral("dev-an-phone") : QStringLiteral("dev-an-pc");
     ++m_requests;
@@ -240,10 +242,7 @@ void Simulation::childAsks()
         { "created_at", json::str(Instant(m_family.now()).toIso()) },
         { "kind", internet ? "internet" : "time" },
     };
-    Json &pending = m_family.pendingRequests();
     pending.insert(pending.begin(), request);
-    while (pending.size() > size_t(maxPendingRequests))
-        pending.erase(pending.end() - 1);
     m_live.push(Json { { "t", "request" }, { "request", request } });
 }
 

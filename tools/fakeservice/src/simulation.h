@@ -36,7 +36,8 @@ public:
 
     // One step of the demo; the timer calls it, tests may call it directly.
     void tick();
-    // A child asks for more time (the laptop) or for internet (the phone), in turn.
+    // A child asks for more time (the laptop) or for internet (the phone), in
+    // turn; not while five requests wait for an answer.
     void childAsks();
 
     void startFlood(int perSecond, int seconds);

@@ -18,6 +18,8 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QFontMetrics>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -102,6 +104,33 @@ inline QString shownCaption(QWidget *page, const char *name)
         return QStringLiteral("<none>");
     const QString cut = cutCaption(button);
     return cut.isEmpty() ? button->caption() : QStringLiteral("cut: ") + cut;
+}
+
+// The colour `w` draws its text in: the commonest of its own pixels at full
+// cover (the strokes' insides, where the edges' smoothing leaves the pen's
+// colour alone), drawn on a transparent picture. Invalid when it draws nothing.
+inline QColor inkColour(QWidget *w)
+{
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int cover = 0;
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            cover = std::max(cover, qAlpha(image.pixel(x, y)));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (cover > 0 && qAlpha(image.pixel(x, y)) == cover)
+                ++counts[image.pixel(x, y)];
+    QRgb commonest = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            commonest = it.key();
+        }
+    return most > 0 ? QColor::fromRgba(qUnpremultiply(commonest)) : QColor();
 }
 
 // One row per interface language, in the column "language".

@@ -1,5 +1,4 @@
 // Theme, brand graphics, page routing and the overlay kit.
-#include "test_main.h"
 #include "kit/adaptive.h"
 #include "kit/bamboo_pattern.h"
 #include "kit/brand_mark.h"
@@ -7,6 +6,8 @@
 #include "kit/theme.h"
 #include "kit/time_ring.h"
 #include "kit/ui_kit.h"
+#include "test_gallery_support.h"
+#include "test_main.h"
 
 #include "i18n.h"
 #include "l10n/catalogue.h"
@@ -492,6 +493,38 @@ private Q_SLOTS:
         QCOMPARE(child->geometry(), QRect(110, 0, 980, 400));
         box.resize(700, 400);
         QCOMPARE(child->geometry(), QRect(0, 0, 700, 400));
+    }
+
+    // A label on a tappable row takes the row's text role from its parent
+    // button: the colour it asks for must survive that, and a disabled row
+    // still greys it.
+    void aLabelOnARowDrawsItsOwnColour_data()
+    {
+        QTest::addColumn<int>("brightness");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("light") << int(Brightness::light) << true;
+        QTest::newRow("dark") << int(Brightness::dark) << true;
+        QTest::newRow("disabled") << int(Brightness::light) << false;
+    }
+    void aLabelOnARowDrawsItsOwnColour()
+    {
+        QFETCH(int, brightness);
+        QFETCH(bool, enabled);
+        ThemeController::instance().setBrightness(Brightness(brightness));
+        Tappable row;
+        row.setOnTap([] {});
+        auto *label = new Label(QStringLiteral("Delete account"), currentTheme().bodyLarge, role::error);
+        (new QVBoxLayout(&row))->addWidget(label);
+        row.setEnabled(enabled);
+        row.resize(300, 60);
+        row.show();
+        QTRY_VERIFY_WITH_TIMEOUT(label->width() > 0, 2000);
+        const QColor expected = enabled ? currentTheme().scheme.error
+                                        : currentTheme().palette().color(QPalette::Disabled, QPalette::ButtonText);
+        const QColor ink = inkColour(label);
+        ThemeController::instance().setBrightness(Brightness::light);
+        QVERIFY2(near(ink, expected, 2) && std::abs(ink.alpha() - expected.alpha()) <= 2,
+            qPrintable(ink.name(QColor::HexArgb) + QStringLiteral(" for ") + expected.name(QColor::HexArgb)));
     }
 
     // ---- overlay kit ----

@@ -119,8 +119,13 @@ void Label::applyColor()
 {
     m_applying = true;
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, color());
-    p.setColor(QPalette::Text, color());
+    const QColor c = color();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    // A label on a button (a tappable row) draws in the button's text role;
+    // a disabled row keeps greying it as the button's own text.
+    p.setColor(QPalette::Active, QPalette::ButtonText, c);
+    p.setColor(QPalette::Inactive, QPalette::ButtonText, c);
     setPalette(p);
     m_applying = false;
 }

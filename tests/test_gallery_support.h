@@ -4,11 +4,13 @@
 // Vietnamese and Arabic, narrow and wide, and German, Japanese and Russian in
 // the light shade, as QtTest rows named "<width>_<shade>_<language>" with the
 // columns brightness, language, width; and the check every gallery makes of
-// each picture: no text cut by its own box, no text drawn over another
-// (HVT_VERIFY_WHOLE). Also whether a round button's caption shows whole, and
-// one row per interface language.
+// each picture: no text or icon cut by its own box, no page wider than its
+// window, no text drawn over another (HVT_VERIFY_WHOLE). Also
+// whether a round button's caption shows whole, the colour a text is drawn
+// in, and one row per interface language.
 
 #include "kit/floating_layer.h"
+#include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/text_lines.h"
 #include "kit/theme.h"
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
 #include <QWidget>
@@ -151,15 +154,25 @@ inline QRect shownRect(QWidget *w, QWidget *root)
     return shown & root->rect();
 }
 
-// The widget that cuts `w` off: one of its holders (short of a scroll area's
-// view, which scrolls by design) that `w` reaches out of; none when it fits.
+// Whether `area` has no way to show what lies past its view's sides.
+inline bool scrollsDownOnly(const QAbstractScrollArea *area)
+{
+    return area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+}
+
+// The widget that cuts `w` off: one of its holders that `w` reaches out of;
+// none when it fits. A scroll area's view scrolls by design, down and up
+// always, sideways only where it has a scroll bar for it.
 inline QWidget *cutBy(QWidget *w, QWidget *root)
 {
     const QRect own(w->mapTo(root, QPoint(0, 0)), w->size());
     for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
-        if (auto *area = qobject_cast<QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p)
-            return nullptr;
-        if (!QRect(p->mapTo(root, QPoint(0, 0)), p->size()).contains(own))
+        const QRect holder(p->mapTo(root, QPoint(0, 0)), p->size());
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p) {
+            const bool pastSides = own.left() < holder.left() || own.right() > holder.right();
+            return pastSides && scrollsDownOnly(area) ? area : nullptr;
+        }
+        if (!holder.contains(own))
             return p;
         if (p == root)
             break;
@@ -195,10 +208,13 @@ inline QWidget *layerOf(QWidget *w, QWidget *root)
 }
 
 // What a picture must not show: a one-line text cut by its box, a wrapped
-// text cut at its foot or with a word wider than its box, a button too narrow
-// for its text (a push button's whole text, the longest word of a button
-// that draws its own caption, a Chinese, Japanese or Korean word taken
-// whole), and texts (labels and buttons) of one layer drawn over one another.
+// text cut at its foot or with a word wider than its box, a button too
+// narrow for its text (a push button's whole text, the longest word of a
+// button that draws its own caption, a Chinese, Japanese or Korean word taken
+// whole), a text or icon
+// out of its holder, a scroll area's content wider than a view that cannot
+// scroll sideways, and texts (labels and buttons) of one layer drawn over one
+// another.
 inline QStringList layoutProblems(QWidget *root)
 {
     QStringList out;
@@ -209,15 +225,23 @@ inline QStringList layoutProblems(QWidget *root)
         // Another window (a popup) is a picture of its own.
         if (w->window() != root->window() || !w->isVisibleTo(root) || shownRect(w, root).isEmpty())
             continue;
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w);
+            area && scrollsDownOnly(area) && area->horizontalScrollBar()->maximum() > 0)
+            out.append(QStringLiteral("wider than its view (%1 px past %2): ")
+                           .arg(area->horizontalScrollBar()->maximum())
+                           .arg(area->viewport()->width())
+                + area->objectName());
+        // An icon (a row's arrow, a state) reads as much as a text.
         const bool text = (qobject_cast<QLabel *>(w) && !static_cast<QLabel *>(w)->text().isEmpty())
             || (qobject_cast<QAbstractButton *>(w) && !static_cast<QAbstractButton *>(w)->text().isEmpty())
-            || qobject_cast<QLineEdit *>(w);
+            || qobject_cast<QLineEdit *>(w) || qobject_cast<IconView *>(w);
         if (text && cutBy(w, root))
             out.append(QStringLiteral("out of its box (%1): ").arg(cutBy(w, root)->metaObject()->className())
                 + w->objectName() + u' '
                 + (qobject_cast<QLabel *>(w)                 ? static_cast<QLabel *>(w)->text()
                         : qobject_cast<QAbstractButton *>(w) ? static_cast<QAbstractButton *>(w)->text()
-                                                             : QStringLiteral("(field)")));
+                        : qobject_cast<QLineEdit *>(w)       ? QStringLiteral("(field)")
+                                                             : QStringLiteral("(icon)")));
         if (auto *l = qobject_cast<QLabel *>(w)) {
             if (l->text().isEmpty())
                 continue;

@@ -89,8 +89,19 @@ QSize Label::minimumSizeHint() const
     return { fm.horizontalAdvance(QStringLiteral("…")) * 2, fm.height() };
 }
 
+void Label::setOneLineWhileItFits(bool on)
+{
+    m_oneLine = on;
+    updateGeometry();
+}
+
 QSize Label::sizeHint() const
 {
+    if (m_oneLine && wordWrap() && !m_elided) {
+        const QMargins m = contentsMargins();
+        const int width = fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2 * margin() + 1;
+        return { width, heightForWidth(width) };
+    }
     if (!m_elided)
         return QLabel::sizeHint();
     const QFontMetrics fm(font());

@@ -4,8 +4,8 @@
 // Vietnamese and Arabic, narrow and wide, and German, Japanese and Russian in
 // the light shade, as QtTest rows named "<width>_<shade>_<language>" with the
 // columns brightness, language, width; and the check every gallery makes of
-// each picture: no text or icon cut by its own box, no page wider than its
-// window, no text drawn over another (HVT_VERIFY_WHOLE). Also
+// each picture: no text or icon cut by its own box or drawn past it, no page
+// wider than its window, no text drawn over another (HVT_VERIFY_WHOLE). Also
 // whether a round button's caption shows whole, the colour a text is drawn
 // in, and one row per interface language.
 
@@ -24,10 +24,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <QString>
@@ -207,11 +209,54 @@ inline QWidget *layerOf(QWidget *w, QWidget *root)
     return root;
 }
 
+// How far the text of `l`, drawn as the label draws it, reaches past the
+// sides of its box, in pixels (a pixel of a letter's smoothing aside): the
+// sizes a label is laid out by are measured, and a line can still be drawn
+// wider than it measured. Only a plain text the label draws itself (not one
+// it lays out as a document, to select or as markup).
+inline int inkPastSides(QLabel *l)
+{
+    const bool document = l->textFormat() == Qt::RichText
+        || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()))
+        || (l->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
+    auto *label = qobject_cast<Label *>(l);
+    if (document || l->text().isEmpty() || (label && label->isElided()))
+        return 0;
+    const QRect box = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    if (box.isEmpty())
+        return 0;
+    const Qt::LayoutDirection direction = l->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const int flags = int(QStyle::visualAlignment(direction, l->alignment())) | Qt::TextExpandTabs
+        | (l->wordWrap() ? Qt::TextWordWrap : 0)
+        | (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+    constexpr int room = 48;
+    QImage image(box.width() + 2 * room, box.height(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setFont(l->font());
+        painter.setLayoutDirection(l->layoutDirection());
+        painter.setPen(Qt::black);
+        const QRect drawn(room, 0, box.width(), box.height());
+        // What the kit's label draws, and what Qt's own draws.
+        if (label)
+            drawLabelText(painter, drawn, flags | Qt::TextDontClip, l->text());
+        else
+            painter.drawText(drawn, flags | Qt::TextDontClip, l->text());
+    }
+    int past = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                past = std::max({ past, room - x, x - (room + box.width() - 1) });
+    return past > 1 ? past : 0;
+}
+
 // What a picture must not show: a one-line text cut by its box, a wrapped
-// text cut at its foot or with a word wider than its box, a button too
-// narrow for its text (a push button's whole text, the longest word of a
-// button that draws its own caption, a Chinese, Japanese or Korean word taken
-// whole), a text or icon
+// text cut at its foot or with a word wider than its box, a label's text
+// drawn past its box's sides, a button too narrow for its text (a push
+// button's whole text, the longest word of a button that draws its own
+// caption, a Chinese, Japanese or Korean word taken whole), a text or icon
 // out of its holder, a scroll area's content wider than a view that cannot
 // scroll sideways, and texts (labels and buttons) of one layer drawn over one
 // another.
@@ -255,6 +300,8 @@ inline QStringList layoutProblems(QWidget *root)
                     + l->text());
             if (l->wordWrap() && l->minimumSizeHint().width() > l->width() + 1)
                 out.append(QStringLiteral("a word wider than its box: ") + l->text());
+            else if (const int past = inkPastSides(l))
+                out.append(QStringLiteral("drawn %1 px past its box: ").arg(past) + l->text());
         } else if (auto *b = qobject_cast<QPushButton *>(w); b && !b->text().isEmpty()) {
             texts.append(b);
             if (b->sizeHint().width() > b->width() + 1)

@@ -1,8 +1,11 @@
 #include "kit/label.h"
 
+#include "kit/text_lines.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOption>
 
 namespace hvt {
 
@@ -144,7 +147,24 @@ void Label::applyColor()
 void Label::paintEvent(QPaintEvent *event)
 {
     if (!m_elided) {
-        QLabel::paintEvent(event);
+        // Qt draws wrapped right-to-left lines out of their box; the kit's
+        // lines stay in it (drawLabelText). Selectable text is a document.
+        const bool rightToLeft = text().isRightToLeft();
+        const Qt::Alignment align
+            = QStyle::visualAlignment(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, alignment());
+        const bool selectable = textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        if (!wordWrap() || !rightToLeft || !(align & Qt::AlignRight) || selectable || indent() > 0) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        QStyleOption option;
+        option.initFrom(this);
+        painter.setPen(option.palette.color(foregroundRole()));
+        const int m = margin();
+        drawLabelText(painter, contentsRect().adjusted(m, m, -m, -m),
+            int(align) | Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextForceRightToLeft, text());
         return;
     }
     QPainter painter(this);

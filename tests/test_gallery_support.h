@@ -4,11 +4,13 @@
 // Vietnamese and Arabic, narrow and wide, and German, Japanese and Russian in
 // the light shade, as QtTest rows named "<width>_<shade>_<language>" with the
 // columns brightness, language, width; and the check every gallery makes of
-// each picture: no text cut by its own box, no text drawn over another
-// (HVT_VERIFY_WHOLE). Also whether a round button's caption shows whole, and
-// one row per interface language.
+// each picture: no text or icon cut by its own box or drawn past it, no page
+// wider than its window, no text drawn over another (HVT_VERIFY_WHOLE). Also
+// whether a round button's caption shows whole, the colour a text is drawn
+// in, and one row per interface language.
 
 #include "kit/floating_layer.h"
+#include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/text_lines.h"
 #include "kit/theme.h"
@@ -18,11 +20,16 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QFontMetrics>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <QString>
@@ -107,6 +114,33 @@ inline QString shownCaption(QWidget *page, const char *name)
     return cut.isEmpty() ? button->caption() : QStringLiteral("cut: ") + cut;
 }
 
+// The colour `w` draws its text in: the commonest of its own pixels at full
+// cover (the strokes' insides, where the edges' smoothing leaves the pen's
+// colour alone), drawn on a transparent picture. Invalid when it draws nothing.
+inline QColor inkColour(QWidget *w)
+{
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int cover = 0;
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            cover = std::max(cover, qAlpha(image.pixel(x, y)));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (cover > 0 && qAlpha(image.pixel(x, y)) == cover)
+                ++counts[image.pixel(x, y)];
+    QRgb commonest = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            commonest = it.key();
+        }
+    return most > 0 ? QColor::fromRgba(qUnpremultiply(commonest)) : QColor();
+}
+
 // One row per interface language, in the column "language".
 inline void addLanguageRows()
 {
@@ -125,15 +159,25 @@ inline QRect shownRect(QWidget *w, QWidget *root)
     return shown & root->rect();
 }
 
-// The widget that cuts `w` off: one of its holders (short of a scroll area's
-// view, which scrolls by design) that `w` reaches out of; none when it fits.
+// Whether `area` has no way to show what lies past its view's sides.
+inline bool scrollsDownOnly(const QAbstractScrollArea *area)
+{
+    return area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff;
+}
+
+// The widget that cuts `w` off: one of its holders that `w` reaches out of;
+// none when it fits. A scroll area's view scrolls by design, down and up
+// always, sideways only where it has a scroll bar for it.
 inline QWidget *cutBy(QWidget *w, QWidget *root)
 {
     const QRect own(w->mapTo(root, QPoint(0, 0)), w->size());
     for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
-        if (auto *area = qobject_cast<QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p)
-            return nullptr;
-        if (!QRect(p->mapTo(root, QPoint(0, 0)), p->size()).contains(own))
+        const QRect holder(p->mapTo(root, QPoint(0, 0)), p->size());
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p) {
+            const bool pastSides = own.left() < holder.left() || own.right() > holder.right();
+            return pastSides && scrollsDownOnly(area) ? area : nullptr;
+        }
+        if (!holder.contains(own))
             return p;
         if (p == root)
             break;
@@ -184,11 +228,57 @@ inline QWidget *layerOf(QWidget *w, QWidget *root)
     return root;
 }
 
+// How far the text of `l`, drawn as the label draws it, reaches past the
+// sides of its box, in pixels (a pixel of a letter's smoothing aside): the
+// sizes a label is laid out by are measured, and a line can still be drawn
+// wider than it measured. Only a plain text the label draws itself (not one
+// it lays out as a document, to select or as markup).
+inline int inkPastSides(QLabel *l)
+{
+    const bool document = l->textFormat() == Qt::RichText
+        || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()))
+        || (l->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
+    auto *label = qobject_cast<Label *>(l);
+    if (document || l->text().isEmpty() || (label && label->isElided()))
+        return 0;
+    const QRect box = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    if (box.isEmpty())
+        return 0;
+    const Qt::LayoutDirection direction = l->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const int flags = int(QStyle::visualAlignment(direction, l->alignment())) | Qt::TextExpandTabs
+        | (l->wordWrap() ? Qt::TextWordWrap : 0)
+        | (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+    constexpr int room = 48;
+    QImage image(box.width() + 2 * room, box.height(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setFont(l->font());
+        painter.setLayoutDirection(l->layoutDirection());
+        painter.setPen(Qt::black);
+        const QRect drawn(room, 0, box.width(), box.height());
+        // What the kit's label draws, and what Qt's own draws.
+        if (label)
+            drawLabelText(painter, drawn, flags | Qt::TextDontClip, l->text());
+        else
+            painter.drawText(drawn, flags | Qt::TextDontClip, l->text());
+    }
+    int past = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                past = std::max({ past, room - x, x - (room + box.width() - 1) });
+    return past > 1 ? past : 0;
+}
+
 // What a picture must not show: a one-line text cut by its box, a wrapped
-// text cut at its foot or with a word wider than its box, a button too narrow
-// for its text (a push button's whole text, the longest word of a button
-// that draws its own caption, a Chinese, Japanese or Korean word taken
-// whole), and texts (labels and buttons) of one layer drawn over one another.
+// text cut at its foot or with a word wider than its box, a label's text
+// drawn past its box's sides, a button too narrow for its text (a push
+// button's whole text, the longest word of a button that draws its own
+// caption, a Chinese, Japanese or Korean word taken whole), a text or icon
+// out of its holder, a scroll area's content wider than a view that cannot
+// scroll sideways, and texts (labels and buttons) of one layer drawn over one
+// another.
 inline QStringList layoutProblems(QWidget *root)
 {
     QStringList out;
@@ -199,15 +289,23 @@ inline QStringList layoutProblems(QWidget *root)
         // Another window (a popup) is a picture of its own.
         if (w->window() != root->window() || !w->isVisibleTo(root) || shownRect(w, root).isEmpty())
             continue;
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w);
+            area && scrollsDownOnly(area) && area->horizontalScrollBar()->maximum() > 0)
+            out.append(QStringLiteral("wider than its view (%1 px past %2): ")
+                           .arg(area->horizontalScrollBar()->maximum())
+                           .arg(area->viewport()->width())
+                + area->objectName());
+        // An icon (a row's arrow, a state) reads as much as a text.
         const bool text = (qobject_cast<QLabel *>(w) && !static_cast<QLabel *>(w)->text().isEmpty())
             || (qobject_cast<QAbstractButton *>(w) && !static_cast<QAbstractButton *>(w)->text().isEmpty())
-            || qobject_cast<QLineEdit *>(w);
+            || qobject_cast<QLineEdit *>(w) || qobject_cast<IconView *>(w);
         if (text && cutBy(w, root))
             out.append(QStringLiteral("out of its box (%1): ").arg(cutBy(w, root)->metaObject()->className())
                 + w->objectName() + u' '
                 + (qobject_cast<QLabel *>(w)                 ? static_cast<QLabel *>(w)->text()
                         : qobject_cast<QAbstractButton *>(w) ? static_cast<QAbstractButton *>(w)->text()
-                                                             : QStringLiteral("(field)")));
+                        : qobject_cast<QLineEdit *>(w)       ? QStringLiteral("(field)")
+                                                             : QStringLiteral("(icon)")));
         if (auto *l = qobject_cast<QLabel *>(w)) {
             if (l->text().isEmpty())
                 continue;
@@ -221,6 +319,8 @@ inline QStringList layoutProblems(QWidget *root)
                     + l->text());
             if (l->wordWrap() && l->minimumSizeHint().width() > l->width() + 1)
                 out.append(QStringLiteral("a word wider than its box: ") + l->text());
+            else if (const int past = inkPastSides(l))
+                out.append(QStringLiteral("drawn %1 px past its box: ").arg(past) + l->text());
         } else if (auto *b = qobject_cast<QPushButton *>(w); b && !b->text().isEmpty()) {
             texts.append(b);
             if (b->sizeHint().width() > b->width() + 1)

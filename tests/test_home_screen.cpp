@@ -14,6 +14,7 @@
 #include "legal/licences_page.h"
 #include "net/group_store.h"
 #include "net/perms.h"
+#include "test_gallery_support.h"
 #include "test_home_support.h"
 #include "test_main.h"
 
@@ -965,6 +966,37 @@ private Q_SLOTS:
         setUrlOpener({});
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().path(), "/privacy");
+    }
+
+    // "Delete account" reads in the error colour, in both shades; its
+    // neighbour "Sign out" in the normal text colour.
+    void menuDrawsDeleteAccountInTheErrorColour_data()
+    {
+        QTest::addColumn<int>("brightness");
+        QTest::newRow("light") << int(Brightness::light);
+        QTest::newRow("dark") << int(Brightness::dark);
+    }
+    void menuDrawsDeleteAccountInTheErrorColour()
+    {
+        QFETCH(int, brightness);
+        ThemeController::instance().setBrightness(Brightness(brightness));
+        HomeRig rig(1100);
+        rig.serve(familyJson("owner", "null", { deviceJson("pc", "PC", "An", "windows") }));
+        HomeScreen *home = rig.open();
+        home->menuButton()->click();
+        PopupList *menu = home->menuList();
+        QVERIFY(menu && menu->isVisible());
+        const auto inkOf = [menu](const char *entry) {
+            auto *row = menu->findChild<QWidget *>(QStringLiteral("popupRow_") + QLatin1String(entry));
+            auto *label = row ? row->findChild<Label *>() : nullptr;
+            return label ? inkColour(label) : QColor();
+        };
+        const QColor deleteInk = inkOf("deleteAccount");
+        const QColor signOutInk = inkOf("logout");
+        const ColorScheme scheme = currentTheme().scheme;
+        ThemeController::instance().setBrightness(Brightness::light);
+        QCOMPARE(deleteInk.rgb(), scheme.error.rgb());
+        QCOMPARE(signOutInk.rgb(), scheme.onSurface.rgb());
     }
 
     void menuRefusesWhatItDoesNotOffer()

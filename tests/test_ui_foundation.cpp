@@ -10,6 +10,7 @@
 
 #include "i18n.h"
 #include "l10n/catalogue.h"
+#include "test_gallery_support.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -568,6 +569,74 @@ private Q_SLOTS:
         QCOMPARE(child->geometry(), QRect(110, 0, 980, 400));
         box.resize(700, 400);
         QCOMPARE(child->geometry(), QRect(0, 0, 700, 400));
+    }
+
+    // A label on a tappable row takes the row's text role from its parent
+    // button: the colour it asks for must survive that, and a disabled row
+    // still greys it.
+    void aLabelOnARowDrawsItsOwnColour_data()
+    {
+        QTest::addColumn<int>("brightness");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("light") << int(Brightness::light) << true;
+        QTest::newRow("dark") << int(Brightness::dark) << true;
+        QTest::newRow("disabled") << int(Brightness::light) << false;
+    }
+    void aLabelOnARowDrawsItsOwnColour()
+    {
+        QFETCH(int, brightness);
+        QFETCH(bool, enabled);
+        ThemeController::instance().setBrightness(Brightness(brightness));
+        Tappable row;
+        row.setOnTap([] {});
+        auto *label = new Label(QStringLiteral("Delete account"), currentTheme().bodyLarge, role::error);
+        (new QVBoxLayout(&row))->addWidget(label);
+        row.setEnabled(enabled);
+        row.resize(300, 60);
+        row.show();
+        QTRY_VERIFY_WITH_TIMEOUT(label->width() > 0, 2000);
+        const QColor expected = enabled ? currentTheme().scheme.error
+                                        : currentTheme().palette().color(QPalette::Disabled, QPalette::ButtonText);
+        const QColor ink = inkColour(label);
+        ThemeController::instance().setBrightness(Brightness::light);
+        QVERIFY2(near(ink, expected, 2) && std::abs(ink.alpha() - expected.alpha()) <= 2,
+            qPrintable(ink.name(QColor::HexArgb) + QStringLiteral(" for ") + expected.name(QColor::HexArgb)));
+    }
+
+    // Arabic wrapped in a label stays inside its box at every width, also
+    // where a line's end comes within a space of the box's edge (Qt's own
+    // drawing sets such a line one space further out: "DNS" read "ONS").
+    // The label's margins are room to draw into, so that what its box would
+    // cut shows; a plain QLabel at the same widths shows the gallery check
+    // sees what this is about.
+    void wrappedArabicStaysInsideItsBox()
+    {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        const QString text = QStringLiteral("استخدم قفل التطبيقات المدمج في التلفاز ومرشّح DNS عائليًا.");
+        constexpr int room = 24;
+        Label label(text, currentTheme().bodySmall, role::onSurfaceVariant);
+        label.setWordWrap(true);
+        label.setContentsMargins(room, 0, room, 0);
+        QLabel plain(text);
+        plain.setFont(label.font());
+        plain.setWordWrap(true);
+        plain.setAlignment(label.alignment());
+        int qtPast = 0;
+        for (int width = 120; width <= 360; ++width) {
+            label.setFixedSize(width + 2 * room, label.heightForWidth(width + 2 * room));
+            plain.setFixedSize(width, plain.heightForWidth(width));
+            QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            label.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            int past = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > 0)
+                        past = std::max({ past, room - x, x - (room + width - 1) });
+            QVERIFY2(past <= 1, qPrintable(QStringLiteral("%1 px past a box %2 wide").arg(past).arg(width)));
+            qtPast = std::max(qtPast, hvt::testing::inkPastSides(&plain));
+        }
+        QVERIFY(qtPast > 1);
     }
 
     // ---- overlay kit ----

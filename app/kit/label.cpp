@@ -1,8 +1,11 @@
 #include "kit/label.h"
 
+#include "kit/text_lines.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOption>
 
 namespace hvt {
 
@@ -89,8 +92,19 @@ QSize Label::minimumSizeHint() const
     return { fm.horizontalAdvance(QStringLiteral("…")) * 2, fm.height() };
 }
 
+void Label::setOneLineWhileItFits(bool on)
+{
+    m_oneLine = on;
+    updateGeometry();
+}
+
 QSize Label::sizeHint() const
 {
+    if (m_oneLine && wordWrap() && !m_elided) {
+        const QMargins m = contentsMargins();
+        const int width = fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2 * margin() + 1;
+        return { width, heightForWidth(width) };
+    }
     if (!m_elided)
         return QLabel::sizeHint();
     const QFontMetrics fm(font());
@@ -119,8 +133,13 @@ void Label::applyColor()
 {
     m_applying = true;
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, color());
-    p.setColor(QPalette::Text, color());
+    const QColor c = color();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    // A label on a button (a tappable row) draws in the button's text role;
+    // a disabled row keeps greying it as the button's own text.
+    p.setColor(QPalette::Active, QPalette::ButtonText, c);
+    p.setColor(QPalette::Inactive, QPalette::ButtonText, c);
     setPalette(p);
     m_applying = false;
 }
@@ -128,7 +147,24 @@ void Label::applyColor()
 void Label::paintEvent(QPaintEvent *event)
 {
     if (!m_elided) {
-        QLabel::paintEvent(event);
+        // Qt draws wrapped right-to-left lines out of their box; the kit's
+        // lines stay in it (drawLabelText). Selectable text is a document.
+        const bool rightToLeft = text().isRightToLeft();
+        const Qt::Alignment align
+            = QStyle::visualAlignment(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, alignment());
+        const bool selectable = textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        if (!wordWrap() || !rightToLeft || !(align & Qt::AlignRight) || selectable || indent() > 0) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        QStyleOption option;
+        option.initFrom(this);
+        painter.setPen(option.palette.color(foregroundRole()));
+        const int m = margin();
+        drawLabelText(painter, contentsRect().adjusted(m, m, -m, -m),
+            int(align) | Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextForceRightToLeft, text());
         return;
     }
     QPainter painter(this);

@@ -28,6 +28,10 @@ public:
     // accessible text and the tool tip.
     void setElided(bool elided);
     bool isElided() const { return m_elided; }
+    // A wrapped text that asks for its whole length on one line and breaks
+    // only where its layout gives it less (Qt's own hint asks for a block of
+    // shorter lines, which a layout with room to spare keeps).
+    void setOneLineWhileItFits(bool on);
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
@@ -43,6 +47,7 @@ private:
     ThemeColor m_color;
     Qt::Alignment m_startAlignment; // what alignToStart set last, while it stands
     bool m_elided = false;
+    bool m_oneLine = false;
     bool m_applying = false;
 };
 

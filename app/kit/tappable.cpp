@@ -12,8 +12,10 @@ Tappable::Tappable(QWidget *parent)
 {
     setFocusPolicy(Qt::NoFocus);
     // As tall as its content needs at the width it gets: a button's fixed
-    // height would cut the second line of a wrapped text.
-    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    // height would cut the second line of a wrapped text. As narrow as its
+    // content can be: a button's width never goes under its preferred one,
+    // which a wrapped text sets to its whole length on one line.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_onTap) {
             auto onTap = m_onTap; // the action may replace itself

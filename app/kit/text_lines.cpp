@@ -1,6 +1,7 @@
 #include "kit/text_lines.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QTextLayout>
 
 #include <cmath>
@@ -95,6 +96,49 @@ QStringList twoLines(const QString &text, const QFont &font, int width)
     if (!rest.isEmpty())
         lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
     return lines;
+}
+
+void drawLabelText(QPainter &painter, const QRect &box, int flags, const QString &text)
+{
+    const bool rightToLeft = flags & Qt::TextForceRightToLeft;
+    if (!(flags & Qt::TextWordWrap) || !rightToLeft || !(flags & Qt::AlignRight)) {
+        painter.drawText(box, flags, text);
+        return;
+    }
+    // Qt's own drawing moves a right-to-left line that ends in a space (every
+    // line but the last) left by that space, past the box it measured the
+    // line for: "DNS" at a line's end loses its first letter. The lines are
+    // broken and stacked as it does, and each is set at the box's right edge.
+    QString shown = text;
+    shown.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(shown, painter.font(), painter.device());
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    const qreal leading = QFontMetricsF(painter.font(), painter.device()).leading();
+    qreal height = -leading;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent(); // line.height() is rounded up
+    }
+    layout.endLayout();
+    qreal top = box.top();
+    if (flags & Qt::AlignBottom)
+        top += box.height() - height;
+    else if (flags & Qt::AlignVCenter)
+        top += (box.height() - height) / 2;
+    painter.save();
+    if (!(flags & Qt::TextDontClip) && height > box.height())
+        painter.setClipRect(box, Qt::IntersectClip);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        line.draw(&painter, QPointF(box.left() + box.width() - line.naturalTextWidth(), top));
+    }
+    painter.restore();
 }
 
 } // namespace hvt

@@ -3,7 +3,10 @@
 // A text broken for a box of a fixed number of lines.
 
 #include <QFont>
+#include <QRect>
 #include <QStringList>
+
+class QPainter;
 
 namespace hvt {
 
@@ -24,5 +27,11 @@ QString keepCjkWordsWhole(const QString &text);
 // longest word, a Chinese, Japanese or Korean word taken whole): the least
 // width that shows the caption without cutting a word.
 int widestUnbreakable(const QString &text, const QFont &font);
+
+// Draws a label's plain `text` in `box` as QPainter::drawText does with
+// `flags` (alignment, Qt::TextWordWrap, the forced direction, Qt::TextDontClip),
+// save that a wrapped right-to-left text set to the right keeps every line
+// inside the box.
+void drawLabelText(QPainter &painter, const QRect &box, int flags, const QString &text);
 
 } // namespace hvt

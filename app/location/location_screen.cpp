@@ -673,7 +673,9 @@ void LocationScreen::settings()
     row->setSpacing(16);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(new Label(lk(QStringLiteral("enabled")), t.bodyLarge.withWeight(600), role::onSurface));
+    auto *title = new Label(lk(QStringLiteral("enabled")), t.bodyLarge.withWeight(600), role::onSurface);
+    title->setWordWrap(true);
+    texts->addWidget(title);
     auto *sub = new Label(lk(QStringLiteral("enabledSub")), t.bodyMedium, role::onSurfaceVariant);
     sub->setWordWrap(true);
     texts->addWidget(sub);

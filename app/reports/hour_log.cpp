@@ -6,6 +6,7 @@
 
 #include "kit/animation.h"
 #include "kit/chip.h"
+#include "kit/flow_layout.h"
 #include "kit/label.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
@@ -240,16 +241,12 @@ HourLog::HourLog(QList<int> counts, const QString &caption, QList<HourGroup> gro
     column->addWidget(captionLabel);
 
     if (hours.size() >= 2) {
-        auto *chipArea = new QScrollArea;
-        chipArea->setObjectName(QStringLiteral("hourChips"));
-        chipArea->setFrameShape(QFrame::NoFrame);
-        chipArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        chipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        chipArea->setWidgetResizable(true);
+        // Every hour's chip in sight: a row that ran past the window's edge
+        // would hide the last ones from a mouse, which scrolls it no way.
         auto *chipRow = new QWidget;
-        auto *chipLayout = new QHBoxLayout(chipRow);
+        chipRow->setObjectName(QStringLiteral("hourChips"));
+        auto *chipLayout = new FlowLayout(chipRow, 6, 6);
         chipLayout->setContentsMargins(0, 4, 0, 4);
-        chipLayout->setSpacing(6);
         for (int h : std::as_const(hours)) {
             auto *chip = new Chip(l10n::texts().gioTron(twoDigits(h)));
             chip->setCheckable(true);
@@ -259,10 +256,7 @@ HourLog::HourLog(QList<int> counts, const QString &caption, QList<HourGroup> gro
             chipLayout->addWidget(chip);
             m_chips.append(chip);
         }
-        chipLayout->addStretch(1);
-        chipArea->setWidget(chipRow);
-        chipArea->setFixedHeight(chipRow->sizeHint().height());
-        column->addWidget(chipArea);
+        column->addWidget(chipRow);
     }
 
     for (const HourGroup &g : groups) {

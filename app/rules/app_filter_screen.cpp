@@ -17,6 +17,7 @@
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
+#include "kit/tappable.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "net/family_store.h"
@@ -122,10 +123,23 @@ void AppFilterScreen::build()
     });
     column->addWidget(m_view);
 
-    m_systemToggle = makeButton(ButtonKind::text, QString());
+    // A text button whose words take a second line in a narrow window, where
+    // a push button would widen the page past it. It spans the row: set at the
+    // start, it would be as wide as Qt's block of short lines yet only as tall
+    // as one line.
+    m_systemToggle = new Tappable;
     m_systemToggle->setObjectName(QStringLiteral("systemToggle"));
-    connect(m_systemToggle, &QPushButton::clicked, this, [this] { setShowSystem(!m_showSystem); });
-    column->addWidget(m_systemToggle, 0, Qt::AlignLeading);
+    m_systemToggle->setRadius(16);
+    auto *toggleLine = new QHBoxLayout(m_systemToggle);
+    toggleLine->setContentsMargins(12, 8, 12, 8);
+    toggleLine->setSpacing(8);
+    m_systemIcon = new IconView(RulesIcon::visibility, 18, role::primary);
+    toggleLine->addWidget(m_systemIcon, 0, Qt::AlignVCenter);
+    m_systemText = new Label(QString(), t.labelLarge.withWeight(600), role::primary);
+    m_systemText->setWordWrap(true);
+    toggleLine->addWidget(m_systemText, 1);
+    m_systemToggle->setOnTap([this] { setShowSystem(!m_showSystem); });
+    column->addWidget(m_systemToggle);
     column->addStretch(1);
     // The rows end with their Allow / Block chip, where the floating button
     // stands: the list scrolls above a band the button keeps for itself, so
@@ -133,6 +147,11 @@ void AppFilterScreen::build()
     m_scaffold->setScrollingBody(new MaxWidth(720, body), 16);
     m_scaffold->layout()->setContentsMargins(0, 0, 0, floatingBand);
     rebuild();
+}
+
+QAbstractButton *AppFilterScreen::systemToggle() const
+{
+    return m_systemToggle;
 }
 
 const KnownApp *AppFilterScreen::appOf(const QString &appId) const
@@ -176,8 +195,11 @@ void AppFilterScreen::refreshRows()
     m_view->fitRows();
     const int hidden = hiddenCount();
     m_systemToggle->setVisible(hidden > 0 || m_showSystem);
-    m_systemToggle->setText(m_showSystem ? txt.anThanhPhanHeThong() : txt.hienThanhPhanHeThong(hidden));
-    setButtonIcon(m_systemToggle, m_showSystem ? RulesIcon::visibilityOff : RulesIcon::visibility);
+    const QString toggle = m_showSystem ? txt.anThanhPhanHeThong() : txt.hienThanhPhanHeThong(hidden);
+    m_systemToggle->setText(toggle);
+    m_systemToggle->setAccessibleName(toggle);
+    m_systemText->setText(toggle);
+    m_systemIcon->setIcon(m_showSystem ? RulesIcon::visibilityOff : RulesIcon::visibility);
 }
 
 void AppFilterScreen::setSearch(const QString &text)

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
+class QAbstractButton;
 class QLineEdit;
 class QPushButton;
 
@@ -19,10 +20,12 @@ namespace hvt {
 class AppListModel;
 class AppListView;
 class FamilyStore;
+class IconView;
 class InstallBlockCard;
 class Label;
 class Scaffold;
 class SwitchRow;
+class Tappable;
 
 class AppFilterScreen : public QWidget {
     Q_OBJECT
@@ -50,7 +53,7 @@ public:
 
     QLineEdit *searchField() const { return m_search; }
     AppListView *listView() const { return m_view; }
-    QPushButton *systemToggle() const { return m_systemToggle; }
+    QAbstractButton *systemToggle() const;
     Label *emptyNote() const { return m_empty; }
     InstallBlockCard *installCard() const { return m_install; }
     SwitchRow *enabledRow() const { return m_enabled; }
@@ -88,7 +91,9 @@ private:
     Label *m_empty;
     AppListModel *m_model;
     AppListView *m_view;
-    QPushButton *m_systemToggle;
+    Tappable *m_systemToggle;
+    IconView *m_systemIcon;
+    Label *m_systemText;
     QWidget *m_save;
 };
 

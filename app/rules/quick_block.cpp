@@ -397,8 +397,8 @@ BlockNowCard::BlockNowCard(FamilyStore &store, QString deviceId, bool games, boo
     m_rowGames = wrappedLabel(QString(), t.bodyMedium, ink);
     column->addWidget(m_rowNet);
     column->addWidget(m_rowGames);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(4);
+    // The actions take a second row where one is too narrow for both.
+    auto *buttons = new FlowLayout(nullptr, 4, 0);
     m_unblock = makeButton(ButtonKind::text, QString());
     m_unblock->setObjectName(QStringLiteral("blockNowUnblock"));
     connect(m_unblock, &QPushButton::clicked, this, &BlockNowCard::unblock);
@@ -410,7 +410,6 @@ BlockNowCard::BlockNowCard(FamilyStore &store, QString deviceId, bool games, boo
     });
     buttons->addWidget(m_unblock);
     buttons->addWidget(m_manage);
-    buttons->addStretch(1);
     column->addLayout(buttons);
     outer->addWidget(m_card);
 

@@ -166,7 +166,12 @@ MinutesPicker::MinutesPicker(int value, QWidget *parent)
     hint->setSpacing(6);
     hint->addStretch(1);
     hint->addWidget(new IconView(RulesIcon::keyboard, 16, role::primary));
-    hint->addWidget(new Label(txt.bamDeNhapGioPhut(), t.bodySmall, role::primary));
+    // Two lines rather than a picker wider than a narrow window.
+    auto *hintText = new Label(txt.bamDeNhapGioPhut(), t.bodySmall, role::primary);
+    hintText->setWordWrap(true);
+    hintText->setOneLineWhileItFits(true);
+    hintText->setAlignment(Qt::AlignCenter);
+    hint->addWidget(hintText);
     hint->addStretch(1);
     typeColumn->addLayout(hint);
     type->setAccessibleName(txt.bamDeNhapGioPhut());

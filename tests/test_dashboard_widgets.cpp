@@ -387,8 +387,10 @@ private Q_SLOTS:
         QVERIFY(web->toggle()->isChecked()); // pending, shown at once
         QTRY_COMPARE(w.snack(), serverDown);
         QVERIFY(!h.current(QStringLiteral("d1"))->policy.web.enabled);
+        // The snack bar and the dashboard's coalesced refresh come on turns of
+        // the loop whose order is not fixed: the switch goes back on the refresh.
+        QTRY_VERIFY_WITH_TIMEOUT(!web->toggle()->isChecked(), 5000);
         QCOMPARE(tileOf(dash, RuleTileKind::webFilter), web); // still the tile under the pointer
-        QVERIFY(!web->toggle()->isChecked());
         pointerOver(bodyOf<RuleGrid>(dash, DashCard::rules), false);
     }
 

@@ -1,13 +1,13 @@
 // The family store: loading the family document, its queries, and what each
 // inbound live message does. REST goes to the stand-in service over real HTTP;
 // the live sockets are scripted fakes and time is a fake clock.
-#include "test_main.h"
 #include "family.h"
 #include "kit/error_boundary.h"
 #include "net/change_coalescer.h"
 #include "net/group_store.h"
 #include "service_limits.h"
 #include "test_family_store_support.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -76,7 +76,7 @@ QCoro::Task<void> storeRequest(FamilyStore &store, const QString &name)
     if (name == "addTv")
         return discard(store.tvOps().addTv(tv, QStringLiteral("An"), Policy {}));
     if (name == "answer")
-        return store.policyOps().answer(request, false);
+        return discard(store.policyOps().answer(request, false));
     if (name == "groups.load")
         return store.groups().load();
     if (name == "groups.history")

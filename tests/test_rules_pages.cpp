@@ -39,6 +39,21 @@ QPushButton *button(QWidget *in, const char *name)
     return in ? in->findChild<QPushButton *>(QLatin1String(name)) : nullptr;
 }
 
+// Whether the widget draws some of its pixels in about this colour.
+bool inkOf(QWidget *widget, const QColor &colour)
+{
+    const QImage drawn = widget->grab().toImage();
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                    + std::abs(c.blue() - colour.blue())
+                < 40)
+                return true;
+        }
+    return false;
+}
+
 } // namespace
 
 class TestRulesPages : public QObject {
@@ -81,6 +96,8 @@ private Q_SLOTS:
         button(unknown, "allow")->click();
         QTRY_COMPARE(h.service->control().held(QStringLiteral("/v1/requests/r2")), 1);
         QTRY_VERIFY(!button(tab->card(QStringLiteral("r2")), "allow")->isEnabled());
+        // Greyed like the others, not drawn in the error colour as if it could be pressed.
+        QVERIFY(!inkOf(button(tab->card(QStringLiteral("r2")), "decline"), currentTheme().scheme.error));
         button(tab->card(QStringLiteral("r2")), "decline")->click();
         // Answered, the card leaves once the pointer does (offscreen, a click
         // leaves the list "under the pointer").

@@ -211,7 +211,8 @@ QWidget *RequestsTab::makeCard(const PendingRequest &request)
     other->setObjectName(QStringLiteral("otherAmount"));
     auto *decline = makeButton(ButtonKind::text, txt.tuChoi());
     decline->setObjectName(QStringLiteral("decline"));
-    decline->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(t.scheme.error.name()));
+    // Only while it can be pressed: a waiting card greys all three alike.
+    decline->setStyleSheet(QStringLiteral("QPushButton:enabled { color: %1; }").arg(t.scheme.error.name()));
     connect(allow, &QPushButton::clicked, this, [this, id] { this->allow(id, false); });
     connect(other, &QPushButton::clicked, this, [this, id] { this->allow(id, true); });
     connect(decline, &QPushButton::clicked, this, [this, id] { this->decline(id); });

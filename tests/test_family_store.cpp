@@ -88,7 +88,7 @@ QCoro::Task<void> storeRequest(FamilyStore &store, const QString &name)
     if (name == "addTv")
         return discard(store.tvOps().addTv(tv, QStringLiteral("An"), Policy {}));
     if (name == "answer")
-        return store.policyOps().answer(request, false);
+        return discard(store.policyOps().answer(request, false));
     if (name == "groups.load")
         return store.groups().load();
     if (name == "groups.history")

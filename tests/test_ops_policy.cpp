@@ -1,10 +1,12 @@
 // Policy changes and request answers against the stand-in's demo family: the
 // requests sent, the local changes made before the reply, and what stays
 // after a failure.
-#include "test_main.h"
 #include "kit/error_boundary.h"
+#include "test_language.h"
+#include "test_main.h"
 #include "test_ops_support.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace hvt;
@@ -26,6 +28,12 @@ Json request(const char *id, const char *device, int minutes, const char *kind)
 QString today(const Instant &now)
 {
     return dayKey(now.toLocal());
+}
+
+// What the parent is told of an outcome; empty for a success.
+template <class T> QString toldOf(const std::shared_ptr<Outcome<T>> &outcome)
+{
+    return outcome->error ? failureSentence(outcome->error) : QString();
 }
 
 } // namespace
@@ -369,23 +377,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("first"); // "allow", "decline", or "" for another parent's answer
         QTest::addColumn<QString>("second");
-        QTest::addColumn<bool>("done"); // the second counts as done, with no message
+        QTest::addColumn<QString>("sentence"); // empty: the second counts as done
         QTest::addColumn<int>("bonus"); // the PC's bonus minutes afterwards, here and on the service
-        const auto row = [](const char *name, const char *first, const char *second, bool done, int bonus) {
-            QTest::newRow(name) << QString::fromLatin1(first) << QString::fromLatin1(second) << done << bonus;
-        };
-        row("decline, its reply lost; decline", "decline", "decline", true, 0);
-        row("allow, its reply lost; allow", "allow", "allow", true, 15);
-        row("allow, its reply lost; decline", "allow", "decline", false, 15);
-        row("decline, its reply lost; allow", "decline", "allow", false, 0);
-        row("another parent's answer; decline", "", "decline", false, 0);
+        QTest::addColumn<int>("saves");
+        const auto row
+            = [](const char *name, const char *first, const char *second, const char *sentence, int bonus, int saves) {
+                  QTest::newRow(name) << QString::fromLatin1(first) << QString::fromLatin1(second)
+                                      << QString::fromLatin1(sentence) << bonus << saves;
+              };
+        row("decline, its reply lost; decline", "decline", "decline", "", 0, 0);
+        row("allow, its reply lost; allow", "allow", "allow", "", 15, 1);
+        // The parent's last answer: the time granted here is taken back.
+        row("allow, its reply lost; decline", "allow", "decline",
+            "This request was already answered. The 15 min of extra time you gave earlier was taken back.", 0, 2);
+        row("decline, its reply lost; allow", "decline", "allow", "This request was already answered.", 0, 0);
+        row("another parent's answer; decline", "", "decline", "This request was already answered.", 0, 0);
     }
     void anAnswerTheServiceAlreadyHas()
     {
         QFETCH(QString, first);
         QFETCH(QString, second);
-        QFETCH(bool, done);
+        QFETCH(QString, sentence);
         QFETCH(int, bonus);
+        QFETCH(int, saves);
         OpsHarness h;
         h.service->family().pendingRequests().push_back(request("req-1", "dev-an-pc", 15, "time"));
         h.loadDemo();
@@ -403,18 +417,306 @@ private Q_SLOTS:
         } else {
             h.service->family().pendingRequests().clear();
         }
-        const QString text
-            = failureText([&] { run(h.store->policyOps().answer(req, second == QLatin1String("allow"))); });
-        if (done)
-            QVERIFY2(text.isEmpty(), qPrintable(text));
-        else
-            QCOMPARE(text, QStringLiteral("This request was already answered."));
+        auto again = start(h.store->policyOps().answer(req, second == QLatin1String("allow")));
+        QVERIFY(waitFor(again));
+        QCOMPARE(toldOf(again), sentence);
+        if (!sentence.isEmpty())
+            QCOMPARE(failureKind(again->error), FailureKind::refused);
         QTRY_VERIFY(h.store->pendingRequests().isEmpty());
         QCOMPARE(h.device(anPc)->policy.bonusMin, expected);
         QCOMPARE(h.service->family().device(anPc)->policy.bonusMin, expected);
-        QCOMPARE(h.savedPolicies(anPc).size(), bonus ? 1 : 0); // never granted twice
+        QCOMPARE(h.savedPolicies(anPc).size(), saves); // never granted twice
         // Never sent twice by the network: once per tap.
         QCOMPARE(h.control().bodies("POST", QStringLiteral("/v1/requests/req-1")).size(), first.isEmpty() ? 1 : 2);
+    }
+
+    // A first Allow grants here, then its answer fails: refused (502), not
+    // known and never filed (a fault without a word, a time-out), or its
+    // connection cut after the service filed it. The parent's last answer is
+    // what the child gets: the same amount again grants nothing more, another
+    // amount replaces the grant (not on top of it), a Decline takes it back,
+    // and the 10 minutes given earlier on the device page stay. The request
+    // leaves only once the service has the answer, and the service is never
+    // asked to grant what was granted here.
+    void theLastAnswerIsWhatTheChildGets_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("internet");
+        QTest::addColumn<QString>("last"); // "same", "other" (45 minutes) or "decline"
+        for (const char *failure : { "refused", "fault", "timeout", "cut" })
+            for (const bool internet : { false, true })
+                for (const char *last : { "same", "other", "decline" })
+                    QTest::addRow("%s %s allow; %s", failure, internet ? "internet" : "time", last)
+                        << QString::fromLatin1(failure) << internet << QString::fromLatin1(last);
+    }
+    void theLastAnswerIsWhatTheChildGets()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, internet);
+        QFETCH(QString, last);
+        OpsHarness h(failure == QLatin1String("timeout"));
+        fake::DemoDevice *served = h.service->family().device(anPc);
+        served->policy.bonusMin = 10;
+        served->policy.bonusDate = today(h.clock.now());
+        served->policy.unlockUntil.reset();
+        served->policy.internetOkUntil.reset();
+        h.service->family().pendingRequests().push_back(
+            request("req-1", "dev-an-pc", 15, internet ? "internet" : "time"));
+        h.loadDemo();
+        const PendingRequest req = h.store->pendingRequests().first();
+        const QString path = QStringLiteral("/v1/requests/req-1");
+        const Instant grantedAt = h.clock.now();
+
+        if (failure == QLatin1String("refused"))
+            h.control().answer(path, 502, {}, "POST", 1);
+        else if (failure == QLatin1String("fault"))
+            h.control().answer(path, 500, {}, "POST", 1);
+        else if (failure == QLatin1String("cut"))
+            h.control().dropAnswers(path, "POST");
+        else
+            h.control().hold(path, "POST");
+        auto first = start(h.store->policyOps().answer(req, true));
+        if (failure == QLatin1String("timeout")) {
+            // Only the request hangs: the live channel speaks meanwhile, so
+            // the store does not revive it and read the family behind the
+            // answers' back.
+            QTRY_COMPARE(h.control().held(path), 1);
+            h.clock.advance(1'000);
+            FakeLiveSocket *channel = h.mainSocket();
+            QVERIFY(channel);
+            channel->deliver(QStringLiteral("pong"));
+            h.clock.advance(Api::silenceLimitMs);
+        }
+        QVERIFY(waitFor(first));
+        QVERIFY(first->error);
+        if (failure == QLatin1String("timeout")) {
+            // The client gave up and closed its connection: the held request
+            // is never carried out, and nothing is written to a connection
+            // the client may still be closing.
+            QTRY_COMPARE(h.control().held(path), 0);
+            h.control().release(path);
+        }
+        QCOMPARE(h.store->pendingRequests().size(), 1);
+        QCOMPARE(h.service->family().pendingRequests().empty(), failure == QLatin1String("cut"));
+
+        const bool approve = last != QLatin1String("decline");
+        std::optional<int> minutes;
+        if (last == QLatin1String("other"))
+            minutes = 45;
+        auto again = start(h.store->policyOps().answer(req, approve, minutes));
+        QVERIFY(waitFor(again));
+        // A Decline after an Allow the service filed: told, in the app's words.
+        QCOMPARE(toldOf(again),
+            failure == QLatin1String("cut") && !approve ? QStringLiteral(
+                "This request was already answered. The 15 min of extra time you gave earlier was taken back.")
+                                                        : QString());
+        QTRY_VERIFY(h.store->pendingRequests().isEmpty());
+        QVERIFY(h.service->family().pendingRequests().empty());
+
+        const Instant now = h.clock.now();
+        std::optional<Instant> until; // the end of the unlocked or internet time granted
+        if (last == QLatin1String("same"))
+            until = grantedAt.addSecs(15 * 60);
+        else if (last == QLatin1String("other"))
+            until = now.addSecs(45 * 60);
+        const Policy &shown = h.device(anPc)->policy;
+        const Policy &held = served->policy;
+        if (internet) {
+            QCOMPARE(shown.internetOkUntil, until);
+            QCOMPARE(shown.bonusMin, 10);
+            QVERIFY(!shown.unlockUntil);
+        } else {
+            QCOMPARE(shown.bonusMin, 10 + (last == QLatin1String("same") ? 15 : minutes.value_or(0)));
+            QCOMPARE(shown.bonusDate, std::optional<QString>(today(now)));
+            QCOMPARE(shown.unlockUntil, until);
+            QVERIFY(!shown.internetOkUntil);
+        }
+        QCOMPARE(held.bonusMin, shown.bonusMin);
+        QCOMPARE(held.unlockUntil, shown.unlockUntil);
+        QCOMPARE(held.internetOkUntil, shown.internetOkUntil);
+        QCOMPARE(h.savedPolicies(anPc).size(), last == QLatin1String("same") ? 1 : 2);
+        const auto posts = h.control().bodies("POST", path);
+        QCOMPARE(posts.size(), 2);
+        const Json answered = json::parse(posts.last());
+        QCOMPARE(answered.at("approve").get<bool>(), approve);
+        QCOMPARE(answered.at("minutes").get<int>(), approve ? 0 : 15);
+    }
+
+    // Time granted here that can no longer be taken back stays, and the
+    // answer says so: an internet grant that has run out, a time grant of a
+    // day that is over, a bonus another parent took away meanwhile. Time
+    // given by other means after the grant keeps its length when the grant
+    // is taken back.
+    void timeThatCannotBeTakenBackStays_data()
+    {
+        QTest::addColumn<bool>("internet");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("last"); // "decline" or "other" (45 minutes)
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("internet run out; decline") << true << "run out"
+                                                   << "decline" << true;
+        QTest::newRow("internet run out; other amount") << true << "run out"
+                                                        << "other" << true;
+        QTest::newRow("time, the next day; decline") << false << "next day"
+                                                     << "decline" << true;
+        QTest::newRow("time, bonus taken away by another parent; decline") << false << "bonus gone"
+                                                                           << "decline" << true;
+        QTest::newRow("time, 10 more from the device page; decline") << false << "extra"
+                                                                     << "decline" << false;
+        QTest::newRow("internet, 10 more from the device page; decline") << true << "extra"
+                                                                         << "decline" << false;
+    }
+    void timeThatCannotBeTakenBackStays()
+    {
+        QFETCH(bool, internet);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, last);
+        QFETCH(bool, kept);
+        OpsHarness h;
+        fake::DemoDevice *served = h.service->family().device(anPc);
+        served->policy.bonusMin = 0;
+        served->policy.unlockUntil.reset();
+        served->policy.internetOkUntil.reset();
+        h.service->family().pendingRequests().push_back(
+            request("req-1", "dev-an-pc", 15, internet ? "internet" : "time"));
+        h.loadDemo();
+        const PendingRequest req = h.store->pendingRequests().first();
+        const QString path = QStringLiteral("/v1/requests/req-1");
+        h.control().answer(path, 502, {}, "POST", 1);
+        QVERIFY(!failureText([&] { run(h.store->policyOps().answer(req, true)); }).isEmpty());
+        if (meanwhile == QLatin1String("run out"))
+            h.clock.jump(16 * 60'000);
+        else if (meanwhile == QLatin1String("next day"))
+            h.clock.jump(24 * 3'600'000);
+        else if (meanwhile == QLatin1String("bonus gone")) {
+            served->policy.bonusMin = 0;
+            h.load();
+        } else if (internet)
+            run(h.store->policyOps().grantInternet(*h.device(anPc), 10));
+        else
+            run(h.store->policyOps().grantMinutes(*h.device(anPc), 10));
+        const Policy before = h.device(anPc)->policy;
+        const qsizetype saves = h.savedPolicies(anPc).size();
+
+        std::optional<int> minutes;
+        if (last == QLatin1String("other"))
+            minutes = 45;
+        const EarlierGrant earlier = run(h.store->policyOps().answer(req, last != QLatin1String("decline"), minutes));
+        QCOMPARE(earlier, (EarlierGrant { kept ? EarlierGrant::Fate::kept : EarlierGrant::Fate::takenBack, 15 }));
+        QVERIFY(h.store->pendingRequests().isEmpty());
+        const Instant now = h.clock.now();
+        const Policy &after = h.device(anPc)->policy;
+        if (last == QLatin1String("other")) {
+            QCOMPARE(after.internetOkUntil, std::optional<Instant>(now.addSecs(45 * 60)));
+        } else if (kept) {
+            QCOMPARE(after, before); // nothing sent
+            QCOMPARE(h.savedPolicies(anPc).size(), saves);
+        } else if (internet) {
+            QCOMPARE(after.internetOkUntil, std::optional<Instant>(now.addSecs(10 * 60)));
+        } else {
+            QCOMPARE(after.bonusMin, 10);
+            QCOMPARE(after.unlockUntil, std::optional<Instant>(now.addSecs(10 * 60)));
+        }
+        QCOMPARE(served->policy.bonusMin, after.bonusMin);
+        QCOMPARE(served->policy.unlockUntil, after.unlockUntil);
+        QCOMPARE(served->policy.internetOkUntil, after.internetOkUntil);
+    }
+
+    // The grant's own save loses its reply after the service made it; the
+    // store reads the family again. Then a second Allow grants nothing more
+    // and a Decline takes back exactly that grant.
+    void aGrantWhoseSaveWasNotConfirmed_data()
+    {
+        QTest::addColumn<bool>("approve");
+        QTest::newRow("allow") << true;
+        QTest::newRow("decline") << false;
+    }
+    void aGrantWhoseSaveWasNotConfirmed()
+    {
+        QFETCH(bool, approve);
+        OpsHarness h;
+        fake::DemoDevice *served = h.service->family().device(anPc);
+        served->policy.bonusMin = 10;
+        served->policy.bonusDate = today(h.clock.now());
+        served->policy.unlockUntil.reset();
+        h.service->family().pendingRequests().push_back(request("req-1", "dev-an-pc", 15, "time"));
+        h.loadDemo();
+        const PendingRequest req = h.store->pendingRequests().first();
+        h.control().dropAnswers(QStringLiteral("/v1/devices/dev-an-pc/policy"), "PUT");
+        auto lost = start(h.store->policyOps().answer(req, true));
+        QVERIFY(waitFor(lost));
+        QCOMPARE(failureKind(lost->error), FailureKind::unconfirmed);
+        QCOMPARE(served->policy.bonusMin, 25); // made
+        QVERIFY(h.control().bodies("POST", QStringLiteral("/v1/requests/req-1")).isEmpty());
+        QTRY_VERIFY(!h.store->policyUnconfirmed(anPc));
+        QCOMPARE(h.device(anPc)->policy.bonusMin, 25);
+
+        run(h.store->policyOps().answer(req, approve));
+        QVERIFY(h.store->pendingRequests().isEmpty());
+        QCOMPARE(served->policy.bonusMin, approve ? 25 : 10);
+        QCOMPARE(h.device(anPc)->policy.bonusMin, served->policy.bonusMin);
+        const Instant now = h.clock.now();
+        QCOMPARE(served->policy.unlockUntil, approve ? std::optional<Instant>(now.addSecs(15 * 60)) : std::nullopt);
+        QCOMPARE(h.savedPolicies(anPc).size(), approve ? 1 : 2);
+    }
+
+    // The service no longer holding the request is said in the app's own
+    // words, in the interface language, whatever the service's text (or
+    // none), with what became of the time given here for it.
+    void alreadyAnsweredInTheAppsOwnWords_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("serviceText"); // the 404 carries the service's English sentence
+        QTest::addColumn<QString>(
+            "before"); // "allow lost": taken back by a Decline; "allow refused": kept by an Allow; "": none
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("en, allow lost, decline")
+            << "en" << true << "allow lost"
+            << "This request was already answered. The 15 min of extra time you gave earlier was taken back.";
+        QTest::newRow("vi, another parent, no text") << "vi" << false << ""
+                                                     << "Yêu cầu này đã được trả lời rồi.";
+        QTest::newRow("de, allow refused, allow again")
+            << "de" << true << "allow refused"
+            << QString::fromUtf8("Diese Anfrage wurde bereits beantwortet. Dein Kind behält die zusätzliche Zeit, "
+                                 "die du gegeben hast (15 Min.).");
+        QTest::newRow("ar, allow lost, no text")
+            << "ar" << false << "allow lost"
+            << QString::fromUtf8("تمت الإجابة عن هذا الطلب من قبل. سُحب الوقت الإضافي الذي منحته سابقًا (\u2068\u200f"
+                                 "\u2068"
+                                 "15\u2069 د\u2069).");
+        QTest::newRow("ja, allow refused, no text")
+            << "ja" << false << "allow refused"
+            << QString::fromUtf8("このリクエストにはすでに回答済みです。先に追加した15分はお子様にそのまま残ります。");
+    }
+    void alreadyAnsweredInTheAppsOwnWords()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, serviceText);
+        QFETCH(QString, before);
+        QFETCH(QString, sentence);
+        OpsHarness h;
+        h.service->family().pendingRequests().push_back(request("req-1", "dev-an-pc", 15, "time"));
+        h.loadDemo();
+        useLanguage(language);
+        const auto english = qScopeGuard([] { useLanguage(QStringLiteral("en")); });
+        const PendingRequest req = h.store->pendingRequests().first();
+        const QString path = QStringLiteral("/v1/requests/req-1");
+        if (before == QLatin1String("allow lost"))
+            h.control().dropAnswers(path, "POST");
+        else if (before == QLatin1String("allow refused"))
+            h.control().answer(path, 502, {}, "POST", 1);
+        if (!before.isEmpty()) {
+            auto first = start(h.store->policyOps().answer(req, true));
+            QVERIFY(waitFor(first) && first->error);
+        }
+        h.service->family().pendingRequests().clear(); // answered, by the lost Allow or another parent
+        if (!serviceText)
+            h.control().answer(path, 404, {}, "POST", 1);
+        auto answered = start(h.store->policyOps().answer(req, before == QLatin1String("allow refused")));
+        QVERIFY(waitFor(answered));
+        QCOMPARE(failureKind(answered->error), FailureKind::refused);
+        QCOMPARE(failureSentence(answered->error), sentence);
+        QTRY_VERIFY(h.store->pendingRequests().isEmpty()); // the family read again
     }
 
     // A device whose record came without its rules shows the default rules,
@@ -461,7 +763,7 @@ private Q_SLOTS:
             done = start(
                 h.store->policyOps().savePolicy(bare, bare.policy.copyWith([](Policy &p) { p.dailyLimitMin = 45; })));
         else
-            done = start(h.store->policyOps().answer(h.store->pendingRequests().first(), true));
+            done = start(discard(h.store->policyOps().answer(h.store->pendingRequests().first(), true)));
         // Pending while the rules are read (a second tap starts nothing), with
         // nothing built on the defaults meanwhile.
         QVERIFY(h.store->isSaving(QStringLiteral("bare")));

@@ -1,8 +1,8 @@
 // The requests tab, the device password screen, the schedules and the
 // limit-and-window editor against the stand-in service.
 
-#include "test_main.h"
 #include "test_dashboard_support.h"
+#include "test_main.h"
 
 #include "kit/adaptive.h"
 #include "kit/chip.h"
@@ -37,6 +37,21 @@ QCoro::Task<bool> answerWith(bool yes)
 QPushButton *button(QWidget *in, const char *name)
 {
     return in ? in->findChild<QPushButton *>(QLatin1String(name)) : nullptr;
+}
+
+// Whether the widget draws some of its pixels in about this colour.
+bool inkOf(QWidget *widget, const QColor &colour)
+{
+    const QImage drawn = widget->grab().toImage();
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                    + std::abs(c.blue() - colour.blue())
+                < 40)
+                return true;
+        }
+    return false;
 }
 
 } // namespace
@@ -81,6 +96,8 @@ private Q_SLOTS:
         button(unknown, "allow")->click();
         QTRY_COMPARE(h.service->control().held(QStringLiteral("/v1/requests/r2")), 1);
         QTRY_VERIFY(!button(tab->card(QStringLiteral("r2")), "allow")->isEnabled());
+        // Greyed like the others, not drawn in the error colour as if it could be pressed.
+        QVERIFY(!inkOf(button(tab->card(QStringLiteral("r2")), "decline"), currentTheme().scheme.error));
         button(tab->card(QStringLiteral("r2")), "decline")->click();
         // Answered, the card leaves once the pointer does (offscreen, a click
         // leaves the list "under the pointer").
@@ -105,6 +122,59 @@ private Q_SLOTS:
         h.service->control().release(QStringLiteral("/v1/requests/r1"), 500, QByteArrayLiteral("{}"));
         QTRY_VERIFY(button(tab->card(QStringLiteral("r1")), "decline")->isEnabled());
         QCOMPARE(h.store->pendingRequests().size(), 1);
+    }
+
+    // An Allow whose answer failed, then "Other amount": the child gets the
+    // amount picked in place of the first (not on top of it), and the card
+    // leaves once the service has the answer. A Decline after an Allow whose
+    // time has run meanwhile says that the time given stays.
+    void aLaterAnswerReplacesTheTimeGivenFirst()
+    {
+        DashHarness h;
+        FamilyDoc doc;
+        doc.devices = { makeDevice(QStringLiteral("pc"), DevicePlatform::windows, QStringLiteral("An")) };
+        doc.requests = { request("r1", "pc", 30, "time"), request("r2", "pc", 15, "internet") };
+        h.loadDoc(doc);
+        for (const char *id : { "r1", "r2" }) {
+            const QString path = QStringLiteral("/v1/requests/") + QLatin1String(id);
+            h.service->control().answer(path, 502, {}, "POST", 1);
+            h.service->control().answer(path, 200, QByteArrayLiteral("{}"), "POST");
+        }
+        DashWindow w;
+        auto *tab = new RequestsTab(*h.store, w.root);
+        tab->resize(600, 600);
+        tab->show();
+
+        button(tab->card(QStringLiteral("r1")), "allow")->click();
+        QTRY_VERIFY(button(tab->card(QStringLiteral("r1")), "allow")->isEnabled()); // failed: to be answered again
+        QCOMPARE(h.current(QStringLiteral("pc"))->policy.bonusMin, 30);
+        button(tab->card(QStringLiteral("r1")), "otherAmount")->click();
+        Chip *amount = nullptr;
+        QTRY_VERIFY(amount = [&]() -> Chip * {
+            for (Chip *chip : w.nav.topRoute()->findChildren<Chip *>())
+                if (chip->property("minutes").toInt() == 45)
+                    return chip;
+            return nullptr;
+        }());
+        QTest::mouseClick(amount, Qt::LeftButton);
+        QTRY_COMPARE(h.store->pendingRequests().size(), 1);
+        QCOMPARE(h.current(QStringLiteral("pc"))->policy.bonusMin, 45);
+        QCOMPARE(h.saved(QStringLiteral("pc")).size(), 2);
+        QCOMPARE(h.saved(QStringLiteral("pc")).last().bonusMin, 45);
+        const QList<QByteArray> posts = h.service->control().bodies("POST", QStringLiteral("/v1/requests/r1"));
+        QCOMPARE(posts.size(), 2);
+        QCOMPARE(json::parse(posts.last()).at("minutes").get<int>(), 0);
+        pointerOver(tab, false);
+        QTRY_VERIFY(!tab->card(QStringLiteral("r1")));
+
+        button(tab->card(QStringLiteral("r2")), "allow")->click();
+        QTRY_VERIFY(button(tab->card(QStringLiteral("r2")), "decline")->isEnabled());
+        h.clock.jump(16 * 60'000);
+        button(tab->card(QStringLiteral("r2")), "decline")->click();
+        QTRY_VERIFY(h.store->pendingRequests().isEmpty());
+        QTRY_COMPARE(w.snack(),
+            QStringLiteral(
+                "The 15 min of extra time you gave earlier can no longer be taken back, so your child keeps it."));
     }
 
     // A request that arrives while the parent aims at a card waits until the

@@ -5,6 +5,7 @@
 
 #include "errors.h"
 #include "json_support.h"
+#include "usage_day.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -52,10 +53,28 @@ std::optional<QString> logLine(std::exception_ptr error)
     }
 }
 
+// A request the service no longer holds: the app's own words, never the
+// service's, with what became of the time granted for it here.
+QString answeredSentence(const EarlierGrant &earlier)
+{
+    const S &txt = l10n::texts();
+    switch (earlier.fate) {
+    case EarlierGrant::Fate::kept:
+        return txt.requestAnsweredTimeKept(formatMinutes(earlier.minutes));
+    case EarlierGrant::Fate::takenBack:
+        return txt.requestAnsweredTimeTakenBack(formatMinutes(earlier.minutes));
+    case EarlierGrant::Fate::none:
+        break;
+    }
+    return txt.requestAlreadyAnswered();
+}
+
 QString refusal(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const RequestAnswered &e) {
+        return answeredSentence(e.earlier());
     } catch (const ApiException &e) {
         if (!e.message().trimmed().isEmpty())
             return e.message();

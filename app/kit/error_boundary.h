@@ -25,7 +25,8 @@ namespace hvt {
 
 enum class FailureKind {
     noConnection, // no answer from the server, or a live message that could not be sent
-    refused, // the server answered with an error; its message is shown as it stands
+    refused, // the server answered with an error; its message is shown as it stands (a request
+             // it no longer holds, RequestAnswered, in the app's own words)
     sessionEnded, // the sign-in is gone or no longer accepted
     unexpectedReply, // an answer the app could not read
     unconfirmed, // a change the server may have made: its answer was lost, a fault or unreadable

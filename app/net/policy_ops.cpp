@@ -41,11 +41,6 @@ bool answerMayHaveArrived(std::exception_ptr failure)
     }
 }
 
-QString today(const Instant &now)
-{
-    return dayKey(now.toLocal());
-}
-
 // A custom entry for a program the catalogue does not know, listed where the
 // device reports it: macOS bundles by their ".app" name, everything else as a
 // Windows process.
@@ -183,28 +178,15 @@ QCoro::Task<void> PolicyOps::grantMinutes(Device device, int minutes)
 {
     Clock &clock = m_store.clock();
     // Each edit is made outside the awaited expression: GCC 12 destroys a temporary there twice.
-    PolicyEdit edit = [&clock, minutes](const Policy &p) {
-        const Instant now = clock.now();
-        const QString day = today(now);
-        const int earlier = p.bonusDate == day ? p.bonusMin : 0;
-        const Instant start = p.unlockUntil && now < *p.unlockUntil ? *p.unlockUntil : now;
-        return p.copyWith([&](Policy &q) {
-            q.bonusMin = minutes + earlier;
-            q.bonusDate = day;
-            q.unlockUntil = start.addSecs(qint64(minutes) * 60).toUtcInstant();
-        });
-    };
+    PolicyEdit edit = [&clock, minutes](const Policy &p) { return withTimeGranted(p, minutes, clock.now()).policy; };
     co_await changePolicy(std::move(device), std::move(edit));
 }
 
 QCoro::Task<void> PolicyOps::grantInternet(Device device, int minutes)
 {
     Clock &clock = m_store.clock();
-    PolicyEdit edit = [&clock, minutes](const Policy &p) {
-        const Instant now = clock.now();
-        const Instant start = p.internetOkUntil && now < *p.internetOkUntil ? *p.internetOkUntil : now;
-        return p.copyWith([&](Policy &q) { q.internetOkUntil = start.addSecs(qint64(minutes) * 60).toUtcInstant(); });
-    };
+    PolicyEdit edit
+        = [&clock, minutes](const Policy &p) { return withInternetGranted(p, minutes, clock.now()).policy; };
     co_await changePolicy(std::move(device), std::move(edit));
 }
 
@@ -275,74 +257,210 @@ QCoro::Task<void> PolicyOps::blockApp(Device device, RunningApp app)
     co_await changePolicy(std::move(device), std::move(edit));
 }
 
-QCoro::Task<void> PolicyOps::answer(PendingRequest request, bool approve, std::optional<int> minutes)
+QCoro::Task<EarlierGrant> PolicyOps::answer(PendingRequest request, bool approve, std::optional<int> minutes)
 {
     const QString id = request.id;
     // A second tap while the first answer travels would grant twice.
     if (m_store.answering().contains(id))
-        co_return;
+        co_return EarlierGrant();
     m_store.answering().insert(id);
     const QPointer<FamilyStore> self = m_store.guard();
-    auto release = [this, self, id] {
-        if (self)
-            m_store.answering().erase(id);
-    };
+    EarlierGrant earlier;
     try {
         const int m = minutes.value_or(request.minutes);
-        const Answer given { approve, approve ? m : 0 };
-        const Device *known = m_store.store().device(request.deviceId);
-        bool grantedHere = m_grantedRequests.contains(id);
-        // After an answer of ours that may have arrived, nothing is granted
-        // here: the server grants, and only if the request is still open.
-        if (approve && known && !grantedHere && !m_unsureAnswers.contains(id)) {
-            const Device device = *known;
-            if (request.isInternet())
-                co_await grantInternet(device, m);
-            else
-                co_await grantMinutes(device, m);
-            m_grantedRequests.insert(id);
-            grantedHere = true;
-        }
-        // Granted here: the server must not grant a second time.
-        const bool sendMinutes = !(approve && grantedHere);
-        Json body { { "approve", approve }, { "minutes", sendMinutes ? m : 0 },
-            { "day", json::str(today(m_store.clock().now())) } };
-        std::exception_ptr failure;
-        try {
-            co_await m_store.request("POST", QStringLiteral("/v1/requests/") + pathSegment(id), std::move(body));
-        } catch (...) {
-            failure = std::current_exception(); // told apart below
-        }
-        if (failure) {
-            if (!self)
-                std::rethrow_exception(failure);
-            // No such request: after this same answer of ours that may have
-            // arrived, that answer did. Otherwise another parent answered it,
-            // or another answer of ours arrived, or the service dropped it.
-            const bool gone = statusOf(failure) == 404;
-            const auto earlier = m_unsureAnswers.constFind(id);
-            const bool ours = earlier != m_unsureAnswers.cend() && *earlier == given;
-            if (!gone) {
-                if (answerMayHaveArrived(failure) && earlier == m_unsureAnswers.cend())
-                    m_unsureAnswers.insert(id, given);
-                std::rethrow_exception(failure);
-            }
-            if (!ours) {
-                m_unsureAnswers.remove(id);
-                m_grantedRequests.erase(id);
-                co_await m_store.store().load(); // what the service holds now: the request gone, its grant or none
-                std::rethrow_exception(failure);
-            }
-        }
-        m_unsureAnswers.remove(id);
-        m_grantedRequests.erase(id);
-        m_store.pendingRequests().removeIf([&](const PendingRequest &r) { return r.id == id; });
-        m_store.notify(StoreChange::family(ChangeArea::requests));
+        earlier = co_await answerNow(std::move(request), approve, m);
     } catch (...) {
-        release();
+        if (self)
+            m_store.answering().erase(id);
         throw;
     }
-    release();
+    if (self)
+        m_store.answering().erase(id);
+    co_return earlier;
+}
+
+QCoro::Task<EarlierGrant> PolicyOps::answerNow(PendingRequest request, bool approve, int minutes)
+{
+    const QString id = request.id;
+    const QPointer<FamilyStore> self = m_store.guard();
+    const EarlierGrant changed = co_await grantFor(request, approve, minutes);
+    if (!self)
+        throw Cancelled();
+    std::optional<RequestGrant> standing;
+    if (const auto found = m_localGrants.constFind(id); found != m_localGrants.cend())
+        standing = found->grant;
+    const bool grantedHere = approve && standing && standing->minutes == minutes;
+    // Granted here: the server must not grant a second time.
+    const Answer given { approve, grantedHere ? 0 : minutes };
+    Json body { { "approve", approve }, { "minutes", given.minutes },
+        { "day", json::str(dayKey(m_store.clock().now().toLocal())) } };
+    std::exception_ptr failure;
+    try {
+        co_await m_store.request("POST", QStringLiteral("/v1/requests/") + pathSegment(id), std::move(body));
+    } catch (...) {
+        failure = std::current_exception(); // told apart below
+    }
+    if (failure) {
+        if (!self)
+            std::rethrow_exception(failure);
+        // No such request: after this same answer of ours that may have
+        // arrived, that answer did. Otherwise another parent answered it,
+        // or another answer of ours arrived, or the service dropped it.
+        const QList<Answer> unsure = m_unsureAnswers.value(id);
+        const bool ours = !unsure.isEmpty()
+            && std::all_of(unsure.begin(), unsure.end(), [&](const Answer &a) { return a == given; });
+        if (statusOf(failure) != 404) {
+            if (answerMayHaveArrived(failure) && !unsure.contains(given))
+                m_unsureAnswers[id].append(given);
+            std::rethrow_exception(failure);
+        }
+        if (!ours) {
+            // What the child keeps of the time given here, as this answer left it.
+            EarlierGrant told = changed;
+            if (approve)
+                told = standing ? EarlierGrant { EarlierGrant::Fate::kept, standing->minutes } : EarlierGrant();
+            forget(id);
+            try {
+                co_await m_store.store().load(); // what the service holds now: the request gone, its grant or none
+            } catch (...) {
+                // The refusal is what the parent is told; the next read shows the rest.
+            }
+            if (!self)
+                throw Cancelled();
+            try {
+                std::rethrow_exception(failure);
+            } catch (const ApiException &e) {
+                throw RequestAnswered(e, told);
+            }
+        }
+    }
+    forget(id);
+    m_store.pendingRequests().removeIf([&](const PendingRequest &r) { return r.id == id; });
+    m_store.notify(StoreChange::family(ChangeArea::requests));
+    co_return changed;
+}
+
+QCoro::Task<EarlierGrant> PolicyOps::grantFor(PendingRequest request, bool approve, int minutes)
+{
+    const QString id = request.id;
+    settleUnsureGrant(id);
+    const auto found = m_localGrants.constFind(id);
+    if (found == m_localGrants.cend()) {
+        const Device *known = m_store.store().device(request.deviceId);
+        if (approve && known && !serverDecides(id)) {
+            const Device device = *known;
+            co_await regrant(id, device, request.isInternet(), std::nullopt, minutes);
+        }
+        co_return EarlierGrant();
+    }
+    const LocalGrant earlier = *found;
+    if (approve && earlier.grant.minutes == minutes)
+        co_return EarlierGrant(); // given already
+    const EarlierGrant kept { EarlierGrant::Fate::kept, earlier.grant.minutes };
+    const Device *known = m_store.store().device(earlier.deviceId);
+    if (!known)
+        co_return kept; // nothing here to change: the server grants another amount
+    // A decline that can take nothing back sends no rules.
+    const bool read = m_store.store().policyRead(earlier.deviceId);
+    if (!approve && read && !withoutGrant(known->policy, earlier.grant, m_store.clock().now()))
+        co_return kept;
+    const Device device = *known;
+    std::optional<int> next;
+    if (approve)
+        next = minutes;
+    const bool takenBack = co_await regrant(id, device, earlier.grant.internet, earlier.grant, next);
+    if (!takenBack)
+        co_return kept;
+    co_return EarlierGrant { EarlierGrant::Fate::takenBack, earlier.grant.minutes };
+}
+
+QCoro::Task<bool> PolicyOps::regrant(
+    QString requestId, Device device, bool internet, std::optional<RequestGrant> earlier, std::optional<int> minutes)
+{
+    const QString deviceId = device.id;
+    Clock &clock = m_store.clock();
+    bool takenBack = true;
+    UnsureGrant made { deviceId, device.policy, earlier };
+    PolicyEdit edit = [&](const Policy &p) {
+        const Instant now = clock.now();
+        Policy next = p;
+        if (earlier) {
+            std::optional<Policy> without = withoutGrant(p, *earlier, now);
+            takenBack = without.has_value();
+            if (without)
+                next = std::move(*without);
+        }
+        if (!takenBack)
+            made.grant = earlier; // it stays, and a decline leaves it standing
+        else
+            made.grant.reset();
+        if (minutes) {
+            Granted granted
+                = internet ? withInternetGranted(next, *minutes, now) : withTimeGranted(next, *minutes, now);
+            next = std::move(granted.policy);
+            made.grant = std::move(granted.grant);
+        }
+        made.sent = next;
+        return next;
+    };
+    const QPointer<FamilyStore> self = m_store.guard();
+    try {
+        co_await changePolicy(std::move(device), std::move(edit));
+    } catch (...) {
+        // The server may hold the change: the next answer asks the rules the store then holds.
+        if (self && answerMayHaveArrived(std::current_exception()))
+            m_unsureGrants.insert(requestId, made);
+        throw;
+    }
+    if (!self)
+        throw Cancelled();
+    m_unsureGrants.remove(requestId);
+    if (made.grant)
+        m_localGrants.insert(requestId, LocalGrant { deviceId, *made.grant });
+    else
+        m_localGrants.remove(requestId);
+    co_return takenBack;
+}
+
+void PolicyOps::settleUnsureGrant(const QString &requestId)
+{
+    const auto unsure = m_unsureGrants.constFind(requestId);
+    if (unsure == m_unsureGrants.cend())
+        return;
+    const Device *device = m_store.store().device(unsure->deviceId);
+    if (!device || !m_store.store().policyRead(unsure->deviceId))
+        return;
+    const Policy &held = device->policy;
+    const Policy &sent = unsure->sent;
+    const bool made = held.bonusMin == sent.bonusMin && held.bonusDate == sent.bonusDate
+        && held.unlockUntil == sent.unlockUntil && held.internetOkUntil == sent.internetOkUntil;
+    // Not made (or not known yet): the grant as it was stands, and the next
+    // change is made again from the rules shown.
+    if (!made)
+        return;
+    if (unsure->grant)
+        m_localGrants.insert(requestId, LocalGrant { unsure->deviceId, *unsure->grant });
+    else
+        m_localGrants.remove(requestId);
+    m_unsureGrants.erase(unsure);
+}
+
+bool PolicyOps::serverDecides(const QString &requestId) const
+{
+    const QList<Answer> unsure = m_unsureAnswers.value(requestId);
+    return std::any_of(unsure.begin(), unsure.end(), [](const Answer &a) { return !a.approve || a.minutes > 0; });
+}
+
+void PolicyOps::forget(const QString &requestId)
+{
+    TextSet pending;
+    for (const PendingRequest &r : m_store.pendingRequests())
+        if (r.id != requestId)
+            pending.insert(r.id);
+    const auto answered = [&](const QString &id) { return !pending.contains(id); };
+    m_localGrants.removeIf([&](const auto &entry) { return answered(entry.key()); });
+    m_unsureGrants.removeIf([&](const auto &entry) { return answered(entry.key()); });
+    m_unsureAnswers.removeIf([&](const auto &entry) { return answered(entry.key()); });
 }
 
 } // namespace hvt

@@ -13,7 +13,9 @@
 // defaults. Owned by the family store (`FamilyStore::policyOps()`).
 
 #include "device.h"
+#include "errors.h"
 #include "net/family_records.h"
+#include "net/request_grants.h"
 #include "net/store_access.h"
 
 #include <QCoroTask>
@@ -51,22 +53,54 @@ public:
     QCoro::Task<void> blockApp(Device device, RunningApp app);
     // Grants locally, then tells the server. A request being answered cannot be
     // answered again meanwhile (the call does nothing; the store's
-    // isAnswering); a request granted locally whose answer failed is not
-    // granted a second time on retry. After an answer whose outcome was not
-    // known, the server saying it has no such request any more (404) means
-    // that answer arrived: the same answer again counts as done. For another
-    // answer, or when the earlier one was not ours, the family is read again
-    // (what the service now holds shows) and the refusal reaches the caller;
-    // an approval after an answer that may have arrived grants nothing here
-    // and lets the server grant it, if the request is still open.
-    QCoro::Task<void> answer(PendingRequest request, bool approve, std::optional<int> minutes = std::nullopt);
+    // isAnswering). Until the server has taken an answer, the time granted
+    // here follows the parent's last answer: the same amount again grants
+    // nothing more, another amount replaces it, a decline takes it back; the
+    // result says what became of it (kept: it could no longer be taken back).
+    // After an answer whose outcome was not known, the server saying it has no
+    // such request any more (404) means that answer arrived: the same answer
+    // sent again (every approval granted here is sent alike) counts as done.
+    // For another answer, or when the earlier one was not ours, the family is
+    // read again (what the service now holds shows) and RequestAnswered
+    // reaches the caller; an approval after an answer that may have closed
+    // the request without a grant of ours grants nothing here and lets the
+    // server grant it, if the request is still open.
+    QCoro::Task<EarlierGrant> answer(PendingRequest request, bool approve, std::optional<int> minutes = std::nullopt);
 
 private:
+    // An answer as the server is sent it.
     struct Answer {
         bool approve = false;
-        int minutes = 0; // 0 for a decline
+        int minutes = 0; // 0 for an approval granted here
         bool operator==(const Answer &) const = default;
     };
+    // Time granted here for a request whose answer the server has not taken.
+    struct LocalGrant {
+        QString deviceId;
+        RequestGrant grant;
+    };
+    // A change of such a grant whose outcome is not known: what it sent, and
+    // the grant it would leave (none: taken back).
+    struct UnsureGrant {
+        QString deviceId;
+        Policy sent;
+        std::optional<RequestGrant> grant;
+    };
+
+    QCoro::Task<EarlierGrant> answerNow(PendingRequest request, bool approve, int minutes);
+    // Brings the time granted here for the request to this answer.
+    QCoro::Task<EarlierGrant> grantFor(PendingRequest request, bool approve, int minutes);
+    // Replaces the request's earlier grant (if any) by `minutes` (none: takes
+    // it back) in one save; false when the earlier one could not be taken back.
+    QCoro::Task<bool> regrant(QString requestId, Device device, bool internet, std::optional<RequestGrant> earlier,
+        std::optional<int> minutes);
+    // Takes the outcome of an unconfirmed change of the request's grant from
+    // the rules the store now holds.
+    void settleUnsureGrant(const QString &requestId);
+    // An earlier answer of ours may have closed the request without a grant of ours.
+    bool serverDecides(const QString &requestId) const;
+    // Drops what is kept for requests no longer pending, and for `requestId`.
+    void forget(const QString &requestId);
 
     // The device with its rules as the server holds them: read with the
     // family first when the store never read them. Throws the read's failure,
@@ -80,8 +114,9 @@ private:
     StoreAccess m_store;
     quint64 m_saveSerial = 0;
     QHash<QString, quint64> m_acceptedSerial; // the latest save the server took, per device
-    TextSet m_grantedRequests; // granted locally; the server has not taken the answer yet
-    QHash<QString, Answer> m_unsureAnswers; // answered without knowing whether the server took it
+    QHash<QString, LocalGrant> m_localGrants;
+    QHash<QString, UnsureGrant> m_unsureGrants;
+    QHash<QString, QList<Answer>> m_unsureAnswers; // sent without knowing whether the server took them
 };
 
 } // namespace hvt

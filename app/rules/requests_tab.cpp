@@ -11,6 +11,7 @@
 #include "kit/formatters.h"
 #include "kit/hold_still.h"
 #include "kit/label.h"
+#include "kit/snack_bar.h"
 #include "kit/theme.h"
 #include "kit/widgets.h"
 #include "l10n/catalogue.h"
@@ -210,7 +211,8 @@ QWidget *RequestsTab::makeCard(const PendingRequest &request)
     other->setObjectName(QStringLiteral("otherAmount"));
     auto *decline = makeButton(ButtonKind::text, txt.tuChoi());
     decline->setObjectName(QStringLiteral("decline"));
-    decline->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(t.scheme.error.name()));
+    // Only while it can be pressed: a waiting card greys all three alike.
+    decline->setStyleSheet(QStringLiteral("QPushButton:enabled { color: %1; }").arg(t.scheme.error.name()));
     connect(allow, &QPushButton::clicked, this, [this, id] { this->allow(id, false); });
     connect(other, &QPushButton::clicked, this, [this, id] { this->allow(id, true); });
     connect(decline, &QPushButton::clicked, this, [this, id] { this->decline(id); });
@@ -269,7 +271,10 @@ QCoro::Task<void> RequestsTab::answer(PendingRequest request, bool approve, std:
     // The card's buttons wait for the answer in place; the list itself follows
     // the store once the pointer leaves.
     setAnswering(request.id, true);
-    co_await std::move(task);
+    const std::optional<EarlierGrant> answered = co_await std::move(task);
+    // Time given for an earlier answer could no longer be taken back: it stays, and the parent is told.
+    if (self && answered && answered->fate == EarlierGrant::Fate::kept)
+        showSnackBar(self, l10n::texts().earlierTimeKept(formatMinutes(answered->minutes)));
     // A failed answer leaves the request pending: its buttons come back. An
     // answered card keeps them off until the next drawing takes it away.
     if (self && !store->isAnswering(request.id) && requestOf(*store, request.id))

@@ -4,7 +4,8 @@
 // whole family: allow the asked amount, allow another amount, or decline.
 // Rebuilt from the store at each change, once the pointer has left it; a
 // card's buttons wait while its answer travels, and only a member who may
-// change the request's own device gets them.
+// change the request's own device gets them. An answer that could not take
+// back the time given for an earlier one says that it stays.
 
 #include "net/family_records.h"
 

@@ -27,6 +27,12 @@ ApiException::CallRefusal ApiException::callRefusal() const
     return CallRefusal::none;
 }
 
+RequestAnswered::RequestAnswered(const ApiException &refusal, EarlierGrant earlier)
+    : ApiException(refusal)
+    , m_earlier(earlier)
+{
+}
+
 NetworkError::NetworkError(int code, QString text)
     : m_code(code)
     , m_text(std::move(text))

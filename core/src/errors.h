@@ -1,10 +1,11 @@
 #pragma once
 
 // Failures of a call to a server, kept apart by kind up to the screen that
-// shows them: the server refused (ApiException), no answer came
-// (NetworkError), the signed-in session is gone (SessionEnded), what an action
-// needs has not arrived (RulesNotArrived), the caller went away (Cancelled). A
-// malformed reply is a FormatError or TypeError (json_support.h).
+// shows them: the server refused (ApiException; a child's request it no
+// longer holds open, RequestAnswered), no answer came (NetworkError), the
+// signed-in session is gone (SessionEnded), what an action needs has not
+// arrived (RulesNotArrived), the caller went away (Cancelled). A malformed
+// reply is a FormatError or TypeError (json_support.h).
 
 #include <QByteArray>
 #include <QString>
@@ -82,6 +83,30 @@ public:
 template <class Failure> class Unconfirmed : public Failure, public UnconfirmedWrite {
 public:
     using Failure::Failure;
+};
+
+// The time this app granted on its own for a child's request (its answer
+// carries no minutes, so that the service does not grant again), as a later
+// answer left it: none was granted, the child keeps it, or it was taken back.
+struct EarlierGrant {
+    enum class Fate { none, kept, takenBack };
+    Fate fate = Fate::none;
+    int minutes = 0;
+    bool operator==(const EarlierGrant &) const = default;
+};
+
+// The service holds the request no longer (404): another parent answered it,
+// an answer of this app whose reply was lost did, or it lapsed. The app says
+// so in its own words, with what became of the time it had granted; the
+// service's text is not shown.
+class RequestAnswered : public ApiException {
+public:
+    RequestAnswered(const ApiException &refusal, EarlierGrant earlier);
+
+    const EarlierGrant &earlier() const { return m_earlier; }
+
+private:
+    EarlierGrant m_earlier;
 };
 
 // What an action needs from the server has not arrived: a device's rules,

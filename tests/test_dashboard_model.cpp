@@ -69,6 +69,9 @@ class TestDashboardModel : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The tables' expected texts are made before a row's init runs: English
+    // from the start, not only from the first row on.
+    void initTestCase() { useLanguage(QStringLiteral("en")); }
     void init() { useLanguage(QStringLiteral("en")); }
 
     // ---- cards ----

@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace hvt {
 
 namespace {
@@ -161,18 +163,21 @@ QStringList AppFilterScreen::rowNames() const
 }
 
 // The list depends on the rules (a rule keeps a component listed, a custom
-// app joins it); a keystroke only searches it again.
+// app joins it); a keystroke only searches it again. An app whose rule the
+// parent changed here stays listed, so switching it back finds it in its row.
 void AppFilterScreen::rebuild()
 {
     m_enabled->setChecked(m_rules.filter.enabled);
-    m_list = AppList(m_device.platform, m_device.status.installedApps, m_rules, m_showSystem);
+    // The model compares its rows with the new ones: the old list lives until then.
+    const AppList previous = std::exchange(
+        m_list, AppList(m_device.platform, m_device.status.installedApps, m_rules, m_showSystem, m_touched));
     refreshRows();
 }
 
 void AppFilterScreen::refreshRows()
 {
     const S &txt = l10n::texts();
-    m_model->setRows(m_list.search(m_searchText), &m_rules);
+    m_model->setRows(m_list.search(m_searchText), m_rules);
     m_view->fitRows();
     const int hidden = hiddenCount();
     m_systemToggle->setVisible(hidden > 0 || m_showSystem);
@@ -207,6 +212,7 @@ void AppFilterScreen::toggleBlock(const QString &appId)
         return;
     const KnownApp copy = *app;
     m_rules.setBlocked(copy, !m_rules.filter.blockedApps.count(appId));
+    m_touched.insert(appId);
     rebuild();
 }
 
@@ -222,6 +228,7 @@ void AppFilterScreen::editTime(const QString &appId)
         if (!self || !result)
             return;
         self->m_rules.setTime(copy, result->limitMin, result->windows);
+        self->m_touched.insert(copy.id);
         self->rebuild();
     });
 }
@@ -245,8 +252,9 @@ void AppFilterScreen::addApp()
     QPushButton *ok = box->addAction(txt.them(), true);
     ok->setObjectName(QStringLiteral("addAppConfirm"));
     connect(cancel, &QPushButton::clicked, box, [box] { popRoute(box); });
-    connect(ok, &QPushButton::clicked, box,
-        [box, name, second] { popRoute(box, QStringList { name->text(), second->text() }); });
+    connect(ok, &QPushButton::clicked, box, [box, name, second] {
+        popRoute(box, QStringList { name->text(), second->text() });
+    });
     QPointer<AppFilterScreen> self(this);
     showDialog(this, box).then(this, [self](const QVariant &answer) {
         if (!self || answer.typeId() != QMetaType::QStringList)
@@ -290,9 +298,8 @@ QCoro::Task<bool> AppFilterScreen::saveQuietly(QString *failure)
     const AppRules rules = m_rules;
     FamilyStore *store = &m_store;
     const Device device = m_device;
-    std::function<QCoro::Task<void>()> action = [store, device, rules] {
-        return savePart(*store, device, [rules](Policy &q) { q = rules.appliedTo(q); });
-    };
+    std::function<QCoro::Task<void>()> action
+        = [store, device, rules] { return savePart(*store, device, [rules](Policy &q) { q = rules.appliedTo(q); }); };
     QString shown;
     ActionReport report;
     report.success = l10n::texts().daLuuMayCuaCon();

@@ -75,6 +75,7 @@ private:
     Device m_device;
     AppRules m_rules;
     AppList m_list;
+    QSet<QString> m_touched; // apps whose rule changed on this page
     QString m_searchText;
     bool m_showSystem = false;
     bool m_saved = false;

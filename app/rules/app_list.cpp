@@ -27,10 +27,11 @@ AppListEntry entryOf(KnownApp app, const QList<KnownApp> &customApps)
 
 // Reported apps first, then the custom apps, then the catalogue apps with a
 // rule; an id is listed once, under its first entry.
-QList<AppListEntry> build(
-    DevicePlatform platform, const QList<RunningApp> &installed, const AppRules &rules, bool skipSystem)
+QList<AppListEntry> build(DevicePlatform platform, const QList<RunningApp> &installed, const AppRules &rules,
+    bool skipSystem, const QSet<QString> &kept)
 {
     const QList<KnownApp> &custom = rules.filter.customApps;
+    const auto listed = [&](const QString &id) { return rules.ruled(id) || kept.contains(id); };
     QList<AppListEntry> out;
     QSet<QString> ids;
     auto add = [&](const KnownApp &app) {
@@ -40,7 +41,7 @@ QList<AppListEntry> build(
         out.append(entryOf(app, custom));
     };
     for (const RunningApp &r : installed) {
-        if (skipSystem && !rules.ruled(r.id) && r.isSystemComponent())
+        if (skipSystem && !listed(r.id) && r.isSystemComponent())
             continue;
         const std::optional<KnownApp> known = findApp(r.id, custom);
         add(known ? *known : adHocApp(r, platform));
@@ -48,7 +49,7 @@ QList<AppListEntry> build(
     for (const KnownApp &app : custom)
         add(app);
     for (const KnownApp &app : builtInApps())
-        if (rules.ruled(app.id))
+        if (listed(app.id))
             add(app);
     std::stable_sort(out.begin(), out.end(),
         [](const AppListEntry &a, const AppListEntry &b) { return QString::compare(a.folded, b.folded) < 0; });
@@ -188,11 +189,12 @@ KnownApp customApp(const QString &name, const QString &program, DevicePlatform p
 
 // ---- AppList ----
 
-AppList::AppList(DevicePlatform platform, const QList<RunningApp> &installed, const AppRules &rules, bool showSystem)
-    : m_shown(build(platform, installed, rules, !showSystem))
+AppList::AppList(DevicePlatform platform, const QList<RunningApp> &installed, const AppRules &rules, bool showSystem,
+    const QSet<QString> &kept)
+    : m_shown(build(platform, installed, rules, !showSystem, kept))
 {
     if (!showSystem)
-        m_all = build(platform, installed, rules, false);
+        m_all = build(platform, installed, rules, false, kept);
 }
 
 QList<const AppListEntry *> AppList::search(const QString &text) const

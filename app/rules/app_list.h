@@ -3,13 +3,15 @@
 // The list of the app filter screen, without widgets: which apps a device's
 // rules can name (what it reported as installed, the custom apps, the
 // catalogue apps that carry a rule), each listed once, sorted by name, with
-// runtimes and installers hidden unless a rule names them. The list is built
+// runtimes and installers hidden unless a rule names them (or the parent
+// changed their rule on this page: a row switched back stays). The list is built
 // once per change of the rules and searched per keystroke, so a device with
 // thousands of installed apps answers a key within a frame.
 
 #include "device.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -63,7 +65,9 @@ QString bundleName(const QString &program);
 class AppList {
 public:
     AppList() = default;
-    AppList(DevicePlatform platform, const QList<RunningApp> &installed, const AppRules &rules, bool showSystem);
+    // `kept`: apps listed as though a rule named them.
+    AppList(DevicePlatform platform, const QList<RunningApp> &installed, const AppRules &rules, bool showSystem,
+        const QSet<QString> &kept = {});
 
     // The entries shown under a search text, in order.
     QList<const AppListEntry *> search(const QString &text) const;

@@ -458,6 +458,33 @@ private Q_SLOTS:
         QCOMPARE(blocked(nextId), !nextBefore);
     }
 
+    // A report of thousands of long names is read off the window's thread:
+    // the list stays empty until it is read (its rows would otherwise move
+    // under the pointer), then holds every app, the components still hidden.
+    void longReportIsReadAsAWhole()
+    {
+        Device pc = windowsPc();
+        const QString padding(150, QLatin1Char('x'));
+        for (int i = 0; i < 2000; ++i)
+            pc.status.installedApps.append(
+                RunningApp { QStringLiteral("app%1").arg(i), QStringLiteral("App %1 ").arg(i) + padding, QString() });
+        for (int i = 0; i < 3; ++i)
+            pc.status.installedApps.append(RunningApp { QStringLiteral("runtime%1").arg(i),
+                QStringLiteral("Microsoft Visual C++ Redistributable %1").arg(i),
+                QStringLiteral("VC_redist.x64.exe") });
+        pc.policy.apps.blockedApps = { QStringLiteral("tiktok") };
+        FiltersRig rig(pc);
+        auto *screen = new AppFilterScreen(*rig.h.store, rig.device());
+        QVERIFY(screen->rowNames().isEmpty());
+        QVERIFY(!screen->systemToggle()->isVisibleTo(screen));
+        rig.w.nav.pushPage(screen);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->rowNames().size(), 2001, 10000);
+        QCOMPARE(screen->hiddenCount(), 3);
+        QVERIFY(screen->rowNames().contains(QStringLiteral("TikTok")));
+        screen->setShowSystem(true);
+        QCOMPARE(screen->rowNames().size(), 2004);
+    }
+
     void appScreenWithoutReportsAndForIphones()
     {
         Device pc = windowsPc();

@@ -20,6 +20,7 @@
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "net/family_store.h"
+#include "net/off_thread.h"
 #include "net/policy_edits.h"
 
 #include <QDateTime>
@@ -35,6 +36,11 @@
 namespace hvt {
 
 namespace {
+
+// A report longer than this is read on the thread pool: with names of a
+// few hundred characters, a list of 19,000 apps held the window for a
+// tenth of a second or more.
+constexpr qsizetype readHereChars = 256 * 1024;
 
 QLineEdit *dialogField(const QString &label)
 {
@@ -65,8 +71,29 @@ AppFilterScreen::AppFilterScreen(FamilyStore &store, const Device &device, QWidg
     m_add->setFixedSize(56, 56);
     connect(m_add, &QPushButton::clicked, this, [this] { addApp(); });
     m_scaffold->setFloatingButton(m_add);
+    const QList<RunningApp> &installed = m_device.status.installedApps;
+    if (InstalledApps::textSize(installed) <= readHereChars) {
+        m_installed = InstalledApps::read(installed);
+        m_installedRead = true;
+    }
     build();
     setLeaveGuard(this, [this] { return mayLeave(); });
+    if (!m_installedRead)
+        readInstalled();
+}
+
+// Until the report is read the list stays empty: rows that came in two steps
+// would move under the pointer.
+QCoro::Task<void> AppFilterScreen::readInstalled()
+{
+    QPointer<AppFilterScreen> self(this);
+    auto reading = offThread([apps = m_device.status.installedApps] { return InstalledApps::read(apps); });
+    InstalledApps read = co_await reading;
+    if (!self)
+        co_return;
+    m_installed = std::move(read);
+    m_installedRead = true;
+    rebuild();
 }
 
 void AppFilterScreen::changeEvent(QEvent *event)
@@ -169,8 +196,8 @@ void AppFilterScreen::rebuild()
 {
     m_enabled->setChecked(m_rules.filter.enabled);
     // The model compares its rows with the new ones: the old list lives until then.
-    const AppList previous = std::exchange(
-        m_list, AppList(m_device.platform, m_device.status.installedApps, m_rules, m_showSystem, m_touched));
+    const AppList previous = std::exchange(m_list,
+        m_installedRead ? AppList(m_device.platform, m_installed, m_rules, m_showSystem, m_touched) : AppList());
     refreshRows();
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 
-// A large live text or family document is read on the thread pool, and the
-// records it became replace the ones before them on the UI thread. glibc keeps
-// what both free in the heaps of the threads that allocated it, and reuses it
-// only where it fits: after a burst of such reads the process stayed at the
-// size the burst took it to (40 status reports of 3.9 MB: 250 MB, where it
-// started at 70). Once the reads have stopped for a moment, the free pages of
-// every heap go back to the system, on a pool thread (a few tens of
-// milliseconds for a burst's worth; the UI thread does not wait for it). The
-// media's allocator setting (gst/) stays as it is: this only returns what is
-// free.
+// A large live text or family document is read on the thread of large reads
+// (net/off_thread.h), and the records it became replace the ones before them
+// on the UI thread. glibc keeps what both free in the heaps of the threads
+// that allocated it, for them to reuse: after a burst of reads or a large
+// document, the process would stay at the size they took it to. Once the
+// reads have stopped for a moment and much is free, the free pages of every
+// heap go back to the system, on a pool thread (tens of milliseconds for a
+// burst's worth; the UI thread does not wait for it). The media's allocator
+// setting (gst/) stays as it is: this only returns what is free.
 
 #include "clock.h"
 

@@ -6,11 +6,15 @@
 //
 // A 5 ms timer measures the UI thread: its longest gap, less the 5 ms, is
 // the longest stretch the thread was busy. Peak memory is the process's
-// VmHWM, reset before each case (/proc/self/clear_refs). Goal: at most
-// 100 ms busy and 300 MB, whatever the service sends.
+// VmHWM, reset before each case (/proc/self/clear_refs); "after" is its
+// VmRSS when the case has settled. Goal: at most 100 ms busy and 300 MB,
+// whatever the service sends, and memory back under 150 MB once a burst of
+// large messages has passed.
 //
-//   bench_hostile_service [--cases a,b,...] [--list]
+//   bench_hostile_service [--cases a,b,...] [--repeat n] [--list]
 //
+// --repeat runs each case n times in a row and sums them up: the busy
+// stretches' median, 95th percentile and maximum, the highest peak.
 // The cases, each against the stand-in's demo family:
 //   devices        a family document of 100,005 whole device records (~250 MB)
 //   devices-short  a family document of 100,005 short device records (~10 MB)
@@ -22,6 +26,8 @@
 //   apps-3.9mb-live    a live "status" message of 3.9 MB within every limit (19,000 apps, long names)
 //   device-3.9mb-live  a live "device" message of 3.9 MB within every limit (its status lists those apps)
 //   group-3.9mb-live   a live "gchat" message of 3.9 MB within every limit (3,900 texts of 1,000 characters)
+//   apps-3.9mb-burst   40 of the apps-3.9mb-live messages at once; memory as the last is applied and 5 s later
+//   app-filter-open    "Games and apps" opened and closed for the device those 19,000 apps came for
 //   error-text     "Lock now" answered 500 with a 10 MB error text
 //   name-limit     a live "device" message with a name just under the text limit (shown)
 //   apps-limit     a live "status" message with just under the list limit of apps (taken)
@@ -38,6 +44,7 @@
 #include "l10n/catalogue.h"
 #include "net/api.h"
 #include "net/family_store.h"
+#include "rules/app_filter_screen.h"
 #include "session/connection_banner.h"
 #include "updates/app_updates.h"
 
@@ -59,6 +66,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -188,6 +196,10 @@ int serve()
             control.answer(QStringLiteral("/v1/family"), 200, familyBody(service, what), "GET");
         } else if (verb == QLatin1String("live")) {
             control.pushLiveText(liveText(service, what));
+        } else if (verb == QLatin1String("burst")) {
+            const QString text = liveText(service, what.section(QLatin1Char(' '), 0, 0));
+            for (int i = what.section(QLatin1Char(' '), 1).toInt(); i > 0; --i)
+                control.pushLiveText(text);
         } else if (verb == QLatin1String("refuse-save")) {
             const QByteArray error = "{\"error\":\"" + QByteArray(tenMegabytes, 'e') + "\"}";
             control.answer(QStringLiteral("/v1/devices/%1/policy").arg(what), 500, error, "PUT");
@@ -199,7 +211,17 @@ int serve()
 
 // ---- the app's side ------------------------------------------------------------
 
-// The longest gap between the ticks of a 5 ms timer, less the 5 ms.
+// The UI thread's own processor time: on a machine other programs keep busy,
+// a stretch lasts longer than the work done in it.
+qint64 threadCpuNs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The longest gap between the ticks of a 5 ms timer, less the 5 ms, and the
+// processor time the UI thread spent in it.
 class Watchdog {
 public:
     Watchdog()
@@ -208,25 +230,36 @@ public:
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last - 5'000'000);
+            const qint64 cpu = threadCpuNs();
+            if (now - m_last - 5'000'000 > m_longest) {
+                m_longest = now - m_last - 5'000'000;
+                m_longestCpu = cpu - m_lastCpu;
+            }
             m_last = now;
+            m_lastCpu = cpu;
         });
         m_clock.start();
         m_last = 0;
+        m_lastCpu = threadCpuNs();
         m_timer.start();
     }
     void reset()
     {
         m_last = m_clock.nsecsElapsed();
+        m_lastCpu = threadCpuNs();
         m_longest = 0;
+        m_longestCpu = 0;
     }
     double longestMs() const { return double(m_longest) / 1e6; }
+    double longestCpuMs() const { return double(m_longestCpu) / 1e6; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
     qint64 m_longest = 0;
+    qint64 m_longestCpu = 0;
 };
 
 // The process's peak resident memory, and its reset to the present.
@@ -237,15 +270,25 @@ void resetPeakMemory()
         refs.write("5");
 }
 
-double peakMemoryMb()
+double memoryMb(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
+}
+
+double peakMemoryMb()
+{
+    return memoryMb("VmHWM");
+}
+
+double residentMb()
+{
+    return memoryMb("VmRSS");
 }
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
@@ -394,9 +437,43 @@ struct Session {
 
 struct Figures {
     double busyMs = 0;
+    double busyCpuMs = 0; // the UI thread's own time in that stretch
     double peakMb = 0;
+    double afterMb = 0;
     QString outcome;
 };
+
+constexpr int burstMessages = 40;
+
+// Status reports of one device applied by the store, from now on.
+class StatusCount {
+public:
+    StatusCount(FamilyStore &store, const QString &deviceId)
+    {
+        m_connection = QObject::connect(&store, &FamilyStore::updated, [this, deviceId](const StoreChange &change) {
+            if (change.deviceId == deviceId && (change.areas & ChangeArea::status))
+                ++m_count;
+        });
+    }
+    ~StatusCount() { QObject::disconnect(m_connection); }
+    int count() const { return m_count; }
+
+private:
+    QMetaObject::Connection m_connection;
+    int m_count = 0;
+};
+
+QString mb(double value)
+{
+    return QString::number(value, 'f', 0) + QStringLiteral(" MB");
+}
+
+// Other programs on the machine lengthen the busy stretches measured here.
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QStringLiteral("?");
+}
 
 QString sentenceOf(std::exception_ptr failure)
 {
@@ -417,6 +494,12 @@ Figures runCase(const QString &name, Session &s, ServiceProcess &service, Watchd
         service.command(QStringLiteral("family ") + name);
     if (name == QLatin1String("error-text"))
         service.command(QStringLiteral("refuse-save ") + firstId);
+    if (name == QLatin1String("app-filter-open")) {
+        StatusCount applied(s.store, firstId);
+        service.command(QStringLiteral("live apps-3.9mb-live"));
+        if (!waitUntil([&] { return applied.count() > 0; }, 60'000))
+            qFatal("the status with 19,000 apps was not applied");
+    }
     settle(200);
     resetPeakMemory();
     watchdog.reset();
@@ -447,6 +530,33 @@ Figures runCase(const QString &name, Session &s, ServiceProcess &service, Watchd
             f.outcome
                 = QStringLiteral("taken: %1 installed apps")
                       .arg(s.store.devices().isEmpty() ? 0 : s.store.devices().first().status.installedApps.size());
+    } else if (name == QLatin1String("apps-3.9mb-burst")) {
+        StatusCount applied(s.store, firstId);
+        service.command(QStringLiteral("burst apps-3.9mb-live %1").arg(burstMessages));
+        waitUntil([&] { return applied.count() == burstMessages; }, 300'000);
+        const double last = residentMb();
+        settle(5000);
+        f.outcome = QStringLiteral("%1 of %2 applied; %3 as the last was applied, %4 five seconds later")
+                        .arg(applied.count())
+                        .arg(burstMessages)
+                        .arg(mb(last), mb(residentMb()));
+    } else if (name == QLatin1String("app-filter-open")) {
+        const Device device = *s.store.device(firstId);
+        auto *screen = new AppFilterScreen(s.store, device);
+        s.nav.pushPage(screen);
+        settle(1500);
+        const int rows = screen->rowNames().size();
+        const double opening = watchdog.longestMs();
+        const double openingCpu = watchdog.longestCpuMs();
+        watchdog.reset();
+        s.nav.pop();
+        settle(1500);
+        f.outcome = QStringLiteral("%1 rows for %2 installed apps; opened: %3 ms busy at most, closed: %4 ms")
+                        .arg(rows)
+                        .arg(device.status.installedApps.size())
+                        .arg(QString::number(opening, 'f', 1), QString::number(watchdog.longestMs(), 'f', 1));
+        f.busyMs = std::max(opening, watchdog.longestMs());
+        f.busyCpuMs = opening > watchdog.longestMs() ? openingCpu : watchdog.longestCpuMs();
     } else if (name == QLatin1String("error-text")) {
         const Device device = s.store.devices().first();
         const Policy locked = device.policy.copyWith([](Policy &p) { p.lockedNow = !p.lockedNow; });
@@ -468,8 +578,12 @@ Figures runCase(const QString &name, Session &s, ServiceProcess &service, Watchd
         settle(2000);
         f.outcome = QStringLiteral("-");
     }
-    f.busyMs = watchdog.longestMs();
+    if (watchdog.longestMs() > f.busyMs) {
+        f.busyMs = watchdog.longestMs();
+        f.busyCpuMs = watchdog.longestCpuMs();
+    }
     f.peakMb = peakMemoryMb();
+    f.afterMb = residentMb();
 
     // Back to the demo family for the next case.
     service.command(QStringLiteral("reset"));
@@ -487,7 +601,14 @@ const QStringList allCases { QStringLiteral("idle"), QStringLiteral("reload"), Q
     QStringLiteral("devices-short"), QStringLiteral("name-doc"), QStringLiteral("apps-doc"),
     QStringLiteral("name-live"), QStringLiteral("chat-live"), QStringLiteral("apps-live"), QStringLiteral("error-text"),
     QStringLiteral("name-limit"), QStringLiteral("apps-limit"), QStringLiteral("apps-3.9mb-live"),
-    QStringLiteral("device-3.9mb-live"), QStringLiteral("group-3.9mb-live") };
+    QStringLiteral("device-3.9mb-live"), QStringLiteral("group-3.9mb-live"), QStringLiteral("apps-3.9mb-burst"),
+    QStringLiteral("app-filter-open") };
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(double(values.size()) * p))];
+}
 
 } // namespace
 
@@ -515,7 +636,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption cases(
         QStringLiteral("cases"), QStringLiteral("The cases to run, separated by commas."), QStringLiteral("list"));
     const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("Lists the cases."));
-    parser.addOptions({ cases, list });
+    const QCommandLineOption repeat(QStringLiteral("repeat"), QStringLiteral("How often each case runs."),
+        QStringLiteral("n"), QStringLiteral("1"));
+    parser.addOptions({ cases, list, repeat });
     parser.process(app);
     if (parser.isSet(list)) {
         out() << allCases.join(QLatin1Char('\n')) << Qt::endl;
@@ -534,18 +657,48 @@ int main(int argc, char *argv[])
     Watchdog watchdog;
     settle(500);
 
-    out() << "case              | UI thread busy at most | peak memory | outcome" << Qt::endl;
+    const int runs = std::max(1, parser.value(repeat).toInt());
+    out() << "load average at the start: " << loadAverage() << Qt::endl;
+    out() << "case              | UI thread busy at most (its own time) | peak memory | after | outcome" << Qt::endl;
     bool met = true;
+    QStringList summaries;
     for (const QString &name : chosen) {
-        const Figures f = runCase(name, session, service, watchdog);
-        met = met && f.busyMs <= 100 && f.peakMb <= 300;
-        out() << QStringLiteral("%1 | %2 ms | %3 MB | %4")
-                     .arg(name, -17)
-                     .arg(QString::number(f.busyMs, 'f', 1), 19)
-                     .arg(QString::number(f.peakMb, 'f', 0), 8)
-                     .arg(f.outcome)
-              << Qt::endl;
+        std::vector<double> busy;
+        std::vector<double> busyCpu;
+        double peak = 0;
+        for (int run = 0; run < runs; ++run) {
+            const Figures f = runCase(name, session, service, watchdog);
+            busy.push_back(f.busyMs);
+            busyCpu.push_back(f.busyCpuMs);
+            peak = std::max(peak, f.peakMb);
+            met = met && f.busyMs <= 100 && f.peakMb <= 300;
+            if (name.endsWith(QLatin1String("-burst")))
+                met = met && f.afterMb < 150;
+            out() << QStringLiteral("%1 | %2 ms (%3 ms) | %4 MB | %5 MB | %6")
+                         .arg(name, -17)
+                         .arg(QString::number(f.busyMs, 'f', 1), 19)
+                         .arg(QString::number(f.busyCpuMs, 'f', 1), 6)
+                         .arg(QString::number(f.peakMb, 'f', 0), 8)
+                         .arg(QString::number(f.afterMb, 'f', 0), 3)
+                         .arg(f.outcome)
+                  << Qt::endl;
+        }
+        if (runs > 1)
+            summaries << QStringLiteral("%1 | %2 runs | busy median %3, p95 %4, max %5 ms | its own time median %6, "
+                                        "p95 %7, max %8 ms | peak at most %9 MB")
+                             .arg(name, -17)
+                             .arg(runs)
+                             .arg(QString::number(percentile(busy, 0.5), 'f', 1),
+                                 QString::number(percentile(busy, 0.95), 'f', 1),
+                                 QString::number(percentile(busy, 1.0), 'f', 1),
+                                 QString::number(percentile(busyCpu, 0.5), 'f', 1),
+                                 QString::number(percentile(busyCpu, 0.95), 'f', 1),
+                                 QString::number(percentile(busyCpu, 1.0), 'f', 1), QString::number(peak, 'f', 0));
     }
-    out() << "goal: at most 100 ms busy and 300 MB in every case: " << (met ? "met" : "NOT met") << Qt::endl;
+    for (const QString &line : summaries)
+        out() << line << Qt::endl;
+    out() << "load average at the end: " << loadAverage() << Qt::endl;
+    out() << "goal: at most 100 ms busy and 300 MB in every case, under 150 MB after a burst: "
+          << (met ? "met" : "NOT met") << Qt::endl;
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "family.h"
 #include "kit/error_boundary.h"
 #include "net/change_coalescer.h"
+#include "net/freed_memory.h"
 #include "net/group_store.h"
 #include "service_limits.h"
 #include "test_family_store_support.h"
@@ -1035,6 +1036,39 @@ private Q_SLOTS:
         // Small texts are applied where they arrive again.
         socket->deliver(QStringLiteral(R"({"t":"removed","deviceId":"d-pc"})"));
         QVERIFY(!h.device("d-pc"));
+    }
+
+    // A burst of large texts gives the memory its reading freed back once,
+    // a second after the last was read: not while texts still wait, not for
+    // each of them, and never for small ones.
+    void aBurstGivesItsMemoryBackOnce()
+    {
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        Json list = Json::array();
+        for (int i = 0; i < 3'000; ++i)
+            list.push_back(Json { { "id", "app." + std::to_string(i) }, { "name", std::string(100, 'n') } });
+        const QString big = QString::fromUtf8(json::dump(
+            Json { { "t", "status" }, { "deviceId", "d-pc" }, { "status", Json { { "installedApps", list } } } }));
+        QVERIFY(big.size() > 256 * 1024);
+        FakeLiveSocket *socket = h.mainSocket();
+        const int before = FreedMemory::timesGivenBack();
+        socket->deliver(QStringLiteral(R"({"t":"status","deviceId":"d-pc","status":{"todayMin":5}})"));
+        h.clock.advance(5'000);
+        QCOMPARE(FreedMemory::timesGivenBack(), before);
+
+        for (int i = 0; i < 3; ++i)
+            socket->deliver(big);
+        socket->deliver(QStringLiteral(R"({"t":"removed","deviceId":"d-tab"})"));
+        QTRY_VERIFY(!h.device("d-tab")); // the three were read and applied
+        QCOMPARE(h.device("d-pc")->status.installedApps.size(), 3'000);
+        h.clock.advance(999);
+        QCOMPARE(FreedMemory::timesGivenBack(), before);
+        h.clock.advance(1);
+        QCOMPARE(FreedMemory::timesGivenBack(), before + 1);
+        h.clock.advance(60'000);
+        QCOMPARE(FreedMemory::timesGivenBack(), before + 1);
     }
 
     // What the service sends past the limits is refused where it enters: a

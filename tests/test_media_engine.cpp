@@ -81,9 +81,32 @@ bool joinEngineToChild(PeerConnection &parent, fake::ChildPeer &child)
     return true;
 }
 
-int threadCount()
+// The names of the process's threads, sorted: what a failure names.
+QStringList threadNames()
 {
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly))
+            names.append(QString::fromUtf8(comm.readAll().trimmed()));
+    }
+    names.sort();
+    return names;
+}
+
+// The SCTP library's timer thread is the whole process's, not a session's.
+// GStreamer's SCTP elements stop it as their last association goes, unless a
+// socket closed by then is not freed yet (the library then refuses to stop,
+// and nobody asks again): under load it stays until a later association
+// starts and ends, one thread at most.
+const QString sctpTimer = QStringLiteral("SCTP timer");
+
+// The threads a session could leave behind: all but the SCTP library's timer.
+int sessionThreads()
+{
+    const QStringList names = threadNames();
+    return int(names.size() - names.count(sctpTimer));
 }
 
 bool allTornDown()
@@ -574,11 +597,20 @@ private Q_SLOTS:
         QVERIFY(runSessions(1)); // GStreamer's process-wide threads start with the first
         QVERIFY(waitUntil(allTornDown, 20000));
         int threads = -1;
-        QVERIFY(waitUntilSteady([&] { return threads = threadCount(); }, 1000, 20000));
+        QVERIFY(waitUntilSteady([&] { return threads = sessionThreads(); }, 1000, 20000));
+        const QStringList before = threadNames();
         QVERIFY(runSessions(4));
         QVERIFY(waitUntil(allTornDown, 20000));
-        QVERIFY2(waitUntil([&] { return threadCount() <= threads; }, 20000),
-            qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(threads)));
+        // A streaming thread whose pipeline is gone goes back to GStreamer's
+        // pool and ends there: under load (3 of these tests at once, load 30)
+        // one was seen to take 20 s and more, twice in 1,500 runs, and to be
+        // gone a few seconds later. A thread a session left would stay.
+        QVERIFY2(waitUntil([&] { return sessionThreads() <= threads; }, 60000),
+            qPrintable(QStringLiteral("%1 threads, %2 before: %3 (before: %4)")
+                           .arg(sessionThreads())
+                           .arg(threads)
+                           .arg(threadNames().join(QStringLiteral(", ")), before.join(QStringLiteral(", ")))));
+        QVERIFY(threadNames().count(sctpTimer) <= 1);
     }
 
     // The child's test picture arrives as images of its size, and the view

@@ -381,6 +381,110 @@ private Q_SLOTS:
         }
     }
 
+    // A keyboard user switches a row with Space and back with Space again:
+    // the row stays current and where it was on the page, also for a row
+    // listed only because of its rule, and a new row above it (the model
+    // reset) leaves the same app current. Down then goes on to the next app.
+    void keyboardSwitchesBackAndMovesOn_data()
+    {
+        QTest::addColumn<QString>("appId");
+        QTest::addColumn<QString>("nextId");
+        QTest::newRow("a reported app") << "app17"
+                                        << "app18";
+        QTest::newRow("a catalogue app blocked, not reported") << "tiktok"
+                                                               << "zoom";
+        QTest::newRow("a system component blocked") << "vcredist"
+                                                    << "tiktok";
+    }
+    void keyboardSwitchesBackAndMovesOn()
+    {
+        QFETCH(QString, appId);
+        QFETCH(QString, nextId);
+        Device pc = windowsPc();
+        for (int i = 0; i < 30; ++i)
+            pc.status.installedApps.append(reported(qPrintable(QStringLiteral("app%1").arg(i)),
+                qPrintable(QStringLiteral("App %1").arg(i, 2, 10, QLatin1Char('0'))),
+                qPrintable(QStringLiteral("app%1.exe").arg(i))));
+        pc.status.installedApps.append(
+            reported("vcredist", "Microsoft Visual C++ Redistributable", "VC_redist.x64.exe"));
+        pc.status.installedApps.append(reported("zoom", "Zoom", "Zoom.exe"));
+        pc.policy.apps.enabled = true;
+        pc.policy.apps.blockedApps = { QStringLiteral("tiktok"), QStringLiteral("vcredist") };
+        FiltersRig rig(pc);
+        rig.w.nav.resize(420, 560);
+        auto *screen = rig.open(new AppFilterScreen(*rig.h.store, rig.device()));
+        AppListView *view = screen->listView();
+        auto *model = qobject_cast<AppListModel *>(view->model());
+        QScrollBar *page = screen->findChild<QScrollArea *>()->verticalScrollBar();
+        const auto currentApp = [&] { return view->currentIndex().data(AppListModel::AppIdRole).toString(); };
+        const auto blocked = [&](const QString &id) { return screen->rules().filter.blockedApps.count(id) > 0; };
+        // The current row drawn whole inside the page's viewport.
+        const auto currentInView = [&] {
+            const QRect row = view->visualRect(view->currentIndex());
+            const QWidget *shown = screen->findChild<QScrollArea *>()->viewport();
+            const QRect onPage(view->viewport()->mapTo(shown, row.topLeft()), row.size());
+            return shown->rect().contains(onPage);
+        };
+
+        view->setFocus();
+        view->setCurrentIndex(model->index(model->rowOf(appId) - 1, 0));
+        QCOMPARE(page->value(), 0);
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(currentApp(), appId);
+        QVERIFY2(page->value() > 0 && currentInView(), "the page follows the keys");
+        const bool before = blocked(appId);
+        const int scrolled = page->value();
+
+        QTest::keyClick(view, Qt::Key_Space);
+        settle();
+        QCOMPARE(blocked(appId), !before);
+        QCOMPARE(currentApp(), appId);
+        QTest::keyClick(view, Qt::Key_Space);
+        settle();
+        QCOMPARE(blocked(appId), before);
+        QCOMPARE(currentApp(), appId);
+        QCOMPARE(page->value(), scrolled);
+
+        // A row added above: the rows are made again around the same app.
+        screen->addApp(QStringLiteral("Aardvark"), QStringLiteral("aardvark.exe"));
+        settle();
+        QCOMPARE(currentApp(), appId);
+        QCOMPARE(page->value(), scrolled);
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(currentApp(), nextId);
+        QVERIFY(currentInView());
+        const bool nextBefore = blocked(nextId);
+        QTest::keyClick(view, Qt::Key_Space);
+        QCOMPARE(blocked(nextId), !nextBefore);
+    }
+
+    // A report of thousands of long names is read off the window's thread:
+    // the list stays empty until it is read (its rows would otherwise move
+    // under the pointer), then holds every app, the components still hidden.
+    void longReportIsReadAsAWhole()
+    {
+        Device pc = windowsPc();
+        const QString padding(150, QLatin1Char('x'));
+        for (int i = 0; i < 2000; ++i)
+            pc.status.installedApps.append(
+                RunningApp { QStringLiteral("app%1").arg(i), QStringLiteral("App %1 ").arg(i) + padding, QString() });
+        for (int i = 0; i < 3; ++i)
+            pc.status.installedApps.append(RunningApp { QStringLiteral("runtime%1").arg(i),
+                QStringLiteral("Microsoft Visual C++ Redistributable %1").arg(i),
+                QStringLiteral("VC_redist.x64.exe") });
+        pc.policy.apps.blockedApps = { QStringLiteral("tiktok") };
+        FiltersRig rig(pc);
+        auto *screen = new AppFilterScreen(*rig.h.store, rig.device());
+        QVERIFY(screen->rowNames().isEmpty());
+        QVERIFY(!screen->systemToggle()->isVisibleTo(screen));
+        rig.w.nav.pushPage(screen);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->rowNames().size(), 2001, 10000);
+        QCOMPARE(screen->hiddenCount(), 3);
+        QVERIFY(screen->rowNames().contains(QStringLiteral("TikTok")));
+        screen->setShowSystem(true);
+        QCOMPARE(screen->rowNames().size(), 2004);
+    }
+
     void appScreenWithoutReportsAndForIphones()
     {
         Device pc = windowsPc();

@@ -52,6 +52,7 @@ FamilyStore::FamilyStore(Api &api, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_api(api)
     , m_clock(clock)
+    , m_freedMemory(clock)
     , m_remoteEvents(this)
     , m_chatEvents(this)
     , m_groupEvents(this)
@@ -175,7 +176,10 @@ QCoro::Task<FamilyDocument> FamilyStore::readDocument(Json document)
     // The document goes with the work and is freed on the pool's thread. (Made
     // outside the awaited expression: GCC 12 destroys a temporary there twice.)
     auto reading = offThread([document = std::move(document), now] { return readFamilyDocument(document, now); });
+    QPointer<FamilyStore> self(this);
     FamilyDocument read = co_await reading;
+    if (self)
+        m_freedMemory.afterLargeRead();
     co_return read;
 }
 

@@ -26,6 +26,7 @@
 #include "net/event_stream.h"
 #include "net/family_document.h"
 #include "net/family_records.h"
+#include "net/freed_memory.h"
 #include "net/history_ops.h"
 #include "net/live_connection.h"
 #include "net/live_sender.h"
@@ -288,6 +289,7 @@ private:
 
     Api &m_api;
     Clock &m_clock;
+    FreedMemory m_freedMemory; // after large reads on the thread pool
 
     MemberRole m_role = MemberRole::owner;
     Perms m_perms;

@@ -65,6 +65,7 @@ QCoro::Task<void> FamilyStore::applyQueuedLive()
             }
             if (!self || m_disposed)
                 co_return;
+            m_freedMemory.afterLargeRead();
             applyLive(
                 [&] {
                     if (failure)

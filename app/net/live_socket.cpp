@@ -14,6 +14,9 @@ namespace {
 
 std::atomic<quint64> nextSerial { 1 };
 
+// A frame's head at its longest: two bytes, a length of eight, a mask of four.
+constexpr qint64 frameHeadBytes = 14;
+
 class WebSocketChannel final : public LiveSocket {
 public:
     explicit WebSocketChannel(const QUrl &url)
@@ -25,6 +28,12 @@ public:
         // A larger message closes the connection before it is read.
         m_socket.setMaxAllowedIncomingMessageSize(quint64(limits::liveMessageBytes));
         m_socket.setMaxAllowedIncomingFrameSize(quint64(limits::liveMessageBytes));
+        // The socket takes in no more than one whole message at a time: a
+        // frame is decoded once all of it is in, and every frame in is decoded
+        // in one go. Unbounded, a burst of large messages that came while the
+        // thread was busy was decoded in one stretch (40 of 3.9 MB: half a
+        // second); bounded, one a turn of the loop.
+        m_socket.setReadBufferSize(limits::liveMessageBytes + frameHeadBytes);
 #ifndef QT_NO_SSL
         if (url.scheme() == QLatin1String("wss"))
             m_socket.setSslConfiguration(httpClientFor(url).sslConfiguration());

@@ -1,9 +1,9 @@
 #pragma once
 
 // Work too long for the UI thread (reading a large document): `co_await
-// offThread(work)` runs `work` on Qt's thread pool and resumes the awaiting
-// coroutine on the UI loop with its result or its exception. `work` must
-// touch only what it owns; it is destroyed on the pool's thread, so a large
+// offThread(work)` runs `work` on the thread of large reads and resumes the
+// awaiting coroutine on the UI loop with its result or its exception. `work`
+// must touch only what it owns; it is destroyed on that thread, so a large
 // value it captured is freed there too.
 
 #include <QCoreApplication>
@@ -17,6 +17,22 @@
 #include <utility>
 
 namespace hvt {
+
+// Large reads take turns on one thread of their own. glibc gives each thread
+// that allocates a heap of its own and keeps what is freed there for that
+// heap: spread over the global pool's threads, a burst of 40 live texts of
+// 3.9 MB left a reading's worth of freed memory in the heap of each (the
+// process stayed at 250 MB, from 70); on one thread each reading reuses what
+// the one before it freed, and runs faster for finding its pages in place.
+struct LargeReads : QThreadPool {
+    LargeReads() { setMaxThreadCount(1); }
+};
+
+inline QThreadPool &largeReads()
+{
+    static LargeReads pool;
+    return pool;
+}
 
 template <class Work> class OffThread {
 public:
@@ -34,7 +50,7 @@ public:
         m_state->waiter = waiter;
         // The coroutine machinery may copy this awaitable: the work lives in
         // the shared state, and only the job takes it.
-        QThreadPool::globalInstance()->start([state = m_state] {
+        largeReads().start([state = m_state] {
             try {
                 Work work = std::move(*state->work);
                 state->work.reset();

@@ -21,6 +21,7 @@
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "net/family_store.h"
+#include "net/off_thread.h"
 #include "net/policy_edits.h"
 
 #include <QDateTime>
@@ -31,9 +32,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace hvt {
 
 namespace {
+
+// A report longer than this is read on the thread pool: with names of a
+// few hundred characters, a list of 19,000 apps held the window for a
+// tenth of a second or more.
+constexpr qsizetype readHereChars = 256 * 1024;
 
 QLineEdit *dialogField(const QString &label)
 {
@@ -64,8 +72,29 @@ AppFilterScreen::AppFilterScreen(FamilyStore &store, const Device &device, QWidg
     m_add->setFixedSize(56, 56);
     connect(m_add, &QPushButton::clicked, this, [this] { addApp(); });
     m_scaffold->setFloatingButton(m_add);
+    const QList<RunningApp> &installed = m_device.status.installedApps;
+    if (InstalledApps::textSize(installed) <= readHereChars) {
+        m_installed = InstalledApps::read(installed);
+        m_installedRead = true;
+    }
     build();
     setLeaveGuard(this, [this] { return mayLeave(); });
+    if (!m_installedRead)
+        readInstalled();
+}
+
+// Until the report is read the list stays empty: rows that came in two steps
+// would move under the pointer.
+QCoro::Task<void> AppFilterScreen::readInstalled()
+{
+    QPointer<AppFilterScreen> self(this);
+    auto reading = offThread([apps = m_device.status.installedApps] { return InstalledApps::read(apps); });
+    InstalledApps read = co_await reading;
+    if (!self)
+        co_return;
+    m_installed = std::move(read);
+    m_installedRead = true;
+    rebuild();
 }
 
 void AppFilterScreen::changeEvent(QEvent *event)
@@ -180,18 +209,21 @@ QStringList AppFilterScreen::rowNames() const
 }
 
 // The list depends on the rules (a rule keeps a component listed, a custom
-// app joins it); a keystroke only searches it again.
+// app joins it); a keystroke only searches it again. An app whose rule the
+// parent changed here stays listed, so switching it back finds it in its row.
 void AppFilterScreen::rebuild()
 {
     m_enabled->setChecked(m_rules.filter.enabled);
-    m_list = AppList(m_device.platform, m_device.status.installedApps, m_rules, m_showSystem);
+    // The model compares its rows with the new ones: the old list lives until then.
+    const AppList previous = std::exchange(m_list,
+        m_installedRead ? AppList(m_device.platform, m_installed, m_rules, m_showSystem, m_touched) : AppList());
     refreshRows();
 }
 
 void AppFilterScreen::refreshRows()
 {
     const S &txt = l10n::texts();
-    m_model->setRows(m_list.search(m_searchText), &m_rules);
+    m_model->setRows(m_list.search(m_searchText), m_rules);
     m_view->fitRows();
     const int hidden = hiddenCount();
     m_systemToggle->setVisible(hidden > 0 || m_showSystem);
@@ -229,6 +261,7 @@ void AppFilterScreen::toggleBlock(const QString &appId)
         return;
     const KnownApp copy = *app;
     m_rules.setBlocked(copy, !m_rules.filter.blockedApps.count(appId));
+    m_touched.insert(appId);
     rebuild();
 }
 
@@ -244,6 +277,7 @@ void AppFilterScreen::editTime(const QString &appId)
         if (!self || !result)
             return;
         self->m_rules.setTime(copy, result->limitMin, result->windows);
+        self->m_touched.insert(copy.id);
         self->rebuild();
     });
 }
@@ -267,8 +301,9 @@ void AppFilterScreen::addApp()
     QPushButton *ok = box->addAction(txt.them(), true);
     ok->setObjectName(QStringLiteral("addAppConfirm"));
     connect(cancel, &QPushButton::clicked, box, [box] { popRoute(box); });
-    connect(ok, &QPushButton::clicked, box,
-        [box, name, second] { popRoute(box, QStringList { name->text(), second->text() }); });
+    connect(ok, &QPushButton::clicked, box, [box, name, second] {
+        popRoute(box, QStringList { name->text(), second->text() });
+    });
     QPointer<AppFilterScreen> self(this);
     showDialog(this, box).then(this, [self](const QVariant &answer) {
         if (!self || answer.typeId() != QMetaType::QStringList)
@@ -312,9 +347,8 @@ QCoro::Task<bool> AppFilterScreen::saveQuietly(QString *failure)
     const AppRules rules = m_rules;
     FamilyStore *store = &m_store;
     const Device device = m_device;
-    std::function<QCoro::Task<void>()> action = [store, device, rules] {
-        return savePart(*store, device, [rules](Policy &q) { q = rules.appliedTo(q); });
-    };
+    std::function<QCoro::Task<void>()> action
+        = [store, device, rules] { return savePart(*store, device, [rules](Policy &q) { q = rules.appliedTo(q); }); };
     QString shown;
     ActionReport report;
     report.success = l10n::texts().daLuuMayCuaCon();

@@ -69,6 +69,7 @@ protected:
 private:
     void build();
     const KnownApp *appOf(const QString &appId) const;
+    QCoro::Task<void> readInstalled();
     void rebuild();
     void refreshRows();
     QCoro::Task<void> leave();
@@ -77,7 +78,10 @@ private:
     FamilyStore &m_store;
     Device m_device;
     AppRules m_rules;
+    InstalledApps m_installed;
+    bool m_installedRead = false;
     AppList m_list;
+    QSet<QString> m_touched; // apps whose rule changed on this page
     QString m_searchText;
     bool m_showSystem = false;
     bool m_saved = false;

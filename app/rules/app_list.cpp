@@ -2,6 +2,7 @@
 
 #include "catalog.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -15,52 +16,64 @@ bool cataloged(const QString &id, const QList<KnownApp> &customApps)
     return findApp(id, customApps).has_value();
 }
 
-AppListEntry entryOf(KnownApp app, const QList<KnownApp> &customApps)
+AppListEntry entryOf(KnownApp app, bool cataloged)
 {
     AppListEntry e;
     e.name = app.name();
     e.folded = e.name.toLower();
-    e.cataloged = cataloged(app.id, customApps);
+    e.cataloged = cataloged;
     e.app = std::move(app);
     return e;
+}
+
+// The custom apps and the catalogue by id; a custom app comes first, as a
+// policy may redefine a built-in id.
+QHash<QString, const KnownApp *> catalogueOf(const QList<KnownApp> &customApps)
+{
+    QHash<QString, const KnownApp *> out;
+    for (const auto *list : { &customApps, &builtInApps() })
+        for (const KnownApp &app : *list)
+            if (!out.contains(app.id))
+                out.insert(app.id, &app);
+    return out;
 }
 
 // Reported apps first, then the custom apps, then the catalogue apps with a
 // rule; an id is listed once, under its first entry.
 QList<AppListEntry> build(
-    DevicePlatform platform, const QList<RunningApp> &installed, const AppRules &rules, bool skipSystem)
+    DevicePlatform platform, const InstalledApps &installed, const AppRules &rules, const QSet<QString> &kept)
 {
     const QList<KnownApp> &custom = rules.filter.customApps;
+    const QHash<QString, const KnownApp *> catalogue = catalogueOf(custom);
+    QSet<QString> customIds;
+    for (const KnownApp &app : custom)
+        customIds.insert(app.id);
+    const auto listed = [&](const QString &id) { return rules.ruled(id) || kept.contains(id); };
     QList<AppListEntry> out;
+    out.reserve(installed.apps.size() + custom.size());
     QSet<QString> ids;
-    auto add = [&](const KnownApp &app) {
+    ids.reserve(installed.apps.size() + custom.size());
+    auto add = [&](const KnownApp &app, bool component) {
         if (ids.contains(app.id))
             return;
         ids.insert(app.id);
-        out.append(entryOf(app, custom));
+        out.append(entryOf(app, catalogue.contains(app.id)));
+        out.last().component = component;
     };
-    for (const RunningApp &r : installed) {
-        if (skipSystem && !rules.ruled(r.id) && r.isSystemComponent())
-            continue;
-        const std::optional<KnownApp> known = findApp(r.id, custom);
-        add(known ? *known : adHocApp(r, platform));
+    for (qsizetype i = 0; i < installed.apps.size(); ++i) {
+        const RunningApp &r = installed.apps.at(i);
+        const bool component = installed.components.value(i) && !listed(r.id) && !customIds.contains(r.id);
+        const KnownApp *known = catalogue.value(r.id);
+        add(known ? *known : adHocApp(r, platform), component);
     }
     for (const KnownApp &app : custom)
-        add(app);
+        add(app, false);
     for (const KnownApp &app : builtInApps())
-        if (rules.ruled(app.id))
-            add(app);
+        if (listed(app.id))
+            add(app, false);
     std::stable_sort(out.begin(), out.end(),
         [](const AppListEntry &a, const AppListEntry &b) { return QString::compare(a.folded, b.folded) < 0; });
     return out;
-}
-
-int countMatches(const QList<AppListEntry> &entries, const QString &folded)
-{
-    if (folded.isEmpty())
-        return int(entries.size());
-    return int(std::count_if(
-        entries.begin(), entries.end(), [&](const AppListEntry &e) { return e.folded.contains(folded); }));
 }
 
 } // namespace
@@ -186,32 +199,58 @@ KnownApp customApp(const QString &name, const QString &program, DevicePlatform p
     return app;
 }
 
+// ---- InstalledApps ----
+
+InstalledApps InstalledApps::read(const QList<RunningApp> &apps)
+{
+    InstalledApps out { apps, {} };
+    out.components.reserve(apps.size());
+    for (const RunningApp &app : apps)
+        out.components.append(app.isSystemComponent());
+    return out;
+}
+
+qsizetype InstalledApps::textSize(const QList<RunningApp> &apps)
+{
+    qsizetype size = 0;
+    for (const RunningApp &app : apps)
+        size += app.name.size() + app.process.size();
+    return size;
+}
+
 // ---- AppList ----
 
-AppList::AppList(DevicePlatform platform, const QList<RunningApp> &installed, const AppRules &rules, bool showSystem)
-    : m_shown(build(platform, installed, rules, !showSystem))
+AppList::AppList(DevicePlatform platform, const InstalledApps &installed, const AppRules &rules, bool showSystem,
+    const QSet<QString> &kept)
+    : m_entries(build(platform, installed, rules, kept))
+    , m_showSystem(showSystem)
 {
-    if (!showSystem)
-        m_all = build(platform, installed, rules, false);
+}
+
+AppList::AppList(DevicePlatform platform, const QList<RunningApp> &installed, const AppRules &rules, bool showSystem,
+    const QSet<QString> &kept)
+    : AppList(platform, InstalledApps::read(installed), rules, showSystem, kept)
+{
 }
 
 QList<const AppListEntry *> AppList::search(const QString &text) const
 {
     const QString folded = text.toLower();
     QList<const AppListEntry *> out;
-    out.reserve(m_shown.size());
-    for (const AppListEntry &e : m_shown)
-        if (folded.isEmpty() || e.folded.contains(folded))
+    out.reserve(m_entries.size());
+    for (const AppListEntry &e : m_entries)
+        if ((m_showSystem || !e.component) && (folded.isEmpty() || e.folded.contains(folded)))
             out.append(&e);
     return out;
 }
 
 int AppList::hiddenCount(const QString &text) const
 {
-    if (m_all.isEmpty())
+    if (m_showSystem)
         return 0;
     const QString folded = text.toLower();
-    return countMatches(m_all, folded) - countMatches(m_shown, folded);
+    return int(std::count_if(m_entries.begin(), m_entries.end(),
+        [&](const AppListEntry &e) { return e.component && (folded.isEmpty() || e.folded.contains(folded)); }));
 }
 
 } // namespace hvt

@@ -3,13 +3,15 @@
 // The list of the app filter screen, without widgets: which apps a device's
 // rules can name (what it reported as installed, the custom apps, the
 // catalogue apps that carry a rule), each listed once, sorted by name, with
-// runtimes and installers hidden unless a rule names them. The list is built
+// runtimes and installers hidden unless a rule names them (or the parent
+// changed their rule on this page: a row switched back stays). The list is built
 // once per change of the rules and searched per keystroke, so a device with
 // thousands of installed apps answers a key within a frame.
 
 #include "device.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -50,6 +52,20 @@ struct AppListEntry {
     QString name; // as displayed
     QString folded; // lower case, for search and order
     bool cataloged = false; // a custom or built-in entry has its id
+    bool component = false; // a system component listed only when they are shown
+};
+
+// A device's report as the list reads it: each installed app, and whether it
+// looks like a runtime, a driver or an installer. The name patterns take a
+// few microseconds per app (a report near the live message's limit about a
+// tenth of a second): the screen reads a long report on the thread pool, once.
+struct InstalledApps {
+    QList<RunningApp> apps;
+    QList<bool> components;
+
+    static InstalledApps read(const QList<RunningApp> &apps);
+    // The characters the patterns would read.
+    static qsizetype textSize(const QList<RunningApp> &apps);
 };
 
 // A reported app without a catalogue entry: a game, its process filed by platform.
@@ -63,18 +79,20 @@ QString bundleName(const QString &program);
 class AppList {
 public:
     AppList() = default;
-    AppList(DevicePlatform platform, const QList<RunningApp> &installed, const AppRules &rules, bool showSystem);
+    // `kept`: apps listed as though a rule named them.
+    AppList(DevicePlatform platform, const InstalledApps &installed, const AppRules &rules, bool showSystem,
+        const QSet<QString> &kept = {});
+    AppList(DevicePlatform platform, const QList<RunningApp> &installed, const AppRules &rules, bool showSystem,
+        const QSet<QString> &kept = {});
 
     // The entries shown under a search text, in order.
     QList<const AppListEntry *> search(const QString &text) const;
     // How many entries the search hides as system components.
     int hiddenCount(const QString &text) const;
 
-    qsizetype size() const { return m_shown.size(); }
-
 private:
-    QList<AppListEntry> m_shown;
-    QList<AppListEntry> m_all; // empty while system components are shown: m_shown is all
+    QList<AppListEntry> m_entries; // sorted, the system components among them
+    bool m_showSystem = false;
 };
 
 } // namespace hvt

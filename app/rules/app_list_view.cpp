@@ -9,12 +9,16 @@
 #include "l10n/catalogue.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QStyle>
+
+#include <utility>
 
 namespace hvt {
 
@@ -52,14 +56,50 @@ RowRects rectsOf(const QRect &row)
     const int cw = chipWidth();
     r.chip = QRect(row.right() - pad - cw + 1, cy - chipHeight / 2, cw, chipHeight);
     r.timer = QRect(r.chip.left() - gap - timerSize, cy - timerSize / 2, timerSize, timerSize);
-    r.text = QRect(r.icon.right() + 1 + 16, row.top() + 8, r.timer.left() - gap - (r.icon.right() + 1 + 16),
-        row.height() - 16);
+    r.text = QRect(
+        r.icon.right() + 1 + 16, row.top() + 8, r.timer.left() - gap - (r.icon.right() + 1 + 16), row.height() - 16);
     return r;
 }
 
 QRect mirrored(const QRect &row, const QRect &r, Qt::LayoutDirection direction)
 {
     return QStyle::visualRect(direction, row, r);
+}
+
+// Adds the keys whose values differ between two maps, or that only one has.
+template <class Map> void addChangedKeys(const Map &a, const Map &b, QSet<QString> &out)
+{
+    QHash<QString, const typename Map::Entry::second_type *> inB;
+    for (const auto &[key, value] : b)
+        inB.insert(key, &value);
+    for (const auto &[key, value] : a) {
+        const auto *other = inB.take(key);
+        if (!other || !(*other == value))
+            out.insert(key);
+    }
+    for (auto it = inB.cbegin(); it != inB.cend(); ++it)
+        out.insert(it.key());
+}
+
+// The apps whose rule a row would draw differently.
+QSet<QString> appsRuledDifferently(const AppRules &a, const AppRules &b)
+{
+    QSet<QString> out;
+    for (const QString &id : a.filter.blockedApps)
+        if (!b.filter.blockedApps.count(id))
+            out.insert(id);
+    for (const QString &id : b.filter.blockedApps)
+        if (!a.filter.blockedApps.count(id))
+            out.insert(id);
+    addChangedKeys(a.limits, b.limits, out);
+    addChangedKeys(a.windows, b.windows, out);
+    return out;
+}
+
+bool sameLook(const AppListEntry &a, const AppListEntry &b)
+{
+    return a.name == b.name && a.cataloged == b.cataloged && a.app.isGame == b.app.isGame
+        && a.app.isUnfilteredBrowser == b.app.isUnfilteredBrowser;
 }
 
 } // namespace
@@ -71,12 +111,39 @@ AppListModel::AppListModel(QObject *parent)
 {
 }
 
-void AppListModel::setRows(QList<const AppListEntry *> rows, const AppRules *rules)
+void AppListModel::setRows(QList<const AppListEntry *> rows, const AppRules &rules)
 {
-    beginResetModel();
+    if (!sameApps(rows)) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        m_rules = rules;
+        endResetModel();
+        return;
+    }
+    const QSet<QString> ruled = appsRuledDifferently(m_rules, rules);
+    QList<int> changed;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (ruled.contains(rows.at(i)->app.id) || !sameLook(*m_rows.at(i), *rows.at(i)))
+            changed.append(i);
     m_rows = std::move(rows);
     m_rules = rules;
-    endResetModel();
+    for (qsizetype i = 0; i < changed.size();) {
+        qsizetype last = i;
+        while (last + 1 < changed.size() && changed.at(last + 1) == changed.at(last) + 1)
+            ++last;
+        Q_EMIT dataChanged(index(changed.at(i)), index(changed.at(last)));
+        i = last + 1;
+    }
+}
+
+bool AppListModel::sameApps(const QList<const AppListEntry *> &rows) const
+{
+    if (rows.size() != m_rows.size())
+        return false;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows.at(i)->app.id != m_rows.at(i)->app.id)
+            return false;
+    return true;
 }
 
 const AppListEntry *AppListModel::entry(int row) const
@@ -100,7 +167,7 @@ int AppListModel::rowCount(const QModelIndex &parent) const
 QVariant AppListModel::data(const QModelIndex &index, int role) const
 {
     const AppListEntry *e = entry(index.row());
-    if (!e || !m_rules)
+    if (!e)
         return {};
     const QString &id = e->app.id;
     switch (role) {
@@ -109,24 +176,24 @@ QVariant AppListModel::data(const QModelIndex &index, int role) const
     case AppIdRole:
         return id;
     case BlockedRole:
-        return m_rules->filter.blockedApps.count(id) > 0;
+        return m_rules.filter.blockedApps.count(id) > 0;
     case RuledRole:
-        return m_rules->limits.contains(id) || m_rules->windows.contains(id);
+        return m_rules.limits.contains(id) || m_rules.windows.contains(id);
     case GameRole:
         return e->cataloged && e->app.isGame;
     case SummaryRole: {
         QStringList parts;
         if (e->app.isUnfilteredBrowser)
             parts.append(l10n::texts().coTheVuotBoLoc());
-        const QString rule = appRuleSummary(
-            m_rules->limits.value(id), m_rules->windows.value(id).value_or(QList<AppWindow> {}));
+        const QString rule
+            = appRuleSummary(m_rules.limits.value(id), m_rules.windows.value(id).value_or(QList<AppWindow> {}));
         if (!rule.isEmpty())
             parts.append(rule);
         return parts.join(QStringLiteral(" · "));
     }
     case Qt::AccessibleTextRole: {
         const S &txt = l10n::texts();
-        const bool blocked = m_rules->filter.blockedApps.count(id) > 0;
+        const bool blocked = m_rules.filter.blockedApps.count(id) > 0;
         QString text = e->name + QStringLiteral(", ") + (blocked ? txt.chan() : txt.choPhep());
         const QString summary = data(index, SummaryRole).toString();
         if (!summary.isEmpty())
@@ -272,6 +339,31 @@ void AppListView::fitRows()
     setFixedHeight(sizeHint().height());
 }
 
+void AppListView::setModel(QAbstractItemModel *model)
+{
+    QListView::setModel(model);
+    if (!model)
+        return;
+    // The rows the model replaces are still readable here.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex current = currentIndex();
+        m_currentApp = current.data(AppListModel::AppIdRole).toString();
+        m_currentRow = current.row();
+    });
+    // Connected after the view's own reset, which forgets the current row.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        const int was = std::exchange(m_currentRow, -1);
+        if (was < 0)
+            return;
+        auto *apps = qobject_cast<AppListModel *>(this->model());
+        int row = apps ? apps->rowOf(m_currentApp) : -1;
+        if (row < 0)
+            row = std::min(was, this->model()->rowCount() - 1);
+        if (row >= 0)
+            selectionModel()->setCurrentIndex(this->model()->index(row, 0), QItemSelectionModel::NoUpdate);
+    });
+}
+
 void AppListView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
@@ -297,6 +389,25 @@ void AppListView::keyPressEvent(QKeyEvent *event)
         }
     }
     QListView::keyPressEvent(event);
+    if (currentIndex() != current)
+        showInPage(currentIndex());
+}
+
+// The page scrolls, not the view: the row the keys moved to is brought into
+// the page's view, as a list that scrolls itself would.
+void AppListView::showInPage(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
+            continue;
+        const QRect row = visualRect(index);
+        const QPoint centre = viewport()->mapTo(area->widget(), row.center());
+        area->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 1);
+        return;
+    }
 }
 
 void AppListView::wheelEvent(QWheelEvent *event)

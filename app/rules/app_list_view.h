@@ -22,8 +22,11 @@ public:
 
     explicit AppListModel(QObject *parent = nullptr);
 
-    // The rows to show and the rules they are drawn with; both must outlive the next call.
-    void setRows(QList<const AppListEntry *> rows, const AppRules *rules);
+    // The rows to show (they must outlive the next call) and the rules they are
+    // drawn with. The same apps in the same order change in place, each row
+    // whose look changed told apart, so the view keeps its current row; other
+    // rows reset the model.
+    void setRows(QList<const AppListEntry *> rows, const AppRules &rules);
     const AppListEntry *entry(int row) const;
     int rowOf(const QString &appId) const;
 
@@ -31,8 +34,10 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
+    bool sameApps(const QList<const AppListEntry *> &rows) const;
+
     QList<const AppListEntry *> m_rows;
-    const AppRules *m_rules = nullptr;
+    AppRules m_rules;
 };
 
 class AppRowDelegate : public QStyledItemDelegate {
@@ -57,7 +62,9 @@ protected:
         const QModelIndex &index) override;
 };
 
-// The list as tall as its rows: the page scrolls, the view does not.
+// The list as tall as its rows: the page scrolls, the view does not. A row
+// reached by the keyboard is scrolled into the page's view; a reset of the
+// model keeps the current app (or its place) without moving the page.
 class AppListView : public QListView {
     Q_OBJECT
 public:
@@ -66,11 +73,18 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     void fitRows();
+    void setModel(QAbstractItemModel *model) override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void showInPage(const QModelIndex &index);
+
+    QString m_currentApp; // across a reset of the model
+    int m_currentRow = -1;
 };
 
 } // namespace hvt

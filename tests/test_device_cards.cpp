@@ -3,8 +3,8 @@
 // close, block and remind against the stand-in (and their failures), the
 // names of permissions and warnings, updates in place, and pictures of both
 // cards in each theme, direction and width.
-#include "test_main.h"
 #include "test_device_cards_support.h"
+#include "test_main.h"
 #include "test_ops_support.h"
 
 #include "account.h"
@@ -465,6 +465,30 @@ private Q_SLOTS:
         card->setDevice(d);
         QCOMPARE(shown<QWidget>(card, QStringLiteral("missingPermRow")), rows);
         QVERIFY(shownTexts(card, QStringLiteral("accessibilityWarning")).isEmpty());
+    }
+
+    // The note is set off in the language's own brackets: full width in
+    // Japanese and Chinese, beside the label's own.
+    void optionalNoteInItsLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("en") << "en" << QStringLiteral("Accessibility (app, Shorts, video blocking) (optional)");
+        QTest::newRow("ja") << "ja" << QStringLiteral("ユーザー補助（アプリ、Shorts、動画のブロック）（任意）");
+        QTest::newRow("zh") << "zh" << QStringLiteral("无障碍（屏蔽应用、Shorts、视频）（可选）");
+    }
+    void optionalNoteInItsLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, name);
+        CardsRig r;
+        Device d = r.device(phoneId);
+        d.status.perms = { { "usage", true }, { "accessibility", false } };
+        l10n::setCurrentLanguage(language);
+        auto *card = r.w.hold(new MissingPerms(*r.h.store, d));
+        const QStringList names = shownTexts(card, QStringLiteral("permName"));
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+        QCOMPARE(names, QStringList { name });
     }
 
     void remindSendsTheCommand()

@@ -271,6 +271,36 @@ void TestL10nGen::refusesBrokenCopies_data()
     QTest::newRow("a stale exception")
         << "glossary/en.json" << QByteArray("door:door.guests") << QByteArray("door:door.site")
         << "term \"child\" excepts door:door.site, but that text holds none of its rejected variants";
+    // Japanese and Chinese write full-width marks in a sentence; a time, an
+    // address, a number and a key keep theirs (the good tables hold each).
+    QTest::newRow("an ASCII colon in a Japanese sentence") << "ja.json" << QByteArray("例：") << QByteArray("例: ")
+                                                           << "ja.json: key \"site\": an ASCII \":\" in \"例: youtube";
+    QTest::newRow("an ASCII bracket in a Japanese sentence")
+        << "features/door.json" << QByteArray("（Ctrl+, で設定）") << QByteArray("(Ctrl+, で設定)")
+        << "door.json: key \"door.site\" (ja): an ASCII \"(\" in";
+    QTest::newRow("an ASCII comma in a Japanese sentence")
+        << "features/door.json" << QByteArray("{who}さん、") << QByteArray("{who}さん,")
+        << "door.json: key \"door.hello\" (ja): an ASCII \",\" in";
+    // French keeps ":", ";", "?", "!" and "»" on the line of the word before
+    // with one kind of no-break space, U+00A0.
+    QTest::newRow("an ordinary space before a French exclamation mark")
+        << "fr.json" << QByteArray("{1}\u00A0!") << QByteArray("{1} !")
+        << "fr.json: key \"welcome\": no no-break space (U+00A0) before \"!\"";
+    QTest::newRow("no space before a French exclamation mark")
+        << "fr.json" << QByteArray("{1}\u00A0!") << QByteArray("{1}!")
+        << "fr.json: key \"welcome\": no no-break space (U+00A0) before \"!\"";
+    QTest::newRow("a narrow no-break space before a French colon")
+        << "fr.json" << QByteArray("exemple\u00A0:") << QByteArray("exemple\u202F:")
+        << "fr.json: key \"site\": no no-break space (U+00A0) before \":\"";
+    QTest::newRow("an ordinary space inside French guillemets")
+        << "fr.json" << QByteArray("«\u00A0{videoSite}") << QByteArray("« {videoSite}")
+        << "fr.json: key \"site\": no no-break space (U+00A0) after \"«\"";
+    QTest::newRow("a rejected word after a no-break space")
+        << "fr.json" << QByteArray("Bonjour {not") << QByteArray("Bonjour\u00A0tu {not")
+        << "fr.json: key \"hello\": \" tu \" is a rejected variant for register";
+    QTest::newRow("an unknown punctuation rule")
+        << "glossary/ja.json" << QByteArray("\"full-width punctuation\"") << QByteArray("\"full width\"")
+        << "ja.json: term \"punctuation\": \"rule\" names none of the rules";
     QTest::newRow("a term not settled") << "glossary/en.json" << QByteArray("\"speaker\"")
                                         << QByteArray("\"loudspeaker\"") << "the term \"speaker\" is not settled";
     QTest::newRow("a language without a glossary")
@@ -349,8 +379,10 @@ void TestL10nGen::coreTexts()
     QVERIFY(QDir(tables).mkpath(QStringLiteral("core")));
     const QString core = tables + QStringLiteral("/core/core.json");
     const QByteArray good = R"({ "texts": { "cat.online_games": {
-        "en": "Games on the web", "vi": "Game trên web", "ja": "ブラウザゲーム", "ru": "Онлайн-игры", "ar": "ألعاب الويب" },
-        "min": { "en": "{n} min", "vi": "{n} phút", "ja": "{n}分", "ru": "{n} мин", "ar": "\u200f\u2068{n}\u2069 د" } } })";
+        "en": "Games on the web", "vi": "Game trên web", "ja": "ブラウザゲーム", "ru": "Онлайн-игры", "ar": "ألعاب الويب",
+        "fr": "Jeux en ligne" },
+        "min": { "en": "{n} min", "vi": "{n} phút", "ja": "{n}分", "ru": "{n} мин", "ar": "\u200f\u2068{n}\u2069 د",
+        "fr": "{n} min" } } })";
     QVERIFY(writeFile(core, good));
     const QString out = dir.filePath(QStringLiteral("out"));
     Run run = runCore(tables, out);
@@ -371,6 +403,7 @@ void TestL10nGen::coreTexts()
     const QByteArray counted = R"({ "texts": { "min": { "count": "n",
         "en": { "one": "{n} min", "other": "{n} min" }, "vi": "{n} phút", "ja": "{n}分",
         "ru": { "one": "{n} мин", "few": "{n} мин", "many": "{n} мин", "other": "{n} мин" },
+        "fr": { "one": "{n} min", "many": "{n} min", "other": "{n} min" },
         "ar": { "zero": "\u200f\u2068{n}\u2069 د", "one": "\u200f\u2068{n}\u2069 د", "two": "\u200f\u2068{n}\u2069 د",
                 "few": "\u200f\u2068{n}\u2069 د", "many": "\u200f\u2068{n}\u2069 د", "other": "\u200f\u2068{n}\u2069 د" } } } })";
     QVERIFY(writeFile(core, counted));

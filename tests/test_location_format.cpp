@@ -10,6 +10,7 @@
 #include "i18n.h"
 #include "l10n/catalogue.h"
 
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -108,6 +109,20 @@ private Q_SLOTS:
         QVERIFY(locationDetail(p).startsWith(QStringLiteral("src.beacon · ")));
         useLanguage(QStringLiteral("vi"));
         QCOMPARE(locationDetail(stop(Instant(), 0, "wifi", 65)), QStringLiteral("Wi-Fi · sai số ~65 m"));
+    }
+
+    // An Arabic line that opens with a Latin source name is still laid out
+    // right to left, the battery's percent sign beside its number.
+    void arabicDetailLine()
+    {
+        useLanguage(QStringLiteral("ar"));
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        DeviceLocation p = stop(Instant(), 0, "gps", 18);
+        p.battery = 64;
+        const QString shown = locationDetail(p);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        QCOMPARE(shown, QStringLiteral("\u200FGPS · ±18 m · البطارية \u2068") + QStringLiteral("64%\u2069"));
+        QVERIFY(shown.isRightToLeft());
     }
 
     void stayTimesInTheShareText()

@@ -10,6 +10,7 @@
 #include "kit/tappable.h"
 #include "kit/theme.h"
 #include "l10n/catalogue.h"
+#include "l10n/locale_rules.h"
 #include "members/perms_picker.h"
 #include "net/perms.h"
 
@@ -57,19 +58,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QString>("summary");
         QTest::newRow("fixed order, cut before the bracket")
-            << "en" << QStringList { "rules", "lock" } << "Only: Lock / unlock, give more time, Change rules";
+            << "en" << QStringList { "rules", "lock" } << "Only: Lock / unlock, give more time; Change rules";
         QTest::newRow("a key outside the nine") << "en" << QStringList { "teleport" } << "Only: ";
         QTest::newRow("empty") << "en" << QStringList {} << "Only: ";
         QTest::newRow("Vietnamese") << "vi" << QStringList { "shots", "rules" }
-                                    << "Chỉ: Đổi quy tắc, Ảnh chụp màn hình";
-        QTest::newRow("Chinese") << "zh" << QStringList { "chat" } << "仅：消息";
+                                    << "Chỉ: Đổi quy tắc; Ảnh chụp màn hình";
+        QTest::newRow("Chinese") << "zh" << QStringList { "chat" } << "仅可使用：消息";
         // Each language's own separator, and the examples cut before its own
         // opening bracket: full width in Japanese and Chinese, no space in Korean.
         QTest::newRow("Japanese") << "ja" << QStringList { "rules", "shots" }
-                                  << "使える機能：ルールの変更、スクリーンショット";
-        QTest::newRow("Chinese list") << "zh" << QStringList { "rules", "chat" } << "仅：更改规则、消息";
-        QTest::newRow("Korean") << "ko" << QStringList { "rules", "chat" } << "허용된 기능: 규칙 변경, 메시지";
-        QTest::newRow("Arabic") << "ar" << QStringList { "chat", "shots" } << "فقط: \u2068الرسائل، لقطات الشاشة\u2069";
+                                  << "使える機能：ルールの変更；スクリーンショット";
+        QTest::newRow("Chinese list") << "zh" << QStringList { "rules", "chat" } << "仅可使用：更改规则；消息";
+        QTest::newRow("Korean") << "ko" << QStringList { "rules", "chat" } << "허용된 기능: 규칙 변경; 메시지";
+        QTest::newRow("Arabic") << "ar" << QStringList { "chat", "shots" } << "فقط: \u2068الرسائل؛ لقطات الشاشة\u2069";
     }
     void summaries()
     {
@@ -81,6 +82,39 @@ private Q_SLOTS:
         const QString shown = permsSummary(TextSet(keys.begin(), keys.end()));
         l10n::setCurrentLanguage(QStringLiteral("en"));
         QCOMPARE(shown, summary);
+    }
+
+    // The labels hold the list separator and "/" themselves ("Lock / unlock,
+    // give more time"): in every language the summary of all nine must still
+    // split back into the nine labels.
+    void everyLabelStandsApart_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const QString &language : l10n::supportedLanguages())
+            QTest::newRow(qPrintable(language)) << language;
+    }
+    void everyLabelStandsApart()
+    {
+        QFETCH(QString, language);
+        setCoreLanguage(language);
+        l10n::setCurrentLanguage(language);
+        const QString only = permText(QStringLiteral("only"));
+        QString shown = permsSummary(allNine);
+        const QString separator = l10n::texts().phanCachNhom();
+        QStringList labels;
+        for (const QString &key : permKeys())
+            labels.append(permText(key));
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+
+        const qsizetype at = only.indexOf(QLatin1String("{list}"));
+        QVERIFY(at >= 0);
+        QVERIFY(shown.startsWith(only.left(at)));
+        QVERIFY(shown.endsWith(only.mid(at + 6)));
+        shown = shown.mid(at, shown.size() - only.size() + 6);
+        const QStringList parts = shown.split(separator);
+        QCOMPARE(parts.size(), labels.size());
+        for (qsizetype i = 0; i < parts.size(); ++i)
+            QVERIFY2(labels[i].startsWith(parts[i]), qPrintable(parts[i] + QStringLiteral(" | ") + labels[i]));
     }
 
     void titles()

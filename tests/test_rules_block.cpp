@@ -180,6 +180,39 @@ private Q_SLOTS:
         QCOMPARE(blockSummary(timed).left(9), QStringLiteral("Blocked: "));
     }
 
+    // The block line and a rule's time windows are built from parts in code;
+    // Japanese and Chinese set them off with their own full-width marks.
+    void linesBuiltInTheirLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("blockLine");
+        QTest::addColumn<QString>("windows");
+        QTest::newRow("en") << "en" << QStringLiteral("Blocked: Internet until you turn it off (you blocked it)")
+                            << QStringLiteral("Mon–Fri 19:00–20:30; Sat, Sun all day");
+        QTest::newRow("ja") << "ja" << QStringLiteral("ブロック中：インターネット オフにするまで（あなたがブロック）")
+                            << QStringLiteral("月–金 19:00–20:30；土、日 終日");
+        QTest::newRow("zh") << "zh" << QStringLiteral("已屏蔽：网络 直到你关闭（你设置的屏蔽）")
+                            << QStringLiteral("周一–周五 19:00–20:30；周六、周日 全天");
+    }
+    void linesBuiltInTheirLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, blockLine);
+        QFETCH(QString, windows);
+        Policy p;
+        p.quickBlock = QuickBlock { true, false, std::nullopt };
+        const AppWindow evening { { 1, 2, 3, 4, 5 }, TimeOfDayMin { hm(19, 0) }, TimeOfDayMin { hm(20, 30) } };
+        const AppWindow weekend { { 6, 7 }, TimeOfDayMin { 0 }, TimeOfDayMin { 0 } };
+        l10n::setCurrentLanguage(language);
+        setCoreLanguage(language);
+        const QString shown = blockSummary(BlockNow::of(p, at(2026, 3, 2, 19, 45)));
+        const QString summary = appRuleSummary(std::nullopt, { evening, weekend });
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+        setCoreLanguage(QStringLiteral("en"));
+        QCOMPARE(shown, blockLine);
+        QCOMPARE(summary, windows);
+    }
+
     // Each row of the decision table: what is wanted, what blocks now, what is written.
     void withBlocksTable_data()
     {

@@ -802,7 +802,7 @@ private Q_SLOTS:
         setCoreLanguage(QStringLiteral("vi"));
         QCOMPARE(ik(QStringLiteral("title")), QString::fromUtf8("Trên iPhone/iPad: Apple cho làm gì"));
         setCoreLanguage(QStringLiteral("fr"));
-        QCOMPARE(ik(QStringLiteral("title")), QStringLiteral("Sur iPhone/iPad : ce qu’Apple permet"));
+        QCOMPARE(ik(QStringLiteral("title")), QStringLiteral("Sur iPhone/iPad\u00A0: ce qu’Apple permet"));
         QCOMPARE(ik(QStringLiteral("nowhere")), QStringLiteral("nowhere"));
         QVERIFY(ik(QStringLiteral("pathNote"))
                     .contains(QStringLiteral("ajoutez youtube.com / facebook.com à la liste de blocage")));

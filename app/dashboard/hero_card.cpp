@@ -574,7 +574,7 @@ QString Hero::labelOf(HeroAction action) const
     case HeroAction::message: {
         const int unread = m_store.unreadChats().value(m_device.id);
         const QString label = pk(QStringLiteral("chat.action"));
-        return unread >= 1 ? label + QStringLiteral(" (") + QString::number(unread) + u')' : label;
+        return unread >= 1 ? l10n::texts().kemGhiChu(label, QString::number(unread)) : label;
     }
     case HeroAction::iosCall:
     case HeroAction::appCall:

@@ -131,7 +131,7 @@ public:
         m_icon->setColor(state.optional ? ThemeColor(role::onSurfaceVariant) : ThemeColor(role::error));
         QString name = permName(state.key);
         if (state.optional)
-            name += QStringLiteral(" (") + txt.tuyChon() + QLatin1Char(')');
+            name = txt.kemGhiChu(name, txt.tuyChon());
         m_name->setText(name);
         m_remind->setText(txt.nhacBat());
         m_remind->setVisible(state.canEdit);

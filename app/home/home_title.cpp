@@ -168,8 +168,7 @@ void DeviceTitle::refreshDetail()
         text += QStringLiteral(" · ") + txt.appPhienBan(version);
         outdated = updates.childOutdated(*m_device);
         if (outdated)
-            text += QStringLiteral(" (") + txt.coBanMoi(updates.latestChildVersion(*m_device).value_or(QString()))
-                + QLatin1Char(')');
+            text = txt.kemGhiChu(text, txt.coBanMoi(updates.latestChildVersion(*m_device).value_or(QString())));
     }
     if (m_detail->text() != text)
         m_detail->setText(text);

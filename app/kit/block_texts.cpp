@@ -42,7 +42,9 @@ QString row(const BlockNow &block, const QString &label, bool quickFlag, const Q
         reasons.append(reasonOf(s));
     if (quickFlag)
         reasons.append(pk(QStringLiteral("qb.byYou")));
-    return label + u' ' + until + QStringLiteral(" (") + l10n::joinList(reasons) + u')';
+    return pk(QStringLiteral("qb.row"),
+        { { QStringLiteral("what"), label }, { QStringLiteral("until"), until },
+            { QStringLiteral("why"), l10n::joinList(reasons) } });
 }
 
 } // namespace

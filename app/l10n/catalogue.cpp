@@ -87,6 +87,11 @@ QString joinList(const QStringList &items)
     return items.join(texts().phanCachDanhSach());
 }
 
+QString joinGroups(const QStringList &items)
+{
+    return items.join(texts().phanCachNhom());
+}
+
 void setCurrentLanguage(const QString &language)
 {
     if (supportedLanguages().contains(language))

@@ -37,6 +37,12 @@ const S &texts();
 // language in force (", "; Arabic "، "; Japanese and Chinese "、").
 QString joinList(const QStringList &items);
 
+// The items of a list whose items hold lists themselves ("Lock / unlock, give
+// more time", "Sat, Sun all day"), joined by a separator none of them holds
+// ("; "; Arabic "؛ "; Japanese and Chinese "；"), so that a reader can tell
+// where one ends.
+QString joinGroups(const QStringList &items);
+
 // Puts the catalogue of `language` (one of supportedLanguages()) in force; any
 // other code is ignored. Only LocaleController calls it.
 void setCurrentLanguage(const QString &language);

@@ -6,6 +6,7 @@
 #include "kit/formatters.h"
 #include "usage_day.h"
 
+#include <QGuiApplication>
 #include <QtMath>
 
 #include <cmath>
@@ -88,7 +89,10 @@ QString locationDetail(const DeviceLocation &location)
             battery += QStringLiteral(" · ") + lk(QStringLiteral("charging"));
         parts.append(battery);
     }
-    return parts.join(QStringLiteral(" · "));
+    // The line opens with the source's name, often a Latin one ("GPS"), which
+    // would lay an Arabic line out left to right, its parts in the wrong order.
+    const QString line = parts.join(QStringLiteral(" · "));
+    return QGuiApplication::isRightToLeft() ? QChar(0x200F) + line : line;
 }
 
 QUrl locationLink(const DeviceLocation &location)

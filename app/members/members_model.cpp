@@ -47,7 +47,7 @@ QStringList scopeEntries(const MemberScope &scope, const QList<Device> &devices)
                 out.append(child);
             }
         } else if (scope.devices.contains(d.id)) {
-            out.append(child.isEmpty() ? d.name : d.name + QStringLiteral(" (") + child + u')');
+            out.append(child.isEmpty() ? d.name : l10n::texts().kemGhiChu(d.name, child));
         }
     }
     return out;
@@ -85,8 +85,8 @@ bool isInviteEmail(const QString &trimmed)
     return pattern.match(trimmed).hasMatch();
 }
 
-InviteCheck checkInvite(const std::optional<QString> &email, MemberRole role, const Perms &perms,
-    const std::optional<MemberScope> &scope)
+InviteCheck checkInvite(
+    const std::optional<QString> &email, MemberRole role, const Perms &perms, const std::optional<MemberScope> &scope)
 {
     if (email && !isInviteEmail(email->trimmed()))
         return InviteCheck::email;

@@ -46,7 +46,8 @@ QString permsSummary(const std::set<QString> &perms)
         const qsizetype cut = text.indexOf(examples);
         labels.append(cut < 0 ? text : text.left(cut).trimmed());
     }
-    return permText(QStringLiteral("only")).replace(QLatin1String("{list}"), l10n::joinList(labels));
+    // The labels hold the list separator and "/" themselves.
+    return permText(QStringLiteral("only")).replace(QLatin1String("{list}"), l10n::joinGroups(labels));
 }
 
 } // namespace hvt

@@ -65,7 +65,7 @@ QString appRuleSummary(const std::optional<int> &limitMin, const QList<AppWindow
         QStringList each;
         for (const AppWindow &w : windows)
             each.append(windowSummary(w));
-        pieces.append(each.join(QStringLiteral("; ")));
+        pieces.append(l10n::joinGroups(each));
     }
     return pieces.join(QStringLiteral(" · "));
 }

@@ -1,5 +1,6 @@
 #include "glossary.h"
 
+#include "punctuation.h"
 #include "reading.h"
 
 #include <algorithm>
@@ -21,6 +22,8 @@ struct Variant {
     // German formal "Ihnen", never the pronoun "ihnen"); one in lower case
     // matches in any case.
     bool exactCase = false;
+    // A punctuation rule in place of a text to search for.
+    PunctuationRule rule = nullptr;
 };
 
 // The texts where a term's rejected variants are right (a message the parent
@@ -108,8 +111,17 @@ Glossary readGlossary(const fs::path &file, Errors &errors)
             continue;
         }
         for (const auto &[name, value] : entry.items())
-            if (name != "use" && name != "reject" && name != "except" && name != "note")
-                errors.add(termWhere + ": unknown entry \"" + name + "\" (expected use, reject, except and note)");
+            if (name != "use" && name != "reject" && name != "rule" && name != "except" && name != "note")
+                errors.add(
+                    termWhere + ": unknown entry \"" + name + "\" (expected use, reject, rule, except and note)");
+        if (const auto rule = entry.find("rule"); rule != entry.end()) {
+            const PunctuationRule check
+                = rule->is_string() ? punctuationRule(rule->get<std::string>()) : PunctuationRule(nullptr);
+            if (check)
+                variants.push_back({ term, use->get<std::string>(), rule->get<std::string>(), {}, false, check });
+            else
+                errors.add(termWhere + ": \"rule\" names none of the rules " + punctuationRuleNames());
+        }
         if (const auto except = entry.find("except"); except != entry.end()) {
             if (!except->is_array())
                 errors.add(termWhere + ": \"except\" must be a list of \"table:key\"");
@@ -148,17 +160,30 @@ void search(
     Glossary &glossary, const std::string &text, const std::string &id, const std::string &where, Errors &errors)
 {
     const std::u32string exact = decode(text);
-    const std::u32string lower = lowerCase(text);
+    // A variant written with a space (the French " tes ") is found beside a
+    // no-break space too: the punctuation puts one after "«".
+    const auto spaced = [](std::u32string text) {
+        std::replace_if(
+            text.begin(), text.end(), [](char32_t c) { return c == 0xA0 || c == 0x202F; }, U' ');
+        return text;
+    };
+    const std::u32string exactSpaced = spaced(exact);
+    const std::u32string lower = spaced(lowerCase(text));
     for (const auto &variant : glossary.variants) {
-        if ((variant.exactCase ? exact : lower).find(variant.search) == std::u32string::npos)
+        std::optional<std::string> broken;
+        if (variant.rule)
+            broken = variant.rule(exact);
+        else if ((variant.exactCase ? exactSpaced : lower).find(variant.search) != std::u32string::npos)
+            broken = "\"" + variant.text + "\"";
+        if (!broken)
             continue;
         const auto except = glossary.exceptions.byTerm.find(variant.term);
         if (except != glossary.exceptions.byTerm.end() && except->second.count(id)) {
             glossary.exceptions.used.insert({ variant.term, id });
             continue;
         }
-        errors.add(where + ": \"" + variant.text + "\" is a rejected variant for " + variant.term
-            + " (use: " + variant.use + ")");
+        errors.add(
+            where + ": " + *broken + " is a rejected variant for " + variant.term + " (use: " + variant.use + ")");
     }
 }
 

@@ -2,8 +2,9 @@
 
 // One glossary per language (tables/glossary/<code>.json): the register the
 // texts speak in and the one word for each of the application's recurring
-// terms, with the variants that must not appear. Every text of the language,
-// in the catalogue and in every feature table, is searched for them.
+// terms, with the variants that must not appear, and the punctuation rules it
+// holds its texts to (punctuation.h). Every text of the language, in the
+// catalogue and in every feature table, is searched for them.
 
 #include "features.h"
 #include "tables.h"

@@ -1,9 +1,9 @@
 // Device alerts and the protection chips.
-#include "test_core_support.h"
-#include "test_main.h"
 #include "dashboard/device_alerts.h"
 #include "kit/formatters.h"
 #include "kit/ui_kit.h"
+#include "test_core_support.h"
+#include "test_main.h"
 
 #include "i18n.h"
 #include "l10n/catalogue.h"
@@ -103,6 +103,31 @@ private Q_SLOTS:
         alerts = deviceAlerts(QList<PendingRequest> { pending[2] }, d, now);
         QCOMPARE(alerts[0].title, QStringLiteral("Minh asks for Internet for 1 h"));
         QCOMPARE(alerts[0].body, QStringLiteral("Tap to answer."));
+    }
+
+    // The child's own words stand in the marks of the interface language.
+    void requestWordsInTheLanguagesMarks_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("en") << "en" << QStringLiteral("\"please\"");
+        QTest::newRow("de") << "de" << QStringLiteral("„please“");
+        QTest::newRow("fr") << "fr" << QStringLiteral("«\u00a0please\u00a0»");
+        QTest::newRow("ja") << "ja" << QStringLiteral("「please」");
+        QTest::newRow("ar") << "ar" << QStringLiteral("«\u2068please\u2069»");
+    }
+
+    void requestWordsInTheLanguagesMarks()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, body);
+        l10n::setCurrentLanguage(language);
+        const auto alerts = deviceAlerts(QList<PendingRequest> { request(QStringLiteral("d1"), 30,
+                                             QStringLiteral("time"), QStringLiteral("please")) },
+            alertDevice(DevicePlatform::windows), at(QStringLiteral("2026-03-05T12:00:00Z")));
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts[0].body, body);
     }
 
     void offlineAlerts_data()

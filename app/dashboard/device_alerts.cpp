@@ -170,8 +170,7 @@ QList<DeviceAlert> deviceAlerts(const QList<PendingRequest> &pendingRequests, co
             ? pk(QStringLiteral("qb.req"),
                 { { QStringLiteral("child"), device.childName }, { QStringLiteral("minutes"), minutes } })
             : txt.dangXinThem(device.childName, minutes);
-        const QString body
-            = request.message.isEmpty() ? txt.chamDeTraLoi() : QLatin1Char('"') + request.message + QLatin1Char('"');
+        const QString body = request.message.isEmpty() ? txt.chamDeTraLoi() : txt.loiCuaCon(request.message);
         alerts.append({ AlertKind::request, title, body });
         break;
     }

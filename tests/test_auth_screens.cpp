@@ -1,6 +1,5 @@
 // The sign-in screen's error tables and actions, the verification screen, and
 // the order of an account deletion, against the stand-in identity service.
-#include "test_main.h"
 #include "account/delete_account.h"
 #include "auth/auth_error.h"
 #include "auth/login.h"
@@ -9,13 +8,14 @@
 #include "kit/animation.h"
 #include "kit/external_url.h"
 #include "kit/navigator.h"
-#include "kit/theme.h"
 #include "kit/snack_bar.h"
+#include "kit/theme.h"
 #include "l10n/catalogue.h"
 #include "net/server_link.h"
 #include "session/account_deletion.h"
 #include "test_auth_support.h"
 #include "test_gallery_support.h"
+#include "test_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -353,8 +353,9 @@ private Q_SLOTS:
 
     // Pictures under the build folder: the sign-in screen (also saying why a
     // sign-in ended), the address to copy when no browser opens, and the
-    // language page it opens; light and
-    // dark, narrow and wide, English, Vietnamese and Arabic.
+    // language page it opens; light and dark, narrow and wide, English,
+    // Vietnamese and Arabic, and German, Japanese and Russian light. Each is
+    // checked for a text cut by its box or drawn over another.
     void pictures_data() { testing::addGalleryLooks(); }
     void pictures()
     {
@@ -379,7 +380,9 @@ private Q_SLOTS:
         settle();
         auto save = [&](const QString &name) {
             settle();
-            QVERIFY(nav.grab().save(dir.filePath(name + QLatin1Char('_') + look + QStringLiteral(".png"))));
+            const QString file = name + QLatin1Char('_') + look;
+            QVERIFY(nav.grab().save(dir.filePath(file + QStringLiteral(".png"))));
+            HVT_VERIFY_WHOLE(nav.topRoute(), file);
         };
         save(QStringLiteral("login"));
         // Why the sign-in ended, with the longest of those sentences.

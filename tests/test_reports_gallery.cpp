@@ -1,9 +1,10 @@
 // The reports over the stand-in's demo family, light and dark, in English,
 // Vietnamese and Arabic, 420 and 1280 wide: saved as PNG for a look
 // (HVT_REPORTS_GALLERY_DIR) and checked for texts cut by their box or drawn
-// over one another.
+// over one another, the week chart's painted captions included.
 
 #include "test_dashboard_support.h"
+#include "test_drawn_text.h"
 #include "test_gallery_support.h"
 #include "test_main.h"
 #include "test_ops_support.h"
@@ -19,12 +20,34 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QVBoxLayout>
 
 using namespace hvt;
 using namespace hvt::testing;
 
 namespace {
+
+// The week chart's weekday captions that leave less than an em of their
+// column free (neighbours closer than that read as one line of words), or
+// that it does not draw: the chart paints them, where the check of labels
+// cannot see them.
+QStringList crowdedCaptions(WeekChart *chart)
+{
+    QStringList drawn;
+    for (const DrawnRun &run : drawnRuns(chart))
+        drawn << run.text;
+    QStringList out;
+    for (int i = 0; i < 7; ++i) {
+        const QString caption = chart->dayCaption(i);
+        const QFont font = chart->dayFont(i);
+        const int needed = QFontMetrics(font).horizontalAdvance(caption) + QFontInfo(font).pixelSize();
+        const int room = chart->columnRect(i).width();
+        if (needed > room || !drawn.contains(caption))
+            out << QStringLiteral("%1 (%2 px with an em for %3)").arg(caption).arg(needed).arg(room);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -76,6 +99,10 @@ private Q_SLOTS:
             settle();
             QVERIFY(w.nav.grab().save(QStringLiteral(HVT_REPORTS_GALLERY_DIR "/") + what + u'-' + suffix));
             HVT_VERIFY_WHOLE(w.nav.topRoute(), what + u'-' + suffix);
+            for (WeekChart *chart : w.nav.topRoute()->findChildren<WeekChart *>())
+                QVERIFY2(crowdedCaptions(chart).isEmpty(),
+                    qPrintable(what + u'-' + suffix + QStringLiteral(": crowded captions: ")
+                        + crowdedCaptions(chart).join(QStringLiteral(" | "))));
         };
         {
             auto *tab = new ReportTab(*h.store, pc);

@@ -678,19 +678,28 @@ private Q_SLOTS:
         QVERIFY(!action.isChecked());
     }
 
-    void flowLayoutWrapsFromTheStartEdge_data()
+    // Rows from the start edge, mirrored right to left, or centred (the
+    // sign-in page's links): three 80-px boxes in 200 px take two rows.
+    void flowLayoutWrapsRows_data()
     {
         QTest::addColumn<bool>("rtl");
-        QTest::newRow("ltr") << false;
-        QTest::newRow("rtl") << true;
+        QTest::addColumn<bool>("centred");
+        QTest::addColumn<QList<int>>("lefts");
+        QTest::newRow("ltr") << false << false << QList<int> { 0, 88, 0 };
+        QTest::newRow("rtl") << true << false << QList<int> { 120, 32, 120 };
+        QTest::newRow("ltr centred") << false << true << QList<int> { 16, 104, 60 };
+        QTest::newRow("rtl centred") << true << true << QList<int> { 104, 16, 60 };
     }
 
-    void flowLayoutWrapsFromTheStartEdge()
+    void flowLayoutWrapsRows()
     {
         QFETCH(bool, rtl);
+        QFETCH(bool, centred);
+        QFETCH(QList<int>, lefts);
         QWidget holder;
         holder.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
         auto *flow = new FlowLayout(&holder, 8, 8);
+        flow->setCentred(centred);
         QList<QWidget *> boxes;
         for (int i = 0; i < 3; ++i) {
             auto *box = new QWidget;
@@ -701,9 +710,8 @@ private Q_SLOTS:
         QCOMPARE(flow->heightForWidth(200), 30 + 8 + 30);
         holder.resize(200, 68);
         flow->setGeometry(QRect(0, 0, 200, 68));
-        QCOMPARE(boxes[0]->x(), rtl ? 120 : 0);
-        QCOMPARE(boxes[1]->x(), rtl ? 32 : 88);
-        QCOMPARE(boxes[2]->geometry().topLeft(), QPoint(rtl ? 120 : 0, 38));
+        QCOMPARE((QList<int> { boxes[0]->x(), boxes[1]->x(), boxes[2]->x() }), lefts);
+        QCOMPARE((QList<int> { boxes[0]->y(), boxes[1]->y(), boxes[2]->y() }), (QList<int> { 0, 0, 38 }));
     }
 
     void collapsibleCardOpensOnTap()

@@ -536,6 +536,42 @@ private Q_SLOTS:
         QCOMPARE(hvt::weekdayShort().value(7), QLocale(QStringLiteral("de")).dayName(7, QLocale::ShortFormat));
     }
 
+    // One choice for every row of weekday captions: the short names while the
+    // widest fits, else the narrow ones (Arabic's short names are full words).
+    void weekdayNamesFitTheirRoom_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("mondayShort");
+        QTest::addColumn<QString>("mondayNarrow");
+        QTest::newRow("en") << "en"
+                            << "Mon"
+                            << "M";
+        QTest::newRow("vi: already narrow") << "vi"
+                                            << "T2"
+                                            << "T2";
+        QTest::newRow("ar") << "ar" << QStringLiteral("الاثنين") << QStringLiteral("ن");
+    }
+    void weekdayNamesFitTheirRoom()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, mondayShort);
+        QFETCH(QString, mondayNarrow);
+        setLanguage(language);
+        const QFont font = TextStyle { 12, 700 }.font();
+        const QFontMetrics metrics(font);
+        int widest = 0;
+        for (const QString &name : hvt::weekdayShort())
+            widest = std::max(widest, metrics.horizontalAdvance(name));
+        QVERIFY(hvt::weekdayShortFits(font, widest));
+        QCOMPARE(hvt::weekdayNames(font, widest).value(1), mondayShort);
+        QVERIFY(!hvt::weekdayShortFits(font, widest - 1));
+        const QMap<int, QString> narrow = hvt::weekdayNames(font, widest - 1);
+        QCOMPARE(narrow.value(1), mondayNarrow);
+        QCOMPARE(narrow.size(), 7);
+        for (const QString &name : narrow)
+            QVERIFY2(!name.isEmpty() && metrics.horizontalAdvance(name) <= widest, qPrintable(name));
+    }
+
     // A day and month without the year, as each language writes them.
     void dayMonth_data()
     {

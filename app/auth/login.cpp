@@ -7,6 +7,7 @@
 #include "kit/buttons.h"
 #include "kit/error_boundary.h"
 #include "kit/external_url.h"
+#include "kit/flow_layout.h"
 #include "kit/icons.h"
 #include "kit/label.h"
 #include "kit/page_column.h"
@@ -338,8 +339,10 @@ LoginScreen::LoginScreen(IdentityClient &identity, GoogleSignInOptions google, Q
     m_consent->setAlignment(Qt::AlignCenter);
     m_consent->setWordWrap(true);
     column->addWidget(m_consent);
-    auto *legal = new QHBoxLayout;
-    legal->addStretch(1);
+    // The two links share a line where it holds both; a narrow window or a
+    // language with long words (German) puts the second under the first.
+    auto *legal = new FlowLayout(nullptr, 4, 0);
+    legal->setCentred(true);
     m_terms = makeButton(ButtonKind::text, {});
     m_terms->setObjectName(QStringLiteral("termsButton"));
     connect(m_terms, &QPushButton::clicked, this, [this] { openLegal(this, QStringLiteral("terms")); });
@@ -348,7 +351,6 @@ LoginScreen::LoginScreen(IdentityClient &identity, GoogleSignInOptions google, Q
     m_privacy->setObjectName(QStringLiteral("privacyButton"));
     connect(m_privacy, &QPushButton::clicked, this, [this] { openLegal(this, QStringLiteral("privacy")); });
     legal->addWidget(m_privacy);
-    legal->addStretch(1);
     column->addLayout(legal);
 
     refreshIcons();

@@ -76,33 +76,58 @@ QSize FlowLayout::sizeHint() const
     return { w + m.left() + m.right(), h + m.top() + m.bottom() };
 }
 
+namespace {
+
+QSize boundedHint(const QLayoutItem *item, const QRect &area)
+{
+    return item->sizeHint().boundedTo(QSize(std::max(area.width(), 1), QWIDGETSIZE_MAX));
+}
+
+} // namespace
+
 int FlowLayout::place(const QRect &rect, bool apply) const
 {
     const QMargins m = contentsMargins();
     const QRect area = rect.marginsRemoved(m);
-    const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
     int x = area.x();
     int y = area.y();
     int rowHeight = 0;
+    QList<QLayoutItem *> row;
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize hint = item->sizeHint().boundedTo(QSize(std::max(area.width(), 1), QWIDGETSIZE_MAX));
+        const QSize hint = boundedHint(item, area);
         if (x > area.x() && x + hint.width() > area.right() + 1) {
+            if (apply)
+                placeRow(row, area, y);
+            row.clear();
             x = area.x();
             y += rowHeight + m_vSpace;
             rowHeight = 0;
         }
-        if (apply) {
-            QRect r(QPoint(x, y), hint);
-            if (rtl)
-                r.moveLeft(area.left() + area.right() - r.right());
-            item->setGeometry(r);
-        }
+        row.append(item);
         x += hint.width() + m_hSpace;
         rowHeight = std::max(rowHeight, hint.height());
     }
+    if (apply)
+        placeRow(row, area, y);
     return y + rowHeight - rect.y() + m.bottom();
+}
+
+void FlowLayout::placeRow(const QList<QLayoutItem *> &row, const QRect &area, int y) const
+{
+    const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
+    int used = 0;
+    for (const QLayoutItem *item : row)
+        used += boundedHint(item, area).width() + (used > 0 ? m_hSpace : 0);
+    int x = area.x() + (m_centred ? std::max(0, area.width() - used) / 2 : 0);
+    for (QLayoutItem *item : row) {
+        QRect r(QPoint(x, y), boundedHint(item, area));
+        if (rtl)
+            r.moveLeft(area.left() + area.right() - r.right());
+        item->setGeometry(r);
+        x += r.width() + m_hSpace;
+    }
 }
 
 } // namespace hvt

@@ -1,8 +1,8 @@
 #pragma once
 
 // A layout that places items in rows and wraps to the next row when the width
-// runs out (chips, day pickers). Rows start at the start edge: mirrored in
-// right-to-left layouts.
+// runs out (chips, day pickers). Rows start at the start edge (mirrored in
+// right-to-left layouts), or stand centred (links under a centred text).
 
 #include <QLayout>
 
@@ -39,13 +39,18 @@ public:
 
     int horizontalSpacing() const { return m_hSpace; }
     int verticalSpacing() const { return m_vSpace; }
+    // Each row in the middle of the width instead of at the start edge.
+    void setCentred(bool centred) { m_centred = centred; }
 
 protected:
     int place(const QRect &rect, bool apply) const override;
 
 private:
+    void placeRow(const QList<QLayoutItem *> &row, const QRect &area, int y) const;
+
     int m_hSpace;
     int m_vSpace;
+    bool m_centred = false;
 };
 
 } // namespace hvt

@@ -8,7 +8,10 @@
 
 #include "feature_tables.h"
 
+#include <QFontMetrics>
 #include <QLocale>
+
+#include <algorithm>
 
 namespace hvt {
 
@@ -113,6 +116,31 @@ QMap<int, QString> weekdayShort()
     for (int d = 1; d <= 7; ++d)
         names.insert(d, locale.toString(QDate(2024, 1, d), QStringLiteral("ddd")));
     return names;
+}
+
+QMap<int, QString> weekdayNarrow()
+{
+    // Vietnamese short names are already as narrow as its narrow ones.
+    if (vietnameseCatalogue())
+        return weekdayShort();
+    QMap<int, QString> names;
+    const QLocale locale = interfaceLocale();
+    for (int d = 1; d <= 7; ++d)
+        names.insert(d, locale.standaloneDayName(d, QLocale::NarrowFormat));
+    return names;
+}
+
+bool weekdayShortFits(const QFont &font, int room)
+{
+    const QFontMetrics metrics(font);
+    const QMap<int, QString> names = weekdayShort();
+    return std::all_of(
+        names.cbegin(), names.cend(), [&](const QString &name) { return metrics.horizontalAdvance(name) <= room; });
+}
+
+QMap<int, QString> weekdayNames(const QFont &font, int room)
+{
+    return weekdayShortFits(font, room) ? weekdayShort() : weekdayNarrow();
 }
 
 QString shortMinutes(int minutes)

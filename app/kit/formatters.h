@@ -9,6 +9,7 @@
 #include "device.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QMap>
 
 #include <optional>
@@ -37,6 +38,14 @@ QString dayMonth(const QDate &date, DayDigits digits = DayDigits::asWritten);
 // Weekday 1 (Monday) … 7 (Sunday) to its short name in the interface language
 // ("T2" … "CN" in Vietnamese).
 QMap<int, QString> weekdayShort();
+// The narrowest names, mostly one letter ("ن" … "ح" in Arabic, whose short
+// names are its full ones), for where the short ones do not fit.
+QMap<int, QString> weekdayNarrow();
+// Whether every short name fits `room` pixels in `font`: the one choice
+// between short and narrow names for every row of weekday captions.
+bool weekdayShortFits(const QFont &font, int room);
+// The short names where they fit `room` pixels in `font`, else the narrow ones.
+QMap<int, QString> weekdayNames(const QFont &font, int room);
 
 // Compact minutes: "45p", "2g", "1g05" in Vietnamese; "0:45", "1:30" otherwise.
 QString shortMinutes(int minutes);

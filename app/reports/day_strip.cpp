@@ -192,12 +192,7 @@ void DayStrip::openCalendar()
     // A column holds a day's number. Weekday names far wider than that (Arabic
     // writes them in full) would make the picker wider than a narrow window,
     // so such a language shows its one-letter names.
-    const QFontMetrics metrics(calendar->font());
-    int widestDay = 0;
-    for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
-        widestDay
-            = std::max(widestDay, metrics.horizontalAdvance(calendar->locale().dayName(day, QLocale::ShortFormat)));
-    if (widestDay > metrics.horizontalAdvance(QStringLiteral("0000")))
+    if (!weekdayShortFits(calendar->font(), QFontMetrics(calendar->font()).horizontalAdvance(QStringLiteral("0000"))))
         calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     // Days the picker does not offer are drawn faint and cannot be chosen.
     QTextCharFormat faint;

@@ -22,6 +22,7 @@
 #include "net/family_store.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QHBoxLayout>
 
 #include <QKeyEvent>
@@ -180,6 +181,21 @@ QRect WeekChart::columnRect(int index) const
     return QRectF(bars.left() + slot * w, 0, w, ChartGeometry::bodyHeight).toAlignedRect();
 }
 
+QFont WeekChart::dayFont(int index) const
+{
+    return (m_days.value(index) == m_today ? TextStyle { 12, 700 } : TextStyle { 12, 500 }).font();
+}
+
+QString WeekChart::dayCaption(int index) const
+{
+    // Measured in the bold of today's caption, so that every column takes the
+    // same form; neighbours at least an em apart, so that a row of full names
+    // (Arabic) never reads as one line of words.
+    const QFont widest = TextStyle { 12, 700 }.font();
+    const int room = barsRect().width() / std::max<int>(1, int(m_days.size())) - QFontInfo(widest).pixelSize();
+    return weekdayNames(widest, room).value(m_days.value(index).dayOfWeek());
+}
+
 int WeekChart::columnAt(const QPoint &pos) const
 {
     for (int i = 0; i < m_days.size(); ++i)
@@ -213,7 +229,6 @@ void WeekChart::paintEvent(QPaintEvent *)
         p.drawText(axis, (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop, text);
     }
 
-    const QMap<int, QString> names = weekdayShort();
     for (int i = 0; i < m_days.size(); ++i) {
         const QRect col = columnRect(i);
         const QDate &day = m_days[i];
@@ -248,11 +263,9 @@ void WeekChart::paintEvent(QPaintEvent *)
         }
         // Captions.
         const qreal captionTop = baseline + captionGap;
-        QFont dayFont = (isToday ? TextStyle { 12, 700 } : TextStyle { 12, 500 }).font();
-        p.setFont(dayFont);
+        p.setFont(dayFont(i));
         p.setPen(isToday ? t.scheme.onSurface : t.scheme.onSurfaceVariant);
-        p.drawText(QRectF(col.left(), captionTop, col.width(), 16), Qt::AlignHCenter | Qt::AlignTop,
-            names.value(day.dayOfWeek()));
+        p.drawText(QRectF(col.left(), captionTop, col.width(), 16), Qt::AlignHCenter | Qt::AlignTop, dayCaption(i));
         p.setFont(TextStyle { 10 }.font());
         p.setPen(t.scheme.onSurfaceVariant);
         p.drawText(

@@ -37,6 +37,10 @@ public:
     QRect columnRect(int index) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return { 240, 196 + 6 + 34 }; }
+    // The weekday caption under a column and the font it is drawn in: the
+    // short names where the widest fits a column, else the narrow ones.
+    QString dayCaption(int index) const;
+    QFont dayFont(int index) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -4,12 +4,12 @@
 // that tells one story on every screen; requests kept until answered; the
 // co-managers' scopes; and the benchmark's large families and status floods
 // over the real live channel.
-#include "test_main.h"
 #include "device.h"
 #include "fake_service.h"
 #include "family.h"
 #include "net/family_records.h"
 #include "simulation.h"
+#include "test_main.h"
 #include "usage_day.h"
 
 #include <QNetworkAccessManager>
@@ -80,6 +80,18 @@ bool savePolicy(fake::FakeService &service, const QString &deviceId, const Polic
     std::unique_ptr<QNetworkReply> reply(net.put(authorized(url), json::dump(policy.toJson())));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     return finished.wait(5000) && reply->error() == QNetworkReply::NoError;
+}
+
+// A POST of the application's; the reply's status (0 when none came).
+int postJson(fake::FakeService &service, const QString &path, const Json &body)
+{
+    QNetworkAccessManager net;
+    std::unique_ptr<QNetworkReply> reply(
+        net.post(authorized(service.baseUrl().resolved(QUrl(path))), json::dump(body)));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!finished.wait(5000))
+        return 0;
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
 // The last two weeks of a device's use, as the report reads them.
@@ -387,6 +399,99 @@ private Q_SLOTS:
         }
         // Every past day has a story to show.
         QVERIFY(first.value("dev-an-pc").at(12).totalMin > 0 && first.value("dev-an-pc").at(12).hasHours());
+    }
+
+    // The service grants an approved request as a parent's app does (on top
+    // of the day's earlier bonus, from the end of a grant still running),
+    // tells the family's sockets about the device's new rules, and forgets the
+    // request; a decline or an answer granted by the app itself changes no rule.
+    void anAnswerGrantsOnTopOfEarlierTime_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("approve");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<int>("bonusBefore");
+        QTest::addColumn<int>("bonusDaysAgo");
+        QTest::addColumn<int>("runningFor"); // minutes an earlier grant still runs (negative: ran out)
+        QTest::addColumn<int>("bonusAfter");
+        QTest::addColumn<int>("runsFor"); // minutes the grant runs after the answer; 0: unchanged
+        QTest::newRow("time on top of today's bonus") << "time" << true << 30 << 15 << 0 << 0 << 45 << 30;
+        QTest::newRow("time, yesterday's bonus dropped") << "time" << true << 30 << 20 << 1 << 0 << 30 << 30;
+        QTest::newRow("time while unlocked") << "time" << true << 30 << 15 << 0 << 20 << 45 << 50;
+        QTest::newRow("time after an unlock ran out") << "time" << true << 30 << 0 << 0 << -10 << 30 << 30;
+        QTest::newRow("internet while a grant runs") << "internet" << true << 15 << 15 << 0 << 20 << 15 << 35;
+        QTest::newRow("internet after a grant ran out") << "internet" << true << 15 << 15 << 0 << -10 << 15 << 15;
+        QTest::newRow("declined") << "time" << false << 30 << 15 << 0 << 20 << 15 << 0;
+        QTest::newRow("granted by the app") << "time" << true << 0 << 45 << 0 << 30 << 45 << 0;
+    }
+    void anAnswerGrantsOnTopOfEarlierTime()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, approve);
+        QFETCH(int, minutes);
+        QFETCH(int, bonusBefore);
+        QFETCH(int, bonusDaysAgo);
+        QFETCH(int, runningFor);
+        QFETCH(int, bonusAfter);
+        QFETCH(int, runsFor);
+        const QDateTime now(QDate(2026, 3, 11), QTime(16, 40));
+        fake::FakeService::Options options = still();
+        options.clock = [now] { return now.toUTC(); };
+        fake::FakeService service(options);
+        QVERIFY(service.listen());
+        const bool internet = kind == "internet";
+        const QString id = QStringLiteral("dev-an-pc");
+        fake::DemoDevice &pc = *service.family().device(id);
+        pc.policy.bonusMin = bonusBefore;
+        pc.policy.bonusDate = dayKey(now.addDays(-bonusDaysAgo));
+        pc.policy.unlockUntil.reset();
+        pc.policy.internetOkUntil.reset();
+        (internet ? pc.policy.internetOkUntil : pc.policy.unlockUntil) = Instant(now.addSecs(runningFor * 60));
+        const Policy before = pc.policy;
+        service.family().pendingRequests() = Json::array({ Json { { "id", "req-x" }, { "device_id", "dev-an-pc" },
+            { "minutes", 30 }, { "created_at", json::str(Instant(now).toIso()) }, { "kind", json::str(kind) } } });
+
+        QWebSocket socket;
+        QVERIFY(openLive(service, socket));
+        QList<Policy> told;
+        bool pong = false;
+        connect(&socket, &QWebSocket::textMessageReceived, this, [&](const QString &text) {
+            if (text == QLatin1String("pong")) {
+                pong = true;
+                return;
+            }
+            const Json message = json::parse(text.toUtf8());
+            if (message.value("t", "") == "device" && message.at("device").value("id", "") == "dev-an-pc")
+                told.append(Policy::fromJson(message.at("device").at("policy")));
+        });
+        QCOMPARE(postJson(service, "/v1/requests/req-x",
+                     Json { { "approve", approve }, { "minutes", minutes }, { "day", json::str(dayKey(now)) } }),
+            200);
+        // The answer to a ping comes after every message sent before it.
+        socket.sendTextMessage(QStringLiteral("ping"));
+        QTRY_VERIFY_WITH_TIMEOUT(pong, 5000);
+
+        const Json family = getJson(service, QStringLiteral("/v1/family"));
+        QVERIFY(requestIds(family).isEmpty());
+        const Policy held = byId(readFamily(service), id).policy;
+        if (runsFor == 0) {
+            QCOMPARE(held, before);
+            QVERIFY(told.isEmpty());
+            return;
+        }
+        QCOMPARE(held.bonusMin, bonusAfter);
+        const std::optional<Instant> until = internet ? held.internetOkUntil : held.unlockUntil;
+        QCOMPARE(until, std::optional<Instant>(Instant(now.addSecs(runsFor * 60))));
+        if (!internet)
+            QCOMPARE(held.bonusDate, std::optional<QString>(dayKey(now)));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first(), held);
+        // The laptop is connected: what it reports counts the new minutes at once.
+        if (!internet) {
+            const Device pcNow = byId(readFamily(service), id);
+            const int allowed = *held.limitFor(now) + held.bonusMin;
+            QCOMPARE(pcNow.status.remainingMin, std::max(0, allowed - *pcNow.status.todayMin));
+        }
     }
 
     // A child who asked waits for the answer: the service drops no request

@@ -7,6 +7,7 @@
 #include "device.h"
 #include "fake_service.h"
 #include "family.h"
+#include "net/device_location.h"
 #include "net/family_records.h"
 #include "simulation.h"
 #include "test_main.h"
@@ -92,6 +93,19 @@ int postJson(fake::FakeService &service, const QString &path, const Json &body)
     if (!finished.wait(5000))
         return 0;
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// The latest position of every device that has one, as the family document gives it.
+QHash<QString, Json> latestPositions(fake::FakeService &service)
+{
+    QHash<QString, Json> out;
+    const Json document = getJson(service, QStringLiteral("/v1/family"));
+    if (!document.is_object())
+        return out;
+    for (const auto &entry : document.at("devices"))
+        if (entry.contains("location"))
+            out.insert(json::toQString(entry.at("id").get<std::string>()), entry.at("location"));
+    return out;
 }
 
 // The last two weeks of a device's use, as the report reads them.
@@ -196,8 +210,9 @@ class TestFakeServiceDemo : public QObject {
 private Q_SLOTS:
     void demoFamilyShowsEveryState()
     {
-        // An afternoon, when the children have used their devices today.
-        const QDateTime afternoon(QDate(2026, 3, 11), QTime(16, 40));
+        // An afternoon before the Mac's owner is home: the children used their
+        // devices this morning, and the Mac sleeps.
+        const QDateTime afternoon(QDate(2026, 3, 11), QTime(15, 20));
         fake::FakeService::Options options = still();
         options.clock = [afternoon] { return afternoon.toUTC(); };
         fake::FakeService service(options);
@@ -259,10 +274,14 @@ private Q_SLOTS:
     // What the connected devices report after a parent's save.
     void devicesFollowTheRulesSaved()
     {
-        fake::FakeService service(still());
+        // An afternoon a few minutes before the Mac wakes.
+        QDateTime clock(QDate(2026, 3, 11), QTime(15, 50));
+        fake::FakeService::Options options = still();
+        options.clock = [&clock] { return clock.toUTC(); };
+        fake::FakeService service(options);
         QVERIFY(service.listen());
         const QList<Device> family = readFamily(service);
-        const Instant now(QDateTime::currentDateTimeUtc());
+        const Instant now(clock);
 
         // A lock by hand.
         Device pc = byId(family, "dev-an-pc");
@@ -299,9 +318,9 @@ private Q_SLOTS:
         QVERIFY(!mac.status.locked);
         QVERIFY(savePolicy(service, mac.id, mac.policy.copyWith([](Policy &p) { p.lockedNow = true; })));
         QVERIFY(!byId(readFamily(service), mac.id).status.locked);
-        fake::DemoDevice *stored = service.family().device(mac.id);
-        stored->status.connected = true;
+        clock = clock.addSecs(11 * 60);
         service.simulation().tick();
+        QVERIFY(service.family().device(mac.id)->status.connected == true);
         QVERIFY(service.family().device(mac.id)->status.locked);
     }
 
@@ -309,7 +328,9 @@ private Q_SLOTS:
     // stays closed and a blocked one never opens.
     void simulationNeverUndoesTheParent()
     {
-        fake::FakeService service(still());
+        fake::FakeService::Options options = still();
+        options.clock = [] { return QDateTime(QDate(2026, 3, 11), QTime(16, 40)).toUTC(); };
+        fake::FakeService service(options);
         fake::DemoDevice &pc = *service.family().device("dev-an-pc");
         pc.policy.lockedNow = false;
         pc.policy.schedules.clear(); // no bedtime, whatever the hour of the test
@@ -399,6 +420,81 @@ private Q_SLOTS:
         }
         // Every past day has a story to show.
         QVERIFY(first.value("dev-an-pc").at(12).totalMin > 0 && first.value("dev-an-pc").at(12).hasHours());
+    }
+
+    // A device that sleeps (the Mac) is online only in the hours its day says,
+    // for as long as they last, and when it is asleep, its last-seen time, its
+    // last position and its day's use all stop where it went to sleep.
+    void aDeviceSleepsAsItsDaySays_data()
+    {
+        QTest::addColumn<QTime>("at");
+        QTest::addColumn<bool>("awake");
+        QTest::addColumn<int>("changes"); // in the next ten minutes
+        QTest::newRow("asleep at night") << QTime(3, 35) << false << 0;
+        QTest::newRow("up before school") << QTime(6, 50) << true << 0;
+        QTest::newRow("while its owner is at school") << QTime(11, 0) << false << 0;
+        QTest::newRow("after school") << QTime(16, 40) << true << 0;
+        QTest::newRow("late evening") << QTime(21, 50) << false << 0;
+        QTest::newRow("waking") << QTime(15, 55) << false << 1;
+        QTest::newRow("going to sleep") << QTime(18, 25) << true << 1;
+    }
+    void aDeviceSleepsAsItsDaySays()
+    {
+        QFETCH(QTime, at);
+        QFETCH(bool, awake);
+        QFETCH(int, changes);
+        QDateTime now(QDate(2026, 3, 11), at);
+        fake::FakeService::Options options = still();
+        options.clock = [&now] { return now.toUTC(); };
+        fake::FakeService service(options);
+        QVERIFY(service.listen());
+        const QString macId = QStringLiteral("dev-ngoc-mac");
+        QCOMPARE(byId(readFamily(service), macId).isOnline(Instant(now)), awake);
+
+        bool online = awake;
+        int changed = 0;
+        for (int tick = 0; tick < 150; ++tick) {
+            now = now.addSecs(4);
+            service.simulation().tick();
+            const bool nowOnline = service.family().device(macId)->status.connected == true;
+            changed += nowOnline != online ? 1 : 0;
+            online = nowOnline;
+        }
+        QCOMPARE(changed, changes);
+
+        const QList<Device> family = readFamily(service);
+        const Device mac = byId(family, macId);
+        QCOMPARE(mac.isOnline(Instant(now)), awake != (changes % 2 == 1));
+        QVERIFY(mac.status.lastSeen && *mac.status.lastSeen <= Instant(now));
+        const fake::DemoDevice &demo = *service.family().device(macId);
+        if (!mac.isOnline(Instant(now))) {
+            // Last seen as it went to sleep, where it was then.
+            QVERIFY(fake::awakeAt(demo, mac.status.lastSeen->addSecs(-60)));
+            QVERIFY(!fake::awakeAt(demo, *mac.status.lastSeen));
+            QVERIFY(DeviceLocation::fromJson(latestPositions(service).value(macId)).until <= *mac.status.lastSeen);
+        }
+        QHash<QString, QList<UsageDay>> usage;
+        for (const Device &d : family)
+            usage.insert(d.id, readUsage(service, d.id, now.date()));
+        const QString fault = dayStoryFault(family, usage, now);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // Used only while awake, on every day of the report.
+        for (const UsageDay &day : usage.value(macId))
+            for (int hour = 0; hour < 24; ++hour) {
+                int awakeMinutes = 0;
+                for (int minute = 0; minute < 60; ++minute)
+                    awakeMinutes
+                        += fake::awakeAt(
+                               demo, Instant(QDateTime(QDate::fromString(day.day, Qt::ISODate), QTime(hour, minute))))
+                        ? 1
+                        : 0;
+                QVERIFY2(day.hourMin[size_t(hour)] <= awakeMinutes,
+                    qPrintable(QStringLiteral("%1 %2 h: %3 min used, awake %4")
+                                   .arg(day.day)
+                                   .arg(hour)
+                                   .arg(day.hourMin[size_t(hour)])
+                                   .arg(awakeMinutes)));
+            }
     }
 
     // The service grants an approved request as a parent's app does (on top

@@ -394,11 +394,10 @@ FamilyArea::FamilyArea(Clock clock)
     ngocPhone.location = locationAt(21.0368, 105.8342, 65, "wifi", now.addSecs(-25 * 60), 88);
     m_devices.append(ngocPhone);
 
-    // The Mac has been off for a while, its Screen Recording permission was
-    // never given, and a parent locked it until later today.
+    // The Mac is awake only before school and in the afternoon until dinner,
+    // its Screen Recording permission was never given, and a parent locked it
+    // until later today.
     DeviceStatus mac;
-    mac.lastSeen = now.addSecs(-3 * 3600);
-    mac.connected = false;
     mac.agentVersion = QStringLiteral("3.4.0");
     mac.installedApps = { installedApp("minecraft", "Minecraft", "Minecraft.app"),
         installedApp("zalo", "Zalo", "Zalo.app"), installedApp("safari", "Safari", "Safari.app") };
@@ -410,8 +409,12 @@ FamilyArea::FamilyArea(Clock clock)
     DemoDevice ngocMac = demoDevice(
         "dev-ngoc-mac", "Ngọc's MacBook", "Bảo Ngọc", DevicePlatform::macos, macPolicy(laterToday(now)), mac);
     ngocMac.usualApps = { QStringLiteral("minecraft"), QStringLiteral("safari") };
-    // Last seen at school before it went off.
-    ngocMac.location = locationAt(21.0380, 105.7825, 120, "ip", now.addSecs(-3 * 3600 - 600), 35);
+    ngocMac.awakeHours = { { 6 * 60 + 30, 7 * 60 + 15 }, { 16 * 60, 18 * 60 + 30 } };
+    ngocMac.status.connected = awakeAt(ngocMac, now);
+    ngocMac.status.lastSeen = *ngocMac.status.connected ? now : fellAsleep(ngocMac, now);
+    // At home, last seen as it went to sleep.
+    ngocMac.location = locationAt(21.0245, 105.8412, 120, "ip", ngocMac.status.lastSeen->addSecs(-20 * 60), 35);
+    (*ngocMac.location)["until"] = json::str(ngocMac.status.lastSeen->toIso());
     m_devices.append(ngocMac);
 
     // Each device's day so far, and what the connected ones report follows

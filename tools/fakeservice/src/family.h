@@ -33,6 +33,10 @@ struct DemoDevice {
     std::optional<Instant> pausedAt;
     // The apps the child uses day after day, which its days are made of.
     QStringList usualApps;
+    // The minutes of the local day it is awake in, as [from, to) pairs (a
+    // computer that sleeps while its owner is at school or in bed); none: it
+    // never sleeps, and its connection alone says whether it is online.
+    QList<std::pair<int, int>> awakeHours;
     // Today's use so far (day_use.h): the status's figures of the day are its sums.
     DayUse today;
 };

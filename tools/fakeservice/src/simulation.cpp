@@ -12,7 +12,6 @@ namespace {
 
 constexpr int phoneStoryTick = 1;
 constexpr int switchEveryTicks = 6;
-constexpr int macEveryTicks = 8;
 constexpr int locationEveryTicks = 5;
 constexpr int installEveryTicks = 12;
 constexpr int usageEveryTicks = 15; // a minute at the default interval
@@ -70,8 +69,7 @@ void Simulation::tick()
     if (m_ticks == phoneStoryTick)
         phoneLosesAccessibility();
     bool listChanged = false;
-    if (m_ticks % macEveryTicks == 0)
-        toggleMacOnline();
+    followSleep();
     if (m_ticks % installEveryTicks == 0) {
         toggleLaptopApp();
         listChanged = true;
@@ -163,16 +161,24 @@ void Simulation::countUsage()
     }
 }
 
-void Simulation::toggleMacOnline()
+// A device that sleeps wakes and goes to sleep in the hours its day says: it
+// is last seen as it fell asleep, and the service tells the parents once.
+void Simulation::followSleep()
 {
-    DemoDevice *mac = m_family.device(QStringLiteral("dev-ngoc-mac"));
-    if (!mac)
-        return;
-    const bool online = mac->status.connected != true;
-    mac->status.connected = online;
-    mac->status.lastSeen = Instant(m_family.now());
-    if (!online) // going offline is reported once by the service
-        m_live.pushStatus(mac->id, mac->status.toJson(), true, socketFamily(*mac));
+    const Instant now(m_family.now());
+    for (DemoDevice &d : m_family.devices()) {
+        if (d.awakeHours.isEmpty())
+            continue;
+        const bool awake = awakeAt(d, now);
+        if (awake == (d.status.connected == true))
+            continue;
+        d.status.connected = awake;
+        d.status.lastSeen = awake ? now : fellAsleep(d, now);
+        if (awake) // it applies the rules saved while it slept before the child sits down
+            followRules(d, now);
+        else
+            m_live.pushStatus(d.id, d.status.toJson(), true, socketFamily(d));
+    }
 }
 
 void Simulation::moveThePhone()

@@ -108,6 +108,72 @@ QHash<QString, Json> latestPositions(fake::FakeService &service)
     return out;
 }
 
+// The positions of one local day, as the location page asks for them.
+Json dayPositions(fake::FakeService &service, const QString &deviceId, const QDate &date)
+{
+    const QDateTime midnight(date, QTime(0, 0));
+    QUrlQuery query;
+    query.addQueryItem("from", Instant(midnight).toUtcInstant().toIso());
+    query.addQueryItem("to", Instant(midnight.addDays(1)).toUtcInstant().toIso());
+    return getJson(
+        service, QStringLiteral("/v1/devices/%1/locations?%2").arg(deviceId, query.toString(QUrl::FullyEncoded)));
+}
+
+QList<DeviceLocation> readPositions(const Json &list)
+{
+    QList<DeviceLocation> out;
+    if (list.is_array())
+        for (const auto &entry : list)
+            out.append(DeviceLocation::fromJson(entry));
+    return out;
+}
+
+bool sameSpot(const DeviceLocation &a, const DeviceLocation &b)
+{
+    return distanceM(a.lat, a.lon, b.lat, b.lon) <= std::max(a.acc + b.acc, 40.0);
+}
+
+// What in a device's latest position and its history contradicts one story at
+// `now`; empty when nothing does. The history of the latest position's day,
+// thinned as the page shows it, ends with that very stop; no report lies after
+// the latest or after now; and no one walks the town between midnight and five.
+QString placesFault(
+    const QString &deviceId, const Json &latestJson, const QHash<QDate, Json> &days, const QDateTime &now)
+{
+    const DeviceLocation latest = DeviceLocation::fromJson(latestJson);
+    if (latest.at > latest.until || latest.until > Instant(now))
+        return deviceId + QStringLiteral(": the latest position lies after now");
+    const QDate latestDay = latest.until.toLocal().date();
+    for (auto it = days.begin(); it != days.end(); ++it) {
+        const QList<DeviceLocation> reports = readPositions(it.value());
+        for (const DeviceLocation &r : reports)
+            if (r.at > r.until || r.until > latest.until)
+                return QStringLiteral("%1: a report of %2 lies after the latest position")
+                    .arg(deviceId, r.until.toLocal().toString(Qt::ISODate));
+        const QList<DeviceLocation> track = cleanTrack(reports);
+        QList<DeviceLocation> night;
+        for (const DeviceLocation &p : track)
+            if (p.at.toLocal().time() < QTime(5, 0))
+                night.append(p);
+        for (const DeviceLocation &p : night)
+            if (!sameSpot(p, night.first()))
+                return QStringLiteral("%1: on the move at %2").arg(deviceId, p.at.toLocal().toString(Qt::ISODate));
+        if (it.key() != latestDay)
+            continue;
+        if (track.isEmpty())
+            return deviceId + QStringLiteral(": the latest position's day has no history");
+        const DeviceLocation &last = track.last();
+        if (last.lat != latest.lat || last.lon != latest.lon || last.at != latest.at || last.until != latest.until)
+            return QStringLiteral("%1: the history ends at %2 (%3-%4), the card says %5 (%6-%7)")
+                .arg(deviceId)
+                .arg(QStringLiteral("%1,%2").arg(last.lat).arg(last.lon), last.at.toLocal().toString(Qt::ISODate),
+                    last.until.toLocal().toString(Qt::ISODate))
+                .arg(QStringLiteral("%1,%2").arg(latest.lat).arg(latest.lon), latest.at.toLocal().toString(Qt::ISODate),
+                    latest.until.toLocal().toString(Qt::ISODate));
+    }
+    return {};
+}
+
 // The last two weeks of a device's use, as the report reads them.
 QList<UsageDay> readUsage(fake::FakeService &service, const QString &deviceId, const QDate &today)
 {
@@ -420,6 +486,72 @@ private Q_SLOTS:
         }
         // Every past day has a story to show.
         QVERIFY(first.value("dev-an-pc").at(12).totalMin > 0 && first.value("dev-an-pc").at(12).hasHours());
+    }
+
+    // Where the devices were and are is one story too: the location card's
+    // stop is the last of the history, nothing lies after now, nobody walks
+    // the town at night, and the days before today read the same while the
+    // children go on with theirs.
+    void thePlacesTellOneStory_data()
+    {
+        QTest::addColumn<QDateTime>("at");
+        const QDate wednesday(2026, 3, 11);
+        QTest::newRow("just after midnight") << QDateTime(wednesday, QTime(0, 20));
+        QTest::newRow("before anyone is up") << QDateTime(wednesday, QTime(3, 35));
+        QTest::newRow("on the way to school") << QDateTime(wednesday, QTime(7, 12));
+        QTest::newRow("in class") << QDateTime(wednesday, QTime(11, 0));
+        QTest::newRow("after school") << QDateTime(wednesday, QTime(16, 40));
+        QTest::newRow("late evening") << QDateTime(wednesday, QTime(21, 50));
+        QTest::newRow("Saturday at the lake") << QDateTime(wednesday.addDays(3), QTime(10, 5));
+    }
+    void thePlacesTellOneStory()
+    {
+        QFETCH(QDateTime, at);
+        QDateTime now = at;
+        fake::FakeService::Options options = still();
+        options.clock = [&now] { return now.toUTC(); };
+        fake::FakeService service(options);
+        QVERIFY(service.listen());
+        const auto readWeek = [&](const QString &id) {
+            QHash<QDate, Json> days;
+            for (int back = 0; back < 7; ++back)
+                days.insert(now.date().addDays(-back), dayPositions(service, id, now.date().addDays(-back)));
+            return days;
+        };
+        const QHash<QString, Json> latest = latestPositions(service);
+        QCOMPARE(latest.size(), 4);
+        QHash<QString, QHash<QDate, Json>> before;
+        for (auto it = latest.begin(); it != latest.end(); ++it) {
+            before.insert(it.key(), readWeek(it.key()));
+            const QString fault = placesFault(it.key(), it.value(), before.value(it.key()), now);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+
+        // Twenty minutes of the children's day.
+        for (int tick = 0; tick < 300; ++tick) {
+            now = now.addSecs(4);
+            service.simulation().tick();
+        }
+        const QHash<QString, Json> later = latestPositions(service);
+        for (auto it = later.begin(); it != later.end(); ++it) {
+            const QHash<QDate, Json> after = readWeek(it.key());
+            const QString fault = placesFault(it.key(), it.value(), after, now);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            for (auto day = after.begin(); day != after.end(); ++day) {
+                const Json &was = before.value(it.key()).value(day.key());
+                if (day.key() < at.date()) {
+                    QVERIFY2(day.value() == was, qPrintable(it.key() + u' ' + day.key().toString(Qt::ISODate)));
+                    continue;
+                }
+                // Today only grows: its last stop may have lasted longer.
+                for (size_t i = 0; i + 1 < was.size(); ++i)
+                    QVERIFY2(day.value().size() > i && day.value()[i] == was[i], qPrintable(it.key()));
+                if (!was.empty())
+                    QVERIFY2(
+                        day.value().size() >= was.size() && day.value()[was.size() - 1].at("at") == was.back().at("at"),
+                        qPrintable(it.key()));
+            }
+        }
     }
 
     // A device that sleeps (the Mac) is online only in the hours its day says,

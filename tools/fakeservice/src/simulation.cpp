@@ -12,7 +12,7 @@ namespace {
 
 constexpr int phoneStoryTick = 1;
 constexpr int switchEveryTicks = 6;
-constexpr int locationEveryTicks = 5;
+constexpr qint64 positionEveryMs = 5 * 60'000; // a device still at one spot reports it again
 constexpr int installEveryTicks = 12;
 constexpr int usageEveryTicks = 15; // a minute at the default interval
 constexpr int requestEveryTicks = 30;
@@ -79,8 +79,7 @@ void Simulation::tick()
     if (m_ticks % usageEveryTicks == 0)
         countUsage();
     reportStatuses(listChanged);
-    if (m_ticks % locationEveryTicks == 0)
-        moveThePhone();
+    reportPositions();
     if (m_ticks % requestEveryTicks == 0)
         childAsks();
 }
@@ -181,22 +180,30 @@ void Simulation::followSleep()
     }
 }
 
-void Simulation::moveThePhone()
+// The devices that report their position send where their day has them: a
+// new stop or fix at once, the same stay every few minutes, and what they
+// sent last before they went to sleep.
+void Simulation::reportPositions()
 {
-    DemoDevice *phone = m_family.device(QStringLiteral("dev-an-phone"));
-    if (!phone || !phone->location)
-        return;
-    Json location = *phone->location;
-    location["lat"] = location["lat"].get<double>() + (m_random.bounded(200) - 100) * 1e-5;
-    location["lon"] = location["lon"].get<double>() + (m_random.bounded(200) - 100) * 1e-5;
-    location["acc"] = 10 + m_random.bounded(40);
-    const QString at = Instant(m_family.now()).toIso();
-    location["at"] = json::str(at);
-    location["until"] = json::str(at);
-    location["battery"] = std::max(5, location.value("battery", 60) - 1);
-    phone->location = location;
-    m_live.push(Json { { "t", "location" }, { "deviceId", json::str(phone->id) }, { "location", location } },
-        socketFamily(*phone));
+    const Instant now(m_family.now());
+    for (DemoDevice &d : m_family.devices()) {
+        if (!d.location)
+            continue;
+        const std::optional<Json> position = latestPosition(d, now);
+        if (!position || *position == *d.location)
+            continue;
+        const auto until = [](const Json &p) { return Instant::parse(json::text(p, "until")); };
+        const auto was = until(*d.location);
+        const bool sameStay = json::text(*position, "at") == json::text(*d.location, "at")
+            && position->value("lat", 0.0) == d.location->value("lat", 0.0)
+            && position->value("lon", 0.0) == d.location->value("lon", 0.0);
+        if (sameStay && d.status.connected == true && was
+            && until(*position)->msecsSinceEpoch() - was->msecsSinceEpoch() < positionEveryMs)
+            continue;
+        d.location = position;
+        m_live.push(
+            Json { { "t", "location" }, { "deviceId", json::str(d.id) }, { "location", *position } }, socketFamily(d));
+    }
 }
 
 void Simulation::toggleLaptopApp()

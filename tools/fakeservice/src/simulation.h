@@ -16,7 +16,8 @@ struct DemoDevice;
 // The demo family's children at work: connected devices report their status
 // every few seconds and follow their rules (locks, schedules, the daily limit,
 // pauses), the children switch between apps and use up their minutes, a
-// computer that sleeps wakes and sleeps in its hours, the phone moves now and then, the laptop installs
+// computer that sleeps wakes and sleeps in its hours, the devices report where
+// their day takes them, the laptop installs
 // and removes an app, and once in a while a child asks for more time or for
 // internet. Nothing a parent changed is undone: an app the parent closed is
 // not opened again that day.
@@ -55,7 +56,7 @@ private:
     void switchApps();
     void countUsage();
     void followSleep();
-    void moveThePhone();
+    void reportPositions();
     void toggleLaptopApp();
     void phoneLosesAccessibility();
     void noteParentClosings(const DemoDevice &device);

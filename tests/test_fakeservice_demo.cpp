@@ -146,10 +146,14 @@ QString placesFault(
     const QDate latestDay = latest.until.toLocal().date();
     for (auto it = days.begin(); it != days.end(); ++it) {
         const QList<DeviceLocation> reports = readPositions(it.value());
-        for (const DeviceLocation &r : reports)
+        for (const DeviceLocation &r : reports) {
             if (r.at > r.until || r.until > latest.until)
                 return QStringLiteral("%1: a report of %2 lies after the latest position")
                     .arg(deviceId, r.until.toLocal().toString(Qt::ISODate));
+            if (r.at.toLocal().date() > it.key())
+                return QStringLiteral("%1: the history of %2 has a report of the next day")
+                    .arg(deviceId, it.key().toString(Qt::ISODate));
+        }
         const QList<DeviceLocation> track = cleanTrack(reports);
         QList<DeviceLocation> night;
         for (const DeviceLocation &p : track)

@@ -47,7 +47,8 @@ struct DayPlaces {
 };
 
 // The device's reports from `from` to `to` (at most two weeks), oldest first:
-// each one that ends at or after `from` and began by `to`, cut at `to`.
+// each one that ends at or after `from` and began by `to` (both included), cut
+// at `to`.
 Json positionReports(const DemoDevice &device, const Instant &from, const Instant &to);
 
 // The latest position at `t`: the report being made then, or the last one of

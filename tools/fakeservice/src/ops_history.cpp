@@ -124,8 +124,10 @@ void OperationsArea::registerHistoryRoutes(Router &router)
         // holds: the history's last stop is the one the location card names.
         if (!d->location)
             return jsonReply(Json::array());
+        // The range ends before `to`: a report made at the next midnight
+        // belongs to the next day.
         const auto latest = Instant::parse(json::text(*d->location, "until"));
-        Instant end = std::min(*to, Instant(now()));
+        Instant end = std::min(to->addMSecs(-1), Instant(now()));
         if (latest)
             end = std::min(end, *latest);
         return jsonReply(positionReports(*d, *from, end));

@@ -66,6 +66,18 @@ Instant usedUntil(const DemoDevice &device, const Instant &now)
     return now;
 }
 
+// A number of the id that the next run of the service finds again (qHash
+// mixes in a seed each process draws): FNV-1a over its UTF-16 units.
+quint32 sameInEveryRun(const QString &id)
+{
+    quint32 h = 2166136261u;
+    for (const QChar c : id) {
+        h ^= c.unicode();
+        h *= 16777619u;
+    }
+    return h;
+}
+
 bool awakeInMinute(const DemoDevice &device, int minute)
 {
     if (device.awakeHours.isEmpty())
@@ -136,7 +148,7 @@ DayUse plannedDay(const DemoDevice &device, const QDate &date, int untilMinute)
     if (device.usualApps.isEmpty())
         return use;
     // From the device and the date alone: the same day on every read.
-    quint32 state = quint32(qHash(device.id, 11)) ^ (quint32(date.toJulianDay()) * 2654435761u);
+    quint32 state = sameInEveryRun(device.id) ^ (quint32(date.toJulianDay()) * 2654435761u);
     const auto next = [&state](int span) {
         state = state * 1103515245u + 12345u;
         return int((state >> 8) % quint32(std::max(1, span)));

@@ -3,9 +3,9 @@
 // update request plays out in the device's status until the card goes away.
 // The stand-in's update route: offline devices, devices that do not update
 // themselves, view-only members, and a newer request that stops an older one.
-#include "test_main.h"
 #include "test_device_cards_support.h"
 #include "test_family_store_support.h"
+#include "test_main.h"
 
 #include "account.h"
 #include "dashboard/child_update_card.h"
@@ -32,11 +32,11 @@ const QString macId = QStringLiteral("dev-ngoc-mac");
 
 // (moc misreads a raw string with "//" in it: plain literals here.)
 const QByteArray liveNewerManifest = "{\"child-windows\": {\"version\": \"3.5.0\", \"url\": "
-                                 "\"https://download.halvrentavilo.app/tai-ve/kids/w.exe\"},"
-                                 "\"child-lite\": {\"version\": \"1.4.0\", \"url\": "
-                                 "\"https://download.halvrentavilo.app/tai-ve/kids/l.exe\"},"
-                                 "\"child-android\": {\"version\": \"2.9.0\", \"url\": "
-                                 "\"https://download.halvrentavilo.app/tai-ve/kids/a.apk\"}}";
+                                     "\"https://download.halvrentavilo.app/tai-ve/kids/w.exe\"},"
+                                     "\"child-lite\": {\"version\": \"1.4.0\", \"url\": "
+                                     "\"https://download.halvrentavilo.app/tai-ve/kids/l.exe\"},"
+                                     "\"child-android\": {\"version\": \"2.9.0\", \"url\": "
+                                     "\"https://download.halvrentavilo.app/tai-ve/kids/a.apk\"}}";
 
 // One report of a device's update, as the store received it.
 struct Step {
@@ -68,7 +68,8 @@ struct LiveRig {
         run(store->load());
         if (!QTest::qWaitFor(
                 [this] {
-                    return store->live().socket() && store->live().socket()->readiness() == LiveSocket::Readiness::ready;
+                    return store->live().socket()
+                        && store->live().socket()->readiness() == LiveSocket::Readiness::ready;
                 },
                 5000))
             qFatal("the live channel did not open");
@@ -167,8 +168,8 @@ private Q_SLOTS:
         LiveRig r;
         r.demo(livePhoneId).status.warnings.append(QStringLiteral("overlayOff"));
         r.phoneReportsNow();
-        auto *card = r.follow(
-            new MissingPerms(*r.store, r.device(livePhoneId)), [&r](MissingPerms *c) { c->setDevice(r.device(livePhoneId)); });
+        auto *card = r.follow(new MissingPerms(*r.store, r.device(livePhoneId)),
+            [&r](MissingPerms *c) { c->setDevice(r.device(livePhoneId)); });
         QCOMPARE(shownTexts(card, QStringLiteral("permName")), QStringList { "Lock screen" });
         QTest::mouseClick(shown<QPushButton>(card, QStringLiteral("remind")).first(), Qt::LeftButton);
         QTRY_COMPARE(r.w.snack(), QStringLiteral("Reminded your child to turn on: Lock screen"));
@@ -214,7 +215,8 @@ private Q_SLOTS:
         const UpdateRequestResult sent = run(r.store->deviceOps().requestChildUpdate(r.device(livePhoneId)));
         QVERIFY(sent.online);
         QTRY_COMPARE_WITH_TIMEOUT(r.states(livePhoneId).size(), 5, 5000);
-        QCOMPARE(r.states(livePhoneId), (QStringList { "checking", "downloading", "notified", "updating", "upToDate" }));
+        QCOMPARE(
+            r.states(livePhoneId), (QStringList { "checking", "downloading", "notified", "updating", "upToDate" }));
         for (const Step &s : r.steps.value(livePhoneId))
             QCOMPARE(s.req, *sent.requestedAt);
         QCOMPARE(r.device(livePhoneId).status.appVersion, std::optional<QString>("2.9.0"));
@@ -244,6 +246,8 @@ private Q_SLOTS:
             r.demo(id).status.agentVersion = QStringLiteral("1.3.0-lite");
         if (change == "current")
             r.demo(id).status.appVersion = r.demo(id).status.agentVersion = QStringLiteral("3.5.0");
+        if (!online) // asleep whatever the hour of the test (the Mac wakes in its owner's hours)
+            r.demo(id).status.connected = false;
         r.phoneReportsNow();
         QCOMPARE(run(r.store->deviceOps().requestChildUpdate(r.device(id))).online, online);
         if (states.isEmpty())

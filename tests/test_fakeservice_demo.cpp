@@ -4,12 +4,13 @@
 // that tells one story on every screen; requests kept until answered; the
 // co-managers' scopes; and the benchmark's large families and status floods
 // over the real live channel.
-#include "test_main.h"
 #include "device.h"
 #include "fake_service.h"
 #include "family.h"
+#include "net/device_location.h"
 #include "net/family_records.h"
 #include "simulation.h"
+#include "test_main.h"
 #include "usage_day.h"
 
 #include <QNetworkAccessManager>
@@ -80,6 +81,101 @@ bool savePolicy(fake::FakeService &service, const QString &deviceId, const Polic
     std::unique_ptr<QNetworkReply> reply(net.put(authorized(url), json::dump(policy.toJson())));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     return finished.wait(5000) && reply->error() == QNetworkReply::NoError;
+}
+
+// A POST of the application's; the reply's status (0 when none came).
+int postJson(fake::FakeService &service, const QString &path, const Json &body)
+{
+    QNetworkAccessManager net;
+    std::unique_ptr<QNetworkReply> reply(
+        net.post(authorized(service.baseUrl().resolved(QUrl(path))), json::dump(body)));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!finished.wait(5000))
+        return 0;
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// The latest position of every device that has one, as the family document gives it.
+QHash<QString, Json> latestPositions(fake::FakeService &service)
+{
+    QHash<QString, Json> out;
+    const Json document = getJson(service, QStringLiteral("/v1/family"));
+    if (!document.is_object())
+        return out;
+    for (const auto &entry : document.at("devices"))
+        if (entry.contains("location"))
+            out.insert(json::toQString(entry.at("id").get<std::string>()), entry.at("location"));
+    return out;
+}
+
+// The positions of one local day, as the location page asks for them.
+Json dayPositions(fake::FakeService &service, const QString &deviceId, const QDate &date)
+{
+    const QDateTime midnight(date, QTime(0, 0));
+    QUrlQuery query;
+    query.addQueryItem("from", Instant(midnight).toUtcInstant().toIso());
+    query.addQueryItem("to", Instant(midnight.addDays(1)).toUtcInstant().toIso());
+    return getJson(
+        service, QStringLiteral("/v1/devices/%1/locations?%2").arg(deviceId, query.toString(QUrl::FullyEncoded)));
+}
+
+QList<DeviceLocation> readPositions(const Json &list)
+{
+    QList<DeviceLocation> out;
+    if (list.is_array())
+        for (const auto &entry : list)
+            out.append(DeviceLocation::fromJson(entry));
+    return out;
+}
+
+bool sameSpot(const DeviceLocation &a, const DeviceLocation &b)
+{
+    return distanceM(a.lat, a.lon, b.lat, b.lon) <= std::max(a.acc + b.acc, 40.0);
+}
+
+// What in a device's latest position and its history contradicts one story at
+// `now`; empty when nothing does. The history of the latest position's day,
+// thinned as the page shows it, ends with that very stop; no report lies after
+// the latest or after now; and no one walks the town between midnight and five.
+QString placesFault(
+    const QString &deviceId, const Json &latestJson, const QHash<QDate, Json> &days, const QDateTime &now)
+{
+    const DeviceLocation latest = DeviceLocation::fromJson(latestJson);
+    if (latest.at > latest.until || latest.until > Instant(now))
+        return deviceId + QStringLiteral(": the latest position lies after now");
+    const QDate latestDay = latest.until.toLocal().date();
+    for (auto it = days.begin(); it != days.end(); ++it) {
+        const QList<DeviceLocation> reports = readPositions(it.value());
+        for (const DeviceLocation &r : reports) {
+            if (r.at > r.until || r.until > latest.until)
+                return QStringLiteral("%1: a report of %2 lies after the latest position")
+                    .arg(deviceId, r.until.toLocal().toString(Qt::ISODate));
+            if (r.at.toLocal().date() > it.key())
+                return QStringLiteral("%1: the history of %2 has a report of the next day")
+                    .arg(deviceId, it.key().toString(Qt::ISODate));
+        }
+        const QList<DeviceLocation> track = cleanTrack(reports);
+        QList<DeviceLocation> night;
+        for (const DeviceLocation &p : track)
+            if (p.at.toLocal().time() < QTime(5, 0))
+                night.append(p);
+        for (const DeviceLocation &p : night)
+            if (!sameSpot(p, night.first()))
+                return QStringLiteral("%1: on the move at %2").arg(deviceId, p.at.toLocal().toString(Qt::ISODate));
+        if (it.key() != latestDay)
+            continue;
+        if (track.isEmpty())
+            return deviceId + QStringLiteral(": the latest position's day has no history");
+        const DeviceLocation &last = track.last();
+        if (last.lat != latest.lat || last.lon != latest.lon || last.at != latest.at || last.until != latest.until)
+            return QStringLiteral("%1: the history ends at %2 (%3-%4), the card says %5 (%6-%7)")
+                .arg(deviceId)
+                .arg(QStringLiteral("%1,%2").arg(last.lat).arg(last.lon), last.at.toLocal().toString(Qt::ISODate),
+                    last.until.toLocal().toString(Qt::ISODate))
+                .arg(QStringLiteral("%1,%2").arg(latest.lat).arg(latest.lon), latest.at.toLocal().toString(Qt::ISODate),
+                    latest.until.toLocal().toString(Qt::ISODate));
+    }
+    return {};
 }
 
 // The last two weeks of a device's use, as the report reads them.
@@ -184,8 +280,9 @@ class TestFakeServiceDemo : public QObject {
 private Q_SLOTS:
     void demoFamilyShowsEveryState()
     {
-        // An afternoon, when the children have used their devices today.
-        const QDateTime afternoon(QDate(2026, 3, 11), QTime(16, 40));
+        // An afternoon before the Mac's owner is home: the children used their
+        // devices this morning, and the Mac sleeps.
+        const QDateTime afternoon(QDate(2026, 3, 11), QTime(15, 20));
         fake::FakeService::Options options = still();
         options.clock = [afternoon] { return afternoon.toUTC(); };
         fake::FakeService service(options);
@@ -247,10 +344,14 @@ private Q_SLOTS:
     // What the connected devices report after a parent's save.
     void devicesFollowTheRulesSaved()
     {
-        fake::FakeService service(still());
+        // An afternoon a few minutes before the Mac wakes.
+        QDateTime clock(QDate(2026, 3, 11), QTime(15, 50));
+        fake::FakeService::Options options = still();
+        options.clock = [&clock] { return clock.toUTC(); };
+        fake::FakeService service(options);
         QVERIFY(service.listen());
         const QList<Device> family = readFamily(service);
-        const Instant now(QDateTime::currentDateTimeUtc());
+        const Instant now(clock);
 
         // A lock by hand.
         Device pc = byId(family, "dev-an-pc");
@@ -287,9 +388,9 @@ private Q_SLOTS:
         QVERIFY(!mac.status.locked);
         QVERIFY(savePolicy(service, mac.id, mac.policy.copyWith([](Policy &p) { p.lockedNow = true; })));
         QVERIFY(!byId(readFamily(service), mac.id).status.locked);
-        fake::DemoDevice *stored = service.family().device(mac.id);
-        stored->status.connected = true;
+        clock = clock.addSecs(11 * 60);
         service.simulation().tick();
+        QVERIFY(service.family().device(mac.id)->status.connected == true);
         QVERIFY(service.family().device(mac.id)->status.locked);
     }
 
@@ -297,7 +398,9 @@ private Q_SLOTS:
     // stays closed and a blocked one never opens.
     void simulationNeverUndoesTheParent()
     {
-        fake::FakeService service(still());
+        fake::FakeService::Options options = still();
+        options.clock = [] { return QDateTime(QDate(2026, 3, 11), QTime(16, 40)).toUTC(); };
+        fake::FakeService service(options);
         fake::DemoDevice &pc = *service.family().device("dev-an-pc");
         pc.policy.lockedNow = false;
         pc.policy.schedules.clear(); // no bedtime, whatever the hour of the test
@@ -387,6 +490,240 @@ private Q_SLOTS:
         }
         // Every past day has a story to show.
         QVERIFY(first.value("dev-an-pc").at(12).totalMin > 0 && first.value("dev-an-pc").at(12).hasHours());
+    }
+
+    // Where the devices were and are is one story too: the location card's
+    // stop is the last of the history, nothing lies after now, nobody walks
+    // the town at night, and the days before today read the same while the
+    // children go on with theirs.
+    void thePlacesTellOneStory_data()
+    {
+        QTest::addColumn<QDateTime>("at");
+        const QDate wednesday(2026, 3, 11);
+        QTest::newRow("just after midnight") << QDateTime(wednesday, QTime(0, 20));
+        QTest::newRow("before anyone is up") << QDateTime(wednesday, QTime(3, 35));
+        QTest::newRow("on the way to school") << QDateTime(wednesday, QTime(7, 12));
+        QTest::newRow("in class") << QDateTime(wednesday, QTime(11, 0));
+        QTest::newRow("after school") << QDateTime(wednesday, QTime(16, 40));
+        QTest::newRow("late evening") << QDateTime(wednesday, QTime(21, 50));
+        QTest::newRow("Saturday at the lake") << QDateTime(wednesday.addDays(3), QTime(10, 5));
+    }
+    void thePlacesTellOneStory()
+    {
+        QFETCH(QDateTime, at);
+        QDateTime now = at;
+        fake::FakeService::Options options = still();
+        options.clock = [&now] { return now.toUTC(); };
+        fake::FakeService service(options);
+        QVERIFY(service.listen());
+        const auto readWeek = [&](const QString &id) {
+            QHash<QDate, Json> days;
+            for (int back = 0; back < 7; ++back)
+                days.insert(now.date().addDays(-back), dayPositions(service, id, now.date().addDays(-back)));
+            return days;
+        };
+        const QHash<QString, Json> latest = latestPositions(service);
+        QCOMPARE(latest.size(), 4);
+        QHash<QString, QHash<QDate, Json>> before;
+        for (auto it = latest.begin(); it != latest.end(); ++it) {
+            before.insert(it.key(), readWeek(it.key()));
+            const QString fault = placesFault(it.key(), it.value(), before.value(it.key()), now);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+
+        // Twenty minutes of the children's day.
+        for (int tick = 0; tick < 300; ++tick) {
+            now = now.addSecs(4);
+            service.simulation().tick();
+        }
+        const QHash<QString, Json> later = latestPositions(service);
+        for (auto it = later.begin(); it != later.end(); ++it) {
+            const QHash<QDate, Json> after = readWeek(it.key());
+            const QString fault = placesFault(it.key(), it.value(), after, now);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            for (auto day = after.begin(); day != after.end(); ++day) {
+                const Json &was = before.value(it.key()).value(day.key());
+                if (day.key() < at.date()) {
+                    QVERIFY2(day.value() == was, qPrintable(it.key() + u' ' + day.key().toString(Qt::ISODate)));
+                    continue;
+                }
+                // Today only grows: its last stop may have lasted longer.
+                for (size_t i = 0; i + 1 < was.size(); ++i)
+                    QVERIFY2(day.value().size() > i && day.value()[i] == was[i], qPrintable(it.key()));
+                if (!was.empty())
+                    QVERIFY2(
+                        day.value().size() >= was.size() && day.value()[was.size() - 1].at("at") == was.back().at("at"),
+                        qPrintable(it.key()));
+            }
+        }
+    }
+
+    // A device that sleeps (the Mac) is online only in the hours its day says,
+    // for as long as they last, and when it is asleep, its last-seen time, its
+    // last position and its day's use all stop where it went to sleep.
+    void aDeviceSleepsAsItsDaySays_data()
+    {
+        QTest::addColumn<QTime>("at");
+        QTest::addColumn<bool>("awake");
+        QTest::addColumn<int>("changes"); // in the next ten minutes
+        QTest::newRow("asleep at night") << QTime(3, 35) << false << 0;
+        QTest::newRow("up before school") << QTime(6, 50) << true << 0;
+        QTest::newRow("while its owner is at school") << QTime(11, 0) << false << 0;
+        QTest::newRow("after school") << QTime(16, 40) << true << 0;
+        QTest::newRow("late evening") << QTime(21, 50) << false << 0;
+        QTest::newRow("waking") << QTime(15, 55) << false << 1;
+        QTest::newRow("going to sleep") << QTime(18, 25) << true << 1;
+    }
+    void aDeviceSleepsAsItsDaySays()
+    {
+        QFETCH(QTime, at);
+        QFETCH(bool, awake);
+        QFETCH(int, changes);
+        QDateTime now(QDate(2026, 3, 11), at);
+        fake::FakeService::Options options = still();
+        options.clock = [&now] { return now.toUTC(); };
+        fake::FakeService service(options);
+        QVERIFY(service.listen());
+        const QString macId = QStringLiteral("dev-ngoc-mac");
+        QCOMPARE(byId(readFamily(service), macId).isOnline(Instant(now)), awake);
+
+        bool online = awake;
+        int changed = 0;
+        for (int tick = 0; tick < 150; ++tick) {
+            now = now.addSecs(4);
+            service.simulation().tick();
+            const bool nowOnline = service.family().device(macId)->status.connected == true;
+            changed += nowOnline != online ? 1 : 0;
+            online = nowOnline;
+        }
+        QCOMPARE(changed, changes);
+
+        const QList<Device> family = readFamily(service);
+        const Device mac = byId(family, macId);
+        QCOMPARE(mac.isOnline(Instant(now)), awake != (changes % 2 == 1));
+        QVERIFY(mac.status.lastSeen && *mac.status.lastSeen <= Instant(now));
+        const fake::DemoDevice &demo = *service.family().device(macId);
+        if (!mac.isOnline(Instant(now))) {
+            // Last seen as it went to sleep, where it was then.
+            QVERIFY(fake::awakeAt(demo, mac.status.lastSeen->addSecs(-60)));
+            QVERIFY(!fake::awakeAt(demo, *mac.status.lastSeen));
+            QVERIFY(DeviceLocation::fromJson(latestPositions(service).value(macId)).until <= *mac.status.lastSeen);
+        }
+        QHash<QString, QList<UsageDay>> usage;
+        for (const Device &d : family)
+            usage.insert(d.id, readUsage(service, d.id, now.date()));
+        const QString fault = dayStoryFault(family, usage, now);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // Used only while awake, on every day of the report.
+        for (const UsageDay &day : usage.value(macId))
+            for (int hour = 0; hour < 24; ++hour) {
+                int awakeMinutes = 0;
+                for (int minute = 0; minute < 60; ++minute)
+                    awakeMinutes
+                        += fake::awakeAt(
+                               demo, Instant(QDateTime(QDate::fromString(day.day, Qt::ISODate), QTime(hour, minute))))
+                        ? 1
+                        : 0;
+                QVERIFY2(day.hourMin[size_t(hour)] <= awakeMinutes,
+                    qPrintable(QStringLiteral("%1 %2 h: %3 min used, awake %4")
+                                   .arg(day.day)
+                                   .arg(hour)
+                                   .arg(day.hourMin[size_t(hour)])
+                                   .arg(awakeMinutes)));
+            }
+    }
+
+    // The service grants an approved request as a parent's app does (on top
+    // of the day's earlier bonus, from the end of a grant still running),
+    // tells the family's sockets about the device's new rules, and forgets the
+    // request; a decline or an answer granted by the app itself changes no rule.
+    void anAnswerGrantsOnTopOfEarlierTime_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("approve");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<int>("bonusBefore");
+        QTest::addColumn<int>("bonusDaysAgo");
+        QTest::addColumn<int>("runningFor"); // minutes an earlier grant still runs (negative: ran out)
+        QTest::addColumn<int>("bonusAfter");
+        QTest::addColumn<int>("runsFor"); // minutes the grant runs after the answer; 0: unchanged
+        QTest::newRow("time on top of today's bonus") << "time" << true << 30 << 15 << 0 << 0 << 45 << 30;
+        QTest::newRow("time, yesterday's bonus dropped") << "time" << true << 30 << 20 << 1 << 0 << 30 << 30;
+        QTest::newRow("time while unlocked") << "time" << true << 30 << 15 << 0 << 20 << 45 << 50;
+        QTest::newRow("time after an unlock ran out") << "time" << true << 30 << 0 << 0 << -10 << 30 << 30;
+        QTest::newRow("internet while a grant runs") << "internet" << true << 15 << 15 << 0 << 20 << 15 << 35;
+        QTest::newRow("internet after a grant ran out") << "internet" << true << 15 << 15 << 0 << -10 << 15 << 15;
+        QTest::newRow("declined") << "time" << false << 30 << 15 << 0 << 20 << 15 << 0;
+        QTest::newRow("granted by the app") << "time" << true << 0 << 45 << 0 << 30 << 45 << 0;
+    }
+    void anAnswerGrantsOnTopOfEarlierTime()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, approve);
+        QFETCH(int, minutes);
+        QFETCH(int, bonusBefore);
+        QFETCH(int, bonusDaysAgo);
+        QFETCH(int, runningFor);
+        QFETCH(int, bonusAfter);
+        QFETCH(int, runsFor);
+        const QDateTime now(QDate(2026, 3, 11), QTime(16, 40));
+        fake::FakeService::Options options = still();
+        options.clock = [now] { return now.toUTC(); };
+        fake::FakeService service(options);
+        QVERIFY(service.listen());
+        const bool internet = kind == "internet";
+        const QString id = QStringLiteral("dev-an-pc");
+        fake::DemoDevice &pc = *service.family().device(id);
+        pc.policy.bonusMin = bonusBefore;
+        pc.policy.bonusDate = dayKey(now.addDays(-bonusDaysAgo));
+        pc.policy.unlockUntil.reset();
+        pc.policy.internetOkUntil.reset();
+        (internet ? pc.policy.internetOkUntil : pc.policy.unlockUntil) = Instant(now.addSecs(runningFor * 60));
+        const Policy before = pc.policy;
+        service.family().pendingRequests() = Json::array({ Json { { "id", "req-x" }, { "device_id", "dev-an-pc" },
+            { "minutes", 30 }, { "created_at", json::str(Instant(now).toIso()) }, { "kind", json::str(kind) } } });
+
+        QWebSocket socket;
+        QVERIFY(openLive(service, socket));
+        QList<Policy> told;
+        bool pong = false;
+        connect(&socket, &QWebSocket::textMessageReceived, this, [&](const QString &text) {
+            if (text == QLatin1String("pong")) {
+                pong = true;
+                return;
+            }
+            const Json message = json::parse(text.toUtf8());
+            if (message.value("t", "") == "device" && message.at("device").value("id", "") == "dev-an-pc")
+                told.append(Policy::fromJson(message.at("device").at("policy")));
+        });
+        QCOMPARE(postJson(service, "/v1/requests/req-x",
+                     Json { { "approve", approve }, { "minutes", minutes }, { "day", json::str(dayKey(now)) } }),
+            200);
+        // The answer to a ping comes after every message sent before it.
+        socket.sendTextMessage(QStringLiteral("ping"));
+        QTRY_VERIFY_WITH_TIMEOUT(pong, 5000);
+
+        const Json family = getJson(service, QStringLiteral("/v1/family"));
+        QVERIFY(requestIds(family).isEmpty());
+        const Policy held = byId(readFamily(service), id).policy;
+        if (runsFor == 0) {
+            QCOMPARE(held, before);
+            QVERIFY(told.isEmpty());
+            return;
+        }
+        QCOMPARE(held.bonusMin, bonusAfter);
+        const std::optional<Instant> until = internet ? held.internetOkUntil : held.unlockUntil;
+        QCOMPARE(until, std::optional<Instant>(Instant(now.addSecs(runsFor * 60))));
+        if (!internet)
+            QCOMPARE(held.bonusDate, std::optional<QString>(dayKey(now)));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first(), held);
+        // The laptop is connected: what it reports counts the new minutes at once.
+        if (!internet) {
+            const Device pcNow = byId(readFamily(service), id);
+            const int allowed = *held.limitFor(now) + held.bonusMin;
+            QCOMPARE(pcNow.status.remainingMin, std::max(0, allowed - *pcNow.status.todayMin));
+        }
     }
 
     // A child who asked waits for the answer: the service drops no request

@@ -2,11 +2,11 @@
 // 127.0.0.1: loading, the live channel of the own and a shared family, the
 // demo devices' reports, sending, policy saves, drops, silence and the token.
 // Timers run on a fake clock, so heartbeats and reconnects happen on demand.
-#include "test_main.h"
 #include "family.h"
 #include "live_channel.h"
 #include "simulation.h"
 #include "test_family_store_support.h"
+#include "test_main.h"
 
 #include <QTest>
 
@@ -33,10 +33,16 @@ void keepLog(QtMsgType type, const QMessageLogContext &context, const QString &m
 }
 
 struct Session {
-    explicit Session(const QString &token = storeDemoToken)
+    // `serviceStart`: the stand-in's clock starts there and moves only as the
+    // test moves it (`serviceNow`); by default it is the computer's.
+    explicit Session(const QString &token = storeDemoToken, std::optional<QDateTime> serviceStart = std::nullopt)
     {
         fake::FakeService::Options options;
         options.simulate = false; // the test steps the demo devices itself
+        if (serviceStart) {
+            serviceNow = *serviceStart;
+            options.clock = [this] { return serviceNow.toUTC(); };
+        }
         service = std::make_unique<fake::FakeService>(options);
         if (!service->listen())
             qFatal("the stand-in service cannot listen");
@@ -58,6 +64,7 @@ struct Session {
     }
     fake::Control &control() { return service->control(); }
 
+    QDateTime serviceNow;
     std::unique_ptr<fake::FakeService> service;
     FakeClock clock;
     std::unique_ptr<Api> api;
@@ -85,7 +92,13 @@ private Q_SLOTS:
 
     void theFamilyComesAliveOverRealSockets()
     {
-        Session s;
+        // A school day a few minutes before the Mac wakes; each step of the
+        // demo devices is half a minute of their day.
+        Session s(storeDemoToken, QDateTime(QDate(2026, 3, 11), QTime(15, 56)));
+        const auto step = [&s] {
+            s.serviceNow = s.serviceNow.addSecs(30);
+            s.service->simulation().tick();
+        };
         run(s.store->load());
         QVERIFY(!s.store->loadError());
         QCOMPARE(s.store->devices().size(), 5);
@@ -104,20 +117,20 @@ private Q_SLOTS:
         QVERIFY(installed > 0);
         const auto before = s.device("dev-an-pc")->status.lastSeen;
         s.clock.advance(1);
-        s.service->simulation().tick();
+        step();
         QTRY_VERIFY(s.device("dev-an-pc")->status.lastSeen != before);
         QCOMPARE(s.device("dev-an-pc")->status.installedApps.size(), installed);
         // Every twelfth step the laptop's app list changes and is sent whole;
-        // meanwhile the Mac comes online, the phone moves and a child asks.
+        // meanwhile the Mac wakes, the phone reports again and a child asks.
         const LocationRef phoneAt = s.store->locations().value("dev-an-phone");
         QVERIFY(s.device("dev-ngoc-mac")->status.connected != true);
         for (int i = 1; i < 12; ++i)
-            s.service->simulation().tick();
+            step();
         QTRY_COMPARE(s.device("dev-an-pc")->status.installedApps.size(), installed + 1);
         QTRY_VERIFY(s.store->locations().value("dev-an-phone") != phoneAt);
         QTRY_VERIFY(s.device("dev-ngoc-mac")->status.connected == true);
         for (int i = 12; i < 30; ++i)
-            s.service->simulation().tick();
+            step();
         QTRY_COMPARE(s.store->pendingRequests().size(), 1);
         QCOMPARE(s.store->pendingRequests()[0].deviceId, QStringLiteral("dev-an-pc"));
 

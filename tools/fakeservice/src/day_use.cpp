@@ -66,7 +66,44 @@ Instant usedUntil(const DemoDevice &device, const Instant &now)
     return now;
 }
 
+// A number of the id that the next run of the service finds again (qHash
+// mixes in a seed each process draws): FNV-1a over its UTF-16 units.
+quint32 sameInEveryRun(const QString &id)
+{
+    quint32 h = 2166136261u;
+    for (const QChar c : id) {
+        h ^= c.unicode();
+        h *= 16777619u;
+    }
+    return h;
+}
+
+bool awakeInMinute(const DemoDevice &device, int minute)
+{
+    if (device.awakeHours.isEmpty())
+        return true;
+    return std::any_of(device.awakeHours.begin(), device.awakeHours.end(),
+        [minute](const std::pair<int, int> &hours) { return minute >= hours.first && minute < hours.second; });
+}
+
 } // namespace
+
+bool awakeAt(const DemoDevice &device, const Instant &t)
+{
+    return awakeInMinute(device, minuteOfDay(t.toLocal()));
+}
+
+Instant fellAsleep(const DemoDevice &device, const Instant &t)
+{
+    const QDate today = t.toLocal().date();
+    for (int back = 0; back < 7 && !device.awakeHours.isEmpty(); ++back)
+        for (auto it = device.awakeHours.crbegin(); it != device.awakeHours.crend(); ++it) {
+            const Instant end(QDateTime(today.addDays(-back), QTime(0, 0)).addSecs(qint64(it->second) * 60));
+            if (end <= t)
+                return end;
+        }
+    return t;
+}
 
 void DayUse::add(const QString &app, int minute)
 {
@@ -111,7 +148,7 @@ DayUse plannedDay(const DemoDevice &device, const QDate &date, int untilMinute)
     if (device.usualApps.isEmpty())
         return use;
     // From the device and the date alone: the same day on every read.
-    quint32 state = quint32(qHash(device.id, 11)) ^ (quint32(date.toJulianDay()) * 2654435761u);
+    quint32 state = sameInEveryRun(device.id) ^ (quint32(date.toJulianDay()) * 2654435761u);
     const auto next = [&state](int span) {
         state = state * 1103515245u + 12345u;
         return int((state >> 8) % quint32(std::max(1, span)));
@@ -125,7 +162,8 @@ DayUse plannedDay(const DemoDevice &device, const QDate &date, int untilMinute)
             const int length = std::min({ to - start, 6 + next(18), most - planned });
             const QString &app = device.usualApps.at(next(int(device.usualApps.size())));
             for (int minute = start; minute < start + length && minute < untilMinute; ++minute)
-                use.add(app, minute);
+                if (awakeInMinute(device, minute))
+                    use.add(app, minute);
             planned += length;
             start += length + 10 + next(30);
         }
@@ -147,8 +185,14 @@ void useMinute(DemoDevice &device, const Instant &now)
     const QDateTime local = now.toLocal();
     if (device.today.day != local.date().toString(Qt::ISODate))
         beginDay(device, now);
+    // The minute that ends now; the one just begun has not been used yet, and
+    // the last one of yesterday belongs to a day that is over. A device that
+    // woke meanwhile slept through it.
+    const int minute = minuteOfDay(local) - 1;
+    if (minute < 0 || !awakeInMinute(device, minute))
+        return;
     const QString front = device.status.runningApps.isEmpty() ? QString() : device.status.runningApps.first().id;
-    device.today.add(front, minuteOfDay(local));
+    device.today.add(front, minute);
     reportDay(device);
 }
 

@@ -34,8 +34,14 @@ struct DayUse {
     IntMap apps() const;
 };
 
+// Whether the device is awake at `t` by its day (`DemoDevice::awakeHours`).
+bool awakeAt(const DemoDevice &device, const Instant &t);
+// When a device asleep at `t` went to sleep: the end of its latest awake
+// hours before `t`.
+Instant fellAsleep(const DemoDevice &device, const Instant &t);
+
 // The day the device had on `date`, up to `untilMinute` of it (a whole day by
-// default): its usual apps in the hours children use devices.
+// default): its usual apps in the hours children use devices, while it is awake.
 DayUse plannedDay(const DemoDevice &device, const QDate &date, int untilMinute = 24 * 60);
 
 // Starts the device's day at `now`: the day's story up to now, or up to when a

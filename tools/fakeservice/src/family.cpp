@@ -177,12 +177,6 @@ DemoDevice demoDevice(
     return d;
 }
 
-Json locationAt(double lat, double lon, double acc, const char *src, const Instant &at, int battery)
-{
-    return Json { { "lat", lat }, { "lon", lon }, { "acc", acc }, { "src", src }, { "at", json::str(at.toIso()) },
-        { "until", json::str(at.toIso()) }, { "battery", battery } };
-}
-
 // Children of a large family (a benchmark's hundreds of devices): each has a
 // laptop or a Mac and a phone, every third one a tablet too.
 const char *const givenNames[] = { "Gia Huy", "Khánh Linh", "Minh Khôi", "Bảo Châu", "Tuấn Kiệt", "Ngọc Hân", "Đức Anh",
@@ -312,6 +306,8 @@ FamilyArea::FamilyArea(Clock clock)
     : m_clock(std::move(clock))
 {
     const Instant now(m_clock());
+    // The family's flat: the phones see its Wi-Fi.
+    const Spot home { 21.0245, 105.8412, 20, QStringLiteral("wifi") };
 
     // Minh An, ten: the laptop is on, with a game and a browser open. The child
     // account is an administrator, so the child could remove the app.
@@ -338,10 +334,9 @@ FamilyArea::FamilyArea(Clock clock)
     pc.installedSig = installedSignature(pc.installedApps);
     DemoDevice anPc = demoDevice("dev-an-pc", "An's laptop", "Minh An", DevicePlatform::windows, laptop, pc);
     anPc.usualApps = { QStringLiteral("roblox"), QStringLiteral("chrome.exe"), QStringLiteral("zalo") };
-    // At home, by Wi-Fi, since the morning.
-    anPc.location = locationAt(21.0245, 105.8412, 40, "wifi", now.addSecs(-3 * 3600), 71);
-    (*anPc.location)["until"] = json::str(now.addSecs(-2 * 60).toIso());
-    (*anPc.location)["charging"] = true;
+    // At home, by Wi-Fi, on its charger.
+    anPc.places = DayPlaces::stay(Spot { home.lat, home.lon, 40, QStringLiteral("wifi") }, 71);
+    anPc.places.charging = true;
     m_devices.append(anPc);
 
     // The phone: a parent typed the device password to pause management for
@@ -372,8 +367,14 @@ FamilyArea::FamilyArea(Clock clock)
         = demoDevice("dev-an-phone", "An's phone", "Minh An", DevicePlatform::android, phonePolicy(), phone);
     anPhone.pausedAt = now.addSecs(-15 * 60);
     anPhone.usualApps = { QStringLiteral("youtube"), QStringLiteral("zalo") };
-    // Hoan Kiem lake, Hanoi.
-    anPhone.location = locationAt(21.0287, 105.8524, 18, "gps", now.addSecs(-5 * 60), 64);
+    // A walk to school and back on school days, to the lake on a day off.
+    const Spot anSchool { 21.0312, 105.8468, 18, QStringLiteral("gps") };
+    const Spot lake { 21.0336, 105.8524, 15, QStringLiteral("gps") };
+    anPhone.places.schoolDay = { Leg { 0, 420, home, {} }, Leg { 420, 440, home, anSchool },
+        Leg { 440, 990, anSchool, {} }, Leg { 990, 1010, anSchool, home }, Leg { 1010, 24 * 60, home, {} } };
+    anPhone.places.dayOff = { Leg { 0, 570, home, {} }, Leg { 570, 590, home, lake }, Leg { 590, 700, lake, {} },
+        Leg { 700, 720, lake, home }, Leg { 720, 24 * 60, home, {} } };
+    anPhone.places.battery = 64;
     m_devices.append(anPhone);
 
     // Bảo Ngọc, fifteen. An iPhone reports without keeping a live connection:
@@ -391,14 +392,20 @@ FamilyArea::FamilyArea(Clock clock)
     DemoDevice ngocPhone
         = demoDevice("dev-ngoc-iphone", "Ngọc's iPhone", "Bảo Ngọc", DevicePlatform::ios, iphoneRules, iphone);
     ngocPhone.usualApps = { QStringLiteral("youtube"), QStringLiteral("zalo"), QStringLiteral("com.duolingo") };
-    ngocPhone.location = locationAt(21.0368, 105.8342, 65, "wifi", now.addSecs(-25 * 60), 88);
+    // By bus to a school farther away on school days; at home on a day off.
+    const Spot ngocSchool { 21.0368, 105.8342, 65, QStringLiteral("wifi") };
+    const Spot ngocHome { home.lat, home.lon, 25, QStringLiteral("wifi") };
+    ngocPhone.places.schoolDay
+        = { Leg { 0, 405, ngocHome, {} }, Leg { 405, 435, ngocHome, ngocSchool }, Leg { 435, 1020, ngocSchool, {} },
+              Leg { 1020, 1050, ngocSchool, ngocHome }, Leg { 1050, 24 * 60, ngocHome, {} } };
+    ngocPhone.places.dayOff = { Leg { 0, 24 * 60, ngocHome, {} } };
+    ngocPhone.places.battery = 88;
     m_devices.append(ngocPhone);
 
-    // The Mac has been off for a while, its Screen Recording permission was
-    // never given, and a parent locked it until later today.
+    // The Mac is awake only before school and in the afternoon until dinner,
+    // its Screen Recording permission was never given, and a parent locked it
+    // until later today.
     DeviceStatus mac;
-    mac.lastSeen = now.addSecs(-3 * 3600);
-    mac.connected = false;
     mac.agentVersion = QStringLiteral("3.4.0");
     mac.installedApps = { installedApp("minecraft", "Minecraft", "Minecraft.app"),
         installedApp("zalo", "Zalo", "Zalo.app"), installedApp("safari", "Safari", "Safari.app") };
@@ -410,8 +417,11 @@ FamilyArea::FamilyArea(Clock clock)
     DemoDevice ngocMac = demoDevice(
         "dev-ngoc-mac", "Ngọc's MacBook", "Bảo Ngọc", DevicePlatform::macos, macPolicy(laterToday(now)), mac);
     ngocMac.usualApps = { QStringLiteral("minecraft"), QStringLiteral("safari") };
-    // Last seen at school before it went off.
-    ngocMac.location = locationAt(21.0380, 105.7825, 120, "ip", now.addSecs(-3 * 3600 - 600), 35);
+    ngocMac.awakeHours = { { 6 * 60 + 30, 7 * 60 + 15 }, { 16 * 60, 18 * 60 + 30 } };
+    ngocMac.status.connected = awakeAt(ngocMac, now);
+    ngocMac.status.lastSeen = *ngocMac.status.connected ? now : fellAsleep(ngocMac, now);
+    // It stays at home, located by its address on the Internet.
+    ngocMac.places = DayPlaces::stay(Spot { home.lat, home.lon, 120, QStringLiteral("ip") }, 35);
     m_devices.append(ngocMac);
 
     // Each device's day so far, and what the connected ones report follows
@@ -420,6 +430,7 @@ FamilyArea::FamilyArea(Clock clock)
         beginDay(d, now);
         if (d.status.connected == true)
             followRules(d, now);
+        d.location = latestPosition(d, now);
     }
 }
 
@@ -514,7 +525,8 @@ void FamilyArea::addSharedFamily(const QString &familyId, const QString &ownerNa
     d.sharedBy = ownerName;
     d.usualApps = { QStringLiteral("minecraft"), QStringLiteral("youtube") };
     beginDay(d, Instant(m_clock()));
-    d.location = locationAt(21.0065, 105.8430, 35, "wifi", Instant(m_clock()).addSecs(-40 * 60), 52);
+    d.places = DayPlaces::stay(Spot { 21.0065, 105.8430, 35, QStringLiteral("wifi") }, 52);
+    d.location = latestPosition(d, Instant(m_clock()));
     m_devices.append(d);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "day_use.h"
+#include "demo_places.h"
 #include "device_status.h"
 #include "json_support.h"
 #include "policy.h"
@@ -33,6 +34,12 @@ struct DemoDevice {
     std::optional<Instant> pausedAt;
     // The apps the child uses day after day, which its days are made of.
     QStringList usualApps;
+    // The minutes of the local day it is awake in, as [from, to) pairs (a
+    // computer that sleeps while its owner is at school or in bed); none: it
+    // never sleeps, and its connection alone says whether it is online.
+    QList<std::pair<int, int>> awakeHours;
+    // Where it is through its days (demo_places.h): its position reports follow them.
+    DayPlaces places;
     // Today's use so far (day_use.h): the status's figures of the day are its sums.
     DayUse today;
 };

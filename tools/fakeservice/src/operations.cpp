@@ -4,6 +4,7 @@
 #include "http_util.h"
 #include "live_channel.h"
 #include "router.h"
+#include "usage_day.h"
 
 #include <QUrlQuery>
 
@@ -165,6 +166,39 @@ void OperationsArea::registerRoutes(Router &router)
 
 // --- request answers ------------------------------------------------------------
 
+namespace {
+
+// A grant runs on from the end of one still running, or from now.
+Instant grantStart(const std::optional<Instant> &until, const Instant &now)
+{
+    return until && now < *until ? *until : now;
+}
+
+// An approved answer grants as a parent's app does: internet time runs on
+// from a grant still running; screen time adds to the day's earlier bonus (a
+// bonus of another day is dropped) and the unlock runs on from its end. The
+// device takes the rules at once when connected, and every parent is told.
+void grantAnswer(FamilyArea &family, DemoDevice &d, bool internet, int minutes, const QString &day)
+{
+    const Instant at(family.now());
+    minutes = std::min(minutes, 24 * 60); // no day has more
+    const qint64 seconds = qint64(minutes) * 60;
+    if (internet) {
+        d.policy.internetOkUntil = grantStart(d.policy.internetOkUntil, at).addSecs(seconds).toUtcInstant();
+    } else {
+        const QString today = day.isEmpty() ? dayKey(family.now().toLocalTime()) : day;
+        const int earlier = d.policy.bonusDate == today ? d.policy.bonusMin : 0;
+        d.policy.bonusMin = earlier + minutes;
+        d.policy.bonusDate = today;
+        d.policy.unlockUntil = grantStart(d.policy.unlockUntil, at).addSecs(seconds).toUtcInstant();
+    }
+    if (d.status.connected == true)
+        followRules(d, at);
+    family.announceDevice(d);
+}
+
+} // namespace
+
 void OperationsArea::registerRequestRoutes(Router &router)
 {
     route(router, "POST", QStringLiteral("/v1/requests/{id}"), [this](const Request &r) {
@@ -177,17 +211,8 @@ void OperationsArea::registerRequestRoutes(Router &router)
         const bool approve = body.is_object() && json::flag(body, "approve", false);
         const int minutes = body.is_object() ? json::whole(body, "minutes", 0) : 0;
         // Minutes 0: the parent's app granted already; the service only files the answer.
-        if (DemoDevice *d = m_family.device(text(*request, "device_id")); d && approve && minutes > 0) {
-            const Instant start(now());
-            if (text(*request, "kind") == QLatin1String("internet"))
-                d->policy.internetOkUntil = start.addSecs(qint64(minutes) * 60);
-            else {
-                d->policy.bonusMin = minutes;
-                d->policy.bonusDate = text(body, "day");
-                d->policy.unlockUntil = start.addSecs(qint64(minutes) * 60);
-            }
-            m_family.announceDevice(*d);
-        }
+        if (DemoDevice *d = m_family.device(text(*request, "device_id")); d && approve && minutes > 0)
+            grantAnswer(m_family, *d, text(*request, "kind") == QLatin1String("internet"), minutes, text(body, "day"));
         requests.erase(
             std::remove_if(requests.begin(), requests.end(), [&](const Json &e) { return text(e, "id") == id; }),
             requests.end());

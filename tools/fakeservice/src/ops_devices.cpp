@@ -244,7 +244,8 @@ void OperationsArea::registerCommandRoutes(Router &router)
         if (online && type == QLatin1String("askPermission"))
             reactions->grantPermission(d->id, textOf(body, "target"));
         // The TV cloud switches a TV at once; a locked TV stays off.
-        if (d->platform == DevicePlatform::samsungTv && (type == QLatin1String("powerOn") || type == QLatin1String("shutdown"))) {
+        if (d->platform == DevicePlatform::samsungTv
+            && (type == QLatin1String("powerOn") || type == QLatin1String("shutdown"))) {
             const bool on = type == QLatin1String("powerOn") && !d->status.locked;
             d->status.power = on ? QStringLiteral("on") : QStringLiteral("off");
             m_family.announceDevice(*d);
@@ -268,13 +269,11 @@ void OperationsArea::registerCommandRoutes(Router &router)
         if (!d)
             return noDevice();
         const bool online = connectedNow(*d, now());
-        // An online device answers with a fresh fix at the spot it last
-        // reported: still there, so its stay is longer, not a new arrival.
-        if (online && d->location) {
-            Json fix = *d->location;
-            fix["until"] = json::str(Instant(now()).toIso());
+        // An online device answers with a fresh fix where its day has it: at
+        // the same stay, the stay is longer, not a new arrival.
+        if (const auto fix = online && d->location ? latestPosition(*d, Instant(now())) : std::nullopt) {
             d->location = fix;
-            m_family.pushLive(Json { { "t", "location" }, { "deviceId", json::str(d->id) }, { "location", fix } },
+            m_family.pushLive(Json { { "t", "location" }, { "deviceId", json::str(d->id) }, { "location", *fix } },
                 FamilyArea::liveFamilyOf(*d));
         }
         return jsonReply(Json { { "online", online }, { "requestedAt", json::str(Instant(now()).toIso()) } });

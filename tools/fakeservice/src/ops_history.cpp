@@ -9,8 +9,6 @@
 
 #include <QUrlQuery>
 
-#include <cmath>
-
 namespace hvt::fake {
 
 namespace {
@@ -122,36 +120,17 @@ void OperationsArea::registerHistoryRoutes(Router &router)
         const auto to = Instant::parse(queryValue(r, "to"));
         if (!from || !to)
             return errorReply(Status::BadRequest, QStringLiteral("Choose a range of time."));
-        Json out = Json::array();
+        // What the device reported, up to the latest position the service
+        // holds: the history's last stop is the one the location card names.
         if (!d->location)
-            return jsonReply(out);
-        // A walk around the last known spot, one fix every quarter of an hour.
-        const double lat = (*d->location)["lat"].get<double>();
-        const double lon = (*d->location)["lon"].get<double>();
-        const qint64 step = 15 * 60 * 1000;
-        const qint64 end = std::min(to->msecsSinceEpoch(), Instant(now()).msecsSinceEpoch());
-        qint64 t = std::max(from->msecsSinceEpoch(), end - 7LL * 24 * 3600 * 1000);
-        t -= t % step;
-        // The walk ends where the device is now: from its arrival on, the
-        // history is that one stay, so the track leads to the pin.
-        const Json &here = *d->location;
-        const auto arrived = Instant::parse(json::text(here, "at"));
-        const qint64 walkEnd = arrived ? std::min(end, arrived->msecsSinceEpoch() - 1) : end;
-        for (; t <= walkEnd && out.size() < 700; t += step) {
-            const double phase = double(t / step % 96) / 96.0 * 2 * M_PI;
-            const Instant at = Instant::fromMsecsSinceEpoch(t);
-            out.push_back(Json { { "lat", lat + 0.004 * std::sin(phase) }, { "lon", lon + 0.004 * std::cos(phase) },
-                { "acc", 20 + int(t / step % 5) * 10 }, { "src", t / step % 3 == 0 ? "gps" : "wifi" },
-                { "at", json::str(at.toIso()) }, { "until", json::str(at.addSecs(10 * 60).toIso()) } });
-        }
-        if (arrived && arrived->msecsSinceEpoch() <= end && arrived->msecsSinceEpoch() >= from->msecsSinceEpoch()) {
-            const auto until = Instant::parse(json::text(here, "until"));
-            const Instant stayEnd = Instant::fromMsecsSinceEpoch(std::min(end, until ? until->msecsSinceEpoch() : end));
-            Json stay = here;
-            stay["until"] = json::str(stayEnd.toIso());
-            out.push_back(std::move(stay));
-        }
-        return jsonReply(out);
+            return jsonReply(Json::array());
+        // The range ends before `to`: a report made at the next midnight
+        // belongs to the next day.
+        const auto latest = Instant::parse(json::text(*d->location, "until"));
+        Instant end = std::min(to->addMSecs(-1), Instant(now()));
+        if (latest)
+            end = std::min(end, *latest);
+        return jsonReply(positionReports(*d, *from, end));
     });
     route(router, "GET", QStringLiteral("/v1/devices/{id}/remote-sessions"), [this](const Request &r) {
         DemoDevice *d = deviceOf(r);

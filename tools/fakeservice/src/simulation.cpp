@@ -12,8 +12,7 @@ namespace {
 
 constexpr int phoneStoryTick = 1;
 constexpr int switchEveryTicks = 6;
-constexpr int macEveryTicks = 8;
-constexpr int locationEveryTicks = 5;
+constexpr qint64 positionEveryMs = 5 * 60'000; // a device still at one spot reports it again
 constexpr int installEveryTicks = 12;
 constexpr int usageEveryTicks = 15; // a minute at the default interval
 constexpr int requestEveryTicks = 30;
@@ -70,8 +69,7 @@ void Simulation::tick()
     if (m_ticks == phoneStoryTick)
         phoneLosesAccessibility();
     bool listChanged = false;
-    if (m_ticks % macEveryTicks == 0)
-        toggleMacOnline();
+    followSleep();
     if (m_ticks % installEveryTicks == 0) {
         toggleLaptopApp();
         listChanged = true;
@@ -81,8 +79,7 @@ void Simulation::tick()
     if (m_ticks % usageEveryTicks == 0)
         countUsage();
     reportStatuses(listChanged);
-    if (m_ticks % locationEveryTicks == 0)
-        moveThePhone();
+    reportPositions();
     if (m_ticks % requestEveryTicks == 0)
         childAsks();
 }
@@ -163,34 +160,50 @@ void Simulation::countUsage()
     }
 }
 
-void Simulation::toggleMacOnline()
+// A device that sleeps wakes and goes to sleep in the hours its day says: it
+// is last seen as it fell asleep, and the service tells the parents once.
+void Simulation::followSleep()
 {
-    DemoDevice *mac = m_family.device(QStringLiteral("dev-ngoc-mac"));
-    if (!mac)
-        return;
-    const bool online = mac->status.connected != true;
-    mac->status.connected = online;
-    mac->status.lastSeen = Instant(m_family.now());
-    if (!online) // going offline is reported once by the service
-        m_live.pushStatus(mac->id, mac->status.toJson(), true, socketFamily(*mac));
+    const Instant now(m_family.now());
+    for (DemoDevice &d : m_family.devices()) {
+        if (d.awakeHours.isEmpty())
+            continue;
+        const bool awake = awakeAt(d, now);
+        if (awake == (d.status.connected == true))
+            continue;
+        d.status.connected = awake;
+        d.status.lastSeen = awake ? now : fellAsleep(d, now);
+        if (awake) // it applies the rules saved while it slept before the child sits down
+            followRules(d, now);
+        else
+            m_live.pushStatus(d.id, d.status.toJson(), true, socketFamily(d));
+    }
 }
 
-void Simulation::moveThePhone()
+// The devices that report their position send where their day has them: a
+// new stop or fix at once, the same stay every few minutes, and what they
+// sent last before they went to sleep.
+void Simulation::reportPositions()
 {
-    DemoDevice *phone = m_family.device(QStringLiteral("dev-an-phone"));
-    if (!phone || !phone->location)
-        return;
-    Json location = *phone->location;
-    location["lat"] = location["lat"].get<double>() + (m_random.bounded(200) - 100) * 1e-5;
-    location["lon"] = location["lon"].get<double>() + (m_random.bounded(200) - 100) * 1e-5;
-    location["acc"] = 10 + m_random.bounded(40);
-    const QString at = Instant(m_family.now()).toIso();
-    location["at"] = json::str(at);
-    location["until"] = json::str(at);
-    location["battery"] = std::max(5, location.value("battery", 60) - 1);
-    phone->location = location;
-    m_live.push(Json { { "t", "location" }, { "deviceId", json::str(phone->id) }, { "location", location } },
-        socketFamily(*phone));
+    const Instant now(m_family.now());
+    for (DemoDevice &d : m_family.devices()) {
+        if (!d.location)
+            continue;
+        const std::optional<Json> position = latestPosition(d, now);
+        if (!position || *position == *d.location)
+            continue;
+        const auto until = [](const Json &p) { return Instant::parse(json::text(p, "until")); };
+        const auto was = until(*d.location);
+        const bool sameStay = json::text(*position, "at") == json::text(*d.location, "at")
+            && position->value("lat", 0.0) == d.location->value("lat", 0.0)
+            && position->value("lon", 0.0) == d.location->value("lon", 0.0);
+        if (sameStay && d.status.connected == true && was
+            && until(*position)->msecsSinceEpoch() - was->msecsSinceEpoch() < positionEveryMs)
+            continue;
+        d.location = position;
+        m_live.push(
+            Json { { "t", "location" }, { "deviceId", json::str(d.id) }, { "location", *position } }, socketFamily(d));
+    }
 }
 
 void Simulation::toggleLaptopApp()

@@ -15,8 +15,9 @@ struct DemoDevice;
 
 // The demo family's children at work: connected devices report their status
 // every few seconds and follow their rules (locks, schedules, the daily limit,
-// pauses), the children switch between apps and use up their minutes, the Mac
-// goes online and offline, the phone moves now and then, the laptop installs
+// pauses), the children switch between apps and use up their minutes, a
+// computer that sleeps wakes and sleeps in its hours, the devices report where
+// their day takes them, the laptop installs
 // and removes an app, and once in a while a child asks for more time or for
 // internet. Nothing a parent changed is undone: an app the parent closed is
 // not opened again that day.
@@ -54,8 +55,8 @@ private:
     void reportStatuses(bool listChanged);
     void switchApps();
     void countUsage();
-    void toggleMacOnline();
-    void moveThePhone();
+    void followSleep();
+    void reportPositions();
     void toggleLaptopApp();
     void phoneLosesAccessibility();
     void noteParentClosings(const DemoDevice &device);

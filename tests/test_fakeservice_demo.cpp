@@ -201,6 +201,18 @@ QString dayStoryFault(const QList<Device> &family, const QHash<QString, QList<Us
         const QList<UsageDay> days = usage.value(d.id);
         if (days.isEmpty() || days.last().day != today)
             return d.id + QStringLiteral(": no report of today");
+        // A site is opened only while the device is in use, on any day.
+        for (const UsageDay &any : days) {
+            if (any.totalMin == 0 && !any.domains.isEmpty())
+                return QStringLiteral("%1: sites on %2, a day without use").arg(d.id, any.day);
+            for (const auto &[site, minutes] : any.visits)
+                for (int at : minutes)
+                    if (at < 0 || at >= 24 * 60 || any.hourMin[size_t(at / 60)] == 0)
+                        return QStringLiteral("%1: %2 opened at minute %3 of %4, an hour without use")
+                            .arg(d.id, site)
+                            .arg(at)
+                            .arg(any.day);
+        }
         const UsageDay &day = days.last();
         // Nothing after now, nor after the moment a device that is away was last seen.
         int until = nowMinute;

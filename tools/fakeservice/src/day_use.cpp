@@ -226,11 +226,18 @@ Json usageReport(const DemoDevice &device, const QDate &date, const Instant &now
 
     Json domains = Json::object();
     Json visits = Json::object();
+    // A site is opened only in an hour the device was used: a device asleep
+    // or paired since opened none.
+    const auto inUse = [&use](int minute) { return minute < dayMinutes && use.hourMin[size_t(minute / 60)] > 0; };
     for (const Site &site : sites) {
+        if (use.total() == 0)
+            break;
         Json times = Json::array();
-        for (int i = 0; i < site.openings; ++i)
-            if (site.openedAt[size_t(i)] + seed <= opened)
-                times.push_back(site.openedAt[size_t(i)] + seed);
+        for (int i = 0; i < site.openings; ++i) {
+            const int at = site.openedAt[size_t(i)] + seed;
+            if (at <= opened && inUse(at))
+                times.push_back(at);
+        }
         int minutes = site.minutes + (site.openings > 0 ? seed % 3 : 0);
         if (site.openings > 0) {
             if (times.empty())

@@ -758,6 +758,55 @@ private Q_SLOTS:
         useLanguage(QStringLiteral("en"));
     }
 
+    // Pressed from the keyboard, a call button keeps the focus as the call
+    // changes: Space on Mute, then Space again, unmutes. The same for the
+    // camera and the speaker.
+    void callButtonsKeepTheKeyboardFocus_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("microphone") << "groupCallMic";
+        QTest::newRow("camera") << "groupCallCam";
+        QTest::newRow("speaker") << "groupCallSpeaker";
+    }
+    void callButtonsKeepTheKeyboardFocus()
+    {
+        QFETCH(QString, name);
+        Screens s;
+        FakeEngine engine;
+        EngineInPlace inPlace(engine);
+        GroupCallParts parts;
+        parts.openSocket = [](GroupStore &, const QString &) {
+            return std::unique_ptr<GroupCallSocket>(
+                std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
+        };
+        parts.ringback = [](bool) {};
+        const FamilyGroup group = *s.store->groups().byId(QStringLiteral("g-family"));
+        auto *page = new GroupCallScreen(*s.store, group, true, std::nullopt, nullptr, parts);
+        s.nav.pushPage(page);
+        QVERIFY(s.until([&] { return page->findChild<RoundButton *>(QStringLiteral("groupCallCam")) != nullptr; }));
+        QApplication::setActiveWindow(&s.nav);
+        auto *button = page->findChild<RoundButton *>(name);
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(button->hasFocus(), 2000);
+        const auto on = [&] {
+            if (name == QLatin1String("groupCallMic"))
+                return page->call()->micOn();
+            if (name == QLatin1String("groupCallCam"))
+                return page->call()->camOn();
+            return page->speaker();
+        };
+        const bool before = on();
+        for (bool expected : { !before, before }) {
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QCOMPARE(focused->objectName(), name);
+            QTest::keyClick(focused, Qt::Key_Space);
+            settle();
+            QCOMPARE(on(), expected);
+        }
+        QCOMPARE(QApplication::focusWidget()->objectName(), name);
+    }
+
     void clockAndGrid()
     {
         QCOMPARE(groupCallClock(0), QStringLiteral("00:00"));

@@ -492,6 +492,34 @@ private Q_SLOTS:
         ThemeController::instance().setBrightness(Brightness::light);
     }
 
+    // Pressed from the keyboard, the microphone button keeps the focus as the
+    // call changes: Space mutes, Space again unmutes.
+    void micButtonKeepsTheKeyboardFocus()
+    {
+        SessionRig rig("no_pending.json");
+        rig.h.store->select(QStringLiteral("n-1"));
+        Navigator nav;
+        nav.resize(420, 760);
+        nav.show();
+        auto *call = new CallScreen(rig.context(), rig.device("n-1"), true, false, std::nullopt);
+        nav.setRootPage(call);
+        rig.deliver(rig.started("call", "t1", "n-1"));
+        rig.deliver(rcMessage("ready", Json { { "sid", "t1" } }));
+        rig.engine.lastPeer()->setState(PeerState::Connected);
+        settle();
+        QApplication::setActiveWindow(&nav);
+        auto *mic = call->findChild<RoundButton *>(QStringLiteral("micButton"));
+        mic->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(mic->hasFocus(), 2000);
+        for (bool expected : { false, true }) {
+            QCOMPARE(QApplication::focusWidget(), mic);
+            QTest::keyClick(mic, Qt::Key_Space);
+            settle();
+            QCOMPARE(call->call()->mic(), expected);
+        }
+        QCOMPARE(QApplication::focusWidget(), mic);
+    }
+
     // The round buttons whose caption follows a state name what a tap does in
     // that state ("Mute" while the microphone is live), and show it whole
     // under the button in the narrowest window, in every language.

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -107,6 +108,14 @@ private Q_SLOTS:
                 Json { { "id", 990 }, { "groupId", "g-parents" }, { "text", "Dinner at 7" }, { "by", "Lan" } } } });
         settle();
         save(&nav, QStringLiteral("list_") + look);
+        // Add pressed: the pending card waits for the answer.
+        const QString groupPath = QStringLiteral("/v1/groups/g-family");
+        h.control().hold(groupPath, "PUT");
+        list->findChild<QPushButton *>(QStringLiteral("pendingAdd"))->click();
+        QVERIFY(waitFor([&] { return h.control().held(groupPath) == 1; }));
+        save(&nav, QStringLiteral("listadding_") + look);
+        h.control().release(groupPath);
+        QVERIFY(waitFor([&] { return !h.store->groups().isUpdating(QStringLiteral("g-family")); }));
 
         auto *chat = new GroupChatScreen(*h.store, QStringLiteral("g-family"));
         nav.pushPage(chat);

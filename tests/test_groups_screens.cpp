@@ -22,6 +22,7 @@
 #include "groups/groups_screen.h"
 #include "i18n.h"
 #include "kit/animation.h"
+#include "kit/hold_still.h"
 #include "kit/label.h"
 #include "kit/navigator.h"
 #include "kit/snack_bar.h"
@@ -63,8 +64,25 @@ QStringList bubbles(const GroupChatItems &items)
     return out;
 }
 
+// The pointer on the groups list (its held drawings wait) or off it again.
+QWidget *pointerOn(QWidget *screen)
+{
+    auto *area = qobject_cast<QWidget *>(screen->findChild<HoldStill *>()->parent());
+    area->setAttribute(Qt::WA_UnderMouse, true);
+    return area;
+}
+
+void pointerOff(QWidget *area)
+{
+    area->setAttribute(Qt::WA_UnderMouse, false);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(area, &leave);
+}
+
 struct Screens : OpsHarness {
-    Screens()
+    // `timedRequests`: the requests' time limits run on the fake clock.
+    explicit Screens(bool timedRequests = false)
+        : OpsHarness(timedRequests)
     {
         loadDemo();
         run(store->groups().load());
@@ -308,32 +326,149 @@ private Q_SLOTS:
             empty->text(), QStringLiteral("You are not in any group yet. The family owner can add you to a group."));
     }
 
+    // The pointer rests on the card as the parent presses: the list holds
+    // still, and the card shows the change waiting, takes no second press and
+    // goes once the pointer leaves. The stand-in then lists the child once,
+    // with every device of theirs in the group.
     void pendingDeviceIsAddedOrSkipped_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("children");
         QTest::newRow("add") << "pendingAdd"
-                             << R"({"devices":["dev-an-phone","dev-ngoc-iphone","dev-ngoc-mac"]})";
+                             << R"({"devices":["dev-an-phone","dev-ngoc-iphone","dev-ngoc-mac"]})"
+                             << "Minh An: dev-an-phone; Bảo Ngọc: dev-ngoc-iphone dev-ngoc-mac";
         QTest::newRow("skip") << "pendingSkip"
-                              << R"({"declined":["dev-ngoc-mac"]})";
+                              << R"({"declined":["dev-ngoc-mac"]})"
+                              << "Minh An: dev-an-phone; Bảo Ngọc: dev-ngoc-iphone";
     }
     void pendingDeviceIsAddedOrSkipped()
     {
         QFETCH(QString, button);
         QFETCH(QString, body);
+        QFETCH(QString, children);
         Screens s;
         auto *list = new GroupsScreen(*s.store);
         s.nav.pushPage(list);
         settle();
+        QWidget *area = pointerOn(list);
         auto *card = list->findChild<QWidget *>(QStringLiteral("groupPending:dev-ngoc-mac"));
         QVERIFY(card);
         card->findChild<QPushButton *>(button)->click();
-        QVERIFY(s.until([&] { return !list->findChild<QWidget *>(QStringLiteral("groupPending:dev-ngoc-mac")); }));
-        QString sent;
+        QVERIFY(s.until([&] { return s.store->groups().byId(QStringLiteral("g-family"))->pending.isEmpty(); }));
+        QVERIFY(card->isVisible());
+        for (QPushButton *b : card->findChildren<QPushButton *>()) {
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+            b->click();
+        }
+        settle();
+        QStringList sent;
         for (const auto &r : s.sent())
             if (r.method == "PUT")
-                sent = r.body;
-        QCOMPARE(sent, body);
+                sent << r.body;
+        QCOMPARE(sent, QStringList { body });
+        pointerOff(area);
+        QVERIFY(s.until([&] { return !list->findChild<QWidget *>(QStringLiteral("groupPending:dev-ngoc-mac")); }));
+        QStringList members;
+        for (const GroupChild &c : s.store->groups().byId(QStringLiteral("g-family"))->children)
+            members << c.child + QStringLiteral(": ") + c.devices.join(u' ');
+        QCOMPARE(members.join(QStringLiteral("; ")), children);
+    }
+
+    // While the answer is on its way every pending card of the group waits
+    // and a press starts nothing; a refusal, or no answer within the
+    // requests' time limit, says why and the card's buttons come back, with
+    // the device still pending as the server holds it.
+    void pendingChoiceWaitsForItsAnswer_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("status"); // 0: no answer
+        QTest::addColumn<QString>("said"); // empty: the sentence of an unconfirmed change
+        QTest::newRow("add refused") << "pendingAdd" << 403 << "Only the family owner can change groups.";
+        QTest::newRow("skip refused") << "pendingSkip" << 403 << "Only the family owner can change groups.";
+        QTest::newRow("add unanswered") << "pendingAdd" << 0 << QString();
+        QTest::newRow("skip unanswered") << "pendingSkip" << 0 << QString();
+    }
+    void pendingChoiceWaitsForItsAnswer()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        Screens s(true);
+        if (said.isEmpty())
+            said = l10n::texts().outcomeUnknown();
+        auto *list = new GroupsScreen(*s.store);
+        s.nav.pushPage(list);
+        settle();
+        pointerOn(list);
+        const QString path = QStringLiteral("/v1/groups/g-family");
+        s.control().hold(path, "PUT");
+        auto *card = list->findChild<QWidget *>(QStringLiteral("groupPending:dev-ngoc-mac"));
+        QVERIFY(card);
+        card->findChild<QPushButton *>(button)->click();
+        QVERIFY(s.until([&] { return s.control().held(path) == 1; }));
+        const auto spinnerShown = [&card] {
+            auto *spinner = card->findChild<QWidget *>(QStringLiteral("pendingSpinner"));
+            return spinner && spinner->isVisible();
+        };
+        QVERIFY(spinnerShown());
+        for (QPushButton *b : card->findChildren<QPushButton *>()) {
+            QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+            b->click();
+        }
+        // Drawn afresh meanwhile (the pointer left), the card still waits.
+        list->findChild<HoldStill *>()->release();
+        settle();
+        card = list->findChild<QWidget *>(QStringLiteral("groupPending:dev-ngoc-mac"));
+        QVERIFY(card);
+        QVERIFY(!card->findChild<QPushButton *>(button)->isEnabled());
+        card->findChild<QPushButton *>(button)->click();
+        settle();
+        QCOMPARE(std::count_if(s.control().requests().begin(), s.control().requests().end(),
+                     [&](const fake::RecordedRequest &r) { return r.method == "PUT" && r.path == path; }),
+            1);
+
+        pointerOn(list);
+        if (status)
+            s.control().release(path, status, R"({"error":"Only the family owner can change groups."})");
+        else
+            s.clock.advance(Api::silenceLimitMs);
+        QVERIFY(s.until([&] { return !s.snack().isEmpty(); }));
+        QCOMPARE(s.snack(), said);
+        settle();
+        QVERIFY(card->isVisible());
+        for (QPushButton *b : card->findChildren<QPushButton *>())
+            QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
+        QVERIFY(!spinnerShown());
+        QCOMPARE(s.store->groups().byId(QStringLiteral("g-family"))->pending.size(), 1);
+    }
+
+    // A card held still under the pointer while the group changed adds its
+    // device to the group as the server last listed it, not as drawn.
+    void addingKeepsWhatTheGroupGainedMeanwhile()
+    {
+        Screens s;
+        auto *list = new GroupsScreen(*s.store);
+        s.nav.pushPage(list);
+        settle();
+        pointerOn(list);
+        auto *card = list->findChild<QWidget *>(QStringLiteral("groupPending:dev-ngoc-mac"));
+        QVERIFY(card);
+        Json &group = s.ops().groups({}).front();
+        group["children"][0]["devices"].push_back(Json { { "id", "dev-an-pc" } });
+        s.live(Json { { "t", "groups" } });
+        QVERIFY(s.until([&] { return s.store->groups().byId(QStringLiteral("g-family"))->deviceIds().size() == 3; }));
+        QCOMPARE(list->findChild<QWidget *>(QStringLiteral("groupPending:dev-ngoc-mac")), card);
+        card->findChild<QPushButton *>(QStringLiteral("pendingAdd"))->click();
+        QStringList sent;
+        QVERIFY(s.until([&] {
+            sent.clear();
+            for (const auto &r : s.sent())
+                if (r.method == "PUT")
+                    sent << r.body;
+            return !sent.isEmpty();
+        }));
+        QCOMPARE(sent, QStringList { R"({"devices":["dev-an-phone","dev-an-pc","dev-ngoc-iphone","dev-ngoc-mac"]})" });
     }
 
     void badgeShowsAsSoonAsAMessageArrives()
@@ -621,6 +756,55 @@ private Q_SLOTS:
         QCOMPARE(caption("groupCallMic"), gk(QStringLiteral("gcall.unmute")));
         QCOMPARE(caption("groupCallCam"), gk(QStringLiteral("gcall.camOn")));
         useLanguage(QStringLiteral("en"));
+    }
+
+    // Pressed from the keyboard, a call button keeps the focus as the call
+    // changes: Space on Mute, then Space again, unmutes. The same for the
+    // camera and the speaker.
+    void callButtonsKeepTheKeyboardFocus_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("microphone") << "groupCallMic";
+        QTest::newRow("camera") << "groupCallCam";
+        QTest::newRow("speaker") << "groupCallSpeaker";
+    }
+    void callButtonsKeepTheKeyboardFocus()
+    {
+        QFETCH(QString, name);
+        Screens s;
+        FakeEngine engine;
+        EngineInPlace inPlace(engine);
+        GroupCallParts parts;
+        parts.openSocket = [](GroupStore &, const QString &) {
+            return std::unique_ptr<GroupCallSocket>(
+                std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
+        };
+        parts.ringback = [](bool) {};
+        const FamilyGroup group = *s.store->groups().byId(QStringLiteral("g-family"));
+        auto *page = new GroupCallScreen(*s.store, group, true, std::nullopt, nullptr, parts);
+        s.nav.pushPage(page);
+        QVERIFY(s.until([&] { return page->findChild<RoundButton *>(QStringLiteral("groupCallCam")) != nullptr; }));
+        QApplication::setActiveWindow(&s.nav);
+        auto *button = page->findChild<RoundButton *>(name);
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(button->hasFocus(), 2000);
+        const auto on = [&] {
+            if (name == QLatin1String("groupCallMic"))
+                return page->call()->micOn();
+            if (name == QLatin1String("groupCallCam"))
+                return page->call()->camOn();
+            return page->speaker();
+        };
+        const bool before = on();
+        for (bool expected : { !before, before }) {
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            QCOMPARE(focused->objectName(), name);
+            QTest::keyClick(focused, Qt::Key_Space);
+            settle();
+            QCOMPARE(on(), expected);
+        }
+        QCOMPARE(QApplication::focusWidget()->objectName(), name);
     }
 
     void clockAndGrid()

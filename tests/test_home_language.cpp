@@ -20,6 +20,7 @@
 #include "members/join_family.h"
 #include "members/member_pages.h"
 #include "members/members_screen.h"
+#include "remote/remote_history.h"
 #include "reports/report_pages.h"
 #include "rules/rule_pages.h"
 #include "tv/tv_pages.h"
@@ -145,6 +146,15 @@ const QMap<QString, PageMaker> &languageScreens()
                 [](FamilyStore &s) { return homeWithTab(s, home_tab::screenshots); } },
             { QStringLiteral("home requests"), [](FamilyStore &s) { return homeWithTab(s, home_tab::requests); } },
             { QStringLiteral("members"), [&p](FamilyStore &s) { return p.members->members(s); } },
+            { QStringLiteral("members failed"), [&p](FamilyStore &s) { return p.members->members(s); } },
+            { QStringLiteral("remote history"),
+                [](FamilyStore &s) {
+                    return new remote::RemoteHistoryScreen(s, *s.device(QStringLiteral("dev-an-pc")));
+                } },
+            { QStringLiteral("remote history failed"),
+                [](FamilyStore &s) {
+                    return new remote::RemoteHistoryScreen(s, *s.device(QStringLiteral("dev-an-pc")));
+                } },
             { QStringLiteral("join family"), [&p](FamilyStore &s) { return p.members->joinFamily(s); } },
             { QStringLiteral("invitation banner"), [&p](FamilyStore &s) { return p.members->invitationBanner(s); } },
             { QStringLiteral("add device"),
@@ -291,6 +301,11 @@ private:
             { "fromEmail", "hoa@example.test" }, { "partial", true } });
         h.loadDemo();
         QVERIFY(waitUntil([&] { return !h.store->invitations().isEmpty(); }));
+        if (screen.endsWith(QStringLiteral(" failed"))) {
+            // A reply the app cannot read: a failure told in the app's own words.
+            for (const char *path : { "/v1/family/members", "/v1/devices/dev-an-pc/remote-sessions" })
+                h.control().answer(QString::fromLatin1(path), 200, "not json", "GET");
+        }
         if (screen.startsWith(QStringLiteral("tv"))) {
             // A TV of the linked account, given to a child.
             h.service->family().smartThingsLinked = true;

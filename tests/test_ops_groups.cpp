@@ -217,6 +217,39 @@ private Q_SLOTS:
         QCOMPARE(failureKind(sent->error), FailureKind::unconfirmed);
     }
 
+    // What the stand-in lists after an update: each person once, a child
+    // with every device of theirs that takes part.
+    void anUpdateListsEachPersonOnce_data()
+    {
+        QTest::addColumn<GroupCall>("call");
+        QTest::addColumn<QString>("members");
+        QTest::addColumn<QStringList>("devices");
+        QTest::newRow("a child's second device")
+            << GroupCall([](GroupStore &s, const FamilyGroup &g) {
+                   const QStringList devices { "dev-an-phone", "dev-ngoc-iphone", "dev-ngoc-mac", "dev-an-pc" };
+                   return s.update(g, std::nullopt, std::nullopt, devices);
+               })
+            << "Demo parent, Lan, Minh An, Bảo Ngọc"
+            << QStringList { "dev-an-phone", "dev-an-pc", "dev-ngoc-iphone", "dev-ngoc-mac" };
+        QTest::newRow("fewer parents") << GroupCall([](GroupStore &s, const FamilyGroup &g) {
+            const QStringList parents { "uid-demo" };
+            return s.update(g, std::nullopt, parents);
+        }) << "Demo parent, Minh An, Bảo Ngọc"
+                                       << QStringList { "dev-an-phone", "dev-ngoc-iphone" };
+    }
+    void anUpdateListsEachPersonOnce()
+    {
+        QFETCH(GroupCall, call);
+        QFETCH(QString, members);
+        QFETCH(QStringList, devices);
+        GroupsHarness h;
+        run(h.groups().load());
+        run(call(h.groups(), *h.groups().byId("g-family")));
+        const FamilyGroup after = *h.groups().byId("g-family");
+        QCOMPARE(after.memberLine(), members);
+        QCOMPARE(after.deviceIds(), devices);
+    }
+
     void createReturnsTheNewGroupOrNone()
     {
         GroupsHarness h;

@@ -367,42 +367,74 @@ void GroupCallScreen::draw()
 
 void GroupCallScreen::drawButtons()
 {
-    m_buttons->clear();
     enum class Look { normal, off, red };
-    auto add = [this](const char *name, Look look, Glyph icon, const QString &caption, std::function<void()> act) {
-        auto *b = new RoundButton(icon, caption, 58);
-        b->setObjectName(QString::fromLatin1(name));
-        // A caption names what a tap does ("Выключить камеру"): two lines in some languages.
-        b->setCaptionLines(2);
-        b->setOff(look == Look::off);
-        if (look == Look::red)
-            b->setColors(RoundButton::endRed(), Qt::white);
-        connect(b, &QAbstractButton::clicked, this, std::move(act));
-        m_buttons->addButton(b);
+    struct Wanted {
+        const char *name;
+        Look look;
+        Glyph icon;
+        QString caption;
+        std::function<void()> act;
     };
+    QList<Wanted> wanted;
     if (!m_call->isActive() && m_call->phase() != GroupCallPhase::idle) {
-        add("groupCallCancel", Look::normal, Icon::close, gk(QStringLiteral("grp.cancel")), [this] {
-            if (Navigator *nav = Navigator::of(this))
-                if (Route *route = nav->routeOf(this))
-                    nav->removeRoute(route);
-        });
-        return;
+        wanted.append({ "groupCallCancel", Look::normal, Icon::close, gk(QStringLiteral("grp.cancel")), [this] {
+                           if (Navigator *nav = Navigator::of(this))
+                               if (Route *route = nav->routeOf(this))
+                                   nav->removeRoute(route);
+                       } });
+    } else {
+        const bool mic = m_call->micOn();
+        wanted.append({ "groupCallMic", mic ? Look::normal : Look::off, glyph(mic ? CallIcon::mic : CallIcon::micOff),
+            gk(mic ? QStringLiteral("gcall.mute") : QStringLiteral("gcall.unmute")),
+            [this] { m_call->setMic(!m_call->micOn()); } });
+        if (m_video && m_call->hasCamera()) {
+            const bool cam = m_call->camOn();
+            wanted.append({ "groupCallCam", cam ? Look::normal : Look::off,
+                glyph(cam ? CallIcon::videocam : CallIcon::videocamOff),
+                gk(cam ? QStringLiteral("gcall.camOff") : QStringLiteral("gcall.camOn")),
+                [this] { m_call->setCam(!m_call->camOn()); } });
+            wanted.append({ "groupCallFlip", Look::normal, glyph(CallIcon::flipCamera),
+                gk(QStringLiteral("gcall.flip")), [this] { m_call->switchCamera(); } });
+        }
+        wanted.append({ "groupCallSpeaker", m_speaker ? Look::normal : Look::off, glyph(CallIcon::volumeUp),
+            gk(QStringLiteral("gcall.speaker")), [this] { toggleSpeaker(); } });
+        wanted.append({ "groupCallLeave", Look::red, glyph(CallIcon::callEnd), gk(QStringLiteral("gcall.end")),
+            [this] { hangUp(); } });
     }
-    const bool mic = m_call->micOn();
-    add("groupCallMic", mic ? Look::normal : Look::off, glyph(mic ? CallIcon::mic : CallIcon::micOff),
-        gk(mic ? QStringLiteral("gcall.mute") : QStringLiteral("gcall.unmute")),
-        [this] { m_call->setMic(!m_call->micOn()); });
-    if (m_video && m_call->hasCamera()) {
-        const bool cam = m_call->camOn();
-        add("groupCallCam", cam ? Look::normal : Look::off, glyph(cam ? CallIcon::videocam : CallIcon::videocamOff),
-            gk(cam ? QStringLiteral("gcall.camOff") : QStringLiteral("gcall.camOn")),
-            [this] { m_call->setCam(!m_call->camOn()); });
-        add("groupCallFlip", Look::normal, glyph(CallIcon::flipCamera), gk(QStringLiteral("gcall.flip")),
-            [this] { m_call->switchCamera(); });
+    // The buttons stay while the row holds the same actions, so that one
+    // pressed from the keyboard keeps the focus and takes the next press; a
+    // row made again gives the focus back to the same action.
+    QList<RoundButton *> shown = m_buttons->buttons();
+    bool same = shown.size() == wanted.size();
+    for (qsizetype i = 0; same && i < shown.size(); ++i)
+        same = shown.at(i)->objectName() == QLatin1String(wanted.at(i).name);
+    if (!same) {
+        QString focused;
+        for (RoundButton *b : shown)
+            if (b->hasFocus())
+                focused = b->objectName();
+        m_buttons->clear();
+        shown.clear();
+        for (const Wanted &w : wanted) {
+            auto *b = new RoundButton(w.icon, w.caption, 58);
+            b->setObjectName(QString::fromLatin1(w.name));
+            // A caption names what a tap does ("Выключить камеру"): two lines in some languages.
+            b->setCaptionLines(2);
+            if (w.look == Look::red)
+                b->setColors(RoundButton::endRed(), Qt::white);
+            connect(b, &QAbstractButton::clicked, this, w.act);
+            m_buttons->addButton(b);
+            shown.append(b);
+            if (b->objectName() == focused)
+                b->setFocus(Qt::OtherFocusReason);
+        }
     }
-    add("groupCallSpeaker", m_speaker ? Look::normal : Look::off, glyph(CallIcon::volumeUp),
-        gk(QStringLiteral("gcall.speaker")), [this] { toggleSpeaker(); });
-    add("groupCallLeave", Look::red, glyph(CallIcon::callEnd), gk(QStringLiteral("gcall.end")), [this] { hangUp(); });
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        RoundButton *b = shown.at(i);
+        b->setIconGlyph(wanted.at(i).icon);
+        b->setCaption(wanted.at(i).caption);
+        b->setOff(wanted.at(i).look == Look::off);
+    }
 }
 
 void GroupCallScreen::changeEvent(QEvent *event)

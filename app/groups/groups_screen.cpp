@@ -160,18 +160,22 @@ QWidget *GroupsScreen::pendingCard(const FamilyGroup &group, const GroupPendingD
     column->setSpacing(8);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(
-        new IconView(GroupIcon::devices, 22, [](const Theme &t) { return t.scheme.onSecondaryContainer; }), 0,
-        Qt::AlignTop);
-    auto *question = new Label(gk(QStringLiteral("grp.pending"),
-                                   { { QStringLiteral("child"), device.child }, { QStringLiteral("device"), device.name },
-                                       { QStringLiteral("group"), group.name } }),
-        currentTheme().bodyMedium, [](const Theme &t) { return t.scheme.onSecondaryContainer; });
+    row->addWidget(new IconView(GroupIcon::devices, 22, [](const Theme &t) { return t.scheme.onSecondaryContainer; }),
+        0, Qt::AlignTop);
+    auto *question
+        = new Label(gk(QStringLiteral("grp.pending"),
+                        { { QStringLiteral("child"), device.child }, { QStringLiteral("device"), device.name },
+                            { QStringLiteral("group"), group.name } }),
+            currentTheme().bodyMedium, [](const Theme &t) { return t.scheme.onSecondaryContainer; });
     question->setWordWrap(true);
     row->addWidget(question, 1);
     column->addLayout(row);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
+    auto *spinner = new Spinner(18, 2.5);
+    spinner->setObjectName(QStringLiteral("pendingSpinner"));
+    actions->addWidget(spinner, 0, Qt::AlignVCenter);
+    actions->addSpacing(8);
     auto *skip = makeButton(ButtonKind::text, gk(QStringLiteral("grp.skip")));
     skip->setObjectName(QStringLiteral("pendingSkip"));
     auto *add = makeButton(ButtonKind::filled, gk(QStringLiteral("grp.add")));
@@ -181,23 +185,65 @@ QWidget *GroupsScreen::pendingCard(const FamilyGroup &group, const GroupPendingD
     actions->addWidget(skip);
     actions->addWidget(add);
     column->addLayout(actions);
+    card->setProperty("groupId", group.id);
+    const bool deciding = m_store.groups().isUpdating(group.id);
+    spinner->setVisible(deciding);
+    skip->setEnabled(!deciding);
+    add->setEnabled(!deciding);
     return card;
+}
+
+void GroupsScreen::showDeciding(const QString &groupId, bool deciding)
+{
+    for (Card *card : m_list->findChildren<Card *>())
+        if (card->property("groupId").toString() == groupId) {
+            for (QPushButton *button : card->findChildren<QPushButton *>())
+                button->setEnabled(!deciding);
+            if (auto *spinner = card->findChild<Spinner *>(QStringLiteral("pendingSpinner")))
+                spinner->setVisible(deciding);
+        }
+}
+
+// Every pending card of the group waits while a change of it is in flight: a
+// second press would build another list of devices on the group as it was
+// read before the first, and undo it.
+QCoro::Task<void> GroupsScreen::decide(QString groupId, std::function<QCoro::Task<void>()> change)
+{
+    if (m_store.groups().isUpdating(groupId))
+        co_return;
+    QPointer<GroupsScreen> self(this);
+    QCoro::Task<bool> task = runAction(this, std::move(change));
+    // The list may hold still under the pointer: the cards shown wait in place.
+    showDeciding(groupId, true);
+    const bool done = co_await std::move(task);
+    // A refused change leaves the device pending and its card's buttons come
+    // back; a settled card keeps them off until the next drawing takes it away.
+    if (self && !done && !self->m_store.groups().isUpdating(groupId))
+        self->showDeciding(groupId, false);
 }
 
 void GroupsScreen::addPending(const FamilyGroup &group, const GroupPendingDevice &device)
 {
-    QStringList devices = group.deviceIds();
-    devices.append(device.id);
+    // The card may be held still under the pointer while the group changed:
+    // the devices sent are the group's as last read, not as drawn.
     GroupStore *groups = &m_store.groups();
-    runAction(this, [groups, group, devices] { return groups->update(group, std::nullopt, std::nullopt, devices); });
+    const std::optional<FamilyGroup> current = groups->byId(group.id);
+    if (!current)
+        return;
+    QStringList devices = current->deviceIds();
+    if (!devices.contains(device.id))
+        devices.append(device.id);
+    decide(current->id,
+        [groups, g = *current, devices] { return groups->update(g, std::nullopt, std::nullopt, devices); });
 }
 
 void GroupsScreen::skipPending(const FamilyGroup &group, const GroupPendingDevice &device)
 {
     GroupStore *groups = &m_store.groups();
     const QStringList declined { device.id };
-    runAction(this,
-        [groups, group, declined] { return groups->update(group, std::nullopt, std::nullopt, std::nullopt, declined); });
+    decide(group.id, [groups, group, declined] {
+        return groups->update(group, std::nullopt, std::nullopt, std::nullopt, declined);
+    });
 }
 
 void GroupsScreen::openChat(const QString &groupId)

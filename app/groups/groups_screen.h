@@ -5,7 +5,10 @@
 // a child's new device joins a group. Everything it shows lives in the group
 // store, which it reloads on open.
 
+#include <QCoroTask>
 #include <QWidget>
+
+#include <functional>
 
 class QPushButton;
 class QVBoxLayout;
@@ -38,6 +41,8 @@ private:
     void drawList();
     QWidget *groupTile(const FamilyGroup &group, int unread);
     QWidget *pendingCard(const FamilyGroup &group, const GroupPendingDevice &device);
+    QCoro::Task<void> decide(QString groupId, std::function<QCoro::Task<void>()> change);
+    void showDeciding(const QString &groupId, bool deciding);
 
     FamilyStore &m_store;
     Scaffold *m_scaffold;

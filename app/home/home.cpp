@@ -622,10 +622,11 @@ void HomeScreen::drawError()
     delete m_errorView;
     m_errorText = text;
     QPointer<HomeScreen> self(this);
-    m_errorView = new ErrorView(text, [self] {
-        if (self && !self->m_store.isDisposed())
-            self->m_store.load();
-    });
+    m_errorView = new ErrorView([failure = m_store.loadFailure()] { return failureSentence(failure); },
+        [self] {
+            if (self && !self->m_store.isDisposed())
+                self->m_store.load();
+        });
     m_errorPage->layout()->addWidget(m_errorView);
 }
 

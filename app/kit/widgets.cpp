@@ -227,18 +227,20 @@ UsageBars::UsageBars(QList<Entry> entries, std::function<QString(int)> format, i
 
 // ---- ErrorView ----
 
-ErrorView::ErrorView(const QString &message, std::function<void()> onRetry, QWidget *parent)
+ErrorView::ErrorView(std::function<QString()> message, std::function<void()> onRetry, QWidget *parent)
     : QWidget(parent)
+    , m_message(std::move(message))
 {
     auto *column = new QVBoxLayout(this);
     column->addStretch(1);
     column->addWidget(new IconView(Icon::cloudOff, 48, role::onSurfaceVariant), 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    auto *text = new Label(message, currentTheme().bodyMedium, role::onSurface);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    text->setContentsMargins(16, 16, 16, 16);
-    column->addWidget(text);
+    m_text = new Label(m_message ? m_message() : QString(), currentTheme().bodyMedium, role::onSurface);
+    m_text->setObjectName(QStringLiteral("errorMessage"));
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setContentsMargins(16, 16, 16, 16);
+    column->addWidget(m_text);
     auto *retry = makeButton(ButtonKind::filled, l10n::texts().thuLai());
     connect(retry, &QPushButton::clicked, this, [onRetry] {
         if (onRetry)
@@ -249,6 +251,16 @@ ErrorView::ErrorView(const QString &message, std::function<void()> onRetry, QWid
     column->addStretch(1);
 }
 
+ErrorView::ErrorView(const QString &message, std::function<void()> onRetry, QWidget *parent)
+    : ErrorView([message] { return message; }, std::move(onRetry), parent)
+{
+}
+
+QString ErrorView::message() const
+{
+    return m_text->text();
+}
+
 QAbstractButton *ErrorView::retryButton() const
 {
     return m_retry;
@@ -257,8 +269,11 @@ QAbstractButton *ErrorView::retryButton() const
 void ErrorView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
+        if (m_message)
+            m_text->setText(m_message());
         m_retry->setText(l10n::texts().thuLai());
+    }
 }
 
 // ---- SectionHeader ----

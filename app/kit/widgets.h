@@ -66,14 +66,21 @@ private:
 class ErrorView : public QWidget {
     Q_OBJECT
 public:
+    // `message` gives the sentence in the interface language: it is asked
+    // again when the language changes, as the screen around the view stays.
+    ErrorView(std::function<QString()> message, std::function<void()> onRetry, QWidget *parent = nullptr);
+    // A message that reads the same in every language.
     ErrorView(const QString &message, std::function<void()> onRetry, QWidget *parent = nullptr);
 
+    QString message() const;
     QAbstractButton *retryButton() const;
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    std::function<QString()> m_message;
+    Label *m_text;
     QAbstractButton *m_retry;
 };
 

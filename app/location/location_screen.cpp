@@ -126,9 +126,9 @@ Tappable *stopRow(const DeviceLocation &stop, bool selected, std::function<void(
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(12);
-    layout->addWidget(new IconView(stop.src == QLatin1String("gps") ? Glyph(LocationIcon::gpsFixed)
-                                                                    : Glyph(LocationIcon::wifi),
-                          22, role::onSurfaceVariant),
+    layout->addWidget(
+        new IconView(stop.src == QLatin1String("gps") ? Glyph(LocationIcon::gpsFixed) : Glyph(LocationIcon::wifi), 22,
+            role::onSurfaceVariant),
         0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -268,8 +268,8 @@ QWidget *LocationScreen::buildPanel()
 
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(new IconView(platformIcon(m_device.platform).value_or(Icon::smartphone), 20,
-                        QColor::fromRgb(Hvt::brandTeal)),
+    head->addWidget(
+        new IconView(platformIcon(m_device.platform).value_or(Icon::smartphone), 20, QColor::fromRgb(Hvt::brandTeal)),
         0, Qt::AlignVCenter);
     m_name = new Label(QString(), t.titleMedium.withWeight(700), role::onSurface);
     m_name->setElided(true);
@@ -446,14 +446,15 @@ void LocationScreen::refreshStatus()
     const Device d = device();
     const LocationRef at = latest();
     if (!at) {
-        auto *none = new Label(lk(isDesktop(d.platform) ? QStringLiteral("nonePc") : QStringLiteral("none")), t.bodyMedium,
-            role::onSurfaceVariant);
+        auto *none = new Label(lk(isDesktop(d.platform) ? QStringLiteral("nonePc") : QStringLiteral("none")),
+            t.bodyMedium, role::onSurfaceVariant);
         none->setWordWrap(true);
         m_statusLayout->addWidget(none);
         return;
     }
-    auto *updated = new Label(lk(QStringLiteral("updated"), { { QStringLiteral("ago"), ago(at->until, m_store.clock().now()) } }),
-        t.bodyLarge.withWeight(600), role::onSurface);
+    auto *updated
+        = new Label(lk(QStringLiteral("updated"), { { QStringLiteral("ago"), ago(at->until, m_store.clock().now()) } }),
+            t.bodyLarge.withWeight(600), role::onSurface);
     updated->setObjectName(QStringLiteral("locationUpdated"));
     updated->setWordWrap(true);
     m_statusLayout->addWidget(updated);
@@ -463,8 +464,8 @@ void LocationScreen::refreshStatus()
     m_statusLayout->addWidget(detail);
     if (m_me) {
         const double metres = geodesicMetres(*m_me, { at->lat, at->lon });
-        auto *distance
-            = new Label(lk(QStringLiteral("fromMe"), { { QStringLiteral("m"), meters(metres) } }), t.bodyMedium, role::primary);
+        auto *distance = new Label(
+            lk(QStringLiteral("fromMe"), { { QStringLiteral("m"), meters(metres) } }), t.bodyMedium, role::primary);
         distance->setObjectName(QStringLiteral("fromMe"));
         m_statusLayout->addWidget(distance);
     }
@@ -523,7 +524,7 @@ void LocationScreen::refreshList()
         const Theme &t = currentTheme();
         clearLayoutLater(m_listLayout);
         if (m_error) {
-            auto *error = new ErrorView(failureSentence(m_error), [this] { loadDay(); });
+            auto *error = new ErrorView([error = m_error] { return failureSentence(error); }, [this] { loadDay(); });
             error->setObjectName(QStringLiteral("historyError"));
             m_listLayout->addWidget(error);
             return;

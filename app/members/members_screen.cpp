@@ -252,6 +252,13 @@ void MembersScreen::changeEvent(QEvent *event)
 
 MembersScreen::~MembersScreen() = default;
 
+std::optional<QString> MembersScreen::errorText() const
+{
+    if (!m_error)
+        return std::nullopt;
+    return failureSentence(m_error);
+}
+
 void MembersScreen::onStoreChanged()
 {
     if (m_store.membersVersion() != m_version) {
@@ -270,13 +277,14 @@ QCoro::Task<void> MembersScreen::load(int serial)
 {
     QPointer<MembersScreen> self(this);
     std::optional<QList<FamilyMember>> members;
-    std::optional<QString> error;
+    std::exception_ptr error;
     try {
         members = co_await m_store.memberOps().members();
     } catch (...) {
         if (failureKind(std::current_exception()) == FailureKind::cancelled)
             co_return;
-        error = noteFailure(std::current_exception());
+        error = std::current_exception();
+        noteFailure(error);
     }
     // A slower earlier request never replaces a later one's answer.
     if (!self || serial != m_latest)
@@ -310,7 +318,7 @@ void MembersScreen::draw()
         return;
     }
     if (m_error) {
-        auto *error = new ErrorView(*m_error, [this] { reload(); });
+        auto *error = new ErrorView([failure = m_error] { return failureSentence(failure); }, [this] { reload(); });
         error->setObjectName(QStringLiteral("membersError"));
         m_column->addWidget(error);
         m_column->addStretch(1);
@@ -435,8 +443,8 @@ QWidget *MembersScreen::memberCard(const FamilyMember &member)
     const QStringList entries = memberMenuEntries(m_store.role(), member);
     if (!entries.isEmpty()) {
         const QString uid = member.uid;
-        row->addWidget(menuButton(entries, [this, uid](const QString &value) { runMenu(uid, value); }), 0,
-            Qt::AlignTop);
+        row->addWidget(
+            menuButton(entries, [this, uid](const QString &value) { runMenu(uid, value); }), 0, Qt::AlignTop);
     }
     return card;
 }
@@ -506,8 +514,8 @@ QWidget *MembersScreen::sharedCard(const SharedFamily &family)
         column->addWidget(line);
     }
     row->addLayout(column, 1);
-    row->addWidget(menuButton({ QStringLiteral("leave") }, [this, family](const QString &) { leaveShared(family); }),
-        0, Qt::AlignTop);
+    row->addWidget(menuButton({ QStringLiteral("leave") }, [this, family](const QString &) { leaveShared(family); }), 0,
+        Qt::AlignTop);
     return card;
 }
 
@@ -515,8 +523,8 @@ void MembersScreen::runMenu(const QString &uid, const QString &value)
 {
     if (!m_members)
         return;
-    const auto it = std::find_if(
-        m_members->begin(), m_members->end(), [&](const FamilyMember &m) { return m.uid == uid; });
+    const auto it
+        = std::find_if(m_members->begin(), m_members->end(), [&](const FamilyMember &m) { return m.uid == uid; });
     if (it == m_members->end() || !memberMenuEntries(m_store.role(), *it).contains(value))
         return;
     const FamilyMember member = *it;
@@ -626,8 +634,7 @@ QCoro::Task<void> MembersScreen::leaveShared(SharedFamily family)
 {
     QPointer<MembersScreen> self(this);
     const S &txt = l10n::texts();
-    const bool yes
-        = co_await confirm(this, txt.thoiCungQuanLyHoi(family.ownerLabel()), txt.thoiCungQuanLyGiaiThich());
+    const bool yes = co_await confirm(this, txt.thoiCungQuanLyHoi(family.ownerLabel()), txt.thoiCungQuanLyGiaiThich());
     if (!shown(self) || !yes)
         co_return;
     FamilyStore *store = &m_store;

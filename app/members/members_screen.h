@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <exception>
 #include <optional>
 
 class QPushButton;
@@ -64,7 +65,7 @@ public:
 
     // What the screen shows, for tests.
     const std::optional<QList<FamilyMember>> &members() const { return m_members; }
-    std::optional<QString> errorText() const { return m_error; }
+    std::optional<QString> errorText() const;
     int requestsStarted() const { return m_latest; }
     QPushButton *inviteButton() const { return m_invite; }
     QWidget *listWidget() const { return m_list; }
@@ -96,7 +97,7 @@ private:
     int m_latest = 0;
     bool m_loaded = false;
     std::optional<QList<FamilyMember>> m_members;
-    std::optional<QString> m_error;
+    std::exception_ptr m_error; // the last load's failure, told in the language shown
 };
 
 } // namespace hvt

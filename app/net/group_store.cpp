@@ -286,9 +286,24 @@ QCoro::Task<void> GroupStore::update(FamilyGroup group, std::optional<QString> n
         body["devices"] = json::strings(*devices);
     if (declined)
         body["declined"] = json::strings(*declined);
-    co_await m_access.request("PUT", groupPath(group), std::move(body), familyQuery(group));
-    throwIfGone(self);
-    co_await load();
+    const QString id = group.id;
+    ++m_updating[id];
+    notify();
+    std::exception_ptr failure;
+    try {
+        co_await m_access.request("PUT", groupPath(group), std::move(body), familyQuery(group));
+        throwIfGone(self);
+        co_await load();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        if (--m_updating[id] <= 0)
+            m_updating.remove(id);
+        notify();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> GroupStore::remove(FamilyGroup group)

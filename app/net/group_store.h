@@ -125,6 +125,9 @@ public:
     QCoro::Task<void> update(FamilyGroup group, std::optional<QString> name = std::nullopt,
         std::optional<QStringList> parents = std::nullopt, std::optional<QStringList> devices = std::nullopt,
         std::optional<QStringList> declined = std::nullopt);
+    // From the request to the end of the reload that follows it (or its
+    // failure): another change built on the group as listed now would undo it.
+    bool isUpdating(const QString &groupId) const { return m_updating.contains(groupId); }
     QCoro::Task<void> remove(FamilyGroup group);
     QCoro::Task<QList<GroupMessage>> history(FamilyGroup group);
     QCoro::Task<GroupMessage> send(FamilyGroup group, QString text);
@@ -171,6 +174,7 @@ private:
     EventStream<GroupMessage> m_messages;
     EventStream<Json> m_callEvents;
     Subscription m_subscription;
+    QHash<QString, int> m_updating; // group id to its updates in flight
     quint64 m_loadSerial = 0;
     bool m_disposed = false;
 };

@@ -132,7 +132,8 @@ RemoteHistoryScreen::RemoteHistoryScreen(FamilyStore &store, Device device, QWid
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new AppBar(l10n::texts().rcHistory()));
+    m_bar = new AppBar(l10n::texts().rcHistory());
+    layout->addWidget(m_bar);
     auto *holder = new QWidget;
     m_body = new QVBoxLayout(holder);
     m_body->setContentsMargins(0, 0, 0, 0);
@@ -172,40 +173,62 @@ void RemoteHistoryScreen::load()
         // Only the newest load may replace what is shown.
         if (!self || generation != self->m_generation)
             co_return;
-        QWidget *next = nullptr;
-        if (failure) {
-            QPointer<RemoteHistoryScreen> again = self;
-            next = new ErrorView(noteFailure(failure), [again] {
+        if (failure)
+            noteFailure(failure);
+        self->m_failure = failure;
+        self->m_sessions = std::move(list);
+        self->showLoaded();
+    }(self, m_store, m_device, generation);
+}
+
+void RemoteHistoryScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    m_bar->setTitle(l10n::texts().rcHistory());
+    // While loading, the spinner has no words to change.
+    if (m_sessions)
+        showLoaded();
+}
+
+void RemoteHistoryScreen::showLoaded()
+{
+    QWidget *next = nullptr;
+    if (m_failure) {
+        QPointer<RemoteHistoryScreen> again = this;
+        next = new ErrorView([failure = m_failure] { return failureSentence(failure); },
+            [again] {
                 if (again)
                     again->load();
             });
-        } else if (list.isEmpty()) {
-            auto *empty = new Label(l10n::texts().rcHistoryEmpty(), currentTheme().bodyMedium, role::onSurfaceVariant);
-            empty->setObjectName(QStringLiteral("rcHistoryEmpty"));
-            empty->setAlignment(Qt::AlignCenter);
-            next = empty;
-        } else {
-            auto *scroll = new QScrollArea;
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            auto *content = new QWidget;
-            auto *rows = new QVBoxLayout(content);
-            rows->setContentsMargins(0, 0, 0, 0);
-            rows->setSpacing(0);
-            for (qsizetype i = 0; i < list.size(); ++i) {
-                if (i > 0)
-                    rows->addWidget(historyDivider());
-                rows->addWidget(self->rowFor(list.at(i)));
-            }
-            rows->addStretch(1);
-            scroll->setWidget(content);
-            next = scroll;
+    } else if (m_sessions->isEmpty()) {
+        auto *empty = new Label(l10n::texts().rcHistoryEmpty(), currentTheme().bodyMedium, role::onSurfaceVariant);
+        empty->setObjectName(QStringLiteral("rcHistoryEmpty"));
+        empty->setAlignment(Qt::AlignCenter);
+        next = empty;
+    } else {
+        auto *scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *rows = new QVBoxLayout(content);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(0);
+        for (qsizetype i = 0; i < m_sessions->size(); ++i) {
+            if (i > 0)
+                rows->addWidget(historyDivider());
+            rows->addWidget(rowFor(m_sessions->at(i)));
         }
-        self->m_body->removeWidget(self->m_shown);
-        self->m_shown->deleteLater();
-        self->m_shown = next;
-        self->m_body->addWidget(next);
-    }(self, m_store, m_device, generation);
+        rows->addStretch(1);
+        scroll->setWidget(content);
+        next = scroll;
+    }
+    m_body->removeWidget(m_shown);
+    m_shown->hide();
+    m_shown->deleteLater();
+    m_shown = next;
+    m_body->addWidget(next);
 }
 
 QWidget *RemoteHistoryScreen::rowFor(const RemoteSessionLog &log)

@@ -7,18 +7,22 @@
 
 #include "device.h"
 #include "kit/icons.h"
+#include "net/family_records.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
+#include <exception>
 #include <memory>
+#include <optional>
 
 class QStackedLayout;
 class QVBoxLayout;
 
 namespace hvt {
+class AppBar;
 class FamilyStore;
-struct RemoteSessionLog;
 class Subscription;
 } // namespace hvt
 
@@ -42,15 +46,23 @@ public:
 
     int loadCount() const { return m_loads; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void load();
+    // Shows the last load's sessions or failure in the interface language.
+    void showLoaded();
     QWidget *rowFor(const RemoteSessionLog &log);
 
     FamilyStore &m_store;
     Device m_device;
     std::unique_ptr<Subscription> m_events;
+    AppBar *m_bar = nullptr;
     QVBoxLayout *m_body = nullptr;
     QWidget *m_shown = nullptr;
+    std::optional<QList<RemoteSessionLog>> m_sessions; // none before the first load ends
+    std::exception_ptr m_failure;
     quint64 m_generation = 0;
     int m_loads = 0;
 };

@@ -458,10 +458,11 @@ void ReportTab::draw()
     QPointer<ReportTab> self(this);
 
     if (m_error && !m_days) {
-        column->addWidget(new ErrorView(txt.chuaTaiDuocBaoCao(), [self] {
-            if (self)
-                self->reload();
-        }));
+        column->addWidget(new ErrorView([] { return l10n::texts().chuaTaiDuocBaoCao(); },
+            [self] {
+                if (self)
+                    self->reload();
+            }));
     } else if (!m_days) {
         column->addStretch(1);
         column->addWidget(new Spinner, 0, Qt::AlignHCenter);

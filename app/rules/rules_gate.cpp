@@ -67,10 +67,11 @@ void RulesGate::showWaiting(Stage stage)
     }
     m_frame->appBar()->setTitle(m_title());
     if (stage == Stage::missing) {
-        auto *missing = new ErrorView(txt.rulesMissing(), [this] {
-            m_store.readRulesNow();
-            refresh(); // reading again, or offline: the channel is tried first
-        });
+        auto *missing = new ErrorView([] { return l10n::texts().rulesMissing(); },
+            [this] {
+                m_store.readRulesNow();
+                refresh(); // reading again, or offline: the channel is tried first
+            });
         missing->setObjectName(QStringLiteral("rulesMissing"));
         m_frame->setBody(missing);
         return;

@@ -102,6 +102,7 @@ private:
     QByteArray shotImage(const DemoDevice &device, qint64 id, const QDateTime &at);
     void registerTvRoutes(Router &router);
     void registerGroupRoutes(Router &router);
+    Json groupParents(const QStringList &uids) const;
     void registerGroupCallRoutes(Router &router);
     void seedDemo();
     void completePairing(const QString &childName, const Json &policy);

@@ -1,8 +1,8 @@
 // Smart TVs of the linked TV account, and the family groups with their chat
 // and calls.
 #include "device_status.h"
-#include "group_calls.h"
 #include "family.h"
+#include "group_calls.h"
 #include "http_util.h"
 #include "operations.h"
 
@@ -37,6 +37,28 @@ Json *groupIn(Json &groups, const QString &id)
 QHttpServerResponse noGroup()
 {
     return errorReply(Status::NotFound, QStringLiteral("This group no longer exists."));
+}
+
+// A group's members are its children, each once with the devices of theirs
+// that take part: a child's second device joins the child's entry.
+Json groupChildren(FamilyArea &family, const QStringList &deviceIds)
+{
+    Json children = Json::array();
+    for (const QString &id : deviceIds) {
+        const DemoDevice *d = family.device(id);
+        if (!d)
+            continue;
+        Json *child = nullptr;
+        for (auto &c : children)
+            if (textOf(c, "child") == d->childName)
+                child = &c;
+        if (!child) {
+            children.push_back(Json { { "child", json::str(d->childName) }, { "devices", Json::array() } });
+            child = &children.back();
+        }
+        (*child)["devices"].push_back(Json { { "id", json::str(id) } });
+    }
+    return children;
 }
 
 } // namespace
@@ -100,6 +122,17 @@ void OperationsArea::registerTvRoutes(Router &router)
     });
 }
 
+// The members named by their account ids, as a group lists its parents.
+Json OperationsArea::groupParents(const QStringList &uids) const
+{
+    Json parents = Json::array();
+    for (const QString &uid : uids)
+        for (const auto &m : m_members)
+            if (textOf(m, "uid") == uid)
+                parents.push_back(Json { { "uid", m["uid"] }, { "name", m.value("name", "") } });
+    return parents;
+}
+
 void OperationsArea::registerGroupRoutes(Router &router)
 {
     route(router, "GET", QStringLiteral("/v1/groups"), [this](const Request &r) {
@@ -134,26 +167,8 @@ void OperationsArea::registerGroupRoutes(Router &router)
         const QString name = textOf(body, "name").trimmed();
         if (name.isEmpty())
             return errorReply(Status::BadRequest, QStringLiteral("Enter a name for the group."));
-        Json parents = Json::array();
-        for (const QString &uid : textsOf(body, "parents"))
-            for (const auto &m : m_members)
-                if (textOf(m, "uid") == uid)
-                    parents.push_back(Json { { "uid", m["uid"] }, { "name", m.value("name", "") } });
-        Json children = Json::array();
-        for (const QString &id : textsOf(body, "devices")) {
-            const DemoDevice *d = m_family.device(id);
-            if (!d)
-                continue;
-            Json *child = nullptr;
-            for (auto &c : children)
-                if (textOf(c, "child") == d->childName)
-                    child = &c;
-            if (!child) {
-                children.push_back(Json { { "child", json::str(d->childName) }, { "devices", Json::array() } });
-                child = &children.back();
-            }
-            (*child)["devices"].push_back(Json { { "id", json::str(id) } });
-        }
+        const Json parents = groupParents(textsOf(body, "parents"));
+        const Json children = groupChildren(m_family, textsOf(body, "devices"));
         const QString id = QStringLiteral("g-%1").arg(nextId());
         groups(QString()).push_back(Json { { "id", json::str(id) }, { "name", json::str(name) }, { "parents", parents },
             { "children", children }, { "pending", Json::array() }, { "joined", true } });
@@ -167,15 +182,10 @@ void OperationsArea::registerGroupRoutes(Router &router)
         const Json body = r.json();
         if (body.contains("name"))
             (*g)["name"] = body["name"];
-        if (body.contains("devices")) {
-            const QStringList wanted = textsOf(body, "devices");
-            Json children = Json::array();
-            for (const QString &id : wanted)
-                if (const DemoDevice *d = m_family.device(id))
-                    children.push_back(Json { { "child", json::str(d->childName) },
-                        { "devices", Json::array({ Json { { "id", json::str(id) } } }) } });
-            (*g)["children"] = children;
-        }
+        if (body.contains("parents"))
+            (*g)["parents"] = groupParents(textsOf(body, "parents"));
+        if (body.contains("devices"))
+            (*g)["children"] = groupChildren(m_family, textsOf(body, "devices"));
         const QStringList settled = textsOf(body, "declined") + textsOf(body, "devices");
         Json pending = Json::array();
         for (const auto &p : (*g)["pending"])

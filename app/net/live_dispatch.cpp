@@ -38,7 +38,13 @@ void FamilyStore::liveText(const QString &text, const std::optional<QString> &fa
         applyLive([&] { return readLive(text, false); }, familyId);
         return;
     }
-    m_liveQueue.push_back({ text, familyId });
+    // Only the newest status of a device matters: while texts wait, one that
+    // lists the apps makes an older one of the same device go unread (a burst
+    // of 3.9 MB reports would otherwise wait here by the dozen, 7.8 MB each).
+    std::optional<QString> statusOf = statusWithAppsHead(text);
+    if (statusOf)
+        std::erase_if(m_liveQueue, [&](const QueuedLive &queued) { return queued.statusOf == statusOf; });
+    m_liveQueue.push_back({ text, familyId, std::move(statusOf) });
     if (!m_liveReading)
         applyQueuedLive();
 }
@@ -51,11 +57,13 @@ QCoro::Task<void> FamilyStore::applyQueuedLive()
         QueuedLive next = std::move(m_liveQueue.front());
         m_liveQueue.pop_front();
         if (next.text.size() <= readHereChars) {
-            applyLive([&] { return readLive(next.text, false); }, next.familyId);
+            applyLive([&] { return asHeadSaid(readLive(next.text, false), next.statusOf); }, next.familyId);
         } else {
             // The text goes with the work and is freed on the pool's thread.
             // (Made outside the awaited expression: GCC 12 destroys a temporary there twice.)
-            auto reading = offThread([text = std::move(next.text)] { return readLive(text, true); });
+            auto reading = offThread([text = std::move(next.text), statusOf = next.statusOf] {
+                return asHeadSaid(readLive(text, true), statusOf);
+            });
             std::optional<LiveRead> event;
             std::exception_ptr failure;
             try {
@@ -105,6 +113,18 @@ FamilyStore::LiveRead FamilyStore::readLive(const QString &text, bool records)
             if (Device::carries(e->record, part))
                 e->record[part] = Json::object(); // read; the mark that it came stays
     }
+    return read;
+}
+
+// A text that dropped an older one unread by what its head said is taken
+// only if it reads as that; else both go, as a malformed message does.
+FamilyStore::LiveRead FamilyStore::asHeadSaid(LiveRead read, const std::optional<QString> &statusOf)
+{
+    if (!statusOf)
+        return read;
+    const auto *status = std::get_if<live_event::Status>(&read.event);
+    if (!status || status->deviceId != *statusOf || !status->status.contains("installedApps"))
+        throw TypeError("live message: not the status its head said");
     return read;
 }
 

@@ -267,6 +267,7 @@ private:
     };
     static LiveRead readLive(const QString &text, bool records);
     static LiveRead asHeadSaid(LiveRead read, const std::optional<QString> &statusOf);
+    void freeElsewhereOnceShown(DeviceStatus status);
     // Applies what `read` gives; a malformed message is dropped and logged.
     void applyLive(const std::function<LiveRead()> &read, const std::optional<QString> &familyId);
     void applyEvent(LiveRead &read, const std::optional<QString> &familyId);

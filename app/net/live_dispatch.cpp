@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <utility>
+
 namespace hvt {
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
@@ -271,8 +273,9 @@ void FamilyStore::onStatus(const live_event::Status &event, std::optional<Device
     DeviceStatus status = read ? std::move(*read) : DeviceStatus::fromJson(st);
     if (keepInstalled)
         status.installedApps = it->status.installedApps;
-    it->status = std::move(status);
+    DeviceStatus replaced = std::exchange(it->status, std::move(status));
     notify(StoreChange::of(event.deviceId, ChangeArea::status, it->familyId));
+    freeElsewhereOnceShown(std::move(replaced));
 }
 
 void FamilyStore::onChat(const live_event::Chat &event)
@@ -307,8 +310,32 @@ void FamilyStore::replaceDevice(Device device, ChangeAreas areas)
     const bool regrouped = it->childName != device.childName;
     const StoreChange change
         = regrouped ? StoreChange::family(ChangeArea::deviceList) : StoreChange::of(device.id, areas, device.familyId);
+    DeviceStatus replaced = std::exchange(it->status, {});
     *it = std::move(device);
     notify(change);
+    freeElsewhereOnceShown(std::move(replaced));
+}
+
+// A status that lists thousands of installed apps is as many small blocks,
+// read on the thread of large reads and allocated in its heap: freed on the
+// UI thread, where the views let go of the one they showed, they held it 40 ms
+// and more, waiting on that heap while the next text was read there. The
+// views let go of it as they redraw, in this turn's posted events (their
+// `ChangeCoalescer`); once they have, the thread of large reads frees it.
+void FamilyStore::freeElsewhereOnceShown(DeviceStatus status)
+{
+    constexpr qsizetype manyApps = 1'000;
+    if (status.installedApps.size() < manyApps)
+        return;
+    auto held = std::make_shared<DeviceStatus>(std::move(status));
+    QMetaObject::invokeMethod(
+        this,
+        [held] {
+            // Handed over whole, so that no reference is left here to free it.
+            auto *last = new DeviceStatus(std::move(*held));
+            largeReads().start([last] { delete last; });
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace hvt

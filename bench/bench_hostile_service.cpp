@@ -27,6 +27,7 @@
 //   device-3.9mb-live  a live "device" message of 3.9 MB within every limit (its status lists those apps)
 //   group-3.9mb-live   a live "gchat" message of 3.9 MB within every limit (3,900 texts of 1,000 characters)
 //   apps-3.9mb-burst   40 of the apps-3.9mb-live messages at once; memory as the last is applied and 5 s later
+//                      (those a newer one overtook while they waited are dropped unread)
 //   app-filter-open    "Games and apps" opened and closed for the device those 19,000 apps came for
 //   error-text     "Lock now" answered 500 with a 10 MB error text
 //   name-limit     a live "device" message with a name just under the text limit (shown)
@@ -163,6 +164,11 @@ QString liveText(fake::FakeService &service, const QString &which)
         status["installedApps"] = apps(which == QLatin1String("apps-live") ? 300'000 : int(limits::listEntries) - 1);
         status.erase("installedSig");
         message = Json { { "t", "status" }, { "deviceId", id }, { "status", std::move(status) } };
+    } else if (which == QLatin1String("second-status")) {
+        // Sent after a burst: applied in its turn, once the burst has been.
+        const Json second = document["devices"][1];
+        message = Json { { "t", "status" }, { "deviceId", second["id"] },
+            { "status", second.value("status", Json::object()) } };
     }
     return QString::fromUtf8(json::dump(message));
 }
@@ -531,15 +537,23 @@ Figures runCase(const QString &name, Session &s, ServiceProcess &service, Watchd
                 = QStringLiteral("taken: %1 installed apps")
                       .arg(s.store.devices().isEmpty() ? 0 : s.store.devices().first().status.installedApps.size());
     } else if (name == QLatin1String("apps-3.9mb-burst")) {
+        // A report that a newer one of the same device overtakes while it
+        // waits is dropped unread: the burst is over when the status of
+        // another device sent after it has been applied.
         StatusCount applied(s.store, firstId);
+        StatusCount after(s.store, s.store.devices().at(1).id);
         service.command(QStringLiteral("burst apps-3.9mb-live %1").arg(burstMessages));
-        waitUntil([&] { return applied.count() == burstMessages; }, 300'000);
+        service.command(QStringLiteral("live second-status"));
+        if (!waitUntil([&] { return after.count() > 0; }, 300'000))
+            qFatal("the status sent after the burst was not applied");
         const double last = residentMb();
         settle(5000);
-        f.outcome = QStringLiteral("%1 of %2 applied; %3 as the last was applied, %4 five seconds later")
+        f.outcome = QStringLiteral("%1 of %2 applied, the others overtaken unread; %3 as the last was applied, %4 "
+                                   "five seconds later; %5 installed apps")
                         .arg(applied.count())
                         .arg(burstMessages)
-                        .arg(mb(last), mb(residentMb()));
+                        .arg(mb(last), mb(residentMb()))
+                        .arg(s.store.devices().first().status.installedApps.size());
     } else if (name == QLatin1String("app-filter-open")) {
         const Device device = *s.store.device(firstId);
         auto *screen = new AppFilterScreen(s.store, device);

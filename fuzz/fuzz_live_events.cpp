@@ -1,6 +1,7 @@
 // Live texts read into typed events, one text per input. A text is read or
 // refused with a type or format error; an event read never lacks a part its
-// type requires, and a text over the limit is always refused.
+// type requires, and a text over the limit is always refused. The device a
+// text's head names is one it holds within its head.
 
 #include "fuzz_support.h"
 
@@ -43,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::readsOrRefuses([&] { event = decodeLiveEvent(text); });
     if (event)
         checkEvent(*event);
+    // The head read before a text waits its turn: bounded, whatever the text.
+    if (const std::optional<QString> head = statusWithAppsHead(text))
+        HVT_FUZZ_CHECK(text.indexOf(*head) >= 0 && text.indexOf(*head) < liveHeadChars);
     if (text.toUtf8().size() > limits::liveMessageBytes)
         HVT_FUZZ_CHECK(!event);
     return 0;

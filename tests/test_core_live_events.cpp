@@ -170,6 +170,55 @@ private Q_SLOTS:
         }
     }
 
+    // The head of a text names the device of a status that lists its apps
+    // only when its plain members say so; anything it cannot be sure of gives
+    // nothing. Where it names one, the text reads as that.
+    void statusHeads_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("deviceId"); // empty: the head names none
+        const auto row = [](const char *name, const char *text, const char *deviceId) {
+            QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(deviceId);
+        };
+        row("plain", "{\"t\":\"status\",\"deviceId\":\"d1\",\"status\":{\"installedApps\":[]}}", "d1");
+        row("spaced, the list after other parts",
+            " { \"deviceId\" : \"d1\" , \"t\" : \"status\" , \"x\" : [1, {\"a\":\"}]\"}] , \"status\" : { \"todayMin\" "
+            ": 5, \"b\" : true,"
+            " \"s\" : \"\\\"\", \"o\" : {\"k\": [null]}, \"installedApps\" : [ ] } }",
+            "d1");
+        row("without the list", "{\"t\":\"status\",\"deviceId\":\"d1\",\"status\":{\"installedSig\":\"s\"}}", "");
+        row("the list not a list", "{\"t\":\"status\",\"deviceId\":\"d1\",\"status\":{\"installedApps\":null}}", "");
+        row("the status before its device", "{\"t\":\"status\",\"status\":{\"installedApps\":[]},\"deviceId\":\"d1\"}",
+            "");
+        row("another type", "{\"t\":\"device\",\"deviceId\":\"d1\",\"status\":{\"installedApps\":[]}}", "");
+        row("the type said twice",
+            "{\"t\":\"status\",\"t\":\"chat\",\"deviceId\":\"d1\",\"status\":{\"installedApps\":[]}}", "");
+        row("the device said twice",
+            "{\"t\":\"status\",\"deviceId\":\"d1\",\"deviceId\":\"d2\",\"status\":{\"installedApps\":[]}}", "");
+        row("an escaped key", "{\"\\u0074\":\"status\",\"deviceId\":\"d1\",\"status\":{\"installedApps\":[]}}", "");
+        row("an escaped device", "{\"t\":\"status\",\"deviceId\":\"d\\u0031\",\"status\":{\"installedApps\":[]}}", "");
+        row("a device not a text", "{\"t\":\"status\",\"deviceId\":1,\"status\":{\"installedApps\":[]}}", "");
+        row("cut short", "{\"t\":\"status\",\"deviceId\":\"d1\",\"status\":{\"installedApps\"", "");
+        row("not an object", "[\"t\",\"status\"]", "");
+        row("empty", "", "");
+        QTest::newRow("the list past the head")
+            << QStringLiteral("{\"t\":\"status\",\"deviceId\":\"d1\",\"status\":{\"n\":\"%1\",\"installedApps\":[]}}")
+                   .arg(QString(liveHeadChars, QLatin1Char('n')))
+            << QString();
+    }
+    void statusHeads()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, deviceId);
+        const std::optional<QString> head = statusWithAppsHead(text);
+        QCOMPARE(head.value_or(QString()), deviceId);
+        if (head) {
+            const LiveEvent event = decodeLiveEvent(text);
+            QCOMPARE(std::get<live_event::Status>(event).deviceId, deviceId);
+            QVERIFY(std::get<live_event::Status>(event).status.contains("installedApps"));
+        }
+    }
+
     // The parts an event carries are the message's own, whole.
     void eventsCarryTheirParts()
     {

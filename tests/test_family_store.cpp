@@ -3,6 +3,7 @@
 // the live sockets are scripted fakes and time is a fake clock.
 #include "family.h"
 #include "kit/error_boundary.h"
+#include "live_events.h"
 #include "net/change_coalescer.h"
 #include "net/freed_memory.h"
 #include "net/group_store.h"
@@ -1036,6 +1037,92 @@ private Q_SLOTS:
         // Small texts are applied where they arrive again.
         socket->deliver(QStringLiteral(R"({"t":"removed","deviceId":"d-pc"})"));
         QVERIFY(!h.device("d-pc"));
+    }
+
+    // While a large text is read, only the newest status of a device that
+    // lists its installed apps matters: an older one still waiting is dropped
+    // unread. A status that leaves the list out, or is another device's,
+    // overtakes nothing; what is applied comes in the order it was sent, and
+    // a text whose head said more than its body is dropped as well.
+    void aWaitingStatusIsOvertakenByANewerOne_data()
+    {
+        QTest::addColumn<QStringList>("sent"); // after a large status of d-pc with 3,000 apps
+        QTest::addColumn<QList<int>>("applied"); // the installed apps of each status of d-pc applied
+        QTest::addColumn<int>("todayMin"); // of d-pc at the end
+        const auto big = [](int apps, int todayMin) { return QStringLiteral("big %1 %2").arg(apps).arg(todayMin); };
+        QTest::newRow("newer with the list")
+            << QStringList { big(3'001, 1), big(3'002, 2) } << QList<int> { 3'000, 3'002 } << 2;
+        QTest::newRow("a small one with the list")
+            << QStringList { big(3'001, 1), QStringLiteral("small 2 3") } << QList<int> { 3'000, 2 } << 3;
+        QTest::newRow("newer without the list")
+            << QStringList { big(3'001, 1), QStringLiteral("same-list 4") } << QList<int> { 3'000, 3'001, 3'001 } << 4;
+        QTest::newRow("another device's")
+            << QStringList { big(3'001, 1), QStringLiteral("other") } << QList<int> { 3'000, 3'001 } << 1;
+        QTest::newRow("its body says another device")
+            << QStringList { big(3'001, 1), QStringLiteral("lying") } << QList<int> { 3'000 } << 0;
+    }
+    void aWaitingStatusIsOvertakenByANewerOne()
+    {
+        QFETCH(QStringList, sent);
+        QFETCH(QList<int>, applied);
+        QFETCH(int, todayMin);
+        Harness h;
+        h.serve("full.json");
+        h.load();
+        const auto appList = [](int count) {
+            Json list = Json::array();
+            for (int i = 0; i < count; ++i)
+                list.push_back(Json { { "id", "app." + std::to_string(i) }, { "name", std::string(100, 'n') } });
+            return list;
+        };
+        const auto statusText = [&](int apps, int minutes) {
+            return QString::fromUtf8(json::dump(Json { { "t", "status" }, { "deviceId", "d-pc" },
+                { "status",
+                    Json { { "todayMin", minutes }, { "installedSig", "sig-" + std::to_string(apps) },
+                        { "installedApps", appList(apps) } } } }));
+        };
+        QList<int> seen;
+        QObject::connect(h.store.get(), &FamilyStore::updated, h.store.get(), [&](const StoreChange &change) {
+            if (change.deviceId == QStringLiteral("d-pc") && (change.areas & ChangeArea::status))
+                seen.push_back(int(h.device("d-pc")->status.installedApps.size()));
+        });
+        const int tabMinutes = h.device("d-tab")->status.todayMin.value_or(0);
+
+        FakeLiveSocket *socket = h.mainSocket();
+        socket->deliver(statusText(3'000, 0)); // read elsewhere; the others wait behind it
+        for (const QString &what : sent) {
+            const QStringList word = what.split(QLatin1Char(' '));
+            if (word[0] == QLatin1String("big")) {
+                socket->deliver(statusText(word[1].toInt(), word[2].toInt()));
+            } else if (word[0] == QLatin1String("small")) {
+                socket->deliver(QString::fromUtf8(json::dump(Json { { "t", "status" }, { "deviceId", "d-pc" },
+                    { "status",
+                        Json { { "todayMin", word[2].toInt() }, { "installedApps", appList(word[1].toInt()) } } } })));
+            } else if (word[0] == QLatin1String("same-list")) {
+                socket->deliver(QString::fromUtf8(json::dump(Json { { "t", "status" }, { "deviceId", "d-pc" },
+                    { "status", Json { { "todayMin", word[1].toInt() }, { "installedSig", "sig-3001" } } } })));
+            } else if (word[0] == QLatin1String("other")) {
+                socket->deliver(QString::fromUtf8(json::dump(Json { { "t", "status" }, { "deviceId", "d-tab" },
+                    { "status", Json { { "todayMin", tabMinutes + 1 }, { "installedApps", appList(3'000) } } } })));
+            } else if (word[0] == QLatin1String("lying")) {
+                // What the head says is a status of d-pc with its apps; a key
+                // said again past the head makes it d-tab's.
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression("a live message was dropped"));
+                Json message = Json { { "t", "status" }, { "deviceId", "d-pc" },
+                    { "status", Json { { "todayMin", 9 }, { "installedApps", appList(3'000) } } } };
+                message["filler"] = std::string(size_t(liveHeadChars), 'f');
+                QByteArray text = json::dump(message);
+                text.chop(1);
+                text += R"(,"deviceId":"d-tab"})";
+                socket->deliver(QString::fromUtf8(text));
+            }
+        }
+        socket->deliver(QStringLiteral(R"({"t":"status","deviceId":"a-pc","status":{"todayMin":55}})")); // the end
+        QTRY_COMPARE_WITH_TIMEOUT(h.device("a-pc")->status.todayMin, std::optional<int>(55), 20'000);
+        QCOMPARE(seen, applied);
+        QCOMPARE(h.device("d-pc")->status.todayMin.value_or(0), todayMin);
+        QCOMPARE(h.device("d-pc")->status.installedApps.size(), qsizetype(applied.last()));
+        QCOMPARE(h.device("d-tab")->status.todayMin.value_or(0), tabMinutes + (sent.last() == QLatin1String("other")));
     }
 
     // A burst of large texts gives the memory its reading freed back once,

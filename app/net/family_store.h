@@ -266,6 +266,8 @@ private:
         std::exception_ptr deviceFailure; // its record could not be read
     };
     static LiveRead readLive(const QString &text, bool records);
+    static LiveRead asHeadSaid(LiveRead read, const std::optional<QString> &statusOf);
+    void freeElsewhereOnceShown(DeviceStatus status);
     // Applies what `read` gives; a malformed message is dropped and logged.
     void applyLive(const std::function<LiveRead()> &read, const std::optional<QString> &familyId);
     void applyEvent(LiveRead &read, const std::optional<QString> &familyId);
@@ -329,6 +331,9 @@ private:
     struct QueuedLive {
         QString text;
         std::optional<QString> familyId;
+        // By its head, the status of this device with its installed apps: a
+        // newer one drops it unread, and it must read as that.
+        std::optional<QString> statusOf;
     };
     std::deque<QueuedLive> m_liveQueue; // behind a large text being read
     bool m_liveReading = false;

@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <utility>
+
 namespace hvt {
 
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
@@ -38,7 +40,13 @@ void FamilyStore::liveText(const QString &text, const std::optional<QString> &fa
         applyLive([&] { return readLive(text, false); }, familyId);
         return;
     }
-    m_liveQueue.push_back({ text, familyId });
+    // Only the newest status of a device matters: while texts wait, one that
+    // lists the apps makes an older one of the same device go unread (a burst
+    // of 3.9 MB reports would otherwise wait here by the dozen, 7.8 MB each).
+    std::optional<QString> statusOf = statusWithAppsHead(text);
+    if (statusOf)
+        std::erase_if(m_liveQueue, [&](const QueuedLive &queued) { return queued.statusOf == statusOf; });
+    m_liveQueue.push_back({ text, familyId, std::move(statusOf) });
     if (!m_liveReading)
         applyQueuedLive();
 }
@@ -51,11 +59,13 @@ QCoro::Task<void> FamilyStore::applyQueuedLive()
         QueuedLive next = std::move(m_liveQueue.front());
         m_liveQueue.pop_front();
         if (next.text.size() <= readHereChars) {
-            applyLive([&] { return readLive(next.text, false); }, next.familyId);
+            applyLive([&] { return asHeadSaid(readLive(next.text, false), next.statusOf); }, next.familyId);
         } else {
             // The text goes with the work and is freed on the pool's thread.
             // (Made outside the awaited expression: GCC 12 destroys a temporary there twice.)
-            auto reading = offThread([text = std::move(next.text)] { return readLive(text, true); });
+            auto reading = offThread([text = std::move(next.text), statusOf = next.statusOf] {
+                return asHeadSaid(readLive(text, true), statusOf);
+            });
             std::optional<LiveRead> event;
             std::exception_ptr failure;
             try {
@@ -105,6 +115,18 @@ FamilyStore::LiveRead FamilyStore::readLive(const QString &text, bool records)
             if (Device::carries(e->record, part))
                 e->record[part] = Json::object(); // read; the mark that it came stays
     }
+    return read;
+}
+
+// A text that dropped an older one unread by what its head said is taken
+// only if it reads as that; else both go, as a malformed message does.
+FamilyStore::LiveRead FamilyStore::asHeadSaid(LiveRead read, const std::optional<QString> &statusOf)
+{
+    if (!statusOf)
+        return read;
+    const auto *status = std::get_if<live_event::Status>(&read.event);
+    if (!status || status->deviceId != *statusOf || !status->status.contains("installedApps"))
+        throw TypeError("live message: not the status its head said");
     return read;
 }
 
@@ -251,8 +273,9 @@ void FamilyStore::onStatus(const live_event::Status &event, std::optional<Device
     DeviceStatus status = read ? std::move(*read) : DeviceStatus::fromJson(st);
     if (keepInstalled)
         status.installedApps = it->status.installedApps;
-    it->status = std::move(status);
+    DeviceStatus replaced = std::exchange(it->status, std::move(status));
     notify(StoreChange::of(event.deviceId, ChangeArea::status, it->familyId));
+    freeElsewhereOnceShown(std::move(replaced));
 }
 
 void FamilyStore::onChat(const live_event::Chat &event)
@@ -287,8 +310,32 @@ void FamilyStore::replaceDevice(Device device, ChangeAreas areas)
     const bool regrouped = it->childName != device.childName;
     const StoreChange change
         = regrouped ? StoreChange::family(ChangeArea::deviceList) : StoreChange::of(device.id, areas, device.familyId);
+    DeviceStatus replaced = std::exchange(it->status, {});
     *it = std::move(device);
     notify(change);
+    freeElsewhereOnceShown(std::move(replaced));
+}
+
+// A status that lists thousands of installed apps is as many small blocks,
+// read on the thread of large reads and allocated in its heap: freed on the
+// UI thread, where the views let go of the one they showed, they held it 40 ms
+// and more, waiting on that heap while the next text was read there. The
+// views let go of it as they redraw, in this turn's posted events (their
+// `ChangeCoalescer`); once they have, the thread of large reads frees it.
+void FamilyStore::freeElsewhereOnceShown(DeviceStatus status)
+{
+    constexpr qsizetype manyApps = 1'000;
+    if (status.installedApps.size() < manyApps)
+        return;
+    auto held = std::make_shared<DeviceStatus>(std::move(status));
+    QMetaObject::invokeMethod(
+        this,
+        [held] {
+            // Handed over whole, so that no reference is left here to free it.
+            auto *last = new DeviceStatus(std::move(*held));
+            largeReads().start([last] { delete last; });
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace hvt

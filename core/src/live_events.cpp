@@ -123,3 +123,143 @@ LiveEvent decodeLiveEvent(const QString &text)
 }
 
 } // namespace hvt
+
+namespace hvt {
+
+namespace {
+
+// Reads the plain members at the head of a text, never past its end.
+class HeadScanner {
+public:
+    explicit HeadScanner(QStringView text)
+        : m_text(text.left(liveHeadChars))
+    {
+    }
+
+    bool take(QChar c)
+    {
+        skipSpace();
+        if (m_at < m_text.size() && m_text[m_at] == c) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+    bool at(QChar c)
+    {
+        skipSpace();
+        return m_at < m_text.size() && m_text[m_at] == c;
+    }
+
+    // A string without escapes.
+    std::optional<QStringView> plainString()
+    {
+        if (!take(QLatin1Char('"')))
+            return std::nullopt;
+        const qsizetype start = m_at;
+        for (; m_at < m_text.size(); ++m_at) {
+            const QChar c = m_text[m_at];
+            if (c == QLatin1Char('\\'))
+                return std::nullopt;
+            if (c == QLatin1Char('"'))
+                return m_text.mid(start, m_at++ - start);
+        }
+        return std::nullopt;
+    }
+
+    // Passes over one value of any kind; false when the head ends inside it.
+    bool skipValue()
+    {
+        skipSpace();
+        int depth = 0;
+        bool inString = false;
+        for (; m_at < m_text.size(); ++m_at) {
+            const QChar c = m_text[m_at];
+            if (inString) {
+                if (c == QLatin1Char('\\'))
+                    ++m_at;
+                else if (c == QLatin1Char('"'))
+                    inString = false;
+                else
+                    continue;
+                if (depth == 0 && !inString) {
+                    ++m_at;
+                    return true;
+                }
+                continue;
+            }
+            if (c == QLatin1Char('"')) {
+                inString = true;
+            } else if (c == QLatin1Char('{') || c == QLatin1Char('[')) {
+                ++depth;
+            } else if (c == QLatin1Char('}') || c == QLatin1Char(']')) {
+                if (depth == 0)
+                    return true; // a scalar ended by its container
+                if (--depth == 0) {
+                    ++m_at;
+                    return true;
+                }
+            } else if (depth == 0 && (c == QLatin1Char(',') || c.isSpace())) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void skipSpace()
+    {
+        while (m_at < m_text.size() && m_text[m_at].isSpace())
+            ++m_at;
+    }
+
+    QStringView m_text;
+    qsizetype m_at = 0;
+};
+
+} // namespace
+
+std::optional<QString> statusWithAppsHead(QStringView text)
+{
+    HeadScanner head(text);
+    if (!head.take(QLatin1Char('{')))
+        return std::nullopt;
+    std::optional<QStringView> type;
+    std::optional<QStringView> deviceId;
+    bool apps = false;
+    do {
+        const auto key = head.plainString();
+        if (!key || !head.take(QLatin1Char(':')))
+            return std::nullopt;
+        if (*key == QLatin1String("t") || *key == QLatin1String("deviceId")) {
+            auto &slot = *key == QLatin1String("t") ? type : deviceId;
+            if (slot)
+                return std::nullopt; // said twice: which one the reader keeps is its own affair
+            slot = head.plainString();
+            if (!slot)
+                return std::nullopt;
+        } else if (*key == QLatin1String("status") && !apps) {
+            if (!head.take(QLatin1Char('{')))
+                return std::nullopt;
+            while (!apps) {
+                const auto member = head.plainString();
+                if (!member || !head.take(QLatin1Char(':')))
+                    return std::nullopt;
+                if (*member == QLatin1String("installedApps")) {
+                    if (!head.at(QLatin1Char('[')))
+                        return std::nullopt;
+                    apps = true;
+                } else if (!head.skipValue() || !head.take(QLatin1Char(','))) {
+                    return std::nullopt;
+                }
+            }
+        } else if (!head.skipValue()) {
+            return std::nullopt;
+        }
+        if (type && deviceId && apps)
+            return *type == QLatin1String("status") ? std::optional<QString>(deviceId->toString()) : std::nullopt;
+    } while (head.take(QLatin1Char(',')));
+    return std::nullopt;
+}
+
+} // namespace hvt

@@ -87,4 +87,14 @@ using LiveEvent = std::variant<live_event::Ignored, live_event::Status, live_eve
 // "status" or "removed" without a device id, say).
 LiveEvent decodeLiveEvent(const QString &text);
 
+// What the head of a live text says before the text is read: the device a
+// "status" is about, when that status lists the installed apps (so a newer
+// one replaces all of an older one). Only the first `liveHeadChars`
+// characters are looked at, and only plain members: a key or value with an
+// escape, a repeated "t" or "deviceId", or a head that ends first gives
+// nothing. Nothing here is trusted: the text is read whole all the same and
+// must then read as its head said.
+constexpr qsizetype liveHeadChars = 64 * 1024;
+std::optional<QString> statusWithAppsHead(QStringView text);
+
 } // namespace hvt

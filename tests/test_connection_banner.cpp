@@ -94,6 +94,16 @@ private Q_SLOTS:
         QCOMPARE(banner.actionButton()->text(), QStringLiteral("Retry now"));
         QCOMPARE(store.devices().size(), known); // the family as last known stays
 
+        // A switch of the interface language says it again in the new one.
+        l10n::setCurrentLanguage(QStringLiteral("vi"));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&banner, &change);
+        QCOMPARE(banner.text(), l10n::texts().offlineSince(at));
+        QCOMPARE(banner.actionButton()->text(), l10n::texts().thuLaiNgay());
+        QVERIFY(banner.text() != QStringLiteral("Offline since %1. Devices show what was last known.").arg(at));
+        l10n::setCurrentLanguage(QStringLiteral("en"));
+        QCoreApplication::sendEvent(&banner, &change);
+
         service = startService(port);
         QVERIFY(service);
         QTest::mouseClick(banner.actionButton(), Qt::LeftButton);

@@ -5,6 +5,8 @@
 #include "net/change_coalescer.h"
 #include "net/family_store.h"
 
+#include <QEvent>
+
 namespace hvt {
 
 ConnectionBanner::ConnectionBanner(FamilyStore &store, WindowBanner *banner, QObject *parent)
@@ -23,12 +25,25 @@ ConnectionBanner::~ConnectionBanner()
         m_banner->clearMessage();
 }
 
+bool ConnectionBanner::eventFilter(QObject *watched, QEvent *event)
+{
+    // The banner holds finished sentences: a switch of the interface
+    // language has them said again in the new one.
+    if (watched == m_banner && event->type() == QEvent::LanguageChange && m_shown)
+        follow();
+    return QObject::eventFilter(watched, event);
+}
+
 void ConnectionBanner::follow()
 {
     if (!m_banner)
         m_banner = appBanner(); // a session made before its window's banner
     if (!m_banner || m_store.isDisposed())
         return;
+    if (m_watched != m_banner) {
+        m_watched = m_banner;
+        m_banner->installEventFilter(this);
+    }
     const auto &txt = l10n::texts();
     FamilyStore *store = &m_store;
     QPointer<QObject> self(this);

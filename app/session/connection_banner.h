@@ -6,6 +6,7 @@
 // says so as well when the last reload of the family failed, with a retry.
 // Where no device is known it claims none shown as last known; and where the
 // family could not be read either, the home screen says it in its place.
+// It says it again in the new language when the interface language changes.
 
 #include <QObject>
 #include <QPointer>
@@ -22,11 +23,15 @@ public:
     // Clears the banner: the next session starts without a stale word.
     ~ConnectionBanner() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void follow();
 
     FamilyStore &m_store;
     QPointer<WindowBanner> m_banner;
+    QPointer<WindowBanner> m_watched; // whose language changes say it again
     bool m_shown = false;
 };
 

@@ -386,7 +386,7 @@ private Q_SLOTS:
         };
         save(QStringLiteral("login"));
         // Why the sign-in ended, with the longest of those sentences.
-        screen->showError(signInEndedText(QStringLiteral("user-not-found")));
+        screen->showError([] { return signInEndedText(QStringLiteral("user-not-found")); });
         save(QStringLiteral("ended"));
         screen->findChild<QPushButton *>(QStringLiteral("privacyButton"))->click();
         save(QStringLiteral("copyaddress"));
@@ -431,6 +431,36 @@ private Q_SLOTS:
         screen.googleButton()->click();
         QVERIFY(idle(screen));
         QCOMPARE(screen.error().value_or("-"), error);
+    }
+
+    // An error on the page is said again in the new language after a switch:
+    // one of a sign-in that failed here, and why the service ended the last.
+    void errorsFollowALanguageSwitch()
+    {
+        IdentityFixture service;
+        auto identity = service.client();
+        LoginScreen screen(*identity);
+        screen.emailField()->setText(demoEmail());
+        screen.passwordField()->setText(QStringLiteral("not-the-password"));
+        screen.submit();
+        QVERIFY(idle(screen));
+        QCOMPARE(screen.error().value_or(""), loginErrorText("invalid-credential", false));
+        QEvent change(QEvent::LanguageChange);
+        l10n::setCurrentLanguage("vi");
+        QCoreApplication::sendEvent(&screen, &change);
+        const QString vietnamese = loginErrorText("invalid-credential", false);
+        QCOMPARE(screen.error().value_or(""), vietnamese);
+        l10n::setCurrentLanguage("en");
+        QVERIFY(vietnamese != loginErrorText("invalid-credential", false));
+
+        screen.showError([] { return signInEndedText(QStringLiteral("user-disabled")); });
+        l10n::setCurrentLanguage("ar");
+        QCoreApplication::sendEvent(&screen, &change);
+        QCOMPARE(screen.error().value_or(""), signInEndedText(QStringLiteral("user-disabled")));
+        QVERIFY(screen.findChild<QLabel *>(QStringLiteral("loginError"))->text() == *screen.error());
+        l10n::setCurrentLanguage("en");
+        QCoreApplication::sendEvent(&screen, &change);
+        QCOMPARE(screen.error().value_or(""), signInEndedText(QStringLiteral("user-disabled")));
     }
 
     void pageTextsFollowTheLanguage()

@@ -204,6 +204,19 @@ DesktopSignInTexts desktopSignInTexts()
     return texts;
 }
 
+namespace {
+
+// A sentence that may be none (a sign-in the user cancelled says nothing),
+// kept as its source so that a switch of language says it again.
+template <class Source> LoginScreen::ErrorText errorTextOf(Source source)
+{
+    if (!source())
+        return {};
+    return [source = std::move(source)] { return source().value_or(QString()); };
+}
+
+} // namespace
+
 LoginScreen::LoginScreen(IdentityClient &identity, GoogleSignInOptions google, QWidget *parent)
     : QWidget(parent)
     , m_identity(&identity)
@@ -391,6 +404,7 @@ void LoginScreen::retranslate()
     m_consent->setText(txt.dongYKhiDangNhap());
     m_terms->setText(txt.dieuKhoanSuDung());
     m_privacy->setText(txt.chinhSachBaoMat());
+    setError(std::move(m_errorText));
 }
 
 void LoginScreen::changeEvent(QEvent *event)
@@ -408,9 +422,10 @@ void LoginScreen::setBusy(bool busy)
     m_primary->setEnabled(!busy);
 }
 
-void LoginScreen::setError(std::optional<QString> error)
+void LoginScreen::setError(ErrorText error)
 {
-    m_error = std::move(error);
+    m_errorText = std::move(error);
+    m_error = m_errorText ? std::optional<QString>(m_errorText()) : std::nullopt;
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());
 }
@@ -434,7 +449,7 @@ QCoro::Task<void> LoginScreen::submit()
     QPointer<LoginScreen> self(this);
     QPointer<IdentityClient> identity = m_identity;
     setBusy(true);
-    setError(std::nullopt);
+    setError({});
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
     const bool creating = m_creating;
@@ -450,7 +465,7 @@ QCoro::Task<void> LoginScreen::submit()
         }
     } catch (const AuthException &error) {
         if (self)
-            self->setError(loginErrorText(error.code(), creating));
+            self->setError([code = error.code(), creating] { return loginErrorText(code, creating); });
     } catch (const std::exception &) {
         // Not the identity service's: nothing to tell.
     }
@@ -463,7 +478,7 @@ QCoro::Task<void> LoginScreen::forgot()
     QPointer<LoginScreen> self(this);
     const QString email = m_email->text().trimmed();
     if (email.isEmpty()) {
-        setError(l10n::texts().nhapEmailDeNhanLien());
+        setError([] { return l10n::texts().nhapEmailDeNhanLien(); });
         co_return;
     }
     try {
@@ -477,7 +492,7 @@ QCoro::Task<void> LoginScreen::forgot()
         }
     } catch (const AuthException &) {
         if (self)
-            self->setError(l10n::texts().khongGuiDuocEmail());
+            self->setError([] { return l10n::texts().khongGuiDuocEmail(); });
     } catch (const std::exception &) {
         // Left as it was.
     }
@@ -488,7 +503,7 @@ QCoro::Task<void> LoginScreen::social(Provider provider)
     QPointer<LoginScreen> self(this);
     QPointer<IdentityClient> identity = m_identity;
     setBusy(true);
-    setError(std::nullopt);
+    setError({});
     try {
         if (!identity)
             throw std::runtime_error("no identity client");
@@ -498,10 +513,10 @@ QCoro::Task<void> LoginScreen::social(Provider provider)
             co_await signInWithApple(*identity);
     } catch (const AuthException &error) {
         if (self)
-            self->setError(socialErrorText(error.code()));
+            self->setError(errorTextOf([code = error.code()] { return socialErrorText(code); }));
     } catch (...) {
         if (self)
-            self->setError(providerFailureText(std::current_exception()));
+            self->setError(errorTextOf([failure = std::current_exception()] { return providerFailureText(failure); }));
     }
     if (self)
         self->setBusy(false);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLineEdit;
@@ -59,8 +60,10 @@ public:
     QCoro::Task<void> forgot();
     QCoro::Task<void> social(Provider provider);
 
+    // An error is said again in the new language after a switch.
+    using ErrorText = std::function<QString()>;
     // Shows why the user has to sign in (a session the server ended).
-    void showError(const QString &error) { setError(error); }
+    void showError(ErrorText error) { setError(std::move(error)); }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -68,7 +71,7 @@ protected:
 private:
     void retranslate();
     void setBusy(bool busy);
-    void setError(std::optional<QString> error);
+    void setError(ErrorText error);
     void setCreating(bool creating);
     void togglePasswordShown();
     void refreshIcons();
@@ -78,7 +81,8 @@ private:
     bool m_creating = false;
     bool m_busy = false;
     bool m_hidePassword = true;
-    std::optional<QString> m_error;
+    ErrorText m_errorText;
+    std::optional<QString> m_error; // as last said
 
     Label *m_byline;
     Label *m_tagline;

@@ -5,6 +5,7 @@
 #include "auth/verify_email.h"
 #include "kit/navigator.h"
 #include "kit/splash.h"
+#include "l10n/catalogue.h"
 #include "session/session.h"
 
 #include <QStackedLayout>
@@ -49,13 +50,16 @@ void AuthRoot::follow()
             // A sign-in that the service ended, not the user, says why: the
             // identity service's refusal (of a renewal, at any time, a session
             // or none), or the server's refusal of every token of the session.
+            // Said in the language of the moment, also after a switch.
             const Session *ended = session();
-            QString reason = ended ? ended->endReason() : QString();
+            LoginScreen::ErrorText reason;
             if (const std::optional<QString> &code = m_identity->endedBy())
-                reason = signInEndedText(*code);
+                reason = [code = *code] { return signInEndedText(code); };
+            else if (ended && ended->endedByServer())
+                reason = [] { return l10n::texts().phienDangNhapDaHet(); };
             auto *login = new LoginScreen(*m_identity);
-            if (!reason.isEmpty())
-                login->showError(reason);
+            if (reason)
+                login->showError(std::move(reason));
             show(login, {});
         }
         return;

@@ -136,9 +136,8 @@ QCoro::Task<void> Session::onTokenRefused()
     QPointer<IdentityClient> identity = m_identity;
     if (m_renewing || !identity || !identity->currentUser())
         co_return;
-    const QString reason = l10n::texts().phienDangNhapDaHet();
     if (m_renewed.isValid() && m_renewed.elapsed() < refusedAgainMs) {
-        m_endReason = reason;
+        m_endedByServer = true;
         co_await identity->signOut();
         co_return;
     }
@@ -165,7 +164,7 @@ QCoro::Task<void> Session::onTokenRefused()
         co_return;
     }
     if (!identity || !identity->currentUser())
-        m_endReason = reason;
+        m_endedByServer = true;
 }
 
 QCoro::Task<void> Session::deleteAccount()

@@ -47,8 +47,8 @@ public:
     QCoro::Task<void> deleteAccount();
     // Both, for the home screen's menu; they do nothing once the session is gone.
     AccountActions accountActions();
-    // Why the session ended when the server, not the user, ended it; empty otherwise.
-    const QString &endReason() const { return m_endReason; }
+    // Whether the server, not the user, ended the session (its tokens refused).
+    bool endedByServer() const { return m_endedByServer; }
     // The server refused the ID token: renews it once; a token that cannot be
     // renewed, or is refused again soon after, ends the session.
     QCoro::Task<void> onTokenRefused();
@@ -61,7 +61,7 @@ private:
     ConnectionBanner *m_connection = nullptr; // goes before the link
     AppLock *m_lock = nullptr;
     HomeScreen *m_home = nullptr; // owned by the lock
-    QString m_endReason;
+    bool m_endedByServer = false;
     bool m_renewing = false;
     QElapsedTimer m_renewed; // since the last renewal after a refusal
 };

@@ -93,10 +93,13 @@ QCoro::Task<OwnPosition> askComputer()
     }
     auto ask = std::make_unique<Ask>(source);
     QPointer<Ask> guard(ask.get());
-    QMetaObject::invokeMethod(ask.get(), [guard] {
-        if (guard)
-            guard->start();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        ask.get(),
+        [guard] {
+            if (guard)
+                guard->start();
+        },
+        Qt::QueuedConnection);
     auto answer = qCoro(ask.get(), &Ask::done);
     const OwnPosition position = co_await std::move(answer);
     co_return position;

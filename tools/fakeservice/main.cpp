@@ -57,8 +57,8 @@ int main(int argc, char *argv[])
         QStringLiteral("5"));
     parser.addOption(floodAfterOption);
     QCommandLineOption largeOption(QStringLiteral("demo-large-mib"),
-        QStringLiteral("Size in MiB of the demo child's large video (Movies/Holiday 2024.mp4)."),
-        QStringLiteral("mib"), QStringLiteral("96"));
+        QStringLiteral("Size in MiB of the demo child's large video (Movies/Holiday 2024.mp4)."), QStringLiteral("mib"),
+        QStringLiteral("96"));
     parser.addOption(largeOption);
     QCommandLineOption shotsOption(QStringLiteral("demo-shots"),
         QStringLiteral("Screenshots on each day of the demo devices, spread over the whole day (0: one every capture "
@@ -93,7 +93,8 @@ int main(int argc, char *argv[])
     hvt::fake::FakeService service(options);
     // The demo child's files include a large video, to see downloads run at speed.
     service.relay().setDemoLargeMiB(number(largeOption, 1));
-    service.operations().demoShotsPerDay = std::min(number(shotsOption, 0), 9999); // a slot fits in four digits of its id
+    service.operations().demoShotsPerDay
+        = std::min(number(shotsOption, 0), 9999); // a slot fits in four digits of its id
     if (parser.isSet(devicesOption))
         service.family().setDeviceCount(number(devicesOption, 0));
     // The run command opens on a family where a child has already asked for
@@ -127,8 +128,8 @@ int main(int argc, char *argv[])
     if (parser.isSet(tileFailureOption)) {
         const QString source = parser.value(tileSourceOption);
         const QString style = !parser.isSet(tileSourceOption) ? QString()
-            : source == QLatin1String("service")               ? QStringLiteral("")
-                                                               : source;
+            : source == QLatin1String("service")              ? QStringLiteral("")
+                                                              : source;
         service.tiles().setFailure(number(tileFailureOption, 100), style);
     }
     if (!service.listen(quint16(parser.value(portOption).toUInt()))) {

@@ -1,7 +1,7 @@
 #include "fake_service.h"
 
-#include "group_calls.h"
 #include "child_calls.h"
+#include "group_calls.h"
 
 #include "account.h"
 #include "control.h"

@@ -114,6 +114,18 @@ struct Screens : OpsHarness {
     Navigator nav;
 };
 
+// A call's parts that reach no network and play no sound.
+GroupCallParts quietParts()
+{
+    GroupCallParts parts;
+    parts.openSocket = [](GroupStore &, const QString &) {
+        return std::unique_ptr<GroupCallSocket>(std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
+    };
+    parts.ringback = [](bool) {};
+    parts.incomingRing = [](bool) {};
+    return parts;
+}
+
 } // namespace
 
 class TestGroupsScreens : public QObject {
@@ -615,11 +627,7 @@ private Q_SLOTS:
         Screens s;
         FakeEngine engine;
         EngineInPlace inPlace(engine);
-        GroupCallParts parts;
-        parts.openSocket = [](GroupStore &, const QString &) {
-            return std::unique_ptr<GroupCallSocket>(
-                std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
-        };
+        GroupCallParts parts = quietParts();
         GroupRings rings(
             *s.store, [&] { return &s.nav; }, nullptr, parts);
         const QString callId = s.service->groupCalls().ringFromDemo(
@@ -648,13 +656,7 @@ private Q_SLOTS:
         Screens s;
         FakeEngine engine;
         EngineInPlace inPlace(engine);
-        GroupCallParts parts;
-        parts.openSocket = [](GroupStore &, const QString &) {
-            return std::unique_ptr<GroupCallSocket>(
-                std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
-        };
-        parts.ringback = [](bool) {};
-        parts.incomingRing = [](bool) {};
+        GroupCallParts parts = quietParts();
         const rtc::SessionContext context = rtc::SessionContext::of(*s.store);
         const Device device = s.store->devices().first();
         auto *before = new QWidget;
@@ -731,12 +733,7 @@ private Q_SLOTS:
         s.nav.resize(420, 760);
         FakeEngine engine;
         EngineInPlace inPlace(engine);
-        GroupCallParts parts;
-        parts.openSocket = [](GroupStore &, const QString &) {
-            return std::unique_ptr<GroupCallSocket>(
-                std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
-        };
-        parts.ringback = [](bool) {};
+        GroupCallParts parts = quietParts();
         const FamilyGroup group = *s.store->groups().byId(QStringLiteral("g-family"));
         auto *page = new GroupCallScreen(*s.store, group, true, std::nullopt, nullptr, parts);
         s.nav.pushPage(page);
@@ -774,12 +771,7 @@ private Q_SLOTS:
         Screens s;
         FakeEngine engine;
         EngineInPlace inPlace(engine);
-        GroupCallParts parts;
-        parts.openSocket = [](GroupStore &, const QString &) {
-            return std::unique_ptr<GroupCallSocket>(
-                std::make_unique<FakeGroupSocket>(std::make_shared<SocketRecord>()));
-        };
-        parts.ringback = [](bool) {};
+        GroupCallParts parts = quietParts();
         const FamilyGroup group = *s.store->groups().byId(QStringLiteral("g-family"));
         auto *page = new GroupCallScreen(*s.store, group, true, std::nullopt, nullptr, parts);
         s.nav.pushPage(page);

@@ -291,7 +291,7 @@ private:
 
     Api &m_api;
     Clock &m_clock;
-    FreedMemory m_freedMemory; // after large reads on the thread pool
+    FreedMemory m_freedMemory; // given back after large reads
 
     MemberRole m_role = MemberRole::owner;
     Perms m_perms;
